@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tavric::platform
+{
+    // The documents folder that every user of the machine shares. On Windows the
+    // shell's public documents folder; elsewhere the user's documents folder.
+    // Never empty and never the file-system root: the temporary folder stands in.
+    juce::File getPublicDocumentsFolder();
+
+    // True for a junction or symbolic link (a reparse point on Windows).
+    bool isLinkOrJunction (const juce::File& file);
+
+    // Where a link or junction points to; the file itself when that cannot be read.
+    juce::File getLinkTarget (const juce::File& file);
+}

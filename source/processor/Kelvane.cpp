@@ -1,0 +1,191 @@
+#include "Kelvane.h"
+
+#include "ParameterTexts.h"
+
+using namespace tavric;
+
+namespace
+{
+    const juce::StringArray onOffLabels { "off", "on" };
+}
+
+Kelvane::Kelvane()
+    : TavricProcessor (BusesProperties()
+                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    presetPath = "(Init)";
+    setBypassed (false);
+
+    settings.reloadGlobalSettings();
+    swapMouseButtons = settings.getGlobalBool ("QZ-LHMouse", false);
+    accelerateGui = settings.getGlobalBool ("QZ-AccelerateGUI", false);
+
+    // A value that is not a number at all falls back to the default.
+    auto readClamped = [this] (const char* key, double fallback, double low, double high)
+    {
+        const double stored = settings.getProductDouble (key, fallback);
+        return std::isfinite (stored) ? juce::jlimit (low, high, stored) : fallback;
+    };
+
+    settings.reloadProductSettings();
+    windowScale = readClamped ("WindowSize", 1.0, 0.5, 2.0);
+    displayBrightness = (float) readClamped ("Brightness", 0.0, -0.5, 0.5);
+    displayContrast = (float) readClamped ("Contrast", 0.0, -0.5, 0.5);
+
+    createParameters();
+    loadInitPreset();
+}
+
+Kelvane::~Kelvane() = default;
+
+void Kelvane::createParameters()
+{
+    auto bandCallback = [this] (int band) -> ValueChangedCallback
+    {
+        return [this, band] (const juce::String&, float) { markBandDirty (band); };
+    };
+
+    auto flagCallback = [this] (int flags) -> ValueChangedCallback
+    {
+        return [this, flags] (const juce::String&, float) { markParametersDirty (flags); };
+    };
+
+    auto addFloat = [this] (const juce::String& name, float defaultValue, ValueChangedCallback callback,
+                            int kind, float start = 0.0f, float end = 1.0f)
+    {
+        auto* parameter = new TavricParameterFloat (name, 1, defaultValue, std::move (callback), kind, start, end);
+        addParameter (parameter);
+        return parameter;
+    };
+
+    auto addBool = [this] (const juce::String& name, bool defaultValue, ValueChangedCallback callback)
+    {
+        auto* parameter = new TavricParameterBool (name, 1, defaultValue, std::move (callback), onOffLabels);
+        addParameter (parameter);
+        return parameter;
+    };
+
+    for (int band = 0; band < numBands; ++band)
+        bandLevelParameters[(size_t) band] = addFloat ("Band " + juce::String (band + 1), 0.5f, bandCallback (band), RangeKind::percent);
+
+    mixParameter = addFloat ("Mix", 1.0f, {}, RangeKind::percent);
+    inputParameter = addFloat ("Input", 0.5f, {}, RangeKind::logGain, 0.063096f, 15.848932f);
+    outputParameter = addFloat ("Output", 0.5f, {}, RangeKind::logGain, 0.063096f, 15.848932f);
+
+    shiftParameter = new TavricParameterChoice ("Shift", 1, 0.5f, flagCallback (shiftChanged), { "-1 ST", "OFF", "+1 ST" });
+    addParameter (shiftParameter);
+
+    slopeParameter = addBool ("24 dB Oct", false, flagCallback (slopeChanged));
+    resonanceParameter = addFloat ("Resonance", 0.45f, flagCallback (resonanceChanged), RangeKind::percent);
+
+    // Created before Trip Sync: until that exists the texts are the free rates.
+    tripSpeedParameter = new TavricParameterFloat (
+        "Trip Speed", 1, 0.18f, juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f),
+        [this] (float, float normalised, int) { return syncRateValueToText (normalised, isTripSynced()); },
+        [this] (const juce::String& text) { return syncRateTextToValue (text, isTripSynced()); },
+        flagCallback (tripChanged));
+    addParameter (tripSpeedParameter);
+
+    tripShapeParameter = addFloat ("Trip Shape", 0.0f, flagCallback (tripChanged), RangeKind::percent);
+    tripIntensityParameter = addFloat ("Trip Intensity", 0.0f, flagCallback (tripChanged), RangeKind::percent);
+    tripToPanParameter = addFloat ("Trip To Pan", 0.0f, flagCallback (tripChanged), RangeKind::percent);
+    panOddParameter = addFloat ("Pan Odd", 0.5f, flagCallback (panChanged), RangeKind::panDash, -100.0f, 100.0f);
+    panEvenParameter = addFloat ("Pan Even", 0.5f, flagCallback (panChanged), RangeKind::panDash, -100.0f, 100.0f);
+    bandBypassParameter = addBool ("Band Bypass", false, flagCallback (bandBypassChanged));
+    softClipParameter = addBool ("SoftClip", true, {});
+    dspBypassParameter = addBool ("DSPBypass", true, flagCallback (dspBypassChanged));
+    tripOnParameter = addBool ("Trip On", true, flagCallback (tripChanged));
+    tripPhaseParameter = addBool ("Trip Phase", false, flagCallback (tripChanged));
+    ringModParameter = addBool ("RingMod", false, {});
+    tripSyncParameter = addBool ("Trip Sync", false, flagCallback (tripChanged));
+    downsampleParameter = addBool ("Downsample", false, {});
+    midiModeParameter = addBool ("MIDI Mode", false, {});
+
+    oversamplingParameter = new TavricParameterChoice ("Oversampling", 2, 0.0f, {}, { "OFF", "2X", "4X", "8X", "16X" });
+    addParameter (oversamplingParameter);
+}
+
+bool Kelvane::isTripSynced() const
+{
+    return tripSyncParameter != nullptr && tripSyncParameter->getValue() >= 0.5f;
+}
+
+//==============================================================================
+void Kelvane::markBandDirty (int band)
+{
+    if (band < 0 || band >= numBands)
+        return;
+
+    dirtyBands.fetch_or (uint64_t (1) << band);
+    parametersChanged.store (1);
+}
+
+void Kelvane::markParametersDirty (int flags)
+{
+    dirtyFlags.fetch_or ((uint32_t) flags);
+    parametersChanged.store (1);
+}
+
+void Kelvane::setRingModBands (uint64_t mask)
+{
+    ringModBands.store (mask & allBandsMask, std::memory_order_relaxed);
+}
+
+void Kelvane::setRingModBand (int band, bool on)
+{
+    if (band < 0 || band >= numBands)
+        return;
+
+    const auto bit = uint64_t (1) << band;
+    auto mask = ringModBands.load (std::memory_order_relaxed);
+    mask = on ? (mask | bit) : (mask & ~bit);
+    setRingModBands (mask);
+}
+
+bool Kelvane::isRingModBand (int band) const
+{
+    return band >= 0 && band < numBands
+        && (ringModBands.load (std::memory_order_relaxed) & (uint64_t (1) << band)) != 0;
+}
+
+//==============================================================================
+void Kelvane::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    currentSampleRate = sampleRate;
+    currentBlockSize = maximumBlockSize > 0 ? maximumBlockSize : 256;
+}
+
+void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numInputs = getTotalNumInputChannels();
+    const int numOutputs = getTotalNumOutputChannels();
+
+    if (numInputs == 1 && numOutputs >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+
+    for (int channel = juce::jmax (numInputs, 2); channel < numOutputs; ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+void Kelvane::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlock (buffer, midi);
+}
+
+void Kelvane::reset()
+{
+}
+
+juce::AudioProcessorEditor* Kelvane::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Kelvane();
+}

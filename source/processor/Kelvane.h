@@ -1,0 +1,132 @@
+#pragma once
+
+#include "TavricParameters.h"
+#include "TavricProcessor.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// The attribute that holds a parameter in the settings element.
+juce::String parameterAttributeName (const juce::AudioProcessorParameter& parameter);
+
+// The processor the host creates for each instance of the plug-in.
+class Kelvane : public tavric::TavricProcessor
+{
+public:
+    // Bits of dirtyFlags: what the audio thread must re-apply at its next block.
+    enum DirtyFlag : uint32_t
+    {
+        bandBypassChanged = 1,
+        shiftChanged = 2,
+        slopeChanged = 4,
+        resonanceChanged = 8,
+        tripChanged = 16,
+        panChanged = 32,
+        dspBypassChanged = 64,
+        allFlags = 127
+    };
+
+    static constexpr int numBands = 48;
+    static constexpr uint64_t allBandsMask = (uint64_t (1) << numBands) - 1;
+
+    Kelvane();
+    ~Kelvane() override;
+
+    using AudioProcessor::processBlock;
+    using AudioProcessor::processBlockBypassed;
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void reset() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    double getTailLengthSeconds() const override { return 5.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // Work handed to the audio thread; safe from any thread.
+    void markBandDirty (int band);
+    void markParametersDirty (int flags);
+
+    // Bands chosen for ring modulation (message thread).
+    void setRingModBands (uint64_t mask);
+    void setRingModBand (int band, bool on);
+    bool isRingModBand (int band) const;
+    uint64_t getRingModBands() const noexcept { return ringModBands.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    // The settings element: the body of presets, the clipboard text and the core
+    // of the host state. A preset never switches the effect and skips locked
+    // parameters; every apply ends by asking the audio thread for a clean start.
+    std::unique_ptr<juce::XmlElement> createSettingsXml();
+    void applySettingsXml (const juce::XmlElement* element, bool asPreset);
+
+    void loadPresetFile (const juce::String& path);
+    juce::Result savePresetFile (const juce::File& file);
+    void loadInitPreset();
+    juce::File getInitPresetFile() const;
+
+    void copySettingsToClipboard();
+    void pasteSettingsFromClipboard();
+
+    //==============================================================================
+    std::array<tavric::TavricParameterFloat*, numBands> bandLevelParameters {};
+    tavric::TavricParameterFloat* inputParameter = nullptr;
+    tavric::TavricParameterFloat* outputParameter = nullptr;
+    tavric::TavricParameterFloat* mixParameter = nullptr;
+    tavric::TavricParameterFloat* resonanceParameter = nullptr;
+    tavric::TavricParameterFloat* tripSpeedParameter = nullptr;
+    tavric::TavricParameterFloat* tripShapeParameter = nullptr;
+    tavric::TavricParameterFloat* tripIntensityParameter = nullptr;
+    tavric::TavricParameterFloat* tripToPanParameter = nullptr;
+    tavric::TavricParameterBool* tripOnParameter = nullptr;
+    tavric::TavricParameterBool* tripPhaseParameter = nullptr;
+    tavric::TavricParameterBool* ringModParameter = nullptr;
+    tavric::TavricParameterBool* downsampleParameter = nullptr;
+    tavric::TavricParameterBool* midiModeParameter = nullptr;
+    tavric::TavricParameterChoice* oversamplingParameter = nullptr;
+    juce::MidiKeyboardState keyboardState;
+    tavric::TavricParameterBool* tripSyncParameter = nullptr;
+    tavric::TavricParameterFloat* panOddParameter = nullptr;
+    tavric::TavricParameterFloat* panEvenParameter = nullptr;
+    tavric::TavricParameterChoice* shiftParameter = nullptr;
+    tavric::TavricParameterBool* slopeParameter = nullptr;
+    tavric::TavricParameterBool* softClipParameter = nullptr;
+    tavric::TavricParameterBool* bandBypassParameter = nullptr;
+    tavric::TavricParameterBool* dspBypassParameter = nullptr;
+
+    uint8_t circuitView = 0;
+
+    std::atomic<uint64_t> dirtyBands { allBandsMask };
+    std::atomic<uint32_t> dirtyFlags { allFlags };
+    std::atomic<uint8_t> fadeInRequested { 0 };
+    std::atomic<uint8_t> noteResetRequested { 0 };
+
+private:
+    void createParameters();
+    bool isTripSynced() const;
+
+    std::atomic<uint64_t> ringModBands { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Kelvane)
+};

@@ -1,0 +1,297 @@
+#include "Kelvane.h"
+
+#include "PluginIdentity.h"
+#include "settings/HiddenText.h"
+#include "settings/SafeXmlReader.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace tavric;
+
+namespace
+{
+    // A preset must carry this within its first bytes to be loaded...
+    const juce::String& loadMarker()
+    {
+        static constexpr HiddenText hidden ("Kelvane_SETTINGS");
+        static const juce::String text = hidden.reveal();
+        return text;
+    }
+
+    // ...and a written one must show this for the save to count.
+    const juce::String& saveMarker()
+    {
+        static constexpr HiddenText hidden ("SETTINGS");
+        static const juce::String text = hidden.reveal();
+        return text;
+    }
+
+    const juce::String& saveFailureText()
+    {
+        static constexpr HiddenText hidden ("The preset was not saved");
+        static const juce::String text = hidden.reveal();
+        return text;
+    }
+
+    constexpr int markerSearchBytes = 4096;
+    constexpr uint32_t binaryXmlMagic = 0x21324356;
+
+    // Leading decimal integer with wrap-around, read as 64 bits: "-1" is all bits set.
+    uint64_t readInteger64 (const juce::String& text)
+    {
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        const bool negative = *p == '-';
+
+        if (negative)
+            ++p;
+
+        uint64_t value = 0;
+
+        for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+            value = value * 10 + (uint64_t) (c - '0');
+
+        return negative ? (uint64_t) 0 - value : value;
+    }
+
+    bool fileStartsWithMarker (const juce::File& file, const juce::String& marker)
+    {
+        if (! file.existsAsFile() || file.getSize() <= 0)
+            return false;
+
+        juce::FileInputStream stream (file);
+
+        if (! stream.openedOk())
+            return false;
+
+        char head[markerSearchBytes];
+        const auto numRead = stream.read (head, markerSearchBytes);
+
+        if (numRead <= 0)
+            return false;
+
+        const auto* needle = marker.toRawUTF8();
+        const auto needleLength = std::strlen (needle);
+
+        if (needleLength == 0)
+            return true;
+
+        const char* begin = head;
+        const char* end = head + numRead;
+        return std::search (begin, end, needle, needle + needleLength) != end;
+    }
+
+    juce::String settingsTag (const juce::AudioProcessor& processor)
+    {
+        return processor.getName().removeCharacters (" ") + "_SETTINGS";
+    }
+}
+
+juce::String parameterAttributeName (const juce::AudioProcessorParameter& parameter)
+{
+    const auto name = parameter.getName (50).removeCharacters (" ");
+
+    if (name.isEmpty() || juce::CharacterFunctions::isDigit (name[0]))
+        return "Param" + name;
+
+    return name;
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> Kelvane::createSettingsXml()
+{
+    auto element = std::make_unique<juce::XmlElement> (settingsTag (*this));
+
+    for (auto* parameter : getParameters())
+    {
+        const auto attribute = parameterAttributeName (*parameter);
+
+        if (auto* choice = dynamic_cast<TavricParameterChoice*> (parameter))
+            element->setAttribute (attribute, choice->choices[choice->getIndex()]);
+        else
+            element->setAttribute (attribute, (double) parameter->getValue());
+    }
+
+    element->setAttribute ("CircuitView", (int) circuitView);
+    element->setAttribute ("RingModBands", juce::String ((juce::int64) getRingModBands()));
+    element->setAttribute ("Version", kelvane::identity::versionString);
+    return element;
+}
+
+void Kelvane::applySettingsXml (const juce::XmlElement* element, bool asPreset)
+{
+    if (element != nullptr && element->hasTagName (settingsTag (*this)))
+    {
+        element->getStringAttribute ("Version", "noversion");
+        circuitView = (uint8_t) readInteger64 (element->getStringAttribute ("CircuitView", "0"));
+        setRingModBands (readInteger64 (element->getStringAttribute ("RingModBands", "0")));
+
+        for (auto* parameter : getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+            if (ranged == nullptr)
+                continue;
+
+            if (asPreset && ranged->getName (50).removeCharacters (" ") == "DSPBypass")
+                continue;
+
+            if (asPreset && lockedParameters.contains (ranged->getName (50)))
+                continue;
+
+            const auto attribute = parameterAttributeName (*ranged);
+            float value = ranged->getDefaultValue();
+
+            if (auto* choice = dynamic_cast<TavricParameterChoice*> (ranged))
+            {
+                const auto text = element->getStringAttribute (attribute);
+
+                // Older files stored Shift as a number.
+                if (choice == shiftParameter && text.isNotEmpty() && ! choice->choices.contains (text))
+                    value = text.getDoubleValue() >= 0.5 ? 1.0f : 0.5f;
+                else if (text.isNotEmpty())
+                    value = choice->getValueForText (text);
+            }
+            else if (element->hasAttribute (attribute))
+            {
+                value = (float) element->getDoubleAttribute (attribute);
+            }
+
+            if (! std::isfinite (value))
+                value = ranged->getDefaultValue();
+
+            ranged->beginChangeGesture();
+            ranged->setValue (value);
+            ranged->setValueNotifyingHost (value);
+            ranged->endChangeGesture();
+        }
+    }
+
+    // Whatever could be applied, the next block starts clean.
+    dirtyBands.fetch_or (allBandsMask);
+    dirtyFlags.fetch_or (allFlags);
+    parametersChanged.store (1);
+    noteResetRequested.store (1);
+    fadeInRequested.store (1);
+}
+
+//==============================================================================
+void Kelvane::getStateInformation (juce::MemoryBlock& destination)
+{
+    auto element = createSettingsXml();
+    element->setAttribute ("ParameterLock", lockedParameterList);
+    element->setAttribute ("Preset", presetPath);
+    copyXmlToBinary (*element, destination);
+}
+
+void Kelvane::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 9)
+        return;
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic)
+        return;
+
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length == 0 || length >= 0x80000000u)
+        return;
+
+    const auto textBytes = juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
+    const auto element = SafeXmlReader::parse (bytes + 8, textBytes);
+
+    if (element == nullptr)
+        return;
+
+    presetPath = element->getStringAttribute ("Preset");
+    lockedParameters.clear();
+    lockedParameterList = element->getStringAttribute ("ParameterLock");
+    lockedParameters.addTokens (lockedParameterList, "|", "");
+
+    applySettingsXml (element.get(), false);
+}
+
+//==============================================================================
+void Kelvane::loadPresetFile (const juce::String& path)
+{
+    presetPath = path;
+
+    // Only a full path to a real file; a relative path would depend on the host's working folder.
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return;
+
+    const juce::File file (path);
+
+    if (! fileStartsWithMarker (file, loadMarker()))
+        return;
+
+    const auto element = SafeXmlReader::parseFile (file);
+    applySettingsXml (element.get(), true);
+}
+
+juce::Result Kelvane::savePresetFile (const juce::File& file)
+{
+    const auto element = createSettingsXml();
+
+    if (file.getFullPathName().isNotEmpty())
+    {
+        file.getParentDirectory().createDirectory();
+        element->writeTo (file);
+    }
+
+    if (fileStartsWithMarker (file, saveMarker()))
+        return juce::Result::ok();
+
+    return juce::Result::fail (saveFailureText());
+}
+
+juce::File Kelvane::getInitPresetFile() const
+{
+    return settings.getPresetsFolder().getChildFile ("Factory").getChildFile ("(Init).qzp");
+}
+
+void Kelvane::loadInitPreset()
+{
+    const auto file = getInitPresetFile();
+
+    if (! file.existsAsFile())
+    {
+        for (auto* parameter : getParameters())
+        {
+            const auto value = parameter->getDefaultValue();
+            parameter->setValue (value);
+            parameter->setValueNotifyingHost (value);
+        }
+
+        return;
+    }
+
+    loadPresetFile (file.getFullPathName());
+
+    // The init preset's values are what "reset to default" returns to from now on.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* floatParameter = dynamic_cast<TavricParameterFloat*> (parameter))
+            floatParameter->setDefaultPlainValue (floatParameter->map (floatParameter->getValue()));
+        else if (auto* boolParameter = dynamic_cast<TavricParameterBool*> (parameter))
+            boolParameter->setDefaultNormalised (boolParameter->getValue());
+        else if (auto* choiceParameter = dynamic_cast<TavricParameterChoice*> (parameter))
+            choiceParameter->setDefaultIndex (choiceParameter->getIndex());
+    }
+}
+
+//==============================================================================
+void Kelvane::copySettingsToClipboard()
+{
+    juce::SystemClipboard::copyTextToClipboard (createSettingsXml()->toString());
+}
+
+void Kelvane::pasteSettingsFromClipboard()
+{
+    const auto element = SafeXmlReader::parse (juce::SystemClipboard::getTextFromClipboard());
+    applySettingsXml (element.get(), false);
+}

@@ -1,0 +1,65 @@
+#include "TavricProcessor.h"
+
+#include "PluginIdentity.h"
+
+namespace tavric
+{
+TavricProcessor::TavricProcessor (const BusesProperties& buses)
+    : juce::AudioProcessor (buses)
+{
+    for (auto& slot : fadeSlots)
+        slot = FadeSlot { 0.01f, 1.0f, 0.0f, 0 };
+
+    setFadeTime (fadeSlots, 44100.0, 10.0f);
+
+    fadeInRamp.sampleRate = 44100.0;
+    fadeInRamp.length = 441;
+    fadeInRamp.current = fadeInRamp.target = 0.01f;
+}
+
+TavricProcessor::~TavricProcessor() = default;
+
+void TavricProcessor::setBypassed (bool bypassed)
+{
+    if (bypassed == bypassApplied)
+        return;
+
+    bypassApplied = bypassed;
+    fullyBypassed = false;
+
+    auto restart = [] (FadeSlot& slot) { slot.value = slot.falling != 0 ? 1.0f : slot.floor; };
+
+    if (bypassed)
+    {
+        restart (fadeSlots[wetFadeOut]);
+        restart (fadeSlots[dryFadeIn]);
+    }
+    else
+    {
+        restart (fadeSlots[wetFadeIn]);
+        restart (fadeSlots[dryFadeOut]);
+    }
+}
+
+bool TavricProcessor::saveViewSettings()
+{
+    settings.reloadProductSettings();
+    settings.setProductDouble ("WindowSize", juce::jlimit (0.5, 2.0, windowScale));
+    settings.setProductDouble ("Brightness", (double) displayBrightness);
+    settings.setProductDouble ("Contrast", (double) displayContrast);
+    return settings.saveProductSettings();
+}
+
+const juce::String TavricProcessor::getName() const
+{
+    return kelvane::identity::productName;
+}
+
+bool TavricProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    const int in = layout.inputBuses.isEmpty() ? 0 : layout.getMainInputChannels();
+    const int out = layout.outputBuses.isEmpty() ? 0 : layout.getMainOutputChannels();
+
+    return (in == 1 && (out == 1 || out == 2)) || (in == 2 && out == 2);
+}
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "FadeSlot.h"
+#include "LinearRamp.h"
+#include "settings/GlobalSettings.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace tavric
+{
+    // What every processor of the in-house framework shares: the bypass
+    // crossfade, the fade-in after loads, the current preset, the editor's view
+    // settings, the locked parameters and the maker-wide preferences.
+    class TavricProcessor : public juce::AudioProcessor
+    {
+    public:
+        explicit TavricProcessor (const BusesProperties& buses);
+        ~TavricProcessor() override;
+
+        // The effect switch: true crossfades into bypass, false back out.
+        virtual void setBypassed (bool bypassed);
+
+        // Stores scale, brightness and contrast in the product settings file.
+        bool saveViewSettings();
+
+        const juce::String getName() const override;
+        bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+        FadeSlot fadeSlots[numFadeSlots];
+        bool bypassApplied = false;
+        bool fullyBypassed = false;
+        juce::String presetPath;
+        double windowScale = 1.0;
+        float displayBrightness = 0.0f;
+        float displayContrast = 0.0f;
+        LinearRamp fadeInRamp;
+        juce::StringArray lockedParameters;
+        juce::String lockedParameterList;
+        double currentSampleRate = 44100.0;
+        int currentBlockSize = 256;
+        juce::AudioBuffer<float> scratchBuffer;
+        juce::AudioBuffer<float> dryBuffer;
+        std::atomic<uint8_t> parametersChanged { 0 };
+        int guiRefreshInterval = 55;
+        bool swapMouseButtons = false;
+        bool accelerateGui = false;
+        GlobalSettings settings;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavricProcessor)
+    };
+}

@@ -1,0 +1,358 @@
+#include "processor/Kelvane.h"
+
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelvane::testing;
+
+namespace
+{
+    class KelvaneTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { clearMakerFolder(); }
+
+        static void writeProductSettings (const std::string& attributes)
+        {
+            writeBytes (productSettingsFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Kelvane_GLOBAL_SETTINGS "
+                                                   + attributes + "/>\r\n");
+        }
+
+        static void takeAllRequests (Kelvane& processor)
+        {
+            processor.dirtyBands.exchange (0);
+            processor.dirtyFlags.exchange (0);
+            processor.parametersChanged.exchange (0);
+        }
+    };
+
+    struct ParameterRow
+    {
+        const char* name;
+        int versionHint;
+        float defaultValue;
+        const char* defaultText;
+    };
+
+    std::vector<ParameterRow> expectedParameters()
+    {
+        std::vector<ParameterRow> rows;
+        static std::vector<std::string> bandNames;
+        bandNames.clear();
+
+        for (int band = 1; band <= 48; ++band)
+            bandNames.push_back ("Band " + std::to_string (band));
+
+        for (auto& name : bandNames)
+            rows.push_back ({ name.c_str(), 1, 0.5f, "50%" });
+
+        const ParameterRow rest[] = {
+            { "Mix", 1, 1.0f, "100%" },
+            { "Input", 1, 0.5f, "0.0 dB" },
+            { "Output", 1, 0.5f, "0.0 dB" },
+            { "Shift", 1, 0.5f, "OFF" },
+            { "24 dB Oct", 1, 0.0f, "off" },
+            { "Resonance", 1, 0.45f, "45%" },
+            { "Trip Speed", 1, 0.18f, "0.09 Hz" },
+            { "Trip Shape", 1, 0.0f, "0%" },
+            { "Trip Intensity", 1, 0.0f, "0%" },
+            { "Trip To Pan", 1, 0.0f, "0%" },
+            { "Pan Odd", 1, 0.5f, "-" },
+            { "Pan Even", 1, 0.5f, "-" },
+            { "Band Bypass", 1, 0.0f, "off" },
+            { "SoftClip", 1, 1.0f, "on" },
+            { "DSPBypass", 1, 1.0f, "on" },
+            { "Trip On", 1, 1.0f, "on" },
+            { "Trip Phase", 1, 0.0f, "off" },
+            { "RingMod", 1, 0.0f, "off" },
+            { "Trip Sync", 1, 0.0f, "off" },
+            { "Downsample", 1, 0.0f, "off" },
+            { "MIDI Mode", 1, 0.0f, "off" },
+            { "Oversampling", 2, 0.0f, "OFF" },
+        };
+
+        rows.insert (rows.end(), std::begin (rest), std::end (rest));
+        return rows;
+    }
+}
+
+TEST_F (KelvaneTest, HasSeventyParametersInHostOrder)
+{
+    Kelvane processor;
+    const auto& parameters = processor.getParameters();
+    const auto expected = expectedParameters();
+
+    ASSERT_EQ (parameters.size(), 70);
+    ASSERT_EQ (expected.size(), 70u);
+
+    for (int i = 0; i < 70; ++i)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+        ASSERT_NE (parameter, nullptr);
+        const auto& row = expected[(size_t) i];
+
+        EXPECT_EQ (parameter->getName (100), row.name);
+        EXPECT_EQ (parameter->getParameterID(), juce::String (row.name).removeCharacters (" "));
+        EXPECT_EQ (parameter->getVersionHint(), row.versionHint) << row.name;
+        EXPECT_NEAR (parameter->getValue(), row.defaultValue, 1.0e-6f) << row.name;
+        EXPECT_NEAR (parameter->getDefaultValue(), row.defaultValue, 1.0e-6f) << row.name;
+        EXPECT_EQ (parameter->getCurrentValueAsText(), row.defaultText) << row.name;
+    }
+
+    EXPECT_EQ (parameters[52]->getName (100), "24 dB Oct");
+    EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[52])->getParameterID(), "24dBOct");
+    EXPECT_EQ (parameterAttributeName (*parameters[52]), "Param24dBOct");
+    EXPECT_EQ (parameterAttributeName (*parameters[0]), "Band1");
+    EXPECT_EQ (parameterAttributeName (*parameters[62]), "DSPBypass");
+}
+
+TEST_F (KelvaneTest, MembersPointAtTheirParameters)
+{
+    Kelvane p;
+    EXPECT_EQ (p.bandLevelParameters[47]->getName (100), "Band 48");
+    EXPECT_EQ (p.inputParameter->getName (100), "Input");
+    EXPECT_EQ (p.outputParameter->getName (100), "Output");
+    EXPECT_EQ (p.mixParameter->getName (100), "Mix");
+    EXPECT_EQ (p.resonanceParameter->getName (100), "Resonance");
+    EXPECT_EQ (p.tripSpeedParameter->getName (100), "Trip Speed");
+    EXPECT_EQ (p.tripShapeParameter->getName (100), "Trip Shape");
+    EXPECT_EQ (p.tripIntensityParameter->getName (100), "Trip Intensity");
+    EXPECT_EQ (p.tripToPanParameter->getName (100), "Trip To Pan");
+    EXPECT_EQ (p.tripOnParameter->getName (100), "Trip On");
+    EXPECT_EQ (p.tripPhaseParameter->getName (100), "Trip Phase");
+    EXPECT_EQ (p.ringModParameter->getName (100), "RingMod");
+    EXPECT_EQ (p.downsampleParameter->getName (100), "Downsample");
+    EXPECT_EQ (p.midiModeParameter->getName (100), "MIDI Mode");
+    EXPECT_EQ (p.oversamplingParameter->getName (100), "Oversampling");
+    EXPECT_EQ (p.tripSyncParameter->getName (100), "Trip Sync");
+    EXPECT_EQ (p.panOddParameter->getName (100), "Pan Odd");
+    EXPECT_EQ (p.panEvenParameter->getName (100), "Pan Even");
+    EXPECT_EQ (p.shiftParameter->getName (100), "Shift");
+    EXPECT_EQ (p.slopeParameter->getName (100), "24 dB Oct");
+    EXPECT_EQ (p.softClipParameter->getName (100), "SoftClip");
+    EXPECT_EQ (p.bandBypassParameter->getName (100), "Band Bypass");
+    EXPECT_EQ (p.dspBypassParameter->getName (100), "DSPBypass");
+}
+
+TEST_F (KelvaneTest, TripSpeedTextsFollowTripSync)
+{
+    Kelvane processor;
+    EXPECT_EQ (processor.tripSpeedParameter->getCurrentValueAsText(), "0.09 Hz");
+
+    processor.tripSyncParameter->setValue (1.0f);
+    EXPECT_EQ (processor.tripSpeedParameter->getCurrentValueAsText(), "4 BARS");
+    EXPECT_FLOAT_EQ (processor.tripSpeedParameter->getValueForText ("1/4"), 0.52f);
+
+    processor.tripSyncParameter->setValue (0.4f);
+    EXPECT_EQ (processor.tripSpeedParameter->getText (1.0f, 0), "2.00 kHz");
+}
+
+TEST_F (KelvaneTest, EverythingIsDirtyAfterConstruction)
+{
+    Kelvane processor;
+    EXPECT_EQ (processor.dirtyBands.load(), Kelvane::allBandsMask);
+    EXPECT_EQ (processor.dirtyFlags.load(), 127u);
+    EXPECT_EQ (processor.getRingModBands(), 0u);
+    EXPECT_EQ (processor.circuitView, 0);
+    EXPECT_EQ (processor.presetPath, "(Init)");
+}
+
+TEST_F (KelvaneTest, ParameterMovesRaiseTheirFlags)
+{
+    Kelvane processor;
+
+    struct Case { juce::AudioProcessorParameter* parameter; uint32_t flags; };
+    const Case cases[] = {
+        { processor.mixParameter, 0 }, { processor.inputParameter, 0 }, { processor.outputParameter, 0 },
+        { processor.softClipParameter, 0 }, { processor.ringModParameter, 0 }, { processor.downsampleParameter, 0 },
+        { processor.midiModeParameter, 0 }, { processor.oversamplingParameter, 0 },
+        { processor.bandBypassParameter, 1 }, { processor.shiftParameter, 2 }, { processor.slopeParameter, 4 },
+        { processor.resonanceParameter, 8 }, { processor.tripSpeedParameter, 16 }, { processor.tripShapeParameter, 16 },
+        { processor.tripIntensityParameter, 16 }, { processor.tripToPanParameter, 16 }, { processor.tripOnParameter, 16 },
+        { processor.tripPhaseParameter, 16 }, { processor.tripSyncParameter, 16 }, { processor.panOddParameter, 32 },
+        { processor.panEvenParameter, 32 }, { processor.dspBypassParameter, 64 },
+    };
+
+    for (const auto& c : cases)
+    {
+        takeAllRequests (processor);
+        c.parameter->setValue (0.9f);
+        EXPECT_EQ (processor.dirtyFlags.load(), c.flags) << c.parameter->getName (100);
+        EXPECT_EQ (processor.dirtyBands.load(), 0u) << c.parameter->getName (100);
+        EXPECT_EQ (processor.parametersChanged.load(), c.flags != 0 ? 1 : 0) << c.parameter->getName (100);
+    }
+
+    takeAllRequests (processor);
+    processor.bandLevelParameters[47]->setValue (0.1f);
+    processor.bandLevelParameters[2]->setValueNotifyingHost (0.2f);
+    EXPECT_EQ (processor.dirtyBands.load(), (uint64_t (1) << 47) | (uint64_t (1) << 2));
+    EXPECT_EQ (processor.dirtyFlags.load(), 0u);
+    EXPECT_EQ (processor.parametersChanged.load(), 1);
+}
+
+TEST_F (KelvaneTest, MarkingIgnoresBandsOutsideTheBank)
+{
+    Kelvane processor;
+    takeAllRequests (processor);
+
+    processor.markBandDirty (48);
+    processor.markBandDirty (-1);
+    EXPECT_EQ (processor.dirtyBands.load(), 0u);
+    EXPECT_EQ (processor.parametersChanged.load(), 0);
+
+    processor.markParametersDirty (Kelvane::panChanged | Kelvane::shiftChanged);
+    EXPECT_EQ (processor.dirtyFlags.load(), 34u);
+    EXPECT_EQ (processor.parametersChanged.load(), 1);
+}
+
+TEST_F (KelvaneTest, RingModMaskKeepsFortyEightBands)
+{
+    Kelvane processor;
+    processor.setRingModBands (~uint64_t (0));
+    EXPECT_EQ (processor.getRingModBands(), (uint64_t (1) << 48) - 1);
+
+    processor.setRingModBands (0);
+    processor.setRingModBand (48, true);
+    processor.setRingModBand (-3, true);
+    EXPECT_EQ (processor.getRingModBands(), 0u);
+
+    processor.setRingModBand (5, true);
+    processor.setRingModBand (47, true);
+    EXPECT_TRUE (processor.isRingModBand (5));
+    EXPECT_TRUE (processor.isRingModBand (47));
+    EXPECT_FALSE (processor.isRingModBand (60));
+    EXPECT_FALSE (processor.isRingModBand (-1));
+
+    processor.setRingModBand (5, false);
+    EXPECT_EQ (processor.getRingModBands(), uint64_t (1) << 47);
+}
+
+TEST_F (KelvaneTest, ReadsViewSettingsAndPreferencesWithinTheirLimits)
+{
+    struct Case { std::string attributes; double scale; float brightness, contrast; };
+    const Case cases[] = {
+        { "", 1.0, 0.0f, 0.0f },
+        { "WindowSize=\"4\" Brightness=\"-0.8\" Contrast=\"0.9\"", 2.0, -0.5f, 0.5f },
+        { "WindowSize=\"0.1\" Brightness=\"0.25\" Contrast=\"-0.125\"", 0.5, 0.25f, -0.125f },
+        { "WindowSize=\"1.25\"", 1.25, 0.0f, 0.0f },
+        { "WindowSize=\"nan\" Brightness=\"inf\" Contrast=\"-inf\"", 1.0, 0.0f, 0.0f },
+        { "WindowSize=\"big\"", 0.5, 0.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        clearMakerFolder();
+        if (! c.attributes.empty())
+            writeProductSettings (c.attributes);
+
+        Kelvane processor;
+        EXPECT_EQ (processor.windowScale, c.scale) << c.attributes;
+        EXPECT_EQ (processor.displayBrightness, c.brightness) << c.attributes;
+        EXPECT_EQ (processor.displayContrast, c.contrast) << c.attributes;
+    }
+
+    clearMakerFolder();
+    writeBytes (globalSettingsFile(), "<OVALTRIX_GLOBAL_SETTINGS QZ-AccelerateGUI=\"1\" QZ-LHMouse=\"yes\"/>");
+    Kelvane withPreferences;
+    EXPECT_TRUE (withPreferences.swapMouseButtons);
+    EXPECT_TRUE (withPreferences.accelerateGui);
+
+    clearMakerFolder();
+    Kelvane withoutFiles;
+    EXPECT_FALSE (withoutFiles.swapMouseButtons);
+    EXPECT_FALSE (withoutFiles.accelerateGui);
+    EXPECT_TRUE (globalSettingsFile().existsAsFile());
+    EXPECT_TRUE (productSettingsFile().existsAsFile());
+}
+
+TEST_F (KelvaneTest, SavesViewSettingsClampingOnlyTheScale)
+{
+    Kelvane processor;
+    processor.windowScale = 3.0;
+    processor.displayBrightness = 0.7f;
+    processor.displayContrast = -0.25f;
+    ASSERT_TRUE (processor.saveViewSettings());
+
+    GlobalSettings reader;
+    reader.reloadProductSettings();
+    EXPECT_EQ (reader.getProductDouble ("WindowSize", 0.0), 2.0);
+    EXPECT_EQ (reader.getProductDouble ("Brightness", 0.0), (double) 0.7f);
+    EXPECT_EQ (reader.getProductDouble ("Contrast", 0.0), -0.25);
+    EXPECT_TRUE (readBytes (productSettingsFile()).find ("WindowSize=\"2.0\"") != std::string::npos);
+}
+
+TEST_F (KelvaneTest, AcceptsMonoOrStereoInWithMatchingOrWiderOut)
+{
+    Kelvane processor;
+    using Set = juce::AudioChannelSet;
+
+    struct Case { Set in, out; bool supported; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+
+    juce::AudioProcessor::BusesLayout instrument;
+    instrument.outputBuses.add (Set::stereo());
+    EXPECT_FALSE (processor.isBusesLayoutSupported (instrument));
+}
+
+TEST_F (KelvaneTest, AnswersTheHostsFixedQuestions)
+{
+    Kelvane processor;
+    EXPECT_EQ (processor.getName(), "Kelvane");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 5.0);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (3), "Default");
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+}
+
+TEST_F (KelvaneTest, SwitchingBypassPrimesTheCrossfadeOnce)
+{
+    Kelvane processor;
+    auto& slots = processor.fadeSlots;
+    EXPECT_FALSE (processor.bypassApplied);
+    for (const auto& slot : slots)
+        EXPECT_TRUE (slot.hasFinished());
+
+    processor.setBypassed (true);
+    EXPECT_TRUE (processor.bypassApplied);
+    EXPECT_EQ (slots[wetFadeOut].value, 1.0f);
+    EXPECT_EQ (slots[dryFadeIn].value, 0.0f);
+
+    float* channels[] = { nullptr };
+    applyGainRamp (slots[wetFadeOut], channels, 0, 10);
+    const float afterTenSamples = slots[wetFadeOut].value;
+
+    processor.fullyBypassed = true;
+    processor.setBypassed (true);
+    EXPECT_EQ (slots[wetFadeOut].value, afterTenSamples) << "a second call does not restart the fade";
+    EXPECT_TRUE (processor.fullyBypassed);
+
+    processor.setBypassed (false);
+    EXPECT_FALSE (processor.fullyBypassed);
+    EXPECT_EQ (slots[wetFadeIn].value, 0.0f);
+    EXPECT_EQ (slots[dryFadeOut].value, 1.0f);
+}

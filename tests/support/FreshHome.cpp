@@ -1,0 +1,46 @@
+#include "FreshHome.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace kelvane::testing
+{
+namespace
+{
+    std::string makeFreshHome()
+    {
+        namespace fs = std::filesystem;
+
+        const char* root = std::getenv ("KELVANE_TEST_HOMES");
+        fs::path base = root != nullptr ? fs::path (root) : fs::temp_directory_path();
+        fs::create_directories (base);
+
+        std::string pattern = (base / "home-XXXXXX").string();
+        if (mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot create a test home below " + base.string());
+
+        setenv ("HOME", pattern.c_str(), 1);
+        setenv ("XDG_CONFIG_HOME", (fs::path (pattern) / ".config").c_str(), 1);
+        setenv ("XDG_DATA_HOME", (fs::path (pattern) / ".local/share").c_str(), 1);
+        return pattern;
+    }
+
+    struct HomeRemover
+    {
+        std::string path;
+        ~HomeRemover()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all (path, ignored);
+        }
+    };
+}
+
+const std::string& freshHome()
+{
+    static const HomeRemover home { makeFreshHome() };
+    return home.path;
+}
+}

@@ -1,0 +1,16 @@
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+    // JUCE's singletons (message manager, timers) live for the whole test run.
+    struct JuceEnvironment : ::testing::Environment
+    {
+        void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+        void TearDown() override { initialiser.reset(); }
+
+        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    };
+
+    [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
+}

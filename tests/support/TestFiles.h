@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace kelvane::testing
+{
+    inline std::string readBytes (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        return { static_cast<const char*> (data.getData()), data.getSize() };
+    }
+
+    inline void writeBytes (const juce::File& file, const std::string& bytes)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (bytes.data(), bytes.size());
+    }
+
+    inline juce::File homeFolder()                 { return juce::File ("~"); }
+    inline juce::File documentsFolder()            { return homeFolder().getChildFile ("Documents"); }
+    inline juce::File makerFolder()                { return documentsFolder().getChildFile ("Ovaltrix"); }
+    inline juce::File settingsFolder()             { return makerFolder().getChildFile ("Settings"); }
+    inline juce::File globalSettingsFile()         { return settingsFolder().getChildFile ("Ovaltrix.qzs"); }
+    inline juce::File productSettingsFile()        { return settingsFolder().getChildFile ("Kelvane.qzs"); }
+
+    // Removes everything the product may have written below the test's home.
+    inline void clearMakerFolder()                 { makerFolder().deleteRecursively(); }
+}
