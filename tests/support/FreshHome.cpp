@@ -13,9 +13,12 @@ namespace
     {
         namespace fs = std::filesystem;
 
-        const char* root = std::getenv ("KELVANE_TEST_HOMES");
-        fs::path base = root != nullptr ? fs::path (root) : fs::temp_directory_path();
-        fs::create_directories (base);
+        // Only a folder marked as the test homes is used as the base; a test
+        // started by hand keeps away from the real home.
+        const char* home = std::getenv ("HOME");
+        std::error_code ignored;
+        const bool isTestHomes = home != nullptr && fs::exists (fs::path (home) / ".kelvane-test-homes", ignored);
+        const fs::path base = isTestHomes ? fs::path (home) : fs::temp_directory_path();
 
         std::string pattern = (base / "home-XXXXXX").string();
         if (mkdtemp (pattern.data()) == nullptr)

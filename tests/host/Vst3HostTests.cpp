@@ -1,0 +1,119 @@
+#include "JuceHostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelvane::testing;
+
+namespace
+{
+    struct Expected
+    {
+        juce::String name;
+        float defaultValue;
+        juce::String text;
+    };
+
+    std::vector<Expected> expectedParameters()
+    {
+        std::vector<Expected> rows;
+
+        for (int band = 1; band <= 48; ++band)
+            rows.push_back ({ "Band " + juce::String (band), 0.5f, "50%" });
+
+        const Expected rest[] = {
+            { "Mix", 1.0f, "100%" }, { "Input", 0.5f, "0.0 dB" }, { "Output", 0.5f, "0.0 dB" },
+            { "Shift", 0.5f, "OFF" }, { "24 dB Oct", 0.0f, "off" }, { "Resonance", 0.45f, "45%" },
+            { "Trip Speed", 0.18f, "0.09 Hz" }, { "Trip Shape", 0.0f, "0%" }, { "Trip Intensity", 0.0f, "0%" },
+            { "Trip To Pan", 0.0f, "0%" }, { "Pan Odd", 0.5f, "-" }, { "Pan Even", 0.5f, "-" },
+            { "Band Bypass", 0.0f, "off" }, { "SoftClip", 1.0f, "on" }, { "DSPBypass", 1.0f, "on" },
+            { "Trip On", 1.0f, "on" }, { "Trip Phase", 0.0f, "off" }, { "RingMod", 0.0f, "off" },
+            { "Trip Sync", 0.0f, "off" }, { "Downsample", 0.0f, "off" }, { "MIDI Mode", 0.0f, "off" },
+            { "Oversampling", 0.0f, "OFF" },
+        };
+
+        rows.insert (rows.end(), std::begin (rest), std::end (rest));
+        return rows;
+    }
+
+    juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+    {
+        juce::AudioProcessor::BusesLayout result;
+        result.inputBuses.add (in);
+        result.outputBuses.add (out);
+        return result;
+    }
+}
+
+TEST (Vst3Host, FindsOneEffectWithMidiInput)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, vst3Bundle().getFullPathName());
+
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0]->name, "Kelvane");
+    EXPECT_EQ (found[0]->manufacturerName, "Ovaltrix");
+    EXPECT_EQ (found[0]->version, "1.0.0");
+    EXPECT_FALSE (found[0]->isInstrument);
+    EXPECT_TRUE (found[0]->category.contains ("Fx"));
+    EXPECT_TRUE (found[0]->category.contains ("Filter"));
+}
+
+TEST (Vst3Host, SeesTheSeventyParametersInOrder)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto& parameters = plugin->getParameters();
+    const auto expected = expectedParameters();
+
+    // After ours the framework adds its own bypass switch, then hidden
+    // controller stand-ins that carry pitch bend and MIDI controllers to us
+    // (VST3 has no controller events of its own).
+    ASSERT_EQ (parameters.size(), 70 + 1 + 16 * 130);
+    EXPECT_TRUE (parameters[70]->getName (100).containsIgnoreCase ("bypass"));
+
+    for (int i = 71; i < parameters.size(); ++i)
+    {
+        ASSERT_TRUE (parameters[i]->getName (100).startsWith ("MIDI CC ")) << i;
+        ASSERT_FALSE (parameters[i]->isAutomatable()) << i;
+    }
+
+    for (int i = 0; i < 70; ++i)
+    {
+        const auto& row = expected[(size_t) i];
+        EXPECT_EQ (parameters[i]->getName (100), row.name) << i;
+        EXPECT_NEAR (parameters[i]->getDefaultValue(), row.defaultValue, 1.0e-6f) << row.name;
+        EXPECT_NEAR (parameters[i]->getValue(), row.defaultValue, 1.0e-6f) << row.name;
+        EXPECT_EQ (parameters[i]->getCurrentValueAsText(), row.text) << row.name;
+    }
+
+    // Texts for values the host picks.
+    EXPECT_EQ (parameters[50]->getText (1.0f, 64), "24.0 dB");
+    EXPECT_EQ (parameters[58]->getText (0.0f, 64), "100L");
+    EXPECT_EQ (parameters[69]->getText (1.0f, 64), "16X");
+    EXPECT_EQ (parameters[51]->getNumSteps(), 3);
+}
+
+TEST (Vst3Host, AcceptsOnlyTheSupportedLayouts)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    using Set = juce::AudioChannelSet;
+
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+}
+
+TEST (Vst3Host, ReportsTailAndMidi)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 5.0);
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+}
