@@ -117,3 +117,42 @@ TEST (Vst3Host, ReportsTailAndMidi)
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_EQ (plugin->getLatencySamples(), 0);
 }
+
+TEST (Vst3Host, StateSavedByOneInstanceRestoresInAnother)
+{
+    auto first = loadVst3();
+    auto second = loadVst3();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    juce::Random random (99);
+    std::vector<float> written;
+    juce::StringArray writtenTexts;
+
+    for (int i = 0; i < 70; ++i)
+    {
+        auto* parameter = first->getParameters()[i];
+        parameter->setValueNotifyingHost (random.nextFloat());
+        written.push_back (parameter->getValue());
+    }
+
+    // Trip Speed's text depends on Trip Sync, so read texts once all are set.
+    for (int i = 0; i < 70; ++i)
+        writtenTexts.add (first->getParameters()[i]->getCurrentValueAsText());
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 176u);
+
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    // The host remembers what it sent; a choice shows what it snapped to.
+    for (int i = 0; i < 70; ++i)
+    {
+        auto* parameter = second->getParameters()[i];
+        EXPECT_EQ (parameter->getCurrentValueAsText(), writtenTexts[i]) << parameter->getName (100);
+
+        if (! parameter->isDiscrete())
+            EXPECT_NEAR (parameter->getValue(), written[(size_t) i], 1.0e-6f) << parameter->getName (100);
+    }
+}

@@ -16,6 +16,15 @@ namespace kelvane::testing
     inline void writeBytes (const juce::File& file, const std::string& bytes)
     {
         file.getParentDirectory().createDirectory();
+
+        // replaceWithData deletes the file when given nothing.
+        if (bytes.empty())
+        {
+            file.deleteFile();
+            file.create();
+            return;
+        }
+
         file.replaceWithData (bytes.data(), bytes.size());
     }
 

@@ -1,0 +1,277 @@
+#include "ProcessorFixture.h"
+
+#include <cstring>
+
+using namespace kelvane::testing;
+
+namespace
+{
+    std::string defaultElementText()
+    {
+        std::string text = "<Kelvane_SETTINGS";
+
+        for (int band = 1; band <= 48; ++band)
+            text += " Band" + std::to_string (band) + "=\"0.5\"";
+
+        return text + " Mix=\"1.0\" Input=\"0.5\" Output=\"0.5\" Shift=\"OFF\" Param24dBOct=\"0.0\""
+                      " Resonance=\"0.449999988079071\" TripSpeed=\"0.1800000071525574\" TripShape=\"0.0\""
+                      " TripIntensity=\"0.0\" TripToPan=\"0.0\" PanOdd=\"0.5\" PanEven=\"0.5\" BandBypass=\"0.0\""
+                      " SoftClip=\"1.0\" DSPBypass=\"1.0\" TripOn=\"1.0\" TripPhase=\"0.0\" RingMod=\"0.0\""
+                      " TripSync=\"0.0\" Downsample=\"0.0\" MIDIMode=\"0.0\" Oversampling=\"OFF\""
+                      " CircuitView=\"0\" RingModBands=\"0\" Version=\"1.0.0\"";
+    }
+
+    juce::MemoryBlock stateWithText (const std::string& xml)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xml.size());
+        out.write (xml.data(), xml.size());
+        out.writeByte (0);
+        return block;
+    }
+
+    // A full settings element with one attribute replaced, removed (empty value
+    // with remove = true) or added.
+    std::string elementWith (Kelvane& processor, const char* attribute, const char* value, bool remove = false)
+    {
+        auto element = processor.createSettingsXml();
+
+        if (remove)
+            element->removeAttribute (attribute);
+        else
+            element->setAttribute (attribute, value);
+
+        return element->toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+    }
+
+    class SettingsElementTest : public ProcessorTest {};
+}
+
+TEST_F (SettingsElementTest, DefaultElementHoldsEveryParameterThenThreeKeys)
+{
+    Kelvane processor;
+    const auto element = processor.createSettingsXml();
+
+    EXPECT_EQ (element->getNumAttributes(), 73);
+    EXPECT_EQ (element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString(),
+               defaultElementText() + "/>");
+}
+
+TEST_F (SettingsElementTest, HostStateIsTheElementInBinaryForm)
+{
+    Kelvane processor;
+    processor.lockedParameters.add ("Mix");
+    processor.lockedParameterList = "Mix";
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + defaultElementText()
+                           + " ParameterLock=\"Mix\" Preset=\"(Init)\"/>";
+
+    ASSERT_EQ (state.getSize(), text.size() + 9);
+    const auto* bytes = static_cast<const unsigned char*> (state.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (uint32_t) text.size());
+    EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes + 8), text.size()), text);
+    EXPECT_EQ (bytes[state.getSize() - 1], 0);
+}
+
+TEST_F (SettingsElementTest, StateRestoresEverythingInAnotherProcessor)
+{
+    Kelvane source;
+    scramble (source);
+    source.setRingModBands (0x8000'0000'0005ull);
+    source.circuitView = 3;
+    source.presetPath = "/presets/Bank/Cat/Name.qzp";
+    source.lockedParameterList = "Mix|Band 3";
+    source.lockedParameters = juce::StringArray { "Mix", "Band 3" };
+
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    Kelvane target;
+    target.setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto expected = values (source);
+    const auto restored = values (target);
+
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (restored[i], expected[i], std::nextafter (expected[i], 2.0f) - expected[i]) << i;
+
+    EXPECT_EQ (target.getRingModBands(), 0x8000'0000'0005ull);
+    EXPECT_EQ (target.circuitView, 3);
+    EXPECT_EQ (target.presetPath, "/presets/Bank/Cat/Name.qzp");
+    EXPECT_EQ (target.lockedParameterList, "Mix|Band 3");
+    EXPECT_EQ (target.lockedParameters, (juce::StringArray { "Mix", "Band 3" }));
+}
+
+TEST_F (SettingsElementTest, CraftedStatesFallBackPerParameter)
+{
+    Kelvane reference;
+
+    struct Case
+    {
+        const char* attribute;
+        const char* value;
+        bool remove;
+        std::function<void (Kelvane&)> check;
+    };
+
+    const Case cases[] = {
+        { "Shift", "+1 ST", false, [] (Kelvane& p) { EXPECT_EQ (p.shiftParameter->getIndex(), 2); } },
+        { "Shift", "-1 ST", false, [] (Kelvane& p) { EXPECT_EQ (p.shiftParameter->getIndex(), 0); } },
+        { "Shift", "0.7", false, [] (Kelvane& p) { EXPECT_EQ (p.shiftParameter->getIndex(), 2); } },
+        { "Shift", "0.2", false, [] (Kelvane& p) { EXPECT_EQ (p.shiftParameter->getIndex(), 1); } },
+        { "Shift", "", false, [] (Kelvane& p) { EXPECT_EQ (p.shiftParameter->getIndex(), 1); } },
+        { "Oversampling", "3X", false, [] (Kelvane& p) { EXPECT_EQ (p.oversamplingParameter->getIndex(), 0); } },
+        { "Oversampling", "8X", false, [] (Kelvane& p) { EXPECT_EQ (p.oversamplingParameter->getIndex(), 3); } },
+        { "Oversampling", "0.75", false, [] (Kelvane& p) { EXPECT_EQ (p.oversamplingParameter->getIndex(), 0); } },
+        { "Mix", "nan", false, [] (Kelvane& p) { EXPECT_EQ (p.mixParameter->getValue(), 1.0f); } },
+        { "Mix", "-inf", false, [] (Kelvane& p) { EXPECT_EQ (p.mixParameter->getValue(), 1.0f); } },
+        { "Mix", "abc", false, [] (Kelvane& p) { EXPECT_EQ (p.mixParameter->getValue(), 0.0f); } },
+        { "Mix", "7", false, [] (Kelvane& p) { EXPECT_EQ (p.mixParameter->getValue(), 1.0f); } },
+        { "Band17", "", true, [] (Kelvane& p) { EXPECT_EQ (p.bandLevelParameters[16]->getValue(), 0.5f); } },
+        { "Param24dBOct", "1", false, [] (Kelvane& p) { EXPECT_TRUE (p.slopeParameter->isOn()); } },
+        { "TripOn", "0.3", false, [] (Kelvane& p) { EXPECT_FLOAT_EQ (p.tripOnParameter->getValue(), 0.3f); } },
+        { "RingModBands", "-1", false, [] (Kelvane& p) { EXPECT_EQ (p.getRingModBands(), Kelvane::allBandsMask); } },
+        { "RingModBands", "281474976710655", false, [] (Kelvane& p) { EXPECT_EQ (p.getRingModBands(), Kelvane::allBandsMask); } },
+        { "RingModBands", "99999999999999999999999999", false, [] (Kelvane& p) { EXPECT_EQ (p.getRingModBands() & ~Kelvane::allBandsMask, 0u); } },
+        { "RingModBands", "x", false, [] (Kelvane& p) { EXPECT_EQ (p.getRingModBands(), 0u); } },
+        { "CircuitView", "2", false, [] (Kelvane& p) { EXPECT_EQ (p.circuitView, 2); } },
+        { "ParameterLock", "Mix|Band 3", false, [] (Kelvane& p) { EXPECT_EQ (p.lockedParameters, (juce::StringArray { "Mix", "Band 3" })); } },
+        { "ParameterLock", "a||b", false, [] (Kelvane& p) { EXPECT_EQ (p.lockedParameters, (juce::StringArray { "a", "", "b" })); } },
+        { "Preset", "/x/y.qzp", false, [] (Kelvane& p) { EXPECT_EQ (p.presetPath, "/x/y.qzp"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.attribute) + "=" + c.value);
+        Kelvane processor;
+        processor.mixParameter->setValue (0.3f);
+        const auto state = stateWithText (elementWith (reference, c.attribute, c.value, c.remove));
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        c.check (processor);
+    }
+}
+
+TEST_F (SettingsElementTest, MalformedStatesChangeNothingAtAll)
+{
+    Kelvane reference;
+    reference.mixParameter->setValue (0.1f);
+    const auto good = elementWith (reference, "Preset", "/changed.qzp");
+
+    std::vector<juce::MemoryBlock> states;
+    states.push_back (juce::MemoryBlock());
+    states.push_back (juce::MemoryBlock ("\x56\x43\x32\x21\x01\x00\x00", 8));
+    auto wrongMagic = stateWithText (good);
+    static_cast<char*> (wrongMagic.getData())[0] = 0x57;
+    states.push_back (wrongMagic);
+    auto zeroLength = stateWithText (good);
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+    states.push_back (zeroLength);
+    auto hugeLength = stateWithText (good);
+    std::memset (static_cast<char*> (hugeLength.getData()) + 4, 0xff, 4);
+    states.push_back (hugeLength);
+    states.push_back (stateWithText ("not xml"));
+    states.push_back (stateWithText (good.substr (0, good.size() / 2)));
+    states.push_back (stateWithText ("<!DOCTYPE r [<!ENTITY a \"x\">]>" + good));
+
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        Kelvane processor;
+        processor.presetPath = "kept";
+        takeAllRequests (processor);
+        const auto before = values (processor);
+
+        processor.setStateInformation (states[i].getData(), (int) states[i].getSize());
+
+        EXPECT_EQ (values (processor), before) << i;
+        EXPECT_EQ (processor.presetPath, "kept") << i;
+        EXPECT_TRUE (hasNoRequests (processor)) << i;
+    }
+}
+
+TEST_F (SettingsElementTest, ALongerLengthFieldReadsWhatIsThere)
+{
+    Kelvane reference;
+    reference.mixParameter->setValue (0.125f);
+    auto state = stateWithText (elementWith (reference, "Preset", "/p.qzp"));
+    const uint32_t longer = 0x7ffffff0;
+    std::memcpy (static_cast<char*> (state.getData()) + 4, &longer, 4);
+
+    Kelvane processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (processor.mixParameter->getValue(), 0.125f);
+    EXPECT_EQ (processor.presetPath, "/p.qzp");
+}
+
+TEST_F (SettingsElementTest, AnotherElementChangesNoParameterButRaisesEveryRequest)
+{
+    Kelvane processor;
+    processor.presetPath = "before";
+    processor.mixParameter->setValue (0.3f);
+    takeAllRequests (processor);
+    const auto before = values (processor);
+
+    const auto state = stateWithText ("<Other_SETTINGS Mix=\"0.9\" Preset=\"/other.qzp\"/>");
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_EQ (values (processor), before);
+    EXPECT_EQ (processor.presetPath, "/other.qzp");
+    EXPECT_TRUE (hasAllRequests (processor));
+
+    takeAllRequests (processor);
+    processor.applySettingsXml (nullptr, true);
+    EXPECT_TRUE (hasAllRequests (processor));
+}
+
+TEST_F (SettingsElementTest, PresetsSkipTheEffectSwitchAndLockedParameters)
+{
+    Kelvane source;
+    source.dspBypassParameter->setValue (0.0f);
+    source.mixParameter->setValue (0.2f);
+    source.bandLevelParameters[2]->setValue (0.9f);
+    source.resonanceParameter->setValue (0.8f);
+    const auto element = source.createSettingsXml();
+
+    Kelvane asPreset;
+    asPreset.lockedParameters = juce::StringArray { "Mix", "Band 3" };
+    asPreset.applySettingsXml (element.get(), true);
+    EXPECT_EQ (asPreset.dspBypassParameter->getValue(), 1.0f);
+    EXPECT_EQ (asPreset.mixParameter->getValue(), 1.0f);
+    EXPECT_EQ (asPreset.bandLevelParameters[2]->getValue(), 0.5f);
+    EXPECT_FLOAT_EQ (asPreset.resonanceParameter->getValue(), 0.8f);
+
+    Kelvane asState;
+    asState.lockedParameters = juce::StringArray { "Mix", "Band 3" };
+    asState.applySettingsXml (element.get(), false);
+    EXPECT_EQ (asState.dspBypassParameter->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ (asState.mixParameter->getValue(), 0.2f);
+    EXPECT_FLOAT_EQ (asState.bandLevelParameters[2]->getValue(), 0.9f);
+}
+
+TEST_F (SettingsElementTest, EveryAppliedParameterIsAnnouncedToTheHostInAGesture)
+{
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+        int changes = 0, begins = 0, ends = 0;
+    };
+
+    Kelvane processor;
+    Listener listener;
+    processor.addListener (&listener);
+    const auto element = processor.createSettingsXml();
+    processor.applySettingsXml (element.get(), true);
+    processor.removeListener (&listener);
+
+    EXPECT_EQ (listener.begins, 69);
+    EXPECT_EQ (listener.ends, 69);
+    EXPECT_EQ (listener.changes, 69);
+}
