@@ -33,7 +33,16 @@ Kelvane::Kelvane()
     displayBrightness = (float) readClamped ("Brightness", 0.0, -0.5, 0.5);
     displayContrast = (float) readClamped ("Contrast", 0.0, -0.5, 0.5);
 
+    // Only records the stored display settings; no job runs.
+    if (displayBrightness != 0.0f || displayContrast != 0.0f)
+        displayWorker->startUpdate (displayBrightness, displayContrast, {});
+
     createParameters();
+
+    for (size_t i = 0; i < oversamplers.size(); ++i)
+        oversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
+            2, i + 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+
     loadInitPreset();
 }
 
@@ -150,35 +159,6 @@ bool Kelvane::isRingModBand (int band) const
 }
 
 //==============================================================================
-void Kelvane::prepareToPlay (double sampleRate, int maximumBlockSize)
-{
-    currentSampleRate = sampleRate;
-    currentBlockSize = maximumBlockSize > 0 ? maximumBlockSize : 256;
-}
-
-void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    const int numInputs = getTotalNumInputChannels();
-    const int numOutputs = getTotalNumOutputChannels();
-
-    if (numInputs == 1 && numOutputs >= 2)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-
-    for (int channel = juce::jmax (numInputs, 2); channel < numOutputs; ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
-}
-
-void Kelvane::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    processBlock (buffer, midi);
-}
-
-void Kelvane::reset()
-{
-}
-
 juce::AudioProcessorEditor* Kelvane::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);

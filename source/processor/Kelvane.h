@@ -1,9 +1,13 @@
 #pragma once
 
+#include "BandFilterEngine.h"
+#include "Playback.h"
+#include "SharedData.h"
 #include "TavricParameters.h"
 #include "TavricProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -117,16 +121,88 @@ public:
 
     uint8_t circuitView = 0;
 
+    // The 48-band engine; the editor reads its display values.
+    BandFilterEngine engine;
+
+    // Dormant: nothing in this product starts it.
+    tavric::Playback playback;
+
+    // The process-wide display-update worker, shared with every other processor.
+    std::shared_ptr<SharedData> displayWorker = SharedData::getShared();
+
+    // 2x, 4x, 8x and 16x, all built up front so a switch allocates nothing.
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers;
+
     std::atomic<uint64_t> dirtyBands { allBandsMask };
     std::atomic<uint32_t> dirtyFlags { allFlags };
     std::atomic<uint8_t> fadeInRequested { 0 };
     std::atomic<uint8_t> noteResetRequested { 0 };
 
+    // Frequencies the played notes retuned each band to, 0 for none (MIDI Mode).
+    std::array<std::atomic<float>, numBands> retunedFrequencies {};
+
+    // The chain, split out for tests and benchmarks; audio thread only.
+    void reset (bool full);
+    void applyParameterChanges (bool force);
+    void processSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numInputs, int numOutputs);
+    void processOversampled (float* left, float* right, int numSamples);
+    void processCore (float* left, float* right, int numSamples);
+    void setOversampling (int index);
+    bool handleMidiEvent (const uint8_t* data, int size);
+    void retuneBandsFromNotes();
+
+    int getOversamplingIndex() const noexcept { return oversamplingIndex; }
+    int getMaximumChunk() const noexcept { return maximumChunk; }
+
 private:
+    void updateRamps();
+    void prepareBuffers (int maximumChunkSize);
+    void resetNotes();
+    void applyMidiModeSwitch();
+    void syncTripToHost();
     void createParameters();
     bool isTripSynced() const;
 
     std::atomic<uint64_t> ringModBands { 0 };
+
+    //==============================================================================
+    // Chain state (audio thread).
+    LinearRamp inputRamp, outputRamp, mixRamp, ringModRamp, downsampleRamp, softClipRamp;
+    juce::AudioBuffer<float> carrierBuffer;
+    float dcPreviousInput[2] {}, dcPreviousOutput[2] {};
+    float dcCoefficient = 0.999f;
+    bool ringActive = false, downsampleActive = false, dryBufferClear = false;
+    int32_t holdCounter = 0;
+    float heldLeft = 0.0f, heldRight = 0.0f;
+    int maximumChunk = 0;
+    bool hostBypassActive = false;
+    int oversamplingIndex = 0;
+    int switchFadeLength = 1, switchFadePosition = 1;
+
+    //==============================================================================
+    // Notes (audio thread).
+    struct HeldNote
+    {
+        float velocity = 0.0f;
+        uint64_t order = 0;
+    };
+
+    HeldNote noteTables[16][128] {};
+    uint64_t noteOrderCounter = 0;
+    float riseControl = 0.02f, fallControl = 0.02f;
+    uint64_t heldNoteBands = 0;
+    bool midiModeActive = false;
+    int lastShiftIndex = 1;
+    float savedBandValues[numBands] {};
+
+    // The saved band values belong to the MIDI Mode session that is still on:
+    // a reset or re-prepare in between must not replace them with the zeroed
+    // bands. A load brings new values, so it lets the next switch-on save again.
+    bool savedBandValuesValid = false;
+    std::atomic<uint8_t> bandValuesLoaded { 0 };
+
+    // Controller messages to the keyboard state go through its locked path.
+    juce::MidiBuffer keyboardMessage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Kelvane)
 };

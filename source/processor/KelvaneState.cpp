@@ -170,6 +170,7 @@ void Kelvane::applySettingsXml (const juce::XmlElement* element, bool asPreset)
     }
 
     // Whatever could be applied, the next block starts clean.
+    bandValuesLoaded.store (1);
     dirtyBands.fetch_or (allBandsMask);
     dirtyFlags.fetch_or (allFlags);
     parametersChanged.store (1);

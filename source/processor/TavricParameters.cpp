@@ -111,19 +111,19 @@ juce::NormalisableRange<float> makeRangeForKind (int rangeKind, float start, flo
 }
 
 //==============================================================================
-TavricParameterFloat::TavricParameterFloat (const juce::String& name, int versionHint, float defaultNormalised,
+TavricParameterFloat::TavricParameterFloat (const juce::String& parameterName, int versionHint, float defaultNormalised,
                                             ValueChangedCallback callback, int rangeKind, float start, float end)
-    : TavricParameterFloat (name, versionHint, defaultNormalised, makeRangeForKind (rangeKind, start, end),
+    : TavricParameterFloat (parameterName, versionHint, defaultNormalised, makeRangeForKind (rangeKind, start, end),
                             getRangeKindTexts (rangeKind).valueToText, getRangeKindTexts (rangeKind).textToValue,
                             std::move (callback))
 {
 }
 
-TavricParameterFloat::TavricParameterFloat (const juce::String& name, int versionHint, float defaultNormalised,
+TavricParameterFloat::TavricParameterFloat (const juce::String& parameterName, int versionHint, float defaultNormalised,
                                             juce::NormalisableRange<float> r,
                                             ValueToTextFunction toText, TextToValueFunction fromText,
                                             ValueChangedCallback callback)
-    : juce::RangedAudioParameter (makeParameterId (name, versionHint), name),
+    : juce::RangedAudioParameter (makeParameterId (parameterName, versionHint), parameterName),
       range (std::move (r)),
       valueToText (std::move (toText)),
       textToValue (std::move (fromText)),
@@ -186,9 +186,9 @@ float TavricParameterFloat::getValueForText (const juce::String& text) const
 }
 
 //==============================================================================
-TavricParameterChoice::TavricParameterChoice (const juce::String& name, int versionHint, float defaultNormalised,
+TavricParameterChoice::TavricParameterChoice (const juce::String& parameterName, int versionHint, float defaultNormalised,
                                               ValueChangedCallback callback, juce::StringArray choiceTexts)
-    : juce::RangedAudioParameter (makeParameterId (name, versionHint), name),
+    : juce::RangedAudioParameter (makeParameterId (parameterName, versionHint), parameterName),
       choices (std::move (choiceTexts)),
       range (0.0f, (float) (choices.size() - 1),
              [] (float, float e, float p) { return juce::jmin (juce::jmax (p * e, 0.0f), e); },
@@ -238,9 +238,9 @@ float TavricParameterChoice::getValueForText (const juce::String& text) const
 }
 
 //==============================================================================
-TavricParameterBool::TavricParameterBool (const juce::String& name, int versionHint, bool defaultOn,
+TavricParameterBool::TavricParameterBool (const juce::String& parameterName, int versionHint, bool defaultOn,
                                           ValueChangedCallback callback, juce::StringArray labels)
-    : juce::RangedAudioParameter (makeParameterId (name, versionHint), name),
+    : juce::RangedAudioParameter (makeParameterId (parameterName, versionHint), parameterName),
       defaultValue (defaultOn ? 1.0f : 0.0f),
       onValueChanged (std::move (callback))
 {

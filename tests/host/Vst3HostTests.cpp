@@ -156,3 +156,48 @@ TEST (Vst3Host, StateSavedByOneInstanceRestoresInAnother)
             EXPECT_NEAR (parameter->getValue(), written[(size_t) i], 1.0e-6f) << parameter->getName (100);
     }
 }
+
+TEST (Vst3Host, NotesOpenTheirBandsThroughTheModule)
+{
+    auto plugin = loadVst3 (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+
+    // All bands closed: the bank is silent whatever comes in.
+    for (int band = 0; band < 48; ++band)
+        plugin->getParameters()[band]->setValueNotifyingHost (0.0f);
+
+    plugin->prepareToPlay (48000.0, 256);
+
+    juce::Random random (3);
+    auto blockRms = [&] (juce::MidiBuffer& midi)
+    {
+        juce::AudioBuffer<float> block (2, 256);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                block.setSample (c, i, random.nextFloat() - 0.5f);
+
+        plugin->processBlock (block, midi);
+        midi.clear();
+        return block.getRMSLevel (0, 0, 256);
+    };
+
+    juce::MidiBuffer midi;
+    float closed = 0.0f, open = 0.0f, released = 0.0f;
+
+    for (int i = 0; i < 40; ++i)
+        closed = blockRms (midi);
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+    for (int i = 0; i < 40; ++i)
+        open = blockRms (midi);
+
+    midi.addEvent (juce::MidiMessage::noteOff (1, 69), 0);
+    for (int i = 0; i < 40; ++i)
+        released = blockRms (midi);
+
+    plugin->releaseResources();
+
+    EXPECT_LT (closed, 1.0e-4f);
+    EXPECT_GT (open, 0.01f);
+    EXPECT_LT (released, 1.0e-4f);
+}

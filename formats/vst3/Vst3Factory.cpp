@@ -1,0 +1,288 @@
+// The module's VST3 entry: JUCE's factory (processor component and edit
+// controller) with the plug-in compatibility class appended as a third class.
+// JUCE's own entry is compiled under the name juceGetPluginFactory (see
+// CMakeLists.txt) and is not exported.
+
+#if defined (__GNUC__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wshadow"
+#endif
+
+#include "PluginCompatibility.h"
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/vsttypes.h>
+
+#if defined (__GNUC__)
+ #pragma GCC diagnostic pop
+#endif
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+
+extern "C" Steinberg::IPluginFactory* PLUGIN_API juceGetPluginFactory();
+
+// The state header JUCE writes relies on this layout (see vstfxstore.h).
+namespace vst2layout
+{
+   #include "pluginterfaces/vst2.x/vstfxstore.h"
+}
+
+static_assert (offsetof (vst2layout::fxBank, future) == 32);
+static_assert (offsetof (vst2layout::fxBank, content) == 156);
+static_assert (sizeof (vst2layout::fxBank) >= 160);
+
+namespace
+{
+    using namespace Steinberg;
+
+    bool isUid (const void* candidate, const TUID uid)
+    {
+        return candidate != nullptr && std::memcmp (candidate, uid, sizeof (TUID)) == 0;
+    }
+
+    // JUCE's scheme for its own class IDs: a fixed pair of words, then the
+    // maker and product codes.
+    const TUID compatibilityClassId = INLINE_UID (0xABCDEF01, 0xC0DEF00D,
+                                                  JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
+
+    // This plug-in replaces no other class: the answer is an empty array.
+    class PluginCompatibility final : public kelvane::vst3::IPluginCompatibility
+    {
+    public:
+        tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) override
+        {
+            if (stream == nullptr)
+                return kInvalidArgument;
+
+            static constexpr char json[] = "[]";
+            return stream->write (const_cast<char*> (json), (int32) (sizeof (json) - 1), nullptr);
+        }
+
+        tresult PLUGIN_API queryInterface (const TUID requested, void** obj) override
+        {
+            if (obj == nullptr)
+                return kInvalidArgument;
+
+            if (isUid (requested, kelvane::vst3::IPluginCompatibility_iid) || isUid (requested, FUnknown_iid))
+            {
+                addRef();
+                *obj = this;
+                return kResultOk;
+            }
+
+            *obj = nullptr;
+            return kNoInterface;
+        }
+
+        uint32 PLUGIN_API addRef() override { return (uint32) ++refCount; }
+
+        uint32 PLUGIN_API release() override
+        {
+            const auto remaining = --refCount;
+
+            if (remaining == 0)
+                delete this;
+
+            return (uint32) remaining;
+        }
+
+    private:
+        std::atomic<int32> refCount { 1 };
+    };
+
+    PClassInfo2 makeCompatibilityClassInfo()
+    {
+        return PClassInfo2 (compatibilityClassId,
+                            PClassInfo::kManyInstances,
+                            kelvane::vst3::compatibilityClassCategory,
+                            JucePlugin_Name,
+                            0,
+                            "",
+                            JucePlugin_Manufacturer,
+                            JucePlugin_VersionString,
+                            kVstVersionString);
+    }
+
+    class KelvaneFactory;
+
+    std::mutex factoryLock;
+    KelvaneFactory* currentFactory = nullptr;
+
+    // Everything but the appended class goes to JUCE's factory untouched.
+    class KelvaneFactory final : public IPluginFactory3
+    {
+    public:
+        explicit KelvaneFactory (IPluginFactory3* juceFactoryToWrap)
+            : juceFactory (juceFactoryToWrap),
+              juceClassCount (juceFactory->countClasses()),
+              compatibilityInfo (makeCompatibilityClassInfo())
+        {
+            compatibilityInfoW.fromAscii (compatibilityInfo);
+        }
+
+        ~KelvaneFactory()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (factoryLock);
+
+                if (currentFactory == this)
+                    currentFactory = nullptr;
+            }
+
+            juceFactory->release();
+        }
+
+        // A reference for a new caller, unless this factory is already on its way out.
+        bool tryAddRef()
+        {
+            for (auto count = refCount.load(); count > 0;)
+                if (refCount.compare_exchange_weak (count, count + 1))
+                    return true;
+
+            return false;
+        }
+
+        //==============================================================================
+        tresult PLUGIN_API queryInterface (const TUID requested, void** obj) override
+        {
+            if (obj == nullptr)
+                return kInvalidArgument;
+
+            if (isUid (requested, IPluginFactory3_iid) || isUid (requested, IPluginFactory2_iid)
+                || isUid (requested, IPluginFactory_iid) || isUid (requested, FUnknown_iid))
+            {
+                addRef();
+                *obj = static_cast<IPluginFactory3*> (this);
+                return kResultOk;
+            }
+
+            *obj = nullptr;
+            return kNoInterface;
+        }
+
+        uint32 PLUGIN_API addRef() override { return (uint32) ++refCount; }
+
+        uint32 PLUGIN_API release() override
+        {
+            const auto remaining = --refCount;
+
+            if (remaining == 0)
+                delete this;
+
+            return (uint32) remaining;
+        }
+
+        //==============================================================================
+        tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override
+        {
+            return juceFactory->getFactoryInfo (info);
+        }
+
+        int32 PLUGIN_API countClasses() override
+        {
+            return juceClassCount + 1;
+        }
+
+        tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override
+        {
+            if (info == nullptr || ! isValidIndex (index))
+                return kInvalidArgument;
+
+            if (index < juceClassCount)
+                return juceFactory->getClassInfo (index, info);
+
+            *info = PClassInfo (compatibilityInfo.cid, compatibilityInfo.cardinality,
+                                compatibilityInfo.category, compatibilityInfo.name);
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override
+        {
+            if (info == nullptr || ! isValidIndex (index))
+                return kInvalidArgument;
+
+            if (index < juceClassCount)
+                return juceFactory->getClassInfo2 (index, info);
+
+            *info = compatibilityInfo;
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API getClassInfoUnicode (int32 index, PClassInfoW* info) override
+        {
+            if (info == nullptr || ! isValidIndex (index))
+                return kInvalidArgument;
+
+            if (index < juceClassCount)
+                return juceFactory->getClassInfoUnicode (index, info);
+
+            *info = compatibilityInfoW;
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API createInstance (FIDString cid, FIDString interfaceId, void** obj) override
+        {
+            if (obj == nullptr)
+                return kInvalidArgument;
+
+            if (! isUid (cid, compatibilityClassId))
+                return juceFactory->createInstance (cid, interfaceId, obj);
+
+            *obj = nullptr;
+
+            if (interfaceId == nullptr)
+                return kInvalidArgument;
+
+            auto* instance = new PluginCompatibility();
+            const auto result = instance->queryInterface (interfaceId, obj);
+            instance->release();
+            return result;
+        }
+
+        tresult PLUGIN_API setHostContext (FUnknown* context) override
+        {
+            return juceFactory->setHostContext (context);
+        }
+
+    private:
+        bool isValidIndex (int32 index) const { return index >= 0 && index <= juceClassCount; }
+
+        std::atomic<int32> refCount { 1 };
+        IPluginFactory3* const juceFactory;
+        const int32 juceClassCount;
+        PClassInfo2 compatibilityInfo;
+        PClassInfoW compatibilityInfoW;
+    };
+
+    IPluginFactory3* acquireJuceFactory()
+    {
+        auto* factory = juceGetPluginFactory();
+
+        if (factory == nullptr)
+            return nullptr;
+
+        void* factory3 = nullptr;
+        const auto result = factory->queryInterface (IPluginFactory3_iid, &factory3);
+        factory->release();
+        return result == kResultOk ? static_cast<IPluginFactory3*> (factory3) : nullptr;
+    }
+}
+
+extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    const std::lock_guard<std::mutex> lock (factoryLock);
+
+    if (currentFactory != nullptr && currentFactory->tryAddRef())
+        return currentFactory;
+
+    auto* juceFactory = acquireJuceFactory();
+
+    if (juceFactory == nullptr)
+        return nullptr;
+
+    currentFactory = new KelvaneFactory (juceFactory);
+    return currentFactory;
+}

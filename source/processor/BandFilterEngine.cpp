@@ -1,0 +1,830 @@
+#include "BandFilterEngine.h"
+
+#include "BandFilterKernel.h"
+#include "BandSection.h"
+#include "DenormalGuard.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846264338327950;
+    constexpr float piF = 3.14159265f;
+    constexpr float twoPiF = 6.28318531f;
+    constexpr float edgeRatio = 1.0606601f; // sqrt (1.125): band edges halfway between grid steps
+
+    float defaultGridFrequency (int band, int shift) noexcept
+    {
+        const float f = 55.0f * std::pow (1.125f, (float) band) * std::pow (2.0f, (float) shift / 12.0f);
+        return std::clamp (f, 20.0f, 20000.0f);
+    }
+
+    bool hasBit (uint64_t mask, int band) noexcept { return ((mask >> band) & 1u) != 0; }
+
+    void initialiseRamp (LinearRamp& ramp, float value) noexcept
+    {
+        ramp.target = value;
+        ramp.jumpToTarget();
+    }
+}
+
+float shiftedBandFrequency (int band, int shiftIndex) noexcept
+{
+    if (band < 0 || band >= BandFilterEngine::numBands)
+        return 0.0f;
+
+    return defaultGridFrequency (band, std::clamp (shiftIndex, -1, 1));
+}
+
+float bandIndexToFrequency (int band) noexcept
+{
+    const float b = (float) std::clamp (band, 0, BandFilterEngine::numBands - 1);
+    return 440.0f * std::pow (2.0f, (b * 96.0f / 47.0f + 21.0f - 69.0f) / 12.0f);
+}
+
+//==============================================================================
+void BandFilterEngine::SectionBank::setCutoff (int band, float hz) noexcept
+{
+    if (cutoff[band] != hz)
+    {
+        cutoff[band] = hz;
+        dirty |= uint64_t (1) << band;
+    }
+}
+
+void BandFilterEngine::SectionBank::recompute (int band) noexcept
+{
+    if (hasBit (dirty, band))
+    {
+        g[band] = BandSection::prewarp (cutoff[band], sampleRate);
+        dirty &= ~(uint64_t (1) << band);
+    }
+
+    const auto c = BandSection::coefficients (g[band], q[band]);
+    kPlusG[band] = c.kPlusG;
+    denominator[band] = c.denominator;
+}
+
+void BandFilterEngine::SectionBank::clearStates() noexcept
+{
+    std::fill (std::begin (s1Left), std::end (s1Left), 0.0f);
+    std::fill (std::begin (s1Right), std::end (s1Right), 0.0f);
+    std::fill (std::begin (s2Left), std::end (s2Left), 0.0f);
+    std::fill (std::begin (s2Right), std::end (s2Right), 0.0f);
+}
+
+void BandFilterEngine::RampBank::setTarget (int band, float newTarget) noexcept
+{
+    if (newTarget == target[band])
+        return;
+
+    target[band] = newTarget;
+    remaining[band] = length[band];
+
+    if (length[band] > 0)
+        step[band] = (newTarget - current[band]) / (float) length[band];
+    else
+        current[band] = newTarget;
+}
+
+void BandFilterEngine::RampBank::prepare (int band, double rate, float timeSeconds) noexcept
+{
+    sampleRate = rate;
+    length[band] = (int32_t) std::floor (rate * (double) timeSeconds);
+    remaining[band] = -1;
+    current[band] = target[band];
+}
+
+bool BandFilterEngine::RampBank::anyRamping() const noexcept
+{
+    int32_t highest = 0;
+
+    for (int i = 0; i < numBands; ++i)
+        highest = std::max (highest, remaining[i]);
+
+    return highest > 0;
+}
+
+//==============================================================================
+BandFilterEngine::BandFilterEngine()
+{
+    for (auto* b : { &highPass1, &lowPass1, &highPass2, &lowPass2 })
+    {
+        *b = SectionBank {};
+        b->sampleRate = sampleRate;
+        b->frequencyLimit = BandSection::frequencyLimit (sampleRate);
+        b->dirty = allBands;
+        std::fill (std::begin (b->q), std::end (b->q), 1.0f);
+    }
+
+    levelRamps = RampBank {};
+    ringRamps = RampBank {};
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        levelRamps.target[i] = levelRamps.current[i] = 0.5f;
+        levelRamps.remaining[i] = ringRamps.remaining[i] = -1;
+        levelRamps.length[i] = (int32_t) std::floor (sampleRate * (double) 0.02f);
+        normalisation[i] = 1.0f;
+        tripLfoValues[i] = 0.5f;
+        analysisEnergy[i] = 0.0f;
+        displayAnalysisValues[(size_t) i].store (0.0f, std::memory_order_relaxed);
+        displayLfoValues[(size_t) i].store (0.5f, std::memory_order_relaxed);
+        displayLevelValues[(size_t) i].store (0.5f, std::memory_order_relaxed);
+    }
+
+    levelRamps.sampleRate = ringRamps.sampleRate = sampleRate;
+    std::fill (&contributions[0][0][0], &contributions[0][0][0] + sizeof (contributions) / sizeof (float), 0.0f);
+
+    initialiseRamp (inputGain, 0.01f);
+    initialiseRamp (bankAmount, 1.0f);
+    initialiseRamp (tripOn, 1.0f);
+    initialiseRamp (tripIntensity, 0.0f);
+    initialiseRamp (tripToPan, 0.0f);
+    initialiseRamp (slopeMix, 0.0f);
+    initialiseRamp (levelCompensation, 1.0f);
+    initialiseRamp (tripShape, 0.0f);
+    initialiseRamp (panOdd, 0.0f);
+    initialiseRamp (panEven, 0.0f);
+    initialiseRamp (carrierOffset, 1.0f);
+
+    // A fixed scatter of the bands for the trip's third shape; the same in
+    // every instance so presets sound the same everywhere.
+    for (int i = 0; i < numBands; ++i)
+        phaseOrderTable[(size_t) i] = i;
+
+    uint32_t w = 1103515245u;
+
+    for (int k = numBands - 1; k >= 1; --k)
+    {
+        w = w * 1664525u + 1013904223u;
+        const auto j = (size_t) (w % (uint32_t) (k + 1));
+        std::swap (phaseOrderTable[(size_t) k], phaseOrderTable[j]);
+    }
+
+    // Fastest kernel this CPU runs.
+    setKernelPath (KernelPath::portable);
+    setKernelPath (KernelPath::avx2);
+
+    // A usable engine before the host prepares it.
+    prepare (44100.0, 1);
+}
+
+//==============================================================================
+void BandFilterEngine::prepare (double rate, int oversamplingFactor) noexcept
+{
+    const double keptPhase = tripPhaseValue;
+    const uint64_t keptCycle = tripCycleValue;
+
+    sampleRate = std::max (rate, 1.0);
+    factor = std::clamp (oversamplingFactor, 1, 16);
+    lfoInterval = 4 * factor;
+    snapshotInterval = 256 * factor;
+    chunkSize = 64 * factor;
+    compensationPending = true;
+    resonanceSmoothedValue = resonanceTargetValue;
+
+    levelRamps.sampleRate = sampleRate;
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        levelRamps.length[i] = (int32_t) std::floor (sampleRate * (double) 0.02f);
+        levelRamps.remaining[i] = -1;
+
+        if (levelTimeLeft[(size_t) i] > 0.0)
+        {
+            // A rise or fall was running: carry it on from where it is, over
+            // the time it had left, at the new rate.
+            const float oldTarget = levelRamps.target[i];
+            const float now = levelRamps.current[i];
+            levelRamps.current[i] = levelRamps.target[i] = now;
+            levelRamps.length[i] = (int32_t) std::floor (sampleRate * levelTimeLeft[(size_t) i]);
+
+            if (oldTarget != now)
+                levelRamps.setTarget (i, oldTarget);
+        }
+        else
+        {
+            levelRamps.current[i] = levelRamps.target[i];
+            levelTimeLeft[(size_t) i] = 0.0;
+        }
+
+        ringRamps.prepare (i, sampleRate, 0.01f);
+    }
+
+    for (auto* b : { &highPass1, &lowPass1, &highPass2, &lowPass2 })
+    {
+        if (b->sampleRate != sampleRate)
+            b->dirty = allBands;
+
+        b->sampleRate = sampleRate;
+        b->frequencyLimit = BandSection::frequencyLimit (sampleRate);
+    }
+
+    inputGain.prepare (sampleRate, 0.01f);
+    bankAmount.prepare (sampleRate, 0.01f);
+    tripOn.prepare (sampleRate, 0.02f);
+    tripIntensity.prepare (sampleRate, 0.02f);
+    tripToPan.prepare (sampleRate, 0.02f);
+    slopeMix.prepare (sampleRate, 0.01f);
+    levelCompensation.prepare (sampleRate, 0.01f);
+    tripShape.prepare (sampleRate, 0.02f);
+    panOdd.prepare (sampleRate, 0.02f);
+    panEven.prepare (sampleRate, 0.02f);
+    carrierOffset.prepare (sampleRate, 0.01f);
+
+    tickedShape = tripShape.current;
+    tickedPanOdd = panOdd.current;
+    tickedPanEven = panEven.current;
+
+    carrierAttack = std::exp (-1.0f / ((float) sampleRate * 0.01f));
+    carrierRelease = std::exp (-1.0f / ((float) sampleRate * 0.15f));
+
+    updateBandCoefficients (allBands);
+    reset();
+
+    tripPhaseValue = keptPhase;
+    tripCycleValue = keptCycle;
+}
+
+void BandFilterEngine::reset() noexcept
+{
+    tripPhaseValue = 0.0;
+    tripCycleValue = 0;
+    lfoCounterValue = 0;
+    snapshotCounter = 0;
+    tripPanValue = 0.0f;
+    carrierEnvelope = 0.0f;
+    tripDepthValue = 0.0f;
+    displayTripDepthValue.store (0.0f, std::memory_order_relaxed);
+    displayTripPanValue.store (0.0f, std::memory_order_relaxed);
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        tripLfoValues[i] = 0.5f;
+        analysisEnergy[i] = 0.0f;
+        displayAnalysisValues[(size_t) i].store (0.0f, std::memory_order_relaxed);
+        displayLfoValues[(size_t) i].store (0.5f, std::memory_order_relaxed);
+        displayLevelValues[(size_t) i].store (levelRamps.current[i], std::memory_order_relaxed);
+    }
+
+    for (auto* b : { &highPass1, &lowPass1, &highPass2, &lowPass2 })
+    {
+        b->clearStates();
+
+        for (int i = 0; i < numBands; ++i)
+            b->recompute (i);
+    }
+
+    updateBandCoefficients (allBands);
+}
+
+//==============================================================================
+void BandFilterEngine::process (float* left, float* right, float* carrierLeft, float* carrierRight, int numSamples) noexcept
+{
+    const DenormalGuard denormalGuard;
+    numSamples = std::max (numSamples, 0);
+
+    const uint64_t requested = ringMaskRequested.load (std::memory_order_relaxed);
+
+    if (requested != ringMaskApplied)
+    {
+        for (int i = 0; i < numBands; ++i)
+            ringRamps.setTarget (i, hasBit (requested, i) ? 1.0f : 0.0f);
+
+        carrierOffset.setTarget (requested == 0 ? 1.0f : 0.0f);
+        ringMaskApplied = requested;
+    }
+
+    const bool carrierBuffers = carrierLeft != nullptr && carrierRight != nullptr;
+    const bool carriers = carrierBuffers
+                          && (requested != 0 || carrierOffset.isRamping() || ringRamps.anyRamping());
+
+    if (carrierBuffers && ! carriers)
+    {
+        std::fill (carrierLeft, carrierLeft + numSamples, 1.0f);
+        std::fill (carrierRight, carrierRight + numSamples, 1.0f);
+    }
+
+    phaseIncrement = (double) (tripReversed ? -tripSpeedHz : tripSpeedHz) / sampleRate;
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int length = std::min (chunkSize, numSamples - start);
+
+        if (carriers)
+            processChunk (left + start, right + start, carrierLeft + start, carrierRight + start, length, true);
+        else
+            processChunk (left + start, right + start, nullptr, nullptr, length, false);
+
+        snapshotCounter += length;
+
+        if (snapshotCounter >= snapshotInterval)
+        {
+            takeSnapshot();
+            snapshotCounter %= snapshotInterval;
+        }
+
+        start += length;
+    }
+
+    const double elapsed = (double) numSamples / sampleRate;
+
+    for (auto& t : levelTimeLeft)
+        t = std::max (0.0, t - elapsed);
+
+    applyPendingGridReturns();
+}
+
+void BandFilterEngine::processChunk (float* left, float* right, float* carrierLeft, float* carrierRight,
+                                     int numSamples, bool carriers) noexcept
+{
+    // Resonance glides per chunk: cheap, and fast enough not to zip.
+    if (resonanceTargetValue != resonanceSmoothedValue)
+    {
+        const auto decay = (float) std::exp (-(double) numSamples / (sampleRate * 0.02));
+        resonanceSmoothedValue = resonanceTargetValue + (resonanceSmoothedValue - resonanceTargetValue) * decay;
+
+        if (std::abs (resonanceSmoothedValue - resonanceTargetValue) < 1.0e-4f)
+            resonanceSmoothedValue = resonanceTargetValue;
+
+        updateResonance (allBands);
+    }
+
+    kernelFunction (*this, left, right, carrierLeft, carrierRight, numSamples, carriers);
+}
+
+void BandFilterEngine::takeSnapshot() noexcept
+{
+    // While the modulation is off the editor still previews the shape.
+    if (tripDepthValue == 0.0f)
+        computeLfoValues (tickedShape);
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        displayAnalysisValues[(size_t) i].store (analysisEnergy[i], std::memory_order_relaxed);
+        displayLfoValues[(size_t) i].store (tripLfoValues[i], std::memory_order_relaxed);
+        displayLevelValues[(size_t) i].store (levelRamps.current[i], std::memory_order_relaxed);
+    }
+
+    displayTripDepthValue.store (tripDepthValue, std::memory_order_relaxed);
+    displayTripPanValue.store (tripPanValue, std::memory_order_relaxed);
+}
+
+void BandFilterEngine::applyPendingGridReturns() noexcept
+{
+    uint64_t returned = 0;
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        if (hasBit (pendingGridReturn, i) && levelRamps.target[i] == 0.0f && levelRamps.remaining[i] <= 0)
+        {
+            noteFrequencies[(size_t) i] = 0.0f;
+            returned |= uint64_t (1) << i;
+        }
+    }
+
+    if (returned == 0)
+        return;
+
+    pendingGridReturn &= ~returned;
+    compensationPending = true;
+    updateBandCoefficients (returned);
+    updateLevelCompensationIfPending();
+}
+
+//==============================================================================
+void BandFilterEngine::setBandLevel (int band, float level) noexcept
+{
+    if (band < 0 || band >= numBands || level == levelRamps.target[band])
+        return;
+
+    const float time = level > levelRamps.current[band] ? riseTime : fallTime;
+    levelRamps.length[band] = (int32_t) std::floor ((double) time * levelRamps.sampleRate);
+    levelRamps.setTarget (band, level);
+    levelTimeLeft[(size_t) band] = std::floor ((double) time * sampleRate) / sampleRate;
+    compensationPending = true;
+}
+
+void BandFilterEngine::setResonance (float resonance) noexcept
+{
+    if (resonance != resonanceTargetValue)
+    {
+        compensationPending = true;
+        compensationDirty = allBands;
+    }
+
+    resonanceTargetValue = resonance;
+}
+
+void BandFilterEngine::setInputGain (float gain) noexcept   { inputGain.setTarget (gain); }
+void BandFilterEngine::setBankAmount (float amount) noexcept { bankAmount.setTarget (amount); }
+
+void BandFilterEngine::setSteepSlope (bool on) noexcept
+{
+    // Coming from fully off the second sections hold stale states; start them clean.
+    if (on && slopeMix.target == 0.0f && ! slopeMix.isRamping() && slopeMix.current == 0.0f)
+    {
+        highPass2.clearStates();
+        lowPass2.clearStates();
+        updateResonance (allBands);
+    }
+
+    slopeMix.setTarget (on ? 1.0f : 0.0f);
+}
+
+void BandFilterEngine::setShift (int semitones) noexcept
+{
+    semitones = std::clamp (semitones, -1, 1);
+
+    if (semitones == shiftSemitones)
+        return;
+
+    shiftSemitones = semitones;
+    compensationPending = true;
+    updateBandCoefficients (allBands);
+}
+
+void BandFilterEngine::setPan (float odd, float even) noexcept
+{
+    panOdd.setTarget (odd);
+    panEven.setTarget (even);
+    lfoCounterValue = 0;
+}
+
+void BandFilterEngine::setMidiGrid (bool on) noexcept
+{
+    if (on == midiGrid)
+        return;
+
+    midiGrid = on;
+    compensationPending = true;
+    updateBandCoefficients (allBands);
+}
+
+void BandFilterEngine::setRingModBands (uint64_t mask) noexcept
+{
+    ringMaskRequested.store (mask & allBands, std::memory_order_relaxed);
+}
+
+void BandFilterEngine::setRiseFallTimes (float riseSeconds, float fallSeconds) noexcept
+{
+    riseTime = std::clamp (riseSeconds, 0.02f, 5.0f);
+    fallTime = std::clamp (fallSeconds, 0.02f, 5.0f);
+}
+
+void BandFilterEngine::setNoteTuning (const float* frequencies, bool midiMode) noexcept
+{
+    uint64_t changed = 0;
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        const float f = frequencies != nullptr ? frequencies[i] : 0.0f;
+        const float old = noteFrequencies[(size_t) i];
+        const uint64_t bit = uint64_t (1) << i;
+
+        // A released note keeps its band at the note's pitch until it has faded.
+        if (midiMode && midiGrid && f == 0.0f && old > 0.0f && levelRamps.current[i] > 0.0f)
+        {
+            pendingGridReturn |= bit;
+            continue;
+        }
+
+        pendingGridReturn &= ~bit;
+
+        if (f != old)
+        {
+            noteFrequencies[(size_t) i] = f;
+            changed |= bit;
+        }
+    }
+
+    if (changed != 0)
+    {
+        compensationPending = true;
+        updateBandCoefficients (changed);
+    }
+}
+
+//==============================================================================
+void BandFilterEngine::setTrip (bool on, bool reversed, float speed, float shape, float intensity, float toPan) noexcept
+{
+    tripOn.setTarget (on ? 1.0f : 0.0f);
+    tripReversed = reversed;
+
+    // 0.01 Hz .. 2000 Hz, logarithmic.
+    const float lowest = std::log (0.01f);
+    tripSpeedHz = std::exp (lowest + (std::log (2000.0f) - lowest) * std::clamp (speed, 0.0f, 1.0f));
+
+    tripShape.setTarget (std::clamp (shape, 0.0f, 1.0f));
+    tripIntensity.setTarget (std::clamp (intensity, 0.0f, 1.0f));
+    tripToPan.setTarget (std::clamp (toPan, 0.0f, 1.0f));
+    lfoCounterValue = 0;
+}
+
+void BandFilterEngine::setLfoPhase (double position) noexcept
+{
+    const double x = tripReversed ? -position : position;
+    const double whole = std::floor (x);
+    tripCycleValue = (uint64_t) (int64_t) whole;
+    tripPhaseValue = x - whole;
+    lfoCounterValue = 0;
+}
+
+void BandFilterEngine::setTripSpeedHz (double hz) noexcept
+{
+    if (hz != (double) tripSpeedHz)
+    {
+        tripSpeedHz = (float) hz;
+        lfoCounterValue = 0;
+    }
+}
+
+float BandFilterEngine::tripRandom (uint64_t n) noexcept
+{
+    uint64_t z = n + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z = z ^ (z >> 31);
+    return 2.0f * (float) (z >> 40) / 16777215.0f - 1.0f;
+}
+
+void BandFilterEngine::computeTripModulation (float shape, float on, float intensity, float toPan) noexcept
+{
+    if (on * toPan == 0.0f)
+    {
+        tripPanValue = 0.0f;
+    }
+    else
+    {
+        // Sine at shape 0; at shape 1 a random walk gliding on a raised cosine
+        // from this cycle's value to the next one's.
+        const auto p = (float) tripPhaseValue;
+        const float s = std::sin (twoPiF * p);
+        const float a = tripRandom (tripCycleValue);
+        const float b = tripRandom (tripCycleValue + 1);
+        const float w = a + (0.5f - 0.5f * std::cos (piF * p)) * (b - a);
+        const float k = std::clamp (shape, 0.0f, 1.0f);
+        tripPanValue = (s + k * (w - s)) * on * toPan;
+    }
+
+    tripDepthValue = on * intensity;
+
+    if (tripDepthValue != 0.0f)
+        computeLfoValues (shape);
+
+    applyPanPosition (0, std::clamp (tripPanValue + tickedPanEven, -1.0f, 1.0f));
+    applyPanPosition (1, std::clamp (tripPanValue + tickedPanOdd, -1.0f, 1.0f));
+}
+
+void BandFilterEngine::computeLfoValues (float shape) noexcept
+{
+    // Shape 0: a wave through the bank; 0.5: odd bands against even ones;
+    // 1: the fixed scattered order.
+    for (int i = 0; i < numBands; ++i)
+    {
+        const float g = (i & 1) != 0 ? 0.5f : 0.0f;
+        const float x = (float) i / 48.0f;
+        const float offset = shape <= 0.5f
+                               ? x + 2.0f * shape * (g - x)
+                               : g + 2.0f * (shape - 0.5f) * ((float) phaseOrderTable[(size_t) i] / 48.0f - g);
+        tripLfoValues[i] = (float) (0.5 + 0.5 * std::sin (2.0 * pi * (tripPhaseValue + (double) offset)));
+    }
+}
+
+void BandFilterEngine::applyPanPosition (int parity, float position) noexcept
+{
+    if (position == panPosition[(size_t) parity])
+        return;
+
+    panPosition[(size_t) parity] = position;
+    const float angle = (position + 1.0f) * piF * 0.25f;
+    const float l = std::cos (angle);
+    const float r = std::sin (angle);
+    panLeft[(size_t) parity] = l;
+    panRight[(size_t) parity] = r;
+}
+
+//==============================================================================
+void BandFilterEngine::updateBandCoefficients (uint64_t bandMask) noexcept
+{
+    bandMask &= allBands;
+    compensationDirty |= bandMask;
+
+    const float limit = BandSection::frequencyLimit (sampleRate);
+    const auto warp = [this, limit] (float hz)
+    {
+        const float x = hz < 1.0f ? 1.0f : std::min (hz, limit);
+        return std::tan (piF * x / (float) sampleRate);
+    };
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        if (! hasBit (bandMask, i))
+            continue;
+
+        const auto b = (size_t) i;
+        float centre;
+
+        if (noteFrequencies[b] > 0.0f)
+            centre = noteFrequencies[b];
+        else if (midiGrid)
+            centre = bandIndexToFrequency (i);
+        else
+            centre = defaultGridFrequency (i, shiftSemitones);
+
+        centres[b] = centre;
+        lowEdges[b] = std::clamp (centre / edgeRatio, 20.0f, 20000.0f);
+        highEdges[b] = std::clamp (centre * edgeRatio, 20.0f, 20000.0f);
+
+        warpedCentres[b] = warp (centre);
+        warpedLows[b] = warp (lowEdges[b]);
+        warpedHighs[b] = warp (highEdges[b]);
+
+        highPass1.setCutoff (i, std::clamp (lowEdges[b], 1.0f, highPass1.frequencyLimit));
+        highPass2.setCutoff (i, std::clamp (lowEdges[b], 1.0f, highPass2.frequencyLimit));
+        lowPass1.setCutoff (i, std::clamp (highEdges[b], 1.0f, lowPass1.frequencyLimit));
+        lowPass2.setCutoff (i, std::clamp (highEdges[b], 1.0f, lowPass2.frequencyLimit));
+    }
+
+    updateResonance (bandMask);
+}
+
+void BandFilterEngine::updateResonance (uint64_t bandMask) noexcept
+{
+    // Resonance 0..1 maps to q 0.1..10 on a log scale.
+    const double q = std::pow (10.0, (double) resonanceSmoothedValue * 2.0 - 1.0);
+    const auto q1 = (float) (q * 0.8148f);
+    const auto q2 = (float) (q * 0.80639994f);
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        if (! hasBit (bandMask, i))
+            continue;
+
+        highPass1.q[i] = q1;
+        highPass1.recompute (i);
+        lowPass1.q[i] = q1;
+        lowPass1.recompute (i);
+        highPass2.q[i] = q2;
+        highPass2.recompute (i);
+        lowPass2.q[i] = q2;
+        lowPass2.recompute (i);
+
+        // The steep path is scaled so each band peaks at unity.
+        const auto b = (size_t) i;
+        const float c = warpedCentres[b], l = warpedLows[b], h = warpedHighs[b];
+        const float hp = c * c / std::hypot (l * l - c * c, l * c / q2);
+        const float lp = h * h / std::hypot (h * h - c * c, h * c / q2);
+        const float product = hp * lp;
+        normalisation[i] = product > 0.0f ? 1.0f / product : 1.0f;
+    }
+}
+
+//==============================================================================
+bool BandFilterEngine::isKernelPathSupported (KernelPath path) noexcept
+{
+    switch (path)
+    {
+        case KernelPath::portable:
+            return true;
+
+       #if defined(__x86_64__) || defined(__i386__)
+        case KernelPath::avx2:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx2");
+
+        case KernelPath::avx512:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx512f");
+       #else
+        case KernelPath::avx2:
+        case KernelPath::avx512:
+            return false;
+       #endif
+    }
+
+    return false;
+}
+
+const char* BandFilterEngine::kernelPathName (KernelPath path) noexcept
+{
+    switch (path)
+    {
+        case KernelPath::portable: return "portable";
+        case KernelPath::avx2:     return "avx2";
+        case KernelPath::avx512:   return "avx512";
+    }
+
+    return "?";
+}
+
+bool BandFilterEngine::setKernelPath (KernelPath path) noexcept
+{
+    if (! isKernelPathSupported (path))
+        return false;
+
+    switch (path)
+    {
+        case KernelPath::portable: kernelFunction = &bandkernel::processPortable; break;
+       #if defined(__x86_64__) || defined(__i386__)
+        case KernelPath::avx2:     kernelFunction = &bandkernel::processAvx2; break;
+        case KernelPath::avx512:   kernelFunction = &bandkernel::processAvx512; break;
+       #else
+        default: return false;
+       #endif
+    }
+
+    kernel = path;
+    return true;
+}
+
+//==============================================================================
+bool BandFilterEngine::updateLevelCompensationIfPending() noexcept
+{
+    if (! compensationPending || ! (slopeMix.target > 0.0f || slopeMix.isRamping()))
+        return false;
+
+    updateLevelCompensation();
+    compensationPending = false;
+    return true;
+}
+
+//==============================================================================
+namespace
+{
+    bool validBand (int band) noexcept { return band >= 0 && band < BandFilterEngine::numBands; }
+}
+
+BandFilterEngine::SectionBank& BandFilterEngine::bank (Section s) noexcept
+{
+    switch (s)
+    {
+        case Section::firstHighPass:  return highPass1;
+        case Section::firstLowPass:   return lowPass1;
+        case Section::secondHighPass: return highPass2;
+        case Section::secondLowPass:  break;
+    }
+
+    return lowPass2;
+}
+
+const BandFilterEngine::SectionBank& BandFilterEngine::bank (Section s) const noexcept
+{
+    return const_cast<BandFilterEngine*> (this)->bank (s);
+}
+
+float BandFilterEngine::bandLevelTarget (int band) const noexcept { return validBand (band) ? levelRamps.target[band] : 0.0f; }
+float BandFilterEngine::bandLevel (int band) const noexcept       { return validBand (band) ? levelRamps.current[band] : 0.0f; }
+
+float BandFilterEngine::displayAnalysis (int band) const noexcept
+{
+    return validBand (band) ? displayAnalysisValues[(size_t) band].load (std::memory_order_relaxed) : 0.0f;
+}
+
+float BandFilterEngine::displayLfo (int band) const noexcept
+{
+    return validBand (band) ? displayLfoValues[(size_t) band].load (std::memory_order_relaxed) : 0.0f;
+}
+
+float BandFilterEngine::displayLevels (int band) const noexcept
+{
+    return validBand (band) ? displayLevelValues[(size_t) band].load (std::memory_order_relaxed) : 0.0f;
+}
+
+float BandFilterEngine::bandCentre (int band) const noexcept        { return validBand (band) ? centres[(size_t) band] : 0.0f; }
+float BandFilterEngine::bandLowEdge (int band) const noexcept       { return validBand (band) ? lowEdges[(size_t) band] : 0.0f; }
+float BandFilterEngine::bandHighEdge (int band) const noexcept      { return validBand (band) ? highEdges[(size_t) band] : 0.0f; }
+float BandFilterEngine::warpedCentre (int band) const noexcept      { return validBand (band) ? warpedCentres[(size_t) band] : 0.0f; }
+float BandFilterEngine::warpedLow (int band) const noexcept         { return validBand (band) ? warpedLows[(size_t) band] : 0.0f; }
+float BandFilterEngine::warpedHigh (int band) const noexcept        { return validBand (band) ? warpedHighs[(size_t) band] : 0.0f; }
+float BandFilterEngine::peakNormalisation (int band) const noexcept { return validBand (band) ? normalisation[band] : 0.0f; }
+float BandFilterEngine::noteFrequency (int band) const noexcept     { return validBand (band) ? noteFrequencies[(size_t) band] : 0.0f; }
+float BandFilterEngine::tripLfo (int band) const noexcept           { return validBand (band) ? tripLfoValues[band] : 0.0f; }
+float BandFilterEngine::analysis (int band) const noexcept          { return validBand (band) ? analysisEnergy[band] : 0.0f; }
+int BandFilterEngine::phaseOrder (int band) const noexcept          { return validBand (band) ? phaseOrderTable[(size_t) band] : 0; }
+float BandFilterEngine::panLeftGain (int parity) const noexcept     { return panLeft[(size_t) (parity & 1)]; }
+float BandFilterEngine::panRightGain (int parity) const noexcept    { return panRight[(size_t) (parity & 1)]; }
+
+float BandFilterEngine::sectionCutoff (int band, Section s) const noexcept { return validBand (band) ? bank (s).cutoff[band] : 0.0f; }
+float BandFilterEngine::sectionQ (int band, Section s) const noexcept      { return validBand (band) ? bank (s).q[band] : 0.0f; }
+float BandFilterEngine::sectionG (int band, Section s) const noexcept      { return validBand (band) ? bank (s).g[band] : 0.0f; }
+
+LinearRamp BandFilterEngine::ringRamp (int band) const noexcept
+{
+    const int b = std::clamp (band, 0, numBands - 1);
+    LinearRamp r;
+    r.sampleRate = ringRamps.sampleRate;
+    r.current = ringRamps.current[b];
+    r.target = ringRamps.target[b];
+    r.step = ringRamps.step[b];
+    r.remaining = ringRamps.remaining[b];
+    r.length = ringRamps.length[b];
+    return r;
+}
+
+double BandFilterEngine::compensationBin (int bin) const noexcept
+{
+    return bin >= 0 && bin < numCompensationBins ? bins[(size_t) bin] : 0.0;
+}

@@ -1,0 +1,313 @@
+#pragma once
+
+#include "LinearRamp.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+
+// Default grid: 55 Hz times 1.125 per band, moved by the shift in semitones
+// (clamped to -1..1) and kept within 20 Hz..20 kHz; 0 for a band outside 0..47.
+float shiftedBandFrequency (int band, int shiftIndex) noexcept;
+
+// MIDI grid: notes 21 to 117 spread over the 48 bands (band clamped to 0..47).
+float bandIndexToFrequency (int band) noexcept;
+
+// The 48-band filter bank: each band a band-pass of one high-pass and one
+// low-pass section, optionally doubled for the steep slope, with its own level,
+// trip modulation, odd/even panning and a ring-modulation carrier output.
+//
+// Everything runs on the audio thread except setRingModBands (any thread) and
+// the display getters (any thread; relaxed loads). Nothing allocates after
+// construction; process() flushes denormals itself.
+//
+// Per-band state is kept as structures of arrays so the band loop runs as
+// vectors; the sums over bands keep their 0..47 order, so every kernel path
+// gives the same samples bit for bit.
+class BandFilterEngine
+{
+public:
+    static constexpr int numBands = 48;
+    static constexpr uint64_t allBands = (uint64_t (1) << numBands) - 1;
+    static constexpr int numCompensationBins = 64;
+
+    enum class Section { firstHighPass, firstLowPass, secondHighPass, secondLowPass };
+
+    // portable: 4 lanes, plain SSE2 on x86-64 (runs everywhere).
+    enum class KernelPath { portable, avx2, avx512 };
+
+    BandFilterEngine();
+
+    BandFilterEngine (const BandFilterEngine&) = delete;
+    BandFilterEngine& operator= (const BandFilterEngine&) = delete;
+
+    //==========================================================================
+    void prepare (double sampleRate, int oversamplingFactor) noexcept;
+    void reset() noexcept;
+
+    // In place. Carriers are written only when both carrier pointers are given.
+    void process (float* left, float* right, float* carrierLeft, float* carrierRight, int numSamples) noexcept;
+
+    //==========================================================================
+    void setBandLevel (int band, float level) noexcept;
+    void setResonance (float resonance) noexcept;
+    void setInputGain (float gain) noexcept;
+    void setBankAmount (float amount) noexcept;
+    void setSteepSlope (bool on) noexcept;
+    void setShift (int semitones) noexcept;
+    void setPan (float odd, float even) noexcept;
+    void setMidiGrid (bool on) noexcept;
+    void setRingModBands (uint64_t mask) noexcept; // any thread
+    void setRiseFallTimes (float riseSeconds, float fallSeconds) noexcept;
+    void setNoteTuning (const float* frequencies, bool midiMode) noexcept;
+
+    // Trip modulator. speed, shape, intensity and toPan are normalised 0..1.
+    void setTrip (bool on, bool reversed, float speed, float shape, float intensity, float toPan) noexcept;
+    void setLfoPhase (double position) noexcept;
+    // Tempo sync: takes the speed when it differs from the present one.
+    void setTripSpeedHz (double hz) noexcept;
+
+    //==========================================================================
+    void updateBandCoefficients (uint64_t bandMask) noexcept;
+    void updateResonance (uint64_t bandMask) noexcept;
+    void computeTripModulation (float shape, float on, float intensity, float toPan) noexcept;
+
+    // Level compensation of the steep slope.
+    void updateLevelCompensation() noexcept;
+    void buildResponseTables() noexcept;
+    // The callers' rule: evaluates and clears the pending flag only while the
+    // steep path is on or fading. Returns true when it evaluated.
+    bool updateLevelCompensationIfPending() noexcept;
+
+    //==========================================================================
+    // What the processor reads.
+    bool isCompensationPending() const noexcept          { return compensationPending; }
+    void clearCompensationPending() noexcept             { compensationPending = false; }
+    const LinearRamp& slopeMixRamp() const noexcept      { return slopeMix; }
+    const LinearRamp& levelCompensationRamp() const noexcept { return levelCompensation; }
+    float bandLevelTarget (int band) const noexcept;
+    float bandLevel (int band) const noexcept; // the level ramp's current value
+    bool isMidiGrid() const noexcept                     { return midiGrid; }
+    int shift() const noexcept                           { return shiftSemitones; }
+    float tripSpeed() const noexcept                     { return tripSpeedHz; }
+    bool isTripReversed() const noexcept                 { return tripReversed; }
+    double getSampleRate() const noexcept                { return sampleRate; }
+    int getOversamplingFactor() const noexcept           { return factor; }
+    uint64_t ringModBands() const noexcept               { return ringMaskRequested.load (std::memory_order_relaxed); }
+
+    // Display snapshot, refreshed every 256 host-rate samples (any thread).
+    float displayAnalysis (int band) const noexcept;
+    float displayLfo (int band) const noexcept;
+    float displayLevels (int band) const noexcept;
+    float displayTripDepth() const noexcept              { return displayTripDepthValue.load (std::memory_order_relaxed); }
+    float displayTripPan() const noexcept                { return displayTripPanValue.load (std::memory_order_relaxed); }
+
+    //==========================================================================
+    // Inspection, for tests and diagnostics.
+    float bandCentre (int band) const noexcept;
+    float bandLowEdge (int band) const noexcept;
+    float bandHighEdge (int band) const noexcept;
+    float warpedCentre (int band) const noexcept;
+    float warpedLow (int band) const noexcept;
+    float warpedHigh (int band) const noexcept;
+    float peakNormalisation (int band) const noexcept;
+    float sectionCutoff (int band, Section) const noexcept;
+    float sectionQ (int band, Section) const noexcept;
+    float sectionG (int band, Section) const noexcept;
+    float noteFrequency (int band) const noexcept;
+    float tripLfo (int band) const noexcept;
+    float analysis (int band) const noexcept;
+    float panLeftGain (int parity) const noexcept;
+    float panRightGain (int parity) const noexcept;
+    int phaseOrder (int band) const noexcept;
+    LinearRamp ringRamp (int band) const noexcept; // a copy: the bank keeps them as arrays
+    uint64_t pendingGridReturns() const noexcept         { return pendingGridReturn; }
+    uint64_t appliedRingModBands() const noexcept        { return ringMaskApplied; }
+    uint64_t compensationDirtyMask() const noexcept      { return compensationDirty; }
+    double compensationBinSampleRate() const noexcept    { return binSampleRate; }
+    double compensationBin (int bin) const noexcept;
+    float resonanceTarget() const noexcept               { return resonanceTargetValue; }
+    float resonanceSmoothed() const noexcept             { return resonanceSmoothedValue; }
+    double tripPhase() const noexcept                    { return tripPhaseValue; }
+    uint64_t tripCycle() const noexcept                  { return tripCycleValue; }
+    float tripDepth() const noexcept                     { return tripDepthValue; }
+    float tripPan() const noexcept                       { return tripPanValue; }
+    int lfoCounter() const noexcept                      { return lfoCounterValue; }
+    const LinearRamp& inputGainRamp() const noexcept     { return inputGain; }
+    const LinearRamp& bankAmountRamp() const noexcept    { return bankAmount; }
+    const LinearRamp& carrierOffsetRamp() const noexcept { return carrierOffset; }
+
+    // rnd(n) of the pan's random walk: top 24 bits of SplitMix64 seeded with n, as -1..1.
+    static float tripRandom (uint64_t n) noexcept;
+
+    //==========================================================================
+    // Kernel selection (chosen from the CPU at construction).
+    static bool isKernelPathSupported (KernelPath) noexcept;
+    static const char* kernelPathName (KernelPath) noexcept;
+    bool setKernelPath (KernelPath) noexcept;
+    KernelPath kernelPath() const noexcept               { return kernel; }
+
+private:
+    friend struct BandKernel;
+
+    // Ticked controls of one sample, shared by all bands.
+    struct SampleControls
+    {
+        float inputGain, slopeMix, levelCompensation, bankAmount, tripOn, tripIntensity;
+    };
+
+    // One kind of section for all 48 bands, as arrays.
+    struct alignas (64) SectionBank
+    {
+        float g[numBands];
+        float kPlusG[numBands];
+        float denominator[numBands];
+        float s1Left[numBands];
+        float s1Right[numBands];
+        float s2Left[numBands];
+        float s2Right[numBands];
+        float cutoff[numBands];
+        float q[numBands];
+        uint64_t dirty;
+        double sampleRate;
+        float frequencyLimit;
+
+        void setCutoff (int band, float hz) noexcept;
+        void recompute (int band) noexcept;
+        void clearStates() noexcept;
+    };
+
+    // LinearRamps for all 48 bands, as arrays; the same arithmetic as LinearRamp.
+    struct alignas (64) RampBank
+    {
+        float current[numBands];
+        float target[numBands];
+        float step[numBands];
+        int32_t remaining[numBands];
+        int32_t length[numBands];
+        double sampleRate;
+
+        void setTarget (int band, float newTarget) noexcept;
+        void prepare (int band, double rate, float timeSeconds) noexcept;
+        bool anyRamping() const noexcept;
+    };
+
+    using KernelFunction = void (*) (BandFilterEngine&, float*, float*, float*, float*, int, bool) noexcept;
+
+    template <bool RampsMoving>
+    SampleControls beginSample() noexcept;
+    bool anySharedRampMoving() const noexcept;
+    void processChunk (float* left, float* right, float* carrierLeft, float* carrierRight, int numSamples, bool carriers) noexcept;
+    void takeSnapshot() noexcept;
+    void computeLfoValues (float shape) noexcept;
+    void applyPanPosition (int parity, float position) noexcept;
+    void applyPendingGridReturns() noexcept;
+    void updateBinTable() noexcept;
+    SectionBank& bank (Section) noexcept;
+    const SectionBank& bank (Section) const noexcept;
+
+    //==========================================================================
+    // Hot state first, in the order the kernel walks it.
+    SectionBank highPass1, lowPass1, highPass2, lowPass2;
+    RampBank levelRamps, ringRamps;
+
+    alignas (64) float normalisation[numBands];
+    alignas (64) float tripLfoValues[numBands];
+    alignas (64) float analysisEnergy[numBands];
+
+    // Gained band outputs of a short run of samples, summed afterwards in band
+    // order across the samples of the run: [left, right, carrier left,
+    // carrier right][sample][band]; the carrier rows only while ring gains move.
+    alignas (64) float contributions[4][16][numBands];
+
+    LinearRamp inputGain, bankAmount, tripOn, tripIntensity, tripToPan, slopeMix,
+               levelCompensation, tripShape, panOdd, panEven, carrierOffset;
+
+    KernelFunction kernelFunction = nullptr;
+    KernelPath kernel = KernelPath::portable;
+
+    double sampleRate = 44100.0;
+    double tripPhaseValue = 0.0;
+    double phaseIncrement = 0.0; // (+-speed) / rate, the same for every sample of a block
+    uint64_t tripCycleValue = 0;
+    int factor = 1, lfoInterval = 4, snapshotInterval = 256, chunkSize = 64;
+    int lfoCounterValue = 0, snapshotCounter = 0;
+    float tripDepthValue = 0.0f, tripPanValue = 0.0f;
+    float carrierEnvelope = 0.0f, carrierAttack = 0.0f, carrierRelease = 0.0f;
+    float resonanceTargetValue = 0.45f, resonanceSmoothedValue = 0.45f;
+    float tripSpeedHz = 0.5f;
+    float tickedShape = 0.0f, tickedPanOdd = 0.0f, tickedPanEven = 0.0f;
+    bool tripReversed = false;
+
+    // Cold state.
+    float riseTime = 0.02f, fallTime = 0.02f;
+    bool midiGrid = false;
+    bool compensationPending = true;
+    int shiftSemitones = 0;
+    uint64_t pendingGridReturn = 0;
+    uint64_t ringMaskApplied = 0;
+    std::atomic<uint64_t> ringMaskRequested { 0 };
+
+    std::array<float, numBands> noteFrequencies {};
+    std::array<double, numBands> levelTimeLeft {};
+    std::array<float, numBands> centres {}, lowEdges {}, highEdges {};
+    std::array<float, numBands> warpedCentres {}, warpedLows {}, warpedHighs {};
+    std::array<float, 2> panPosition { 2.0f, 2.0f };
+    std::array<float, 2> panLeft { 0.70710677f, 0.70710677f }, panRight { 0.70710677f, 0.70710677f };
+    std::array<int32_t, numBands> phaseOrderTable {};
+
+    std::array<std::atomic<float>, numBands> displayAnalysisValues, displayLfoValues, displayLevelValues;
+    std::atomic<float> displayTripDepthValue { 0.0f }, displayTripPanValue { 0.0f };
+
+    // Level compensation: band responses at 64 log-spaced bins, [bin][band].
+    std::array<std::array<std::complex<double>, numBands>, numCompensationBins> plainResponse {}, steepResponse {};
+    std::array<double, numCompensationBins> bins {};
+    double binSampleRate = 0.0;
+    uint64_t compensationDirty = allBands;
+};
+
+//==============================================================================
+// Once per sample, before the bands: the shared ramps, the trip phase and,
+// every LFO interval, the trip modulation. Inline so the kernels take it in.
+// While no shared ramp moves a tick only returns the target, so the kernels
+// read the targets directly then.
+template <bool RampsMoving>
+inline __attribute__((always_inline)) BandFilterEngine::SampleControls BandFilterEngine::beginSample() noexcept
+{
+    const auto next = [] (LinearRamp& r) { return RampsMoving ? r.tick() : r.target; };
+
+    SampleControls c;
+    c.inputGain = next (inputGain);
+    c.slopeMix = next (slopeMix);
+    c.levelCompensation = next (levelCompensation);
+    c.bankAmount = next (bankAmount);
+    c.tripOn = next (tripOn);
+    c.tripIntensity = next (tripIntensity);
+    const float toPan = next (tripToPan);
+
+    const double p = tripPhaseValue + phaseIncrement;
+    const double whole = std::floor (p);
+    tripCycleValue += (uint64_t) (int64_t) whole;
+    tripPhaseValue = p - whole;
+
+    tickedShape = next (tripShape);
+    tickedPanOdd = next (panOdd);
+    tickedPanEven = next (panEven);
+
+    if (lfoCounterValue == 0)
+        computeTripModulation (tickedShape, c.tripOn, c.tripIntensity, toPan);
+
+    if (++lfoCounterValue >= lfoInterval)
+        lfoCounterValue = 0;
+
+    return c;
+}
+
+inline bool BandFilterEngine::anySharedRampMoving() const noexcept
+{
+    return inputGain.isRamping() || slopeMix.isRamping() || levelCompensation.isRamping()
+        || bankAmount.isRamping() || tripOn.isRamping() || tripIntensity.isRamping()
+        || tripToPan.isRamping() || tripShape.isRamping() || panOdd.isRamping() || panEven.isRamping();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "BandFilterEngine.h"
+
+// The band kernel, one build per instruction set, chosen at run time.
+// Internal to the engine.
+struct BandKernel
+{
+    // W lanes of bands at a time; runs W samples, then sums them in band order.
+    template <int W, bool Carriers>
+    static inline __attribute__((always_inline)) void run (BandFilterEngine&, float* left, float* right,
+                     float* carrierLeft, float* carrierRight, int numSamples) noexcept;
+};
+
+namespace bandkernel
+{
+    void processPortable (BandFilterEngine&, float* left, float* right,
+                          float* carrierLeft, float* carrierRight, int numSamples, bool carriers) noexcept;
+
+   #if defined(__x86_64__) || defined(__i386__)
+    #define KELVANE_BAND_KERNEL_X86 1
+
+    __attribute__((target ("avx2")))
+    void processAvx2 (BandFilterEngine&, float* left, float* right,
+                      float* carrierLeft, float* carrierRight, int numSamples, bool carriers) noexcept;
+
+    __attribute__((target ("avx512f")))
+    void processAvx512 (BandFilterEngine&, float* left, float* right,
+                        float* carrierLeft, float* carrierRight, int numSamples, bool carriers) noexcept;
+   #endif
+}

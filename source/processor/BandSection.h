@@ -1,0 +1,57 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+// Arithmetic of one trapezoidal (topology-preserving) state-variable section.
+// The engine keeps its sections as structures of arrays; these helpers hold
+// the formulas once so the coefficient code and the kernels cannot drift.
+// The step is a template so the vector kernels run the very same expression
+// per lane (the sources build with -ffp-contract=off: no fused multiply-add).
+namespace BandSection
+{
+    constexpr double twoPi = 6.283185307179586476925286766559;
+
+    // Highest cutoff a section accepts at a rate: stays below Nyquist so the
+    // prewarp never reaches the tangent's pole.
+    inline float frequencyLimit (double sampleRate) noexcept
+    {
+        return std::min (22000.0f, (float) ((sampleRate - 2.0) * 0.5));
+    }
+
+    // g = tan (pi * cutoff / rate); the product 2 pi f is formed in double so
+    // high cutoffs keep their precision, the rest stays single precision.
+    inline float prewarp (float cutoff, double sampleRate) noexcept
+    {
+        const float twoPiCutoff = (float) (twoPi * (double) cutoff);
+        return std::tan (twoPiCutoff * (1.0f / (float) sampleRate) * 0.5f);
+    }
+
+    struct Coefficients
+    {
+        float kPlusG;
+        float denominator;
+    };
+
+    inline Coefficients coefficients (float g, float q) noexcept
+    {
+        const float k = 1.0f / q;
+        return { k + g, 1.0f + g * k + g * g };
+    }
+
+    // One sample through one channel's states; returns the high-pass output
+    // in highPass and the low-pass output as the result. divide (n) must give
+    // n / denominator correctly rounded.
+    template <typename T, typename Divide>
+    inline __attribute__((always_inline)) T step (T x, T g, T kPlusG, Divide divide, T& s1, T& s2, T& highPass) noexcept
+    {
+        const T hp = divide (x - kPlusG * s1 - s2);
+        const T bp = g * hp + s1;
+        const T lp = g * bp + s2;
+        s1 = bp + g * hp;
+        s2 = lp + g * bp;
+        highPass = hp;
+        return lp;
+    }
+}

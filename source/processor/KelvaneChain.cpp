@@ -1,0 +1,542 @@
+#include "Kelvane.h"
+
+#include <cmath>
+
+// The audio side: prepare, the block split, the oversampling switch and the
+// per-chunk chain. Everything here runs on the audio thread and allocates
+// nothing; buffers are sized in prepareToPlay.
+
+namespace
+{
+    void addStereo (float* left, float* right, const float* sourceLeft, const float* sourceRight, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] += sourceLeft[i];
+            right[i] += sourceRight[i];
+        }
+    }
+
+    constexpr double fiveHertzTimesTwoPi = 31.41592653589793;
+}
+
+//==============================================================================
+void Kelvane::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    // A host that gives no usable rate gets the framework's usual one.
+    currentSampleRate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 44100.0;
+    currentBlockSize = maximumBlockSize > 0 ? maximumBlockSize : 256;
+    maximumChunk = juce::jmin (currentBlockSize, 256);
+
+    prepareBuffers (maximumChunk);
+
+    for (auto& oversampler : oversamplers)
+        oversampler->initProcessing ((size_t) maximumChunk);
+
+    switchFadeLength = switchFadePosition = juce::jmax (1, juce::roundToInt (0.005 * currentSampleRate));
+
+    noteResetRequested.store (1);
+    fadeInRamp.target = fadeInRamp.current = 1.0f;
+    fadeInRamp.remaining = -1;
+    fadeInRequested.store (0);
+
+    keyboardMessage.ensureSize (64);
+
+    setOversampling (oversamplingParameter->getIndex());
+    applyParameterChanges (true);
+    reset (true);
+    parametersChanged.store (0);
+}
+
+void Kelvane::prepareBuffers (int maximumChunkSize)
+{
+    scratchBuffer.setSize (2, maximumChunkSize, false, false, true);
+    dryBuffer.setSize (2, 16 * maximumChunkSize, false, false, true);
+    carrierBuffer.setSize (2, 16 * maximumChunkSize, false, false, true);
+    dryBuffer.clear();
+    carrierBuffer.clear();
+    dryBufferClear = true;
+}
+
+//==============================================================================
+void Kelvane::reset()
+{
+    reset (true);
+}
+
+void Kelvane::reset (bool full)
+{
+    for (auto& channel : noteTables)
+        for (auto& note : channel)
+            note = {};
+
+    keyboardState.reset();
+
+    const float noFrequencies[numBands] {};
+    engine.setNoteTuning (noFrequencies, false);
+
+    for (auto& frequency : retunedFrequencies)
+        frequency.store (0.0f);
+
+    for (int band = 0; band < numBands; ++band)
+        if (midiModeActive || (heldNoteBands & (uint64_t (1) << band)) != 0)
+            bandLevelParameters[(size_t) band]->setValue (0.0f);
+
+    heldNoteBands = 0;
+
+    engine.reset();
+
+    if (full)
+    {
+        for (auto& oversampler : oversamplers)
+            oversampler->reset();
+
+        switchFadePosition = switchFadeLength;
+    }
+
+    carrierBuffer.clear();
+    ringActive = false;
+    std::fill (std::begin (dcPreviousInput), std::end (dcPreviousInput), 0.0f);
+    std::fill (std::begin (dcPreviousOutput), std::end (dcPreviousOutput), 0.0f);
+    heldLeft = heldRight = 0.0f;
+    holdCounter = 0;
+    downsampleActive = false;
+    hostBypassActive = false;
+}
+
+//==============================================================================
+void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int numInputs = getTotalNumInputChannels();
+    const int numOutputs = getTotalNumOutputChannels();
+
+    hostBypassActive = false;
+
+    if (fadeInRequested.exchange (0) != 0)
+    {
+        fadeInRamp.current = fadeInRamp.target = 0.0f;
+        fadeInRamp.remaining = -1;
+        fadeInRamp.setTarget (1.0f);
+    }
+
+    if (noteResetRequested.exchange (0) != 0)
+        resetNotes();
+
+    const bool midiGrid = midiModeParameter->getValue() >= 0.5f;
+
+    if (midiGrid != engine.isMidiGrid())
+        engine.setMidiGrid (midiGrid);
+
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+
+    applyMidiModeSwitch();
+
+    for (int channel = juce::jmin (numInputs, 2); channel < numOutputs; ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (parametersChanged.exchange (0) != 0)
+        applyParameterChanges (false);
+
+    if (tripSyncParameter->getValue() >= 0.5f)
+        syncTripToHost();
+
+    int position = 0;
+
+    for (const auto event : midi)
+    {
+        const auto* data = event.data;
+
+        if (event.numBytes < 1)
+            continue;
+
+        const uint8_t status = data[0] & 0xf0;
+        const bool matters = status == 0x80 || status == 0x90 || status == 0xe0
+                          || (status == 0xb0 && event.numBytes >= 2 && (data[1] == 1 || data[1] == 120 || data[1] == 123));
+
+        if (! matters)
+            continue;
+
+        const int time = juce::jlimit (position, numSamples, event.samplePosition);
+        processSegment (buffer, position, time - position, numInputs, numOutputs);
+        handleMidiEvent (data, event.numBytes);
+
+        if (parametersChanged.exchange (0) != 0)
+            applyParameterChanges (false);
+
+        position = time;
+    }
+
+    processSegment (buffer, position, numSamples - position, numInputs, numOutputs);
+}
+
+void Kelvane::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! hostBypassActive)
+    {
+        reset (false);
+        hostBypassActive = true;
+    }
+
+    const int numInputs = getTotalNumInputChannels();
+    const int numOutputs = getTotalNumOutputChannels();
+
+    for (int channel = numInputs; channel < numOutputs; ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
+    processSegment (buffer, 0, buffer.getNumSamples(), numInputs, numOutputs);
+}
+
+//==============================================================================
+void Kelvane::processSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numInputs, int numOutputs)
+{
+    if (numSamples <= 0 || maximumChunk == 0)
+        return;
+
+    while (numSamples > 0)
+    {
+        // The oversampling switch: fade out, switch while silent, fade back in.
+        const int wanted = juce::jlimit (0, 4, oversamplingParameter->getIndex());
+
+        if (switchFadePosition == 0 && wanted != oversamplingIndex)
+            setOversampling (wanted);
+
+        int direction = 0;
+        int n = juce::jmin (maximumChunk, numSamples);
+
+        if (wanted != oversamplingIndex)
+        {
+            direction = -1;
+            n = juce::jmin (n, switchFadePosition);
+        }
+        else if (switchFadePosition < switchFadeLength)
+        {
+            direction = 1;
+            n = juce::jmin (n, switchFadeLength - switchFadePosition);
+        }
+
+        if (numInputs == 2 && numOutputs == 2)
+        {
+            processOversampled (buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), n);
+        }
+        else if (numInputs == 1 && (numOutputs == 1 || numOutputs == 2))
+        {
+            auto* left = scratchBuffer.getWritePointer (0);
+            auto* right = scratchBuffer.getWritePointer (1);
+            auto* out = buffer.getWritePointer (0, start);
+
+            std::copy (out, out + n, left);
+            std::copy (out, out + n, right);
+            processOversampled (left, right, n);
+
+            if (numOutputs == 1)
+            {
+                for (int i = 0; i < n; ++i)
+                    out[i] = (left[i] + right[i]) * 0.5f;
+            }
+            else
+            {
+                std::copy (left, left + n, out);
+                std::copy (right, right + n, buffer.getWritePointer (1, start));
+            }
+        }
+
+        if (direction != 0)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                switchFadePosition += direction;
+                const float gain = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * switchFadePosition / switchFadeLength));
+
+                for (int channel = 0; channel < numOutputs; ++channel)
+                    buffer.getWritePointer (channel, start)[i] *= gain;
+            }
+        }
+
+        start += n;
+        numSamples -= n;
+    }
+}
+
+void Kelvane::processOversampled (float* left, float* right, int numSamples)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (oversamplingIndex == 0)
+    {
+        if (! hostBypassActive)
+            processCore (left, right, numSamples);
+
+        return;
+    }
+
+    float* channels[] = { left, right };
+    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) numSamples);
+    auto& oversampler = *oversamplers[(size_t) oversamplingIndex - 1];
+
+    // Under host bypass the signal still goes up and down, so the latency the
+    // host was told stays true.
+    auto upsampled = oversampler.processSamplesUp (block);
+
+    if (! hostBypassActive)
+        processCore (upsampled.getChannelPointer (0), upsampled.getChannelPointer (1), (int) upsampled.getNumSamples());
+
+    oversampler.processSamplesDown (block);
+}
+
+//==============================================================================
+void Kelvane::setOversampling (int index)
+{
+    index = juce::jlimit (0, 4, index);
+    oversamplingIndex = index;
+    const double rate = currentSampleRate * (double) (1 << index);
+
+    if (index >= 1)
+        oversamplers[(size_t) index - 1]->reset();
+
+    LinearRamp* chainRamps[] = { &inputRamp, &outputRamp, &mixRamp, &ringModRamp, &downsampleRamp, &softClipRamp };
+
+    for (auto* ramp : chainRamps)
+        ramp->prepare (rate, 0.01f);
+
+    updateRamps();
+
+    for (auto* ramp : chainRamps)
+        ramp->jumpToTarget();
+
+    setFadeTime (fadeSlots, rate, 25.0f);
+    fadeInRamp.prepare (rate, 0.15f);
+
+    engine.prepare (rate, 1 << index);
+    engine.setRiseFallTimes (riseControl, fallControl);
+
+    dcCoefficient = (float) std::exp (-fiveHertzTimesTwoPi / juce::jmax (rate, 1.0));
+    std::fill (std::begin (dcPreviousInput), std::end (dcPreviousInput), 0.0f);
+    std::fill (std::begin (dcPreviousOutput), std::end (dcPreviousOutput), 0.0f);
+    ringActive = downsampleActive = false;
+    holdCounter = 0;
+    heldLeft = heldRight = 0.0f;
+
+    engine.updateLevelCompensationIfPending();
+
+    const int latency = index == 0 ? 0 : juce::roundToInt (oversamplers[(size_t) index - 1]->getLatencyInSamples());
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+void Kelvane::updateRamps()
+{
+    inputRamp.setTarget (inputParameter->get());
+    outputRamp.setTarget (outputParameter->get());
+    mixRamp.setTarget (mixParameter->getValue());
+    ringModRamp.setTarget (ringModParameter->getValue());
+    downsampleRamp.setTarget (downsampleParameter->getValue());
+    softClipRamp.setTarget (softClipParameter->getValue());
+}
+
+//==============================================================================
+void Kelvane::applyParameterChanges (bool force)
+{
+    uint32_t flags = dirtyFlags.exchange (0);
+    uint64_t bands = dirtyBands.exchange (0);
+
+    if (force)
+    {
+        engine.setRingModBands (getRingModBands() & allBandsMask);
+        bands = allBandsMask;
+        flags = allFlags;
+    }
+
+    if ((flags & bandBypassChanged) != 0)
+        engine.setBankAmount (bandBypassParameter->getValue() >= 0.5f ? 0.0f : 1.0f);
+
+    if ((flags & shiftChanged) != 0)
+        engine.setShift (juce::jlimit (-1, 1, shiftParameter->getIndex() - 1));
+
+    if ((flags & slopeChanged) != 0)
+        engine.setSteepSlope (slopeParameter->getValue() >= 0.5f);
+
+    if ((flags & resonanceChanged) != 0)
+    {
+        const float r = juce::jlimit (0.0f, 1.0f, 0.5f * resonanceParameter->getValue() + 0.5f);
+        engine.setResonance (r);
+        engine.setInputGain (r <= 0.5f ? 0.666f : 0.666f - (r - 0.5f) * 0.51600003f * 2.0f);
+    }
+
+    if ((flags & tripChanged) != 0)
+        engine.setTrip (tripOnParameter->getValue() >= 0.5f, tripPhaseParameter->getValue() >= 0.5f,
+                        tripSpeedParameter->getValue(), tripShapeParameter->getValue(),
+                        tripIntensityParameter->getValue(), tripToPanParameter->getValue());
+
+    if ((flags & panChanged) != 0)
+        engine.setPan (juce::jlimit (0.0f, 1.0f, panOddParameter->getValue()) * 2.0f - 1.0f,
+                       juce::jlimit (0.0f, 1.0f, panEvenParameter->getValue()) * 2.0f - 1.0f);
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        if ((bands & (uint64_t (1) << band)) == 0)
+            continue;
+
+        const float v = bandLevelParameters[(size_t) band]->getValue();
+        engine.setBandLevel (band, juce::jlimit (0.0f, 1.0f, v * v * 0.99f));
+    }
+
+    engine.updateLevelCompensationIfPending();
+
+    if ((flags & dspBypassChanged) != 0)
+        setBypassed (dspBypassParameter->getValue() < 0.5f);
+}
+
+//==============================================================================
+void Kelvane::processCore (float* left, float* right, int numSamples)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    updateRamps();
+
+    auto* dryLeft = dryBuffer.getWritePointer (0);
+    auto* dryRight = dryBuffer.getWritePointer (1);
+
+    if (fullyBypassed)
+    {
+        if (! dryBufferClear)
+        {
+            dryBuffer.clear();
+            dryBufferClear = true;
+        }
+
+        return;
+    }
+
+    std::copy (left, left + numSamples, dryLeft);
+    std::copy (right, right + numSamples, dryRight);
+    dryBufferClear = false;
+
+    fadeInRamp.applyToStereo (left, right, numSamples);
+    inputRamp.applyToStereo (left, right, numSamples);
+
+    // Ring modulation by the chosen bands' carrier, through a 5 Hz DC blocker.
+    if (ringModRamp.target > 0.0f || ringModRamp.isRamping())
+    {
+        if (! ringActive)
+        {
+            std::fill (std::begin (dcPreviousInput), std::end (dcPreviousInput), 0.0f);
+            std::fill (std::begin (dcPreviousOutput), std::end (dcPreviousOutput), 0.0f);
+        }
+
+        ringActive = true;
+
+        auto* carrierLeft = carrierBuffer.getWritePointer (0);
+        auto* carrierRight = carrierBuffer.getWritePointer (1);
+        engine.process (left, right, carrierLeft, carrierRight, numSamples);
+
+        float* channels[] = { left, right };
+        const float* carriers[] = { carrierLeft, carrierRight };
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float r = ringModRamp.tick();
+
+            for (int c = 0; c < 2; ++c)
+            {
+                float& x = channels[c][i];
+                const float m = x * carriers[c][i];
+                const float y = m - dcPreviousInput[c] + dcCoefficient * dcPreviousOutput[c];
+                dcPreviousInput[c] = m;
+                dcPreviousOutput[c] = y;
+                x = x + r * (y - x);
+            }
+        }
+    }
+    else
+    {
+        ringActive = false;
+        engine.process (left, right, nullptr, nullptr, numSamples);
+    }
+
+    // Sample and hold, every 4 host-rate samples whatever the oversampling.
+    if (downsampleRamp.target > 0.0f || downsampleRamp.isRamping())
+    {
+        if (! downsampleActive)
+            holdCounter = 0;
+
+        downsampleActive = true;
+        const int32_t mask = 4 * (1 << oversamplingIndex) - 1;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (holdCounter == 0)
+            {
+                heldLeft = left[i];
+                heldRight = right[i];
+            }
+
+            const float d = downsampleRamp.tick();
+            left[i] = left[i] + d * (heldLeft - left[i]);
+            right[i] = right[i] + d * (heldRight - right[i]);
+            holdCounter = (holdCounter + 1) & mask;
+        }
+    }
+    else
+    {
+        downsampleActive = false;
+        holdCounter = 0;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float m = mixRamp.tick();
+        left[i] = dryLeft[i] + m * (left[i] - dryLeft[i]);
+        right[i] = dryRight[i] + m * (right[i] - dryRight[i]);
+    }
+
+    outputRamp.applyToStereo (left, right, numSamples);
+
+    if (softClipRamp.isRamping())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float s = softClipRamp.tick();
+            left[i] = left[i] + s * (std::tanh (left[i]) - left[i]);
+            right[i] = right[i] + s * (std::tanh (right[i]) - right[i]);
+        }
+    }
+    else if (softClipRamp.current > 0.0f)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = std::tanh (left[i]);
+            right[i] = std::tanh (right[i]);
+        }
+    }
+
+    // The effect switch: a 25 ms crossfade between the chain and the dry copy.
+    float* wet[] = { left, right };
+    float* dry[] = { dryLeft, dryRight };
+
+    if (bypassApplied)
+    {
+        if (fadeSlots[wetFadeOut].value <= fadeSlots[wetFadeOut].floor && fadeSlots[dryFadeIn].value >= 1.0f)
+        {
+            std::copy (dryLeft, dryLeft + numSamples, left);
+            std::copy (dryRight, dryRight + numSamples, right);
+            fullyBypassed = true;
+            return;
+        }
+
+        applyGainRamp (fadeSlots[wetFadeOut], wet, 2, numSamples);
+        applyGainRamp (fadeSlots[dryFadeIn], dry, 2, numSamples);
+        addStereo (left, right, dryLeft, dryRight, numSamples);
+    }
+    else if (! (fadeSlots[wetFadeIn].value >= 1.0f && fadeSlots[dryFadeOut].value <= fadeSlots[dryFadeOut].floor))
+    {
+        applyGainRamp (fadeSlots[wetFadeIn], wet, 2, numSamples);
+        applyGainRamp (fadeSlots[dryFadeOut], dry, 2, numSamples);
+        addStereo (left, right, dryLeft, dryRight, numSamples);
+    }
+}

@@ -1,0 +1,239 @@
+#include "Kelvane.h"
+
+#include "TripRate.h"
+
+#include <cmath>
+
+// Notes, pitch bend and the modulation wheel, MIDI Mode, and the Trip
+// modulator's tempo sync. Audio thread only; nothing here allocates.
+
+namespace
+{
+    constexpr uint8_t noteOff = 0x80, noteOn = 0x90, controller = 0xb0, pitchBend = 0xe0;
+    constexpr uint8_t modulationWheel = 1, allSoundOff = 120, allNotesOff = 123;
+
+    float secondsFromController (float proportion) noexcept
+    {
+        return proportion * 4.98f + 0.02f;
+    }
+}
+
+bool Kelvane::handleMidiEvent (const uint8_t* data, int size)
+{
+    if (data == nullptr || size < 1)
+        return false;
+
+    const uint8_t status = data[0] & 0xf0;
+    const int channel = data[0] & 0x0f;
+    const int first = size > 1 ? data[1] & 0x7f : 0;
+    const int second = size > 2 ? data[2] & 0x7f : 0;
+
+    // The pitch-bend wheel sets how fast band levels rise, the modulation wheel how fast they fall.
+    if (status == pitchBend)
+    {
+        riseControl = secondsFromController ((float) (second * 128 + first) / 16383.0f);
+        engine.setRiseFallTimes (riseControl, fallControl);
+        return true;
+    }
+
+    if (status == controller && first == modulationWheel)
+    {
+        fallControl = secondsFromController ((float) second / 127.0f);
+        engine.setRiseFallTimes (riseControl, fallControl);
+        return true;
+    }
+
+    if (status == noteOn && second > 0)
+    {
+        noteTables[channel][first] = { (float) second / 127.0f, ++noteOrderCounter };
+    }
+    else if (status == noteOn || status == noteOff)
+    {
+        noteTables[channel][first] = { 0.0f, ++noteOrderCounter };
+    }
+    else if (status == controller && (first == allNotesOff || first == allSoundOff))
+    {
+        for (auto& note : noteTables[channel])
+            note = {};
+
+        // The keyboard strip lets go of that channel's keys too.
+        if (first == allSoundOff)
+        {
+            keyboardMessage.clear();
+            keyboardMessage.addEvent (juce::MidiMessage::allNotesOff (channel + 1), 0);
+            keyboardState.processNextMidiBuffer (keyboardMessage, 0, 1, false);
+            keyboardMessage.clear();
+        }
+    }
+    else
+    {
+        return false;
+    }
+
+    retuneBandsFromNotes();
+    return true;
+}
+
+void Kelvane::retuneBandsFromNotes()
+{
+    const int shiftIndex = shiftParameter->getIndex();
+    lastShiftIndex = shiftIndex;
+
+    float frequency[numBands] {};
+    float velocity[numBands] {};
+    uint64_t order[numBands] {};
+    uint64_t held = 0;
+
+    const float shiftedBase = juce::jlimit (20.0f, 20000.0f,
+                                            55.0f * std::pow (2.0f, (float) juce::jlimit (-1, 1, shiftIndex - 1) / 12.0f));
+
+    for (int channel = 0; channel < 16; ++channel)
+    {
+        for (int note = 0; note < 128; ++note)
+        {
+            const auto& entry = noteTables[channel][note];
+
+            if (entry.velocity <= 0.0f)
+                continue;
+
+            const float f = (float) (440.0 * std::pow (2.0, (note - 69) / 12.0));
+            int band;
+
+            if (midiModeActive)
+                band = juce::roundToInt ((float) (note - 21) * 47.0f / 96.0f);
+            else
+                band = juce::roundToInt (std::log (f / shiftedBase) / std::log (1.125f));
+
+            band = juce::jlimit (0, numBands - 1, band);
+            held |= uint64_t (1) << band;
+
+            // The note started last wins its band.
+            if (entry.order >= order[band])
+            {
+                frequency[band] = f;
+                velocity[band] = entry.velocity;
+                order[band] = entry.order;
+            }
+        }
+    }
+
+    if (midiModeActive)
+    {
+        engine.setNoteTuning (frequency, true);
+    }
+    else
+    {
+        const float none[numBands] {};
+        engine.setNoteTuning (none, false);
+    }
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto bit = uint64_t (1) << band;
+        retunedFrequencies[(size_t) band].exchange (midiModeActive ? frequency[band] : 0.0f);
+
+        if (midiModeActive || (held & bit) != 0 || (heldNoteBands & bit) != 0)
+        {
+            auto* parameter = bandLevelParameters[(size_t) band];
+
+            if (parameter->getValue() != velocity[band])
+                parameter->setValue (velocity[band]);
+        }
+    }
+
+    heldNoteBands = held;
+    parametersChanged.store (1);
+}
+
+void Kelvane::resetNotes()
+{
+    midiModeActive = false;
+    heldNoteBands = 0;
+
+    for (auto& channel : noteTables)
+        for (auto& note : channel)
+            note = {};
+
+    const float none[numBands] {};
+    engine.setNoteTuning (none, false);
+
+    for (auto& frequency : retunedFrequencies)
+        frequency.store (0.0f);
+
+    if (bandValuesLoaded.exchange (0) != 0)
+        savedBandValuesValid = false;
+}
+
+void Kelvane::applyMidiModeSwitch()
+{
+    const bool wanted = midiModeParameter->getValue() >= 0.5f;
+
+    if (wanted != midiModeActive)
+    {
+        midiModeActive = wanted;
+
+        const float none[numBands] {};
+        engine.setNoteTuning (none, false);
+
+        for (auto& frequency : retunedFrequencies)
+            frequency.store (0.0f);
+
+        if (! wanted)
+        {
+            for (int band = 0; band < numBands; ++band)
+                bandLevelParameters[(size_t) band]->setValue (savedBandValues[band]);
+
+            savedBandValuesValid = false;
+        }
+        else if (! savedBandValuesValid)
+        {
+            for (int band = 0; band < numBands; ++band)
+                savedBandValues[band] = (heldNoteBands & (uint64_t (1) << band)) != 0
+                                          ? 0.0f
+                                          : bandLevelParameters[(size_t) band]->getValue();
+
+            savedBandValuesValid = true;
+        }
+
+        heldNoteBands = 0;
+        retuneBandsFromNotes();
+    }
+    else if (! midiModeActive && heldNoteBands != 0 && shiftParameter->getIndex() != lastShiftIndex)
+    {
+        // Held notes move to the bands of the shifted grid.
+        retuneBandsFromNotes();
+    }
+}
+
+//==============================================================================
+void Kelvane::syncTripToHost()
+{
+    double tempo = 120.0;
+    bool playing = false;
+    juce::Optional<double> quarterNotes, seconds;
+
+    if (auto* host = getPlayHead())
+    {
+        if (const auto position = host->getPosition())
+        {
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0)
+                tempo = *bpm;
+
+            playing = position->getIsPlaying();
+            quarterNotes = position->getPpqPosition();
+            seconds = position->getTimeInSeconds();
+        }
+    }
+
+    const double bars = kelvane::trip::syncDivisionBars[kelvane::trip::syncDivisionIndex (tripSpeedParameter->getValue())];
+    engine.setTripSpeedHz (juce::jmax (tempo / (240.0 * bars), 0.0));
+
+    // While the host plays, the phase follows its position; stopped, it runs on freely.
+    if (playing)
+    {
+        if (quarterNotes.hasValue())
+            engine.setLfoPhase (*quarterNotes / (4.0 * bars));
+        else if (seconds.hasValue())
+            engine.setLfoPhase ((double) engine.tripSpeed() * *seconds);
+    }
+}

@@ -1,0 +1,118 @@
+// Level compensation of the steep slope: one gain on the 24 dB path that keeps
+// the bank's loudness 2 dB below the 12 dB path, judged from the bands'
+// complex responses at 64 log-spaced frequencies weighted by the band levels.
+
+#include "BandFilterEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846264338327950;
+    using Complex = std::complex<double>;
+}
+
+void BandFilterEngine::updateBinTable() noexcept
+{
+    if (sampleRate == binSampleRate)
+        return;
+
+    const double highest = std::min (0.45 * sampleRate, 20000.0);
+    const double ratio = highest / 20.0;
+
+    for (int i = 0; i < numCompensationBins; ++i)
+    {
+        const double f = 20.0 * std::pow (ratio, ((double) i + 0.5) / (double) numCompensationBins);
+        bins[(size_t) i] = std::tan (pi * f / sampleRate);
+    }
+
+    binSampleRate = sampleRate;
+
+    // Every column was computed against the old bins.
+    compensationDirty = allBands;
+}
+
+void BandFilterEngine::buildResponseTables() noexcept
+{
+    updateBinTable();
+
+    // From the resonance target: the table describes where the sound is going.
+    const double q = std::pow (10.0, 2.0 * (double) resonanceTargetValue - 1.0);
+    const double q1 = q * 0.8148;
+    const double q2 = q * 0.8064;
+    const double limit = std::min (22000.0, (sampleRate - 2.0) * 0.5);
+    const auto q2Single = (float) q2;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        if (((compensationDirty >> band) & 1u) == 0)
+            continue;
+
+        const auto b = (size_t) band;
+
+        const float c = warpedCentres[b], l = warpedLows[b], h = warpedHighs[b];
+        const float hpPeak = c * c / std::hypot (l * l - c * c, l * c / q2Single);
+        const float lpPeak = h * h / std::hypot (h * h - c * c, h * c / q2Single);
+        const float peak = hpPeak * lpPeak;
+        const double normalised = peak > 0.0f ? (double) (1.0f / peak) : 1.0;
+
+        const double v = std::tan (pi * std::clamp ((double) lowEdges[b], 1.0, limit) / sampleRate);
+        const double w = std::tan (pi * std::clamp ((double) highEdges[b], 1.0, limit) / sampleRate);
+
+        for (size_t i = 0; i < (size_t) numCompensationBins; ++i)
+        {
+            const double k = bins[i];
+
+            const auto lowPass = [k, w] (double sectionQ)
+            {
+                return Complex (w * w) / Complex (w * w - k * k, k * w / sectionQ);
+            };
+
+            const auto highPass = [k, v] (double sectionQ)
+            {
+                return Complex (-k * k) / Complex (v * v - k * k, k * v / sectionQ);
+            };
+
+            const Complex plain = highPass (q1) * lowPass (q1);
+            plainResponse[i][b] = plain;
+            steepResponse[i][b] = plain * highPass (q2) * lowPass (q2) * normalised;
+        }
+    }
+
+    compensationDirty = 0;
+}
+
+void BandFilterEngine::updateLevelCompensation() noexcept
+{
+    if (compensationDirty != 0 || sampleRate != binSampleRate)
+        buildResponseTables();
+
+    double plainPower = 0.0, steepPower = 0.0;
+
+    for (size_t i = 0; i < (size_t) numCompensationBins; ++i)
+    {
+        Complex plainSum, steepSum;
+
+        for (size_t b = 0; b < (size_t) numBands; ++b)
+        {
+            const auto level = (double) levelRamps.target[b];
+            plainSum += level * plainResponse[i][b];
+            steepSum += level * steepResponse[i][b];
+        }
+
+        plainPower += std::norm (plainSum);
+        steepPower += std::norm (steepSum);
+    }
+
+    double gain = 1.0;
+
+    if (plainPower > 0.0 && steepPower > 0.0)
+    {
+        const double ratio = std::sqrt (plainPower / steepPower) * std::pow (10.0, -0.1);
+        const double decibels = std::clamp (std::max (20.0 * std::log10 (ratio), -100.0), -12.0, 12.0);
+        gain = std::pow (10.0, decibels * 0.05);
+    }
+
+    levelCompensation.setTarget ((float) gain);
+}

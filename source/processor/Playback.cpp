@@ -1,0 +1,28 @@
+#include "Playback.h"
+
+namespace tavric
+{
+    Playback::Playback()
+        : juce::Thread ("FilePlaybackThread")
+    {
+        formatManager.registerFormat (new juce::WavAudioFormat(), false);
+        formatManager.registerFormat (new juce::AiffAudioFormat(), false);
+        formatManager.registerFormat (new juce::OggVorbisAudioFormat(), false);
+        formatManager.registerFormat (new juce::FlacAudioFormat(), false);
+
+        gainRamp.prepare (44100.0, 0.01f);
+        rateRamp.prepare (44100.0, 0.01f);
+    }
+
+    Playback::~Playback()
+    {
+        // Only has work to do if someone started the thread after all.
+        stopThread (1000);
+    }
+
+    void Playback::run()
+    {
+        // What a started player would do is not settled for this product; a
+        // thread started by mistake ends at once.
+    }
+}

@@ -1,0 +1,198 @@
+#include "ChainFixture.h"
+
+#include <cstdlib>
+#include <new>
+
+// Every heap allocation made while a thread is marked as the audio thread is
+// counted: operator new and the C allocator both end up here.
+namespace
+{
+    thread_local bool onAudioThread = false;
+    std::atomic<int> audioThreadAllocations { 0 };
+
+    void noteAllocation()
+    {
+        if (onAudioThread)
+            audioThreadAllocations.fetch_add (1);
+    }
+
+    struct AudioThreadScope
+    {
+        AudioThreadScope()  { onAudioThread = true; }
+        ~AudioThreadScope() { onAudioThread = false; }
+    };
+}
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+    void __libc_free (void*);
+
+    void* malloc (size_t size)                   { noteAllocation(); return __libc_malloc (size); }
+    void* calloc (size_t count, size_t size)     { noteAllocation(); return __libc_calloc (count, size); }
+    void* realloc (void* pointer, size_t size)   { noteAllocation(); return __libc_realloc (pointer, size); }
+    void free (void* pointer)                    { __libc_free (pointer); }
+
+    void* aligned_alloc (size_t alignment, size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
+    void* memalign (size_t alignment, size_t size)      { noteAllocation(); return __libc_memalign (alignment, size); }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        noteAllocation();
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
+}
+
+void* operator new (size_t size)
+{
+    if (void* p = malloc (size > 0 ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (size_t size)                                   { return operator new (size); }
+void* operator new (size_t size, const std::nothrow_t&) noexcept     { return malloc (size > 0 ? size : 1); }
+void* operator new[] (size_t size, const std::nothrow_t&) noexcept   { return malloc (size > 0 ? size : 1); }
+void operator delete (void* p) noexcept                              { free (p); }
+void operator delete[] (void* p) noexcept                            { free (p); }
+void operator delete (void* p, size_t) noexcept                      { free (p); }
+void operator delete[] (void* p, size_t) noexcept                    { free (p); }
+
+void* operator new (size_t size, std::align_val_t alignment)
+{
+    if (void* p = memalign ((size_t) alignment, size > 0 ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (size_t size, std::align_val_t alignment)       { return operator new (size, alignment); }
+void operator delete (void* p, std::align_val_t) noexcept            { free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept          { free (p); }
+void operator delete (void* p, size_t, std::align_val_t) noexcept    { free (p); }
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept  { free (p); }
+
+using namespace kelvane::testing;
+
+namespace
+{
+    // A host transport that plays at 128 bpm.
+    struct PlayingTransport : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (128.0);
+            info.setIsPlaying (true);
+            info.setPpqPosition (quarterNotes);
+            info.setTimeInSeconds (quarterNotes * 60.0 / 128.0);
+            return info;
+        }
+
+        double quarterNotes = 0.0;
+    };
+
+    class AudioThreadAllocationTest : public ChainTest {};
+}
+
+TEST_F (AudioThreadAllocationTest, CountingSeesAnAllocation)
+{
+    audioThreadAllocations = 0;
+    {
+        AudioThreadScope scope;
+        auto* p = new int (3);
+        delete p;
+        std::free (std::malloc (16));
+    }
+    EXPECT_EQ (audioThreadAllocations.load(), 2);
+}
+
+TEST_F (AudioThreadAllocationTest, AScriptedSessionAllocatesNothingOnTheAudioThread)
+{
+    Kelvane processor;
+    PlayingTransport transport;
+    processor.setPlayHead (&transport);
+    prepare (processor, 512);
+
+    Kelvane source;
+    source.midiModeParameter->setValue (1.0f);
+    source.ringModParameter->setValue (1.0f);
+    source.setRingModBands (0x0f0f0f);
+    juce::MemoryBlock midiModeState;
+    source.getStateInformation (midiModeState);
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+    juce::Random random (5);
+    audioThreadAllocations = 0;
+    int maximumOversampling = 0;
+    bool sawMidiMode = false;
+
+    for (int step = 0; step < 401; ++step)
+    {
+        // What the host and the editor do between blocks, on their own threads.
+        midi.clear();
+        const int note = 30 + random.nextInt (60);
+        midi.addEvent (juce::MidiMessage::noteOn (1 + step % 3, note, (juce::uint8) (1 + random.nextInt (126))), random.nextInt (512));
+        midi.addEvent (juce::MidiMessage::noteOff (1 + step % 3, note), random.nextInt (512));
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), random.nextInt (512));
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, random.nextInt (128)), random.nextInt (512));
+        midi.addEvent (juce::MidiMessage::programChange (1, 3), random.nextInt (512));
+
+        if (step % 37 == 0)
+            midi.addEvent (juce::MidiMessage::allSoundOff (2), 100);
+        if (step % 41 == 0)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 200);
+        if (step % 13 == 0)
+            processor.keyboardState.noteOn (1, 60 + step % 12, 0.8f);
+
+        for (int i = 0; i < 6; ++i)
+        {
+            auto* parameter = processor.getParameters()[random.nextInt (68)];
+            if (parameter != processor.dspBypassParameter)
+                parameter->setValue (random.nextFloat());
+        }
+
+        if (step % 50 == 10)
+            processor.oversamplingParameter->setValue ((float) ((step / 50) % 5) / 4.0f);
+        if (step % 30 == 0)
+            processor.midiModeParameter->setValue (step % 60 == 0 ? 1.0f : 0.0f);
+        if (step % 45 == 0)
+            processor.setStateInformation (midiModeState.getData(), (int) midiModeState.getSize());
+        if (step % 70 == 0)
+            processor.setRingModBands ((uint64_t) random.nextInt64());
+        if (step % 90 == 0 || step == 400)
+            processor.dspBypassParameter->setValue (step % 180 == 0 && step < 400 ? 0.0f : 1.0f);
+
+        processor.tripSyncParameter->setValue (step % 20 < 10 ? 1.0f : 0.0f);
+        transport.quarterNotes += 512.0 / 48000.0 * 128.0 / 60.0;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                block.setSample (c, i, random.nextFloat() - 0.5f);
+
+        {
+            AudioThreadScope scope;
+
+            if (step % 25 == 24 && step < 400)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+        }
+
+        ASSERT_EQ (audioThreadAllocations.load(), 0) << "step " << step;
+        maximumOversampling = juce::jmax (maximumOversampling, processor.getOversamplingIndex());
+        sawMidiMode |= processor.engine.isMidiGrid();
+    }
+
+    // The session went through what it meant to.
+    EXPECT_EQ (maximumOversampling, 4);
+    EXPECT_TRUE (sawMidiMode);
+    EXPECT_GT (processor.engine.displayAnalysis (20), 0.0f);
+
+    processor.setPlayHead (nullptr);
+}

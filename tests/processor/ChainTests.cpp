@@ -1,0 +1,384 @@
+#include "ChainFixture.h"
+
+using namespace kelvane::testing;
+
+namespace
+{
+    class ChainTests : public ChainTest {};
+
+    juce::Random noiseSource (7);
+
+    std::function<float (int, int)> noise()
+    {
+        auto values = std::make_shared<std::vector<float>>();
+        juce::Random random (42);
+        values->resize (1 << 18);
+        for (auto& v : *values)
+            v = random.nextFloat() * 0.4f - 0.2f;
+
+        return [values] (int i, int c) { return (*values)[(size_t) ((i * 2 + c) & ((1 << 18) - 1))]; };
+    }
+
+    struct LatencyListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged)
+                ++latencyReports;
+        }
+        int latencyReports = 0;
+    };
+
+    int referenceLatency (int index)
+    {
+        if (index == 0)
+            return 0;
+
+        juce::dsp::Oversampling<float> reference (2, (size_t) index, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+        reference.initProcessing (256);
+        return juce::roundToInt (reference.getLatencyInSamples());
+    }
+}
+
+TEST_F (ChainTests, PrepareAppliesEveryDefault)
+{
+    Kelvane processor;
+    prepare (processor);
+
+    for (int band = 0; band < 48; ++band)
+        EXPECT_EQ (processor.engine.bandLevelTarget (band), 0.5f * 0.5f * 0.99f) << band;
+
+    EXPECT_FLOAT_EQ (processor.engine.resonanceTarget(), 0.725f);
+    EXPECT_NEAR (processor.engine.inputGainRamp().target, 0.4338f, 1.0e-6f);
+    EXPECT_EQ (processor.engine.getSampleRate(), 48000.0);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.dirtyFlags.load(), 0u);
+    EXPECT_EQ (processor.dirtyBands.load(), 0u);
+}
+
+TEST_F (ChainTests, BandBypassLeavesTheInputGainAndTheSoftClip)
+{
+    for (const bool softClip : { true, false })
+    {
+        Kelvane processor;
+        processor.bandBypassParameter->setValue (1.0f);
+        processor.softClipParameter->setValue (softClip ? 1.0f : 0.0f);
+        prepare (processor);
+
+        const auto out = run (processor, 24000, constant (0.5f));
+        const float engineOut = std::tanh (0.5f * processor.engine.inputGainRamp().target);
+        const float expected = softClip ? std::tanh (engineOut) : engineOut;
+
+        EXPECT_NEAR (out.getSample (0, 23999), expected, 2.0e-6f);
+        EXPECT_NEAR (out.getSample (1, 23999), expected, 2.0e-6f);
+    }
+}
+
+TEST_F (ChainTests, DspBypassCrossfadesIntoExactlyTheInputAndBack)
+{
+    Kelvane processor;
+    prepare (processor);
+    const auto signal = noise();
+
+    run (processor, 4800, signal);
+    processor.dspBypassParameter->setValue (0.0f);
+
+    // 25 ms at 48 kHz is 1200 samples; the chunk after that is the dry copy.
+    const auto out = run (processor, 4800, [&] (int i, int c) { return signal (4800 + i, c); });
+    EXPECT_NE (out.getSample (0, 600), signal (4800 + 600, 0));
+
+    for (int i = 1200 + 256; i < 4800; ++i)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (out.getSample (c, i), signal (4800 + i, c)) << i;
+
+    EXPECT_TRUE (processor.fullyBypassed);
+
+    processor.dspBypassParameter->setValue (1.0f);
+    const auto back = run (processor, 2400, [&] (int i, int c) { return signal (9600 + i, c); });
+    EXPECT_FALSE (processor.fullyBypassed);
+    EXPECT_NE (back.getSample (0, 2000), signal (9600 + 2000, 0));
+}
+
+TEST_F (ChainTests, LatencyFollowsTheFactorAndIsReportedOnlyWhenItChanges)
+{
+    Kelvane processor;
+    LatencyListener listener;
+    processor.addListener (&listener);
+    prepare (processor);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+
+    int expectedReports = 0;
+    int previousLatency = 0;
+
+    for (int index : { 1, 2, 3, 4, 0 })
+    {
+        processor.oversamplingParameter->setValue ((float) index / 4.0f);
+        run (processor, 1024, constant (0.0f));
+
+        const int latency = referenceLatency (index);
+        expectedReports += latency != previousLatency ? 1 : 0;
+        previousLatency = latency;
+
+        EXPECT_EQ (processor.getOversamplingIndex(), index);
+        EXPECT_EQ (processor.getLatencySamples(), latency) << index;
+        EXPECT_EQ (listener.latencyReports, expectedReports) << index;
+    }
+
+    EXPECT_GE (expectedReports, 3);
+
+    // Preparing again at the same factor reports nothing new.
+    processor.oversamplingParameter->setValue (1.0f);
+    run (processor, 1024, constant (0.0f));
+    const int reports = listener.latencyReports;
+    prepare (processor);
+    run (processor, 1024, constant (0.0f));
+    EXPECT_EQ (listener.latencyReports, reports);
+    EXPECT_GT (processor.getLatencySamples(), 0);
+
+    processor.removeListener (&listener);
+}
+
+TEST_F (ChainTests, HostBypassPassesTheInputWithTheReportedDelay)
+{
+    const auto signal = sine (220.0, 0.25f);
+
+    Kelvane atOff;
+    prepare (atOff);
+    const auto direct = run (atOff, 4096, signal, 256, true);
+
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_EQ (direct.getSample (0, i), signal (i, 0)) << i;
+
+    Kelvane oversampled;
+    oversampled.oversamplingParameter->setValue (1.0f);
+    prepare (oversampled);
+    const int latency = oversampled.getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    const auto delayed = run (oversampled, 9600, signal, 256, true);
+
+    double error = 0.0;
+    for (int i = 4800; i < 9600; ++i)
+        error = std::max (error, (double) std::abs (delayed.getSample (1, i) - signal (i - latency, 1)));
+
+    EXPECT_LT (error, 0.01);
+}
+
+TEST_F (ChainTests, BandsSitAtTheSameFrequenciesAtEveryFactor)
+{
+    Kelvane plain, oversampled;
+    oversampled.oversamplingParameter->setValue (1.0f);
+    prepare (plain);
+    prepare (oversampled);
+    ASSERT_EQ (oversampled.engine.getOversamplingFactor(), 16);
+
+    for (int band = 0; band < 48; ++band)
+    {
+        EXPECT_EQ (plain.engine.bandCentre (band), oversampled.engine.bandCentre (band)) << band;
+        EXPECT_EQ (plain.engine.bandLowEdge (band), oversampled.engine.bandLowEdge (band)) << band;
+    }
+
+    // Well below the host's Nyquist frequency the responses agree; near it
+    // the bands of a digital filter narrow differently at each rate.
+    for (double frequency : { 120.0, 460.0, 1000.0, 2000.0 })
+    {
+        double levels[2] {};
+
+        for (int factor : { 0, 4 })
+        {
+            Kelvane processor;
+            processor.oversamplingParameter->setValue (factor / 4.0f);
+            prepare (processor);
+            const auto out = run (processor, 24000, sine (frequency));
+            levels[factor / 4] = 20.0 * std::log10 (rms (out, 0, 12000, 24000));
+        }
+
+        EXPECT_NEAR (levels[1], levels[0], 0.2) << frequency << " Hz";
+    }
+}
+
+TEST_F (ChainTests, SampleAndHoldKeepsFourHostSamples)
+{
+    Kelvane processor;
+    processor.downsampleParameter->setValue (1.0f);
+    prepare (processor);
+
+    const auto out = run (processor, 4096, noise());
+
+    // Held samples still pass the dry/wet mix, which may round them by a step.
+    for (int i = 2048; i < 4096; i += 4)
+        for (int k = 1; k < 4; ++k)
+            ASSERT_NEAR (out.getSample (0, i + k), out.getSample (0, i), 1.0e-6f) << i + k;
+
+    EXPECT_NE (out.getSample (0, 2048), out.getSample (0, 2052));
+}
+
+TEST_F (ChainTests, SampleAndHoldAtSixteenTimesHoldsSixtyFourSamples)
+{
+    Kelvane processor;
+    processor.downsampleParameter->setValue (1.0f);
+    processor.oversamplingParameter->setValue (1.0f);
+    prepare (processor);
+    ASSERT_EQ (processor.getOversamplingIndex(), 4);
+
+    std::vector<float> left (16 * 256), right (16 * 256);
+    auto signal = noise();
+
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = signal ((int) i, 0);
+            right[i] = signal ((int) i, 1);
+        }
+
+        processor.processCore (left.data(), right.data(), (int) left.size());
+    }
+
+    for (size_t i = 0; i < left.size(); i += 64)
+    {
+        for (size_t k = 1; k < 64; ++k)
+            ASSERT_NEAR (left[i + k], left[i], 1.0e-6f) << i + k;
+
+        if (i > 0)
+            EXPECT_GT (std::abs (left[i] - left[i - 1]), 1.0e-6f) << i;
+    }
+}
+
+TEST_F (ChainTests, OversamplingSwitchFadesOutSwitchesInSilenceAndFadesIn)
+{
+    Kelvane processor;
+    processor.dspBypassParameter->setValue (0.0f); // the chain passes its input: only the switch shapes it
+    prepare (processor);
+    run (processor, 2400, constant (1.0f));
+
+    processor.oversamplingParameter->setValue (0.25f);
+    const auto out = run (processor, 2400, constant (1.0f), 100);
+
+    // 5 ms at 48 kHz: 240 samples down, one silent sample, 240 samples up.
+    for (int i = 0; i < 240; ++i)
+        ASSERT_FLOAT_EQ (out.getSample (0, i), (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * (239 - i) / 240.0))) << i;
+
+    EXPECT_EQ (out.getSample (0, 239), 0.0f);
+    EXPECT_GT (std::abs (out.getSample (0, 240)), 0.0f);
+    EXPECT_EQ (processor.getOversamplingIndex(), 1);
+    EXPECT_EQ (processor.getLatencySamples(), referenceLatency (1));
+}
+
+TEST_F (ChainTests, ASwitchTakenBackWithinTheFadeNeverSwitches)
+{
+    Kelvane processor;
+    LatencyListener listener;
+    processor.addListener (&listener);
+    processor.dspBypassParameter->setValue (0.0f);
+    prepare (processor);
+    run (processor, 2400, constant (1.0f));
+
+    processor.oversamplingParameter->setValue (1.0f);
+    const auto down = run (processor, 96, constant (1.0f), 32);
+    processor.oversamplingParameter->setValue (0.0f);
+    const auto up = run (processor, 480, constant (1.0f), 32);
+
+    EXPECT_EQ (processor.getOversamplingIndex(), 0);
+    EXPECT_EQ (listener.latencyReports, 0);
+    EXPECT_LT (down.getSample (0, 95), 1.0f);
+    EXPECT_GT (down.getSample (0, 95), 0.5f);
+    EXPECT_EQ (up.getSample (0, 479), 1.0f);
+
+    processor.removeListener (&listener);
+}
+
+TEST_F (ChainTests, MonoLayoutsProcessBothChannelsOfTheCopy)
+{
+    const auto signal = noise();
+    const auto mono = [&] (int i, int) { return signal (i, 0); };
+
+    Kelvane stereo;
+    prepare (stereo);
+    const auto reference = run (stereo, 4096, mono);
+
+    using Set = juce::AudioChannelSet;
+
+    for (const auto& outputs : { Set::mono(), Set::stereo() })
+    {
+        Kelvane processor;
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (Set::mono());
+        layout.outputBuses.add (outputs);
+        ASSERT_TRUE (processor.setBusesLayout (layout));
+        prepare (processor);
+
+        juce::AudioBuffer<float> block (outputs.size(), 256);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < 4096; start += 256)
+        {
+            block.clear();
+            for (int i = 0; i < 256; ++i)
+                block.setSample (0, i, mono (start + i, 0));
+
+            processor.processBlock (block, midi);
+
+            for (int i = 0; i < 256; ++i)
+                for (int c = 0; c < outputs.size(); ++c)
+                    ASSERT_EQ (block.getSample (c, i), reference.getSample (c, start + i)) << outputs.getDescription() << " " << start + i;
+        }
+    }
+}
+
+TEST_F (ChainTests, ALoadFadesTheOutputInOverAHundredAndFiftyMilliseconds)
+{
+    Kelvane processor;
+    processor.bandBypassParameter->setValue (1.0f);
+    processor.softClipParameter->setValue (0.0f);
+    prepare (processor);
+    const auto settled = run (processor, 24000, constant (0.5f));
+    const float full = settled.getSample (0, 23999);
+
+    const auto element = processor.createSettingsXml();
+    processor.applySettingsXml (element.get(), true);
+    const auto out = run (processor, 9600, constant (0.5f));
+
+    EXPECT_LT (std::abs (out.getSample (0, 0)), full * 0.01f);
+    EXPECT_LT (out.getSample (0, 3600), full * 0.7f);
+    EXPECT_NEAR (out.getSample (0, 7250), full, 1.0e-5f);
+}
+
+TEST_F (ChainTests, BlocksLargerThanPreparedAreCutIntoChunks)
+{
+    const auto signal = noise();
+
+    Kelvane inSmallBlocks;
+    prepare (inSmallBlocks, 250);
+    const auto reference = run (inSmallBlocks, 8000, signal, 250);
+
+    Kelvane inLargeBlocks;
+    prepare (inLargeBlocks, 250);
+    EXPECT_EQ (inLargeBlocks.getMaximumChunk(), 250);
+    const auto out = run (inLargeBlocks, 8000, signal, 1000);
+
+    for (int i = 0; i < 8000; ++i)
+        ASSERT_NEAR (out.getSample (0, i), reference.getSample (0, i), 1.0e-6f) << i;
+}
+
+TEST_F (ChainTests, HostBypassResetsOnlyWhenItBegins)
+{
+    Kelvane processor;
+    prepare (processor);
+
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+    processor.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (processor.bandLevelParameters[18]->getValue(), 100.0f / 127.0f);
+
+    midi.clear();
+    processor.processBlockBypassed (block, midi);
+    EXPECT_EQ (processor.bandLevelParameters[18]->getValue(), 0.0f) << "the bypass reset lets go of held notes";
+
+    processor.bandLevelParameters[18]->setValue (0.7f);
+    processor.processBlockBypassed (block, midi);
+    EXPECT_FLOAT_EQ (processor.bandLevelParameters[18]->getValue(), 0.7f);
+}

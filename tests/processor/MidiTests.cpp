@@ -1,0 +1,320 @@
+#include "ChainFixture.h"
+
+using namespace kelvane::testing;
+
+namespace
+{
+    class MidiTest : public ChainTest
+    {
+    protected:
+        // One block of silence carrying the given messages at its start.
+        static void send (Kelvane& processor, std::initializer_list<juce::MidiMessage> messages, int numSamples = 256)
+        {
+            juce::AudioBuffer<float> block (2, numSamples);
+            block.clear();
+            juce::MidiBuffer midi;
+            for (const auto& message : messages)
+                midi.addEvent (message, 0);
+            processor.processBlock (block, midi);
+        }
+
+        static void silence (Kelvane& processor, int numSamples)
+        {
+            for (int done = 0; done < numSamples; done += 256)
+                send (processor, {}, juce::jmin (256, numSamples - done));
+        }
+
+        static float band (Kelvane& processor, int index) { return processor.bandLevelParameters[(size_t) index]->getValue(); }
+
+        static std::vector<float> bandValues (Kelvane& processor)
+        {
+            std::vector<float> result;
+            for (auto* parameter : processor.bandLevelParameters)
+                result.push_back (parameter->getValue());
+            return result;
+        }
+    };
+
+    using juce::MidiMessage;
+    constexpr float velocity100 = 100.0f / 127.0f;
+}
+
+TEST_F (MidiTest, ANoteOpensTheNearestBandOfTheDefaultGrid)
+{
+    Kelvane processor;
+    prepare (processor);
+
+    send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
+    EXPECT_FLOAT_EQ (band (processor, 18), velocity100) << "440 Hz is 17.65 steps of 1.125 above 55 Hz";
+    EXPECT_EQ (band (processor, 17), 0.5f);
+    EXPECT_EQ (processor.retunedFrequencies[18].load(), 0.0f) << "outside MIDI Mode nothing is retuned";
+    EXPECT_EQ (processor.engine.noteFrequency (18), 0.0f);
+
+    send (processor, { MidiMessage::noteOff (1, 69) });
+    EXPECT_EQ (band (processor, 18), 0.0f);
+    EXPECT_EQ (band (processor, 17), 0.5f);
+}
+
+TEST_F (MidiTest, HeldNotesFollowTheShift)
+{
+    struct Case { float shift; int band; };
+
+    for (const auto& c : { Case { 1.0f, 17 }, Case { 0.0f, 18 } })
+    {
+        Kelvane processor;
+        prepare (processor);
+        send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
+
+        processor.shiftParameter->setValue (c.shift);
+        send (processor, {});
+
+        EXPECT_FLOAT_EQ (band (processor, c.band), velocity100) << c.shift;
+        if (c.band != 18)
+            EXPECT_EQ (band (processor, 18), 0.0f) << "the band the note left is closed";
+    }
+}
+
+TEST_F (MidiTest, MidiModeSpreadsTheNotesOverTheBandsAndRetunesThem)
+{
+    Kelvane processor;
+    processor.midiModeParameter->setValue (1.0f);
+    prepare (processor);
+    send (processor, {});
+
+    for (int b = 0; b < 48; ++b)
+        ASSERT_EQ (band (processor, b), 0.0f) << "bands without notes are silent";
+
+    struct Case { int note; int band; };
+    const Case cases[] = { { 21, 0 }, { 117, 47 }, { 5, 0 }, { 127, 47 }, { 69, 24 } };
+
+    for (const auto& c : cases)
+    {
+        send (processor, { MidiMessage::noteOn (2, c.note, (juce::uint8) 100) });
+        const float frequency = (float) (440.0 * std::pow (2.0, (c.note - 69) / 12.0));
+
+        EXPECT_FLOAT_EQ (band (processor, c.band), velocity100) << c.note;
+        EXPECT_FLOAT_EQ (processor.retunedFrequencies[(size_t) c.band].load(), frequency) << c.note;
+        EXPECT_FLOAT_EQ (processor.engine.noteFrequency (c.band), frequency) << c.note;
+        EXPECT_FLOAT_EQ (processor.engine.bandCentre (c.band), frequency) << c.note;
+
+        send (processor, { MidiMessage::allNotesOff (2) });
+    }
+}
+
+TEST_F (MidiTest, TheLaterOfTwoNotesOnABandWins)
+{
+    Kelvane processor;
+    processor.midiModeParameter->setValue (1.0f);
+    prepare (processor);
+
+    // Notes 69 and 70 both land on band 24.
+    send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 40) });
+    send (processor, { MidiMessage::noteOn (3, 70, (juce::uint8) 90) });
+    EXPECT_FLOAT_EQ (band (processor, 24), 90.0f / 127.0f);
+    EXPECT_FLOAT_EQ (processor.retunedFrequencies[24].load(), (float) (440.0 * std::pow (2.0, 1.0 / 12.0)));
+
+    send (processor, { MidiMessage::noteOff (3, 70) });
+    EXPECT_FLOAT_EQ (band (processor, 24), 40.0f / 127.0f);
+    EXPECT_FLOAT_EQ (processor.retunedFrequencies[24].load(), 440.0f);
+}
+
+TEST_F (MidiTest, ControllersReleaseOneChannelAndTheKeyboardStrip)
+{
+    Kelvane processor;
+    prepare (processor);
+
+    send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 100), MidiMessage::noteOn (2, 93, (juce::uint8) 64) });
+    const int otherBand = 29; // 1760 Hz: ln 32 / ln 1.125 = 29.4
+    ASSERT_GT (band (processor, otherBand), 0.0f);
+
+    send (processor, { MidiMessage::allNotesOff (1) });
+    EXPECT_EQ (band (processor, 18), 0.0f);
+    EXPECT_FLOAT_EQ (band (processor, otherBand), 64.0f / 127.0f);
+
+    processor.keyboardState.noteOn (2, 50, 1.0f);
+    processor.keyboardState.noteOn (3, 52, 1.0f);
+    send (processor, {});
+    send (processor, { MidiMessage::allSoundOff (2) });
+
+    EXPECT_EQ (band (processor, otherBand), 0.0f);
+    EXPECT_FALSE (processor.keyboardState.isNoteOn (2, 50));
+    EXPECT_TRUE (processor.keyboardState.isNoteOn (3, 52));
+}
+
+TEST_F (MidiTest, TheKeyboardStripPlaysThroughTheSamePath)
+{
+    Kelvane processor;
+    prepare (processor);
+
+    processor.keyboardState.noteOn (1, 69, 1.0f);
+    send (processor, {});
+    EXPECT_EQ (band (processor, 18), 1.0f);
+
+    processor.keyboardState.noteOff (1, 69, 0.0f);
+    send (processor, {});
+    EXPECT_EQ (band (processor, 18), 0.0f);
+}
+
+TEST_F (MidiTest, WheelsSetRiseAndFallTimesOnly)
+{
+    Kelvane processor;
+    processor.midiModeParameter->setValue (1.0f);
+    prepare (processor);
+    send (processor, {});
+    silence (processor, 4800); // the bands without notes have fallen to 0
+
+    const float centreBefore = processor.engine.bandCentre (10);
+
+    // Pitch bend fully up: bands rise over 5 s.
+    send (processor, { MidiMessage::pitchWheel (1, 16383) });
+    EXPECT_EQ (processor.engine.bandCentre (10), centreBefore);
+
+    send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 127) });
+    silence (processor, 24000 - 256);
+    const float target = processor.engine.bandLevelTarget (24);
+    EXPECT_NEAR (processor.engine.bandLevel (24), target * 0.1f, target * 0.01f) << "a tenth of the way after 0.5 s";
+
+    // Modulation wheel at 0: bands fall in 20 ms.
+    send (processor, { MidiMessage::controllerEvent (1, 1, 0), MidiMessage::noteOff (1, 69) });
+    silence (processor, 1200);
+    EXPECT_EQ (processor.engine.bandLevel (24), 0.0f);
+
+    // Centre of the wheel: 2.51 s.
+    send (processor, { MidiMessage::pitchWheel (1, 8192), MidiMessage::noteOn (1, 69, (juce::uint8) 127) });
+    silence (processor, 12048 - 256);
+    EXPECT_NEAR (processor.engine.bandLevel (24), target * 0.251f / 2.51f, target * 0.01f);
+}
+
+TEST_F (MidiTest, AReleasedNoteKeepsItsFrequencyUntilTheBandHasFallen)
+{
+    Kelvane processor;
+    processor.midiModeParameter->setValue (1.0f);
+    prepare (processor);
+
+    send (processor, { MidiMessage::controllerEvent (1, 1, 127) }); // 5 s fall
+    send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
+    silence (processor, 4800);
+    send (processor, { MidiMessage::noteOff (1, 69) });
+    silence (processor, 4800);
+
+    EXPECT_EQ (processor.retunedFrequencies[24].load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.engine.bandCentre (24), 440.0f) << "still sounding at the note while it fades";
+
+    send (processor, { MidiMessage::controllerEvent (1, 1, 0) });
+    processor.markBandDirty (24);
+    silence (processor, 48000 * 6);
+
+    EXPECT_EQ (processor.engine.bandLevel (24), 0.0f);
+    EXPECT_FLOAT_EQ (processor.engine.bandCentre (24), bandIndexToFrequency (24));
+}
+
+TEST_F (MidiTest, MidiModeKeepsTheBandValuesAndGivesThemBack)
+{
+    Kelvane processor;
+    prepare (processor);
+    juce::Random random (3);
+    for (auto* parameter : processor.bandLevelParameters)
+        parameter->setValue (random.nextFloat());
+
+    send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
+    auto expected = bandValues (processor);
+    expected[18] = 0.0f; // the band that held a note when MIDI Mode came on
+
+    processor.midiModeParameter->setValue (1.0f);
+    send (processor, {});
+    send (processor, { MidiMessage::noteOn (1, 40, (juce::uint8) 100) });
+    send (processor, { MidiMessage::allNotesOff (1) }); // notes still held would open their bands again
+
+    processor.midiModeParameter->setValue (0.0f);
+    send (processor, {});
+
+    EXPECT_EQ (bandValues (processor), expected);
+}
+
+TEST_F (MidiTest, ResetsWhileInMidiModeDoNotLoseTheBandValues)
+{
+    using Interruption = std::function<void (Kelvane&)>;
+
+    const std::pair<const char*, Interruption> interruptions[] = {
+        { "prepare", [] (Kelvane& p) { prepare (p); } },
+        { "prepare at another rate", [] (Kelvane& p) { prepare (p, 512, 96000.0); } },
+        { "host reset", [] (Kelvane& p) { p.reset(); } },
+        { "host bypass", [] (Kelvane& p)
+            {
+                juce::AudioBuffer<float> block (2, 256);
+                block.clear();
+                juce::MidiBuffer midi;
+                p.processBlockBypassed (block, midi);
+            } },
+        { "oversampling", [] (Kelvane& p) { p.oversamplingParameter->setValue (0.5f); silence (p, 2048); } },
+    };
+
+    for (const auto& [name, interrupt] : interruptions)
+    {
+        Kelvane processor;
+        prepare (processor);
+        juce::Random random (11);
+        for (auto* parameter : processor.bandLevelParameters)
+            parameter->setValue (random.nextFloat());
+        const auto expected = bandValues (processor);
+
+        processor.midiModeParameter->setValue (1.0f);
+        send (processor, { MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+
+        interrupt (processor);
+        send (processor, {});
+        send (processor, { MidiMessage::noteOn (1, 64, (juce::uint8) 80) });
+        send (processor, { MidiMessage::allNotesOff (1) });
+
+        processor.midiModeParameter->setValue (0.0f);
+        send (processor, {});
+
+        EXPECT_EQ (bandValues (processor), expected) << name;
+    }
+}
+
+TEST_F (MidiTest, ALoadInMidiModeBringsTheLoadedValuesBack)
+{
+    Kelvane source;
+    juce::Random random (17);
+    for (auto* parameter : source.bandLevelParameters)
+        parameter->setValue (random.nextFloat());
+    source.midiModeParameter->setValue (1.0f);
+    const auto expected = bandValues (source);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    Kelvane processor;
+    processor.midiModeParameter->setValue (1.0f);
+    prepare (processor);
+    send (processor, {});
+
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    send (processor, {});
+    for (int b = 0; b < 48; ++b)
+        ASSERT_EQ (band (processor, b), 0.0f);
+
+    processor.midiModeParameter->setValue (0.0f);
+    send (processor, {});
+    EXPECT_EQ (bandValues (processor), expected);
+}
+
+TEST_F (MidiTest, OtherMessagesAreIgnored)
+{
+    Kelvane processor;
+    prepare (processor);
+    const auto before = bandValues (processor);
+
+    send (processor, { MidiMessage::programChange (1, 5), MidiMessage::controllerEvent (1, 7, 100),
+                       MidiMessage::aftertouchChange (1, 69, 50), MidiMessage::channelPressureChange (1, 20) });
+
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    juce::MidiBuffer midi;
+    const juce::uint8 sysex[] = { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xf7 };
+    midi.addEvent (sysex, (int) sizeof (sysex), 10);
+    processor.processBlock (block, midi);
+
+    EXPECT_EQ (bandValues (processor), before);
+    EXPECT_FALSE (processor.handleMidiEvent (sysex, (int) sizeof (sysex)));
+}

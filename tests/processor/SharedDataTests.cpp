@@ -1,0 +1,326 @@
+#include "processor/Kelvane.h"
+#include "processor/SharedData.h"
+
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace juce
+{
+    // JUCE's own message pump (what runDispatchLoop calls), so the test's main
+    // thread can serve a job that waits for the message-thread lock.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+using namespace kelvane::testing;
+
+namespace
+{
+    // Guards against a hang only; no test asserts on how long anything takes.
+    constexpr auto hangGuard = std::chrono::seconds (60);
+
+    template <typename Predicate>
+    bool waitUntil (Predicate&& done, bool pumpMessages = false)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + hangGuard;
+
+        while (! done())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+
+            if (! (pumpMessages && juce::dispatchNextMessageOnSystemQueue (true)))
+                std::this_thread::yield();
+        }
+
+        return true;
+    }
+
+    bool workerIdle (SharedData& worker)
+    {
+        return ! worker.isThreadRunning();
+    }
+
+    void writeProductSettings (const std::string& attributes)
+    {
+        writeBytes (productSettingsFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Kelvane_GLOBAL_SETTINGS "
+                                               + attributes + "/>\r\n");
+    }
+}
+
+//==============================================================================
+TEST (SharedData, OneInstanceServesEveryCallerWhileReferenced)
+{
+    auto first = SharedData::getShared();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (SharedData::getShared(), first);
+
+    std::vector<std::shared_ptr<SharedData>> seen (8);
+    std::vector<std::thread> threads;
+
+    for (auto& slot : seen)
+        threads.emplace_back ([&slot] { slot = SharedData::getShared(); });
+
+    for (auto& t : threads)
+        t.join();
+
+    for (auto& instance : seen)
+        EXPECT_EQ (instance, first);
+}
+
+TEST (SharedData, AFreshInstanceFollowsTheLastRelease)
+{
+    auto first = SharedData::getShared();
+    auto second = SharedData::getShared();
+    first->startUpdate (0.3f, -0.2f, {});
+
+    std::weak_ptr<SharedData> old = first;
+    first.reset();
+    EXPECT_FALSE (old.expired());
+    second.reset();
+    EXPECT_TRUE (old.expired());
+
+    auto fresh = SharedData::getShared();
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_EQ (fresh->brightness.load(), 0.0f);
+    EXPECT_EQ (fresh->contrast.load(), 0.0f);
+    EXPECT_EQ (fresh->getThreadName(), "KelvaneGraphicUpdate");
+}
+
+TEST (SharedData, AnEmptyJobOnlyRecordsTheDisplayValues)
+{
+    auto worker = SharedData::getShared();
+    worker->startUpdate (0.25f, -0.5f, {});
+
+    EXPECT_FALSE (worker->isThreadRunning());
+    EXPECT_EQ (worker->brightness.load(), 0.25f);
+    EXPECT_EQ (worker->contrast.load(), -0.5f);
+}
+
+TEST (SharedData, AJobRunsOnceOnTheWorkerThread)
+{
+    auto worker = SharedData::getShared();
+
+    std::atomic<int> runs { 0 };
+    std::atomic<bool> onWorker { false };
+    juce::String threadName;
+
+    worker->startUpdate (-0.1f, 0.4f, [&]
+    {
+        threadName = juce::Thread::getCurrentThread() != nullptr ? juce::Thread::getCurrentThread()->getThreadName() : juce::String();
+        onWorker = juce::Thread::getCurrentThread() == worker.get();
+        ++runs;
+    });
+
+    EXPECT_EQ (worker->brightness.load(), -0.1f);
+    EXPECT_EQ (worker->contrast.load(), 0.4f);
+
+    ASSERT_TRUE (waitUntil ([&] { return runs.load() == 1 && workerIdle (*worker); }));
+    EXPECT_EQ (runs.load(), 1);
+    EXPECT_TRUE (onWorker.load());
+    EXPECT_EQ (threadName, "KelvaneGraphicUpdate");
+}
+
+TEST (SharedData, OverlappingHandOversNeitherOverlapNorGetLost)
+{
+    auto worker = SharedData::getShared();
+
+    constexpr int handingThreads = 4;
+    constexpr int jobsPerThread = 250;
+    constexpr int totalJobs = handingThreads * jobsPerThread;
+
+    std::vector<std::atomic<int>> runsPerJob (totalJobs);
+    std::atomic<int> running { 0 };
+    std::atomic<int> mostAtOnce { 0 };
+    std::atomic<int> offWorker { 0 };
+    std::atomic<int> finished { 0 };
+
+    auto makeJob = [&] (int index)
+    {
+        return [&, index]
+        {
+            const int now = ++running;
+            int most = mostAtOnce.load();
+
+            while (now > most && ! mostAtOnce.compare_exchange_weak (most, now)) {}
+
+            if (juce::Thread::getCurrentThread() != worker.get())
+                ++offWorker;
+
+            // Stay a moment, so other hand-overs land while this job runs.
+            for (int i = 0; i < 50; ++i)
+                std::this_thread::yield();
+
+            ++runsPerJob[(size_t) index];
+            --running;
+            ++finished;
+        };
+    };
+
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < handingThreads; ++t)
+        threads.emplace_back ([&, t]
+        {
+            for (int j = 0; j < jobsPerThread; ++j)
+                worker->startUpdate (0.0f, 0.0f, makeJob (t * jobsPerThread + j));
+        });
+
+    for (auto& t : threads)
+        t.join();
+
+    ASSERT_TRUE (waitUntil ([&] { return finished.load() == totalJobs && workerIdle (*worker); }));
+
+    EXPECT_EQ (mostAtOnce.load(), 1);
+    EXPECT_EQ (offWorker.load(), 0);
+
+    for (int i = 0; i < totalJobs; ++i)
+        EXPECT_EQ (runsPerJob[(size_t) i].load(), 1) << "job " << i;
+}
+
+TEST (SharedData, HandOversRacingTheWorkersEndAreNotLost)
+{
+    auto worker = SharedData::getShared();
+    std::atomic<int> runs { 0 };
+
+    // Each hand-over follows the end of the previous job after a varying
+    // pause, so that some land while the worker is leaving its run.
+    constexpr int rounds = 3000;
+
+    for (int i = 0; i < rounds; ++i)
+    {
+        worker->startUpdate (0.0f, 0.0f, [&runs] { ++runs; });
+        ASSERT_TRUE (waitUntil ([&] { return runs.load() == i + 1; })) << "round " << i;
+
+        for (int pause = i % 97; pause > 0; --pause)
+            std::this_thread::yield();
+    }
+
+    ASSERT_TRUE (waitUntil ([&] { return workerIdle (*worker); }));
+    EXPECT_EQ (runs.load(), rounds);
+}
+
+//==============================================================================
+TEST (SharedData, AJobTakesTheMessageThreadLockWhileTheMessageThreadServesIt)
+{
+    auto* messageManager = juce::MessageManager::getInstance();
+    ASSERT_TRUE (messageManager->isThisTheMessageThread());
+
+    auto worker = SharedData::getShared();
+    std::atomic<bool> done { false };
+    std::atomic<bool> heldLock { false };
+
+    worker->startUpdate (0.0f, 0.0f, [&]
+    {
+        if (auto lock = SharedData::lockMessageThread())
+            heldLock = messageManager->currentThreadHasLockedMessageManager();
+
+        done = true;
+    });
+
+    ASSERT_TRUE (waitUntil ([&] { return done.load(); }, true));
+    EXPECT_TRUE (heldLock.load());
+    ASSERT_TRUE (waitUntil ([&] { return workerIdle (*worker); }, true));
+}
+
+TEST (SharedData, LastOwnerLeavingWhileAJobWaitsForTheMessageThreadDoesNotDeadlock)
+{
+    ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    auto worker = SharedData::getShared();
+    std::weak_ptr<SharedData> watch = worker;
+
+    juce::WaitableEvent started;
+    std::atomic<bool> finished { false };
+    std::atomic<bool> gained { false };
+
+    worker->startUpdate (0.0f, 0.0f, [&]
+    {
+        started.signal();
+        gained = SharedData::lockMessageThread() != nullptr;
+        finished = true;
+    });
+
+    ASSERT_TRUE (started.wait (60000));
+
+    // This thread is the message thread and is not serving messages: the job
+    // can only get out by giving up the lock.
+    worker.reset();
+
+    EXPECT_TRUE (watch.expired());
+    EXPECT_TRUE (finished.load());
+    EXPECT_FALSE (gained.load());
+
+    // The abandoned lock request is still queued; serving it now must be harmless.
+    for (int i = 0; i < 10 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+}
+
+//==============================================================================
+class SharedDataWithProcessors : public ::testing::Test
+{
+protected:
+    void SetUp() override { clearMakerFolder(); }
+    void TearDown() override { clearMakerFolder(); }
+};
+
+TEST_F (SharedDataWithProcessors, TwoProcessorsShareOneWorkerAndALaterOneGetsAFreshOne)
+{
+    auto first = std::make_unique<Kelvane>();
+    auto second = std::make_unique<Kelvane>();
+
+    ASSERT_NE (first->displayWorker, nullptr);
+    EXPECT_EQ (first->displayWorker, second->displayWorker);
+
+    std::weak_ptr<SharedData> shared = first->displayWorker;
+    first.reset();
+    EXPECT_FALSE (shared.expired());
+    second.reset();
+    EXPECT_TRUE (shared.expired());
+
+    auto third = std::make_unique<Kelvane>();
+    ASSERT_NE (third->displayWorker, nullptr);
+    EXPECT_TRUE (shared.expired());
+    EXPECT_EQ (third->displayWorker, SharedData::getShared());
+}
+
+TEST_F (SharedDataWithProcessors, AProcessorHandsStoredDisplaySettingsToTheWorkerWithoutAJob)
+{
+    struct Case
+    {
+        const char* attributes;     // product settings, or nullptr for none
+        float brightness, contrast; // what the worker holds afterwards
+    };
+
+    // The worker already holds 0.125 / 0.0625 from elsewhere; a processor only
+    // replaces them when its stored values are not both 0.
+    const Case cases[] = {
+        { nullptr, 0.125f, 0.0625f },
+        { "Brightness=\"0\" Contrast=\"0\"", 0.125f, 0.0625f },
+        { "Brightness=\"0.3\"", 0.3f, 0.0f },
+        { "Contrast=\"-0.25\"", 0.0f, -0.25f },
+        { "Brightness=\"-0.8\" Contrast=\"0.4\"", -0.5f, 0.4f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes != nullptr ? c.attributes : "(no settings file)");
+        clearMakerFolder();
+
+        if (c.attributes != nullptr)
+            writeProductSettings (c.attributes);
+
+        auto worker = SharedData::getShared();
+        worker->startUpdate (0.125f, 0.0625f, {});
+
+        Kelvane processor;
+        EXPECT_EQ (processor.displayWorker, worker);
+        EXPECT_FLOAT_EQ (worker->brightness.load(), c.brightness);
+        EXPECT_FLOAT_EQ (worker->contrast.load(), c.contrast);
+        EXPECT_FALSE (worker->isThreadRunning());
+    }
+}
