@@ -35,7 +35,10 @@ public:
 
     enum class Section { firstHighPass, firstLowPass, secondHighPass, secondLowPass };
 
-    // portable: 4 lanes, plain SSE2 on x86-64 (runs everywhere).
+    // portable: 4 lanes, plain SSE2 on x86-64, runs everywhere. avx2: 8 lanes,
+    // the default where the CPU has it. avx512: 16 lanes, only on request: the
+    // band loop is bound by the divider, which is no wider per lane with
+    // AVX-512, and the wider registers cost clock speed.
     enum class KernelPath { portable, avx2, avx512 };
 
     BandFilterEngine();

@@ -153,25 +153,15 @@ namespace
         }
     }
 
-    // Walks rows[s][0..47] band by band in band order, handing each band's
-    // values of the W samples as one vector (lane = sample).
-    template <int W, typename Visit>
-    KELVANE_KERNEL_INLINE void forEachBand (const float (*rows)[numBands], Visit&& visit) noexcept
+    // The values of bands band..band+W-1 over the W samples of a run, one
+    // vector per band (lane = sample), from rows[sample][band].
+    template <int W>
+    KELVANE_KERNEL_INLINE void columns (const float (*rows)[numBands], int band, typename Lanes<W>::F (&out)[W]) noexcept
     {
-        using F = typename Lanes<W>::F;
+        for (int s = 0; s < W; ++s)
+            out[s] = load<typename Lanes<W>::F> (rows[s] + band);
 
-        for (int band = 0; band < numBands; band += W)
-        {
-            F column[W];
-
-            for (int s = 0; s < W; ++s)
-                column[s] = load<F> (rows[s] + band);
-
-            transpose (column);
-
-            for (int j = 0; j < W; ++j)
-                visit (band + j, column[j]);
-        }
+        transpose (out);
     }
 
     //==========================================================================
@@ -202,17 +192,16 @@ namespace
         const F g = load<F> (b.g + band);
         const F kPlusG = load<F> (b.kPlusG + band);
         const F denominator = load<F> (b.denominator + band);
-        const auto divide = [denominator] (F n) { return n / denominator; };
 
         F s1 = load<F> (b.s1Left + band), s2 = load<F> (b.s2Left + band), hp;
-        F lp = BandSection::step (l, g, kPlusG, divide, s1, s2, hp);
+        F lp = BandSection::step (l, g, kPlusG, denominator, s1, s2, hp);
         store (b.s1Left + band, s1);
         store (b.s2Left + band, s2);
         l = HighPass ? hp : lp;
 
         s1 = load<F> (b.s1Right + band);
         s2 = load<F> (b.s2Right + band);
-        lp = BandSection::step (r, g, kPlusG, divide, s1, s2, hp);
+        lp = BandSection::step (r, g, kPlusG, denominator, s1, s2, hp);
         store (b.s1Right + band, s1);
         store (b.s2Right + band, s2);
         r = HighPass ? hp : lp;
@@ -225,11 +214,7 @@ namespace
 // transposed so the sums over bands run in band order with one lane per
 // sample, and the pan gains (and the ring gains) are applied there, which is
 // the same product as before the move and saves transposing a second set.
-//
-// The output stage of a run (the tanh, the carrier follower) is done one
-// sample at a time between the band work of the next run: the band work
-// waits on the divider most of the time, and the output stage fills the other
-// ports meanwhile.
+// Then the output stage (the tanh, the carrier follower) runs sample by sample.
 template <int W, bool Carriers>
 KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, float* right,
                                             float* carrierLeft, float* carrierRight, int numSamples) noexcept
@@ -239,58 +224,29 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
 
     auto& rows = e.contributions;
 
-    struct RunOutput
-    {
-        float inputLeft[W], inputRight[W], bankAmount[W];
-        float sums[4][W];
-    };
-
-    RunOutput runs[2];
-    int waitingStart = 0, waitingCount = 0;
-    const RunOutput* waiting = nullptr;
+    float inputLeft[W], inputRight[W], bankAmount[W];
+    float sums[4][W];
     float envelope = e.carrierEnvelope;
 
     // Pan gains of each sample of the run: [left even, left odd, right even, right odd].
     float pans[4][W];
 
-    const auto outputStage = [&] (int s)
-    {
-        const int n = waitingStart + s;
-        const float dry = 1.0f - waiting->bankAmount[s];
-        left[n] = std::tanh (dry * waiting->inputLeft[s] + 1.8f * waiting->sums[0][s]);
-        right[n] = std::tanh (dry * waiting->inputRight[s] + 1.8f * waiting->sums[1][s]);
-
-        if constexpr (Carriers)
-        {
-            // Carriers levelled by a fast-attack, slow-release power follower.
-            const float cl = waiting->sums[2][s], cr = waiting->sums[3][s];
-            const float power = (cl * cl + cr * cr) * 0.5f;
-            const float coefficient = power > envelope ? e.carrierAttack : e.carrierRelease;
-            envelope = (1.0f - coefficient) * power + coefficient * envelope;
-            const float drive = std::clamp (0.7f / std::sqrt (std::max (envelope, 1.0e-6f)), 1.0f, 10.0f);
-            const float offset = e.carrierOffset.tick();
-            carrierLeft[n] = 1.4142135f * std::tanh (drive * cl) + offset;
-            carrierRight[n] = 1.4142135f * std::tanh (drive * cr) + offset;
-        }
-    };
-
-    for (int start = 0, runIndex = 0; start < numSamples; start += W, ++runIndex)
+    for (int start = 0; start < numSamples; start += W)
     {
         const int count = std::min (W, numSamples - start);
         const bool levelsMoving = e.levelRamps.anyRamping();
         // Moving ring gains differ per sample and band: they get rows of their own.
         const bool ringsMoving = Carriers && e.ringRamps.anyRamping();
         const bool controlsMoving = e.anySharedRampMoving();
-        RunOutput& out = runs[runIndex & 1];
 
         for (int s = 0; s < count; ++s)
         {
             const auto c = controlsMoving ? e.beginSample<true>() : e.beginSample<false>();
             const float xl = left[start + s] * c.inputGain;
             const float xr = right[start + s] * c.inputGain;
-            out.inputLeft[s] = xl;
-            out.inputRight[s] = xr;
-            out.bankAmount[s] = c.bankAmount;
+            inputLeft[s] = xl;
+            inputRight[s] = xr;
+            bankAmount[s] = c.bankAmount;
             pans[0][s] = e.panLeft[0];
             pans[1][s] = e.panLeft[1];
             pans[2][s] = e.panRight[0];
@@ -344,64 +300,85 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
                 store (rows[0][s] + band, gainedLeft);
                 store (rows[1][s] + band, gainedRight);
             }
-
-            if (s < waitingCount)
-                outputStage (s);
         }
 
-        for (int s = count; s < waitingCount; ++s)
-            outputStage (s);
-
+        // Everything in here is inlined: no vector crosses a call, whose
+        // convention would differ between the instruction sets.
         const F panLeft[2] = { load<F> (pans[0]), load<F> (pans[1]) };
         const F panRight[2] = { load<F> (pans[2]), load<F> (pans[3]) };
         F sumLeft = splat<W> (0.0f), sumRight = splat<W> (0.0f);
         F carrierSumLeft = splat<W> (0.0f), carrierSumRight = splat<W> (0.0f);
 
+        for (int band = 0; band < numBands; band += W)
+        {
+            F gainedLeft[W], gainedRight[W];
+            columns<W> (rows[0], band, gainedLeft);
+            columns<W> (rows[1], band, gainedRight);
+
+            for (int j = 0; j < W; ++j)
+            {
+                const int b = band + j;
+                sumLeft = sumLeft + gainedLeft[j] * panLeft[b & 1];
+                sumRight = sumRight + gainedRight[j] * panRight[b & 1];
+
+                if constexpr (Carriers)
+                {
+                    if (! ringsMoving)
+                    {
+                        const F ring = splat<W> (e.ringRamps.target[b]);
+                        carrierSumLeft = carrierSumLeft + gainedLeft[j] * ring;
+                        carrierSumRight = carrierSumRight + gainedRight[j] * ring;
+                    }
+                }
+            }
+
+            if constexpr (Carriers)
+            {
+                if (ringsMoving)
+                {
+                    F ringLeft[W], ringRight[W];
+                    columns<W> (rows[2], band, ringLeft);
+                    columns<W> (rows[3], band, ringRight);
+
+                    for (int j = 0; j < W; ++j)
+                    {
+                        carrierSumLeft = carrierSumLeft + ringLeft[j];
+                        carrierSumRight = carrierSumRight + ringRight[j];
+                    }
+                }
+            }
+        }
+
         if constexpr (Carriers)
         {
-            if (ringsMoving)
-            {
-                forEachBand<W> (rows[2], [&] (int, F v) { carrierSumLeft = carrierSumLeft + v; });
-                forEachBand<W> (rows[3], [&] (int, F v) { carrierSumRight = carrierSumRight + v; });
-                forEachBand<W> (rows[0], [&] (int b, F v) { sumLeft = sumLeft + v * panLeft[b & 1]; });
-                forEachBand<W> (rows[1], [&] (int b, F v) { sumRight = sumRight + v * panRight[b & 1]; });
-            }
-            else
-            {
-                const float* ring = e.ringRamps.target;
-
-                forEachBand<W> (rows[0], [&] (int b, F v)
-                {
-                    sumLeft = sumLeft + v * panLeft[b & 1];
-                    carrierSumLeft = carrierSumLeft + v * splat<W> (ring[b]);
-                });
-
-                forEachBand<W> (rows[1], [&] (int b, F v)
-                {
-                    sumRight = sumRight + v * panRight[b & 1];
-                    carrierSumRight = carrierSumRight + v * splat<W> (ring[b]);
-                });
-            }
-
-            store (out.sums[2], carrierSumLeft);
-            store (out.sums[3], carrierSumRight);
+            store (sums[2], carrierSumLeft);
+            store (sums[3], carrierSumRight);
         }
-        else
+
+        store (sums[0], sumLeft);
+        store (sums[1], sumRight);
+
+        for (int s = 0; s < count; ++s)
         {
-            forEachBand<W> (rows[0], [&] (int b, F v) { sumLeft = sumLeft + v * panLeft[b & 1]; });
-            forEachBand<W> (rows[1], [&] (int b, F v) { sumRight = sumRight + v * panRight[b & 1]; });
+            const int n = start + s;
+            const float dry = 1.0f - bankAmount[s];
+            left[n] = std::tanh (dry * inputLeft[s] + 1.8f * sums[0][s]);
+            right[n] = std::tanh (dry * inputRight[s] + 1.8f * sums[1][s]);
+
+            if constexpr (Carriers)
+            {
+                // Carriers levelled by a fast-attack, slow-release power follower.
+                const float cl = sums[2][s], cr = sums[3][s];
+                const float power = (cl * cl + cr * cr) * 0.5f;
+                const float coefficient = power > envelope ? e.carrierAttack : e.carrierRelease;
+                envelope = (1.0f - coefficient) * power + coefficient * envelope;
+                const float drive = std::clamp (0.7f / std::sqrt (std::max (envelope, 1.0e-6f)), 1.0f, 10.0f);
+                const float offset = e.carrierOffset.tick();
+                carrierLeft[n] = 1.4142135f * std::tanh (drive * cl) + offset;
+                carrierRight[n] = 1.4142135f * std::tanh (drive * cr) + offset;
+            }
         }
-
-        store (out.sums[0], sumLeft);
-        store (out.sums[1], sumRight);
-
-        waiting = &out;
-        waitingStart = start;
-        waitingCount = count;
     }
-
-    for (int s = 0; s < waitingCount; ++s)
-        outputStage (s);
 
     e.carrierEnvelope = envelope;
 }

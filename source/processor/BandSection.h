@@ -40,13 +40,12 @@ namespace BandSection
         return { k + g, 1.0f + g * k + g * g };
     }
 
-    // One sample through one channel's states; returns the high-pass output
-    // in highPass and the low-pass output as the result. divide (n) must give
-    // n / denominator correctly rounded.
-    template <typename T, typename Divide>
-    inline __attribute__((always_inline)) T step (T x, T g, T kPlusG, Divide divide, T& s1, T& s2, T& highPass) noexcept
+    // One sample through one channel's states; returns the low-pass output
+    // and leaves the high-pass output in highPass.
+    template <typename T>
+    inline __attribute__((always_inline)) T step (T x, T g, T kPlusG, T denominator, T& s1, T& s2, T& highPass) noexcept
     {
-        const T hp = divide (x - kPlusG * s1 - s2);
+        const T hp = (x - kPlusG * s1 - s2) / denominator;
         const T bp = g * hp + s1;
         const T lp = g * bp + s2;
         s1 = bp + g * hp;

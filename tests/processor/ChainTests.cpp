@@ -382,3 +382,49 @@ TEST_F (ChainTests, HostBypassResetsOnlyWhenItBegins)
     processor.processBlockBypassed (block, midi);
     EXPECT_FLOAT_EQ (processor.bandLevelParameters[18]->getValue(), 0.7f);
 }
+
+TEST_F (ChainTests, TheSwitchAndItsLatencyReportGoOnUnderHostBypass)
+{
+    Kelvane processor;
+    LatencyListener listener;
+    processor.addListener (&listener);
+    prepare (processor);
+
+    processor.oversamplingParameter->setValue (0.5f);
+    run (processor, 2048, constant (0.1f), 256, true);
+
+    EXPECT_EQ (processor.getOversamplingIndex(), 2);
+    EXPECT_EQ (processor.getLatencySamples(), referenceLatency (2));
+    EXPECT_EQ (listener.latencyReports, 1);
+
+    processor.removeListener (&listener);
+}
+
+TEST_F (ChainTests, RingModulationMultipliesByTheChosenBandsCarrier)
+{
+    const auto signal = sine (1000.0, 0.2f);
+
+    auto render = [&] (bool ringMod, uint64_t bands)
+    {
+        Kelvane processor;
+        processor.ringModParameter->setValue (ringMod ? 1.0f : 0.0f);
+        processor.setRingModBands (bands);
+        prepare (processor);
+        return run (processor, 24000, signal);
+    };
+
+    const auto plain = render (false, 0);
+    const auto unitCarrier = render (true, 0);
+    const auto modulated = render (true, 0x000f00000000ull);
+
+    // With no band chosen the carrier is 1: only the 5 Hz DC blocker acts.
+    double differenceToPlain = 0.0, modulationChange = 0.0;
+    for (int i = 12000; i < 24000; ++i)
+    {
+        differenceToPlain = std::max (differenceToPlain, (double) std::abs (unitCarrier.getSample (0, i) - plain.getSample (0, i)));
+        modulationChange = std::max (modulationChange, (double) std::abs (modulated.getSample (0, i) - plain.getSample (0, i)));
+    }
+
+    EXPECT_LT (differenceToPlain, 0.002);
+    EXPECT_GT (modulationChange, 0.01);
+}
