@@ -3,6 +3,7 @@
 #include "BandFilterKernel.h"
 #include "BandSection.h"
 #include "DenormalGuard.h"
+#include "TripRate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -513,9 +514,7 @@ void BandFilterEngine::setTrip (bool on, bool reversed, float speed, float shape
     tripOn.setTarget (on ? 1.0f : 0.0f);
     tripReversed = reversed;
 
-    // 0.01 Hz .. 2000 Hz, logarithmic.
-    const float lowest = std::log (0.01f);
-    tripSpeedHz = std::exp (lowest + (std::log (2000.0f) - lowest) * std::clamp (speed, 0.0f, 1.0f));
+    tripSpeedHz = kelvane::trip::freeRateHz (std::clamp (speed, 0.0f, 1.0f));
 
     tripShape.setTarget (std::clamp (shape, 0.0f, 1.0f));
     tripIntensity.setTarget (std::clamp (intensity, 0.0f, 1.0f));

@@ -138,7 +138,9 @@ void Kelvane::markParametersDirty (int flags)
 
 void Kelvane::setRingModBands (uint64_t mask)
 {
-    ringModBands.store (mask & allBandsMask, std::memory_order_relaxed);
+    mask &= allBandsMask;
+    ringModBands.store (mask, std::memory_order_relaxed);
+    engine.setRingModBands (mask);
 }
 
 void Kelvane::setRingModBand (int band, bool on)

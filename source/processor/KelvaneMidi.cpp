@@ -216,12 +216,17 @@ void Kelvane::syncTripToHost()
     {
         if (const auto position = host->getPosition())
         {
-            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0)
+            // Values a host could not have meant are left out.
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0 && std::isfinite (*bpm))
                 tempo = *bpm;
 
             playing = position->getIsPlaying();
-            quarterNotes = position->getPpqPosition();
-            seconds = position->getTimeInSeconds();
+
+            if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
+                quarterNotes = ppq;
+
+            if (const auto time = position->getTimeInSeconds(); time.hasValue() && std::isfinite (*time))
+                seconds = time;
         }
     }
 

@@ -226,6 +226,7 @@ TEST_F (KelvaneTest, RingModMaskKeepsFortyEightBands)
 
     processor.setRingModBand (5, false);
     EXPECT_EQ (processor.getRingModBands(), uint64_t (1) << 47);
+    EXPECT_EQ (processor.engine.ringModBands(), uint64_t (1) << 47) << "the engine's copy follows at once";
 }
 
 TEST_F (KelvaneTest, ReadsViewSettingsAndPreferencesWithinTheirLimits)

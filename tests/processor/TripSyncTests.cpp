@@ -190,3 +190,21 @@ TEST_F (TripSyncTest, SwitchingSyncOffReturnsToTheFreeRate)
     block (processor);
     EXPECT_NEAR (processor.engine.tripSpeed(), std::sqrt (20.0), 1.0e-4);
 }
+
+TEST_F (TripSyncTest, ATransportReportingNonsenseLeavesThePhaseUsable)
+{
+    Kelvane processor;
+    Transport transport;
+    transport.bpm = std::numeric_limits<double>::infinity();
+    transport.quarterNotes = std::numeric_limits<double>::quiet_NaN();
+    processor.setPlayHead (&transport);
+    processor.tripSyncParameter->setValue (1.0f);
+    processor.tripIntensityParameter->setValue (1.0f);
+    prepare (processor);
+
+    block (processor);
+    EXPECT_FLOAT_EQ (processor.engine.tripSpeed(), 0.125f) << "120 bpm stands in";
+    EXPECT_TRUE (std::isfinite (processor.engine.tripPhase()));
+
+    processor.setPlayHead (nullptr);
+}
