@@ -3,6 +3,7 @@
 // its analogue prototype, the bands summed with their levels as complex
 // values. Only the output tanh is undone; everything else must agree to 0.02 dB.
 
+#include "ClosedFormResponse.h"
 #include "processor/BandFilterEngine.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,10 @@
 #include <ostream>
 #include <vector>
 
+using namespace kelvane::testing;
+
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-    using Complex = std::complex<double>;
-
-    Complex section (bool highPass, double cutoff, double q, double f, double rate)
-    {
-        const double k = 2.0 * rate;
-        const double wa = k * std::tan (pi * cutoff / rate);
-        const Complex zInv = std::polar (1.0, -2.0 * pi * f / rate);
-        const Complex s = k * (1.0 - zInv) / (1.0 + zInv);
-        return (highPass ? s * s : Complex (wa * wa)) / (s * s + s * (wa / q) + wa * wa);
-    }
-
     struct ResponseCase
     {
         double hostRate;

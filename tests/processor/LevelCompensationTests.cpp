@@ -1,3 +1,4 @@
+#include "ClosedFormResponse.h"
 #include "processor/BandFilterEngine.h"
 
 #include <gtest/gtest.h>
@@ -8,23 +9,12 @@
 #include <memory>
 #include <vector>
 
+using namespace kelvane::testing;
+
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
     constexpr float lowestGain = 0.25118864f;  // -12 dB
     constexpr float highestGain = 3.9810717f;  // +12 dB
-
-    using Complex = std::complex<double>;
-
-    // An analogue second-order section through the prewarped bilinear transform.
-    Complex section (bool highPass, double cutoff, double q, double f, double rate)
-    {
-        const double k = 2.0 * rate;
-        const double wa = k * std::tan (pi * cutoff / rate);
-        const Complex zInv = std::polar (1.0, -2.0 * pi * f / rate);
-        const Complex s = k * (1.0 - zInv) / (1.0 + zInv);
-        return (highPass ? s * s : Complex (wa * wa)) / (s * s + s * (wa / q) + wa * wa);
-    }
 
     struct Expected
     {
