@@ -48,8 +48,31 @@ namespace
     const TUID compatibilityClassId = INLINE_UID (0xABCDEF01, 0xC0DEF00D,
                                                   JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
 
+    // The reference count both of our objects keep.
+    template <typename Interface>
+    class RefCounted : public Interface
+    {
+    public:
+        uint32 PLUGIN_API addRef() override { return (uint32) ++refCount; }
+
+        uint32 PLUGIN_API release() override
+        {
+            const auto remaining = --refCount;
+
+            if (remaining == 0)
+                delete this;
+
+            return (uint32) remaining;
+        }
+
+    protected:
+        virtual ~RefCounted() = default;
+
+        std::atomic<int32> refCount { 1 };
+    };
+
     // This plug-in replaces no other class: the answer is an empty array.
-    class PluginCompatibility final : public kelvane::vst3::IPluginCompatibility
+    class PluginCompatibility final : public RefCounted<kelvane::vst3::IPluginCompatibility>
     {
     public:
         tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) override
@@ -76,21 +99,6 @@ namespace
             *obj = nullptr;
             return kNoInterface;
         }
-
-        uint32 PLUGIN_API addRef() override { return (uint32) ++refCount; }
-
-        uint32 PLUGIN_API release() override
-        {
-            const auto remaining = --refCount;
-
-            if (remaining == 0)
-                delete this;
-
-            return (uint32) remaining;
-        }
-
-    private:
-        std::atomic<int32> refCount { 1 };
     };
 
     PClassInfo2 makeCompatibilityClassInfo()
@@ -112,7 +120,7 @@ namespace
     KelvaneFactory* currentFactory = nullptr;
 
     // Everything but the appended class goes to JUCE's factory untouched.
-    class KelvaneFactory final : public IPluginFactory3
+    class KelvaneFactory final : public RefCounted<IPluginFactory3>
     {
     public:
         explicit KelvaneFactory (IPluginFactory3* juceFactoryToWrap)
@@ -123,7 +131,7 @@ namespace
             compatibilityInfoW.fromAscii (compatibilityInfo);
         }
 
-        ~KelvaneFactory()
+        ~KelvaneFactory() override
         {
             {
                 const std::lock_guard<std::mutex> lock (factoryLock);
@@ -163,17 +171,6 @@ namespace
             return kNoInterface;
         }
 
-        uint32 PLUGIN_API addRef() override { return (uint32) ++refCount; }
-
-        uint32 PLUGIN_API release() override
-        {
-            const auto remaining = --refCount;
-
-            if (remaining == 0)
-                delete this;
-
-            return (uint32) remaining;
-        }
 
         //==============================================================================
         tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override
@@ -250,7 +247,6 @@ namespace
     private:
         bool isValidIndex (int32 index) const { return index >= 0 && index <= juceClassCount; }
 
-        std::atomic<int32> refCount { 1 };
         IPluginFactory3* const juceFactory;
         const int32 juceClassCount;
         PClassInfo2 compatibilityInfo;

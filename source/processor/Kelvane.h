@@ -158,6 +158,10 @@ private:
     void updateRamps();
     void prepareBuffers (int maximumChunkSize);
     void resetNotes();
+    void releaseAllNotes();
+    void clearNoteTuning();
+    void resetEffectStages();
+    void clearDcBlocker();
     void applyMidiModeSwitch();
     void syncTripToHost();
     void createParameters();

@@ -66,17 +66,9 @@ void Kelvane::reset()
 
 void Kelvane::reset (bool full)
 {
-    for (auto& channel : noteTables)
-        for (auto& note : channel)
-            note = {};
-
+    releaseAllNotes();
     keyboardState.reset();
-
-    const float noFrequencies[numBands] {};
-    engine.setNoteTuning (noFrequencies, false);
-
-    for (auto& frequency : retunedFrequencies)
-        frequency.store (0.0f);
+    clearNoteTuning();
 
     for (int band = 0; band < numBands; ++band)
         if (midiModeActive || (heldNoteBands & (uint64_t (1) << band)) != 0)
@@ -95,13 +87,22 @@ void Kelvane::reset (bool full)
     }
 
     carrierBuffer.clear();
-    ringActive = false;
+    resetEffectStages();
+    hostBypassActive = false;
+}
+
+void Kelvane::resetEffectStages()
+{
+    clearDcBlocker();
+    ringActive = downsampleActive = false;
+    holdCounter = 0;
+    heldLeft = heldRight = 0.0f;
+}
+
+void Kelvane::clearDcBlocker()
+{
     std::fill (std::begin (dcPreviousInput), std::end (dcPreviousInput), 0.0f);
     std::fill (std::begin (dcPreviousOutput), std::end (dcPreviousOutput), 0.0f);
-    heldLeft = heldRight = 0.0f;
-    holdCounter = 0;
-    downsampleActive = false;
-    hostBypassActive = false;
 }
 
 //==============================================================================
@@ -315,11 +316,7 @@ void Kelvane::setOversampling (int index)
     engine.setRiseFallTimes (riseControl, fallControl);
 
     dcCoefficient = (float) std::exp (-fiveHertzTimesTwoPi / juce::jmax (rate, 1.0));
-    std::fill (std::begin (dcPreviousInput), std::end (dcPreviousInput), 0.0f);
-    std::fill (std::begin (dcPreviousOutput), std::end (dcPreviousOutput), 0.0f);
-    ringActive = downsampleActive = false;
-    holdCounter = 0;
-    heldLeft = heldRight = 0.0f;
+    resetEffectStages();
 
     engine.updateLevelCompensationIfPending();
 
@@ -424,10 +421,7 @@ void Kelvane::processCore (float* left, float* right, int numSamples)
     if (ringModRamp.target > 0.0f || ringModRamp.isRamping())
     {
         if (! ringActive)
-        {
-            std::fill (std::begin (dcPreviousInput), std::end (dcPreviousInput), 0.0f);
-            std::fill (std::begin (dcPreviousOutput), std::end (dcPreviousOutput), 0.0f);
-        }
+            clearDcBlocker();
 
         ringActive = true;
 

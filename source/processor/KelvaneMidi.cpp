@@ -117,20 +117,16 @@ void Kelvane::retuneBandsFromNotes()
         }
     }
 
-    if (midiModeActive)
-    {
-        engine.setNoteTuning (frequency, true);
-    }
-    else
-    {
-        const float none[numBands] {};
-        engine.setNoteTuning (none, false);
-    }
+    // Outside MIDI Mode bands are never retuned.
+    if (! midiModeActive)
+        std::fill (std::begin (frequency), std::end (frequency), 0.0f);
+
+    engine.setNoteTuning (frequency, midiModeActive);
 
     for (int band = 0; band < numBands; ++band)
     {
         const auto bit = uint64_t (1) << band;
-        retunedFrequencies[(size_t) band].exchange (midiModeActive ? frequency[band] : 0.0f);
+        retunedFrequencies[(size_t) band].exchange (frequency[band]);
 
         if (midiModeActive || (held & bit) != 0 || (heldNoteBands & bit) != 0)
         {
@@ -145,20 +141,27 @@ void Kelvane::retuneBandsFromNotes()
     parametersChanged.store (1);
 }
 
+void Kelvane::releaseAllNotes()
+{
+    for (auto& channel : noteTables)
+        for (auto& note : channel)
+            note = {};
+}
+
+void Kelvane::clearNoteTuning()
+{
+    engine.setNoteTuning (nullptr, false);
+
+    for (auto& frequency : retunedFrequencies)
+        frequency.store (0.0f);
+}
+
 void Kelvane::resetNotes()
 {
     midiModeActive = false;
     heldNoteBands = 0;
-
-    for (auto& channel : noteTables)
-        for (auto& note : channel)
-            note = {};
-
-    const float none[numBands] {};
-    engine.setNoteTuning (none, false);
-
-    for (auto& frequency : retunedFrequencies)
-        frequency.store (0.0f);
+    releaseAllNotes();
+    clearNoteTuning();
 
     if (bandValuesLoaded.exchange (0) != 0)
         savedBandValuesValid = false;
@@ -171,12 +174,7 @@ void Kelvane::applyMidiModeSwitch()
     if (wanted != midiModeActive)
     {
         midiModeActive = wanted;
-
-        const float none[numBands] {};
-        engine.setNoteTuning (none, false);
-
-        for (auto& frequency : retunedFrequencies)
-            frequency.store (0.0f);
+        clearNoteTuning();
 
         if (! wanted)
         {

@@ -1,29 +1,16 @@
-#include "processor/Kelvane.h"
-
-#include "TestFiles.h"
-
-#include <gtest/gtest.h>
+#include "ProcessorFixture.h"
 
 using namespace kelvane::testing;
 
 namespace
 {
-    class KelvaneTest : public ::testing::Test
+    class KelvaneTest : public ProcessorTest
     {
     protected:
-        void SetUp() override { clearMakerFolder(); }
-
         static void writeProductSettings (const std::string& attributes)
         {
             writeBytes (productSettingsFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Kelvane_GLOBAL_SETTINGS "
                                                    + attributes + "/>\r\n");
-        }
-
-        static void takeAllRequests (Kelvane& processor)
-        {
-            processor.dirtyBands.exchange (0);
-            processor.dirtyFlags.exchange (0);
-            processor.parametersChanged.exchange (0);
         }
     };
 
