@@ -6,8 +6,6 @@ namespace
 {
     class ChainTests : public ChainTest {};
 
-    juce::Random noiseSource (7);
-
     std::function<float (int, int)> noise()
     {
         auto values = std::make_shared<std::vector<float>>();
