@@ -7,6 +7,9 @@ using namespace tavric;
 namespace
 {
     const juce::StringArray onOffLabels { "off", "on" };
+
+    // Set while the note logic writes a band on this thread.
+    thread_local bool writingBandFromNotes = false;
 }
 
 Kelvane::Kelvane()
@@ -52,7 +55,7 @@ void Kelvane::createParameters()
 {
     auto bandCallback = [this] (int band) -> ValueChangedCallback
     {
-        return [this, band] (const juce::String&, float) { markBandDirty (band); };
+        return [this, band] (const juce::String&, float value) { bandValueChanged (band, value); };
     };
 
     auto flagCallback = [this] (int flags) -> ValueChangedCallback
@@ -128,6 +131,21 @@ void Kelvane::markBandDirty (int band)
 
     dirtyBands.fetch_or (uint64_t (1) << band);
     parametersChanged.store (1);
+}
+
+void Kelvane::setBandFromNotes (int band, float value)
+{
+    writingBandFromNotes = true;
+    bandLevelParameters[(size_t) band]->setValue (value);
+    writingBandFromNotes = false;
+}
+
+void Kelvane::bandValueChanged (int band, float value)
+{
+    markBandDirty (band);
+
+    if (! writingBandFromNotes && midiModeActive.load())
+        savedBandValues[(size_t) band].store (value);
 }
 
 void Kelvane::markParametersDirty (int flags)

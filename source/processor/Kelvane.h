@@ -195,15 +195,23 @@ private:
     uint64_t noteOrderCounter = 0;
     float riseControl = 0.02f, fallControl = 0.02f;
     uint64_t heldNoteBands = 0;
-    bool midiModeActive = false;
     int lastShiftIndex = 1;
-    float savedBandValues[numBands] {};
 
-    // The saved band values belong to the MIDI Mode session that is still on:
-    // a reset or re-prepare in between must not replace them with the zeroed
-    // bands. A load brings new values, so it lets the next switch-on save again.
-    bool savedBandValuesValid = false;
-    std::atomic<uint8_t> bandValuesLoaded { 0 };
+    // While MIDI Mode is applied the band parameters follow the notes, and the
+    // user's own band values wait here. Every band change that does not come
+    // from the notes (host, editor, a load) lands here too, so these are what
+    // the host shows, what a saved state carries, and what switching MIDI Mode
+    // off brings back. Written by the audio thread and by parameter callbacks.
+    std::atomic<bool> midiModeActive { false };
+    std::array<std::atomic<float>, numBands> savedBandValues {};
+
+    // A load replaced the band values: a reset before the next block must not
+    // close the bands that held notes before it.
+    std::atomic<uint8_t> bandsReplacedByLoad { 0 };
+
+    // Band writes of the note logic; they neither reach the host nor count as the user's values.
+    void setBandFromNotes (int band, float value);
+    void bandValueChanged (int band, float value);
 
     // Controller messages to the keyboard state go through its locked path.
     juce::MidiBuffer keyboardMessage;

@@ -70,9 +70,14 @@ void Kelvane::reset (bool full)
     keyboardState.reset();
     clearNoteTuning();
 
+    // Bands the notes opened close with them; a load since the last block
+    // brought values of its own, which stay.
+    const bool loaded = bandsReplacedByLoad.exchange (0) != 0;
+    const bool midiMode = midiModeActive.load();
+
     for (int band = 0; band < numBands; ++band)
-        if (midiModeActive || (heldNoteBands & (uint64_t (1) << band)) != 0)
-            bandLevelParameters[(size_t) band]->setValue (0.0f);
+        if (midiMode || (! loaded && (heldNoteBands & (uint64_t (1) << band)) != 0))
+            setBandFromNotes (band, 0.0f);
 
     heldNoteBands = 0;
 

@@ -76,6 +76,7 @@ bool Kelvane::handleMidiEvent (const uint8_t* data, int size)
 
 void Kelvane::retuneBandsFromNotes()
 {
+    const bool midiMode = midiModeActive.load();
     const int shiftIndex = shiftParameter->getIndex();
     lastShiftIndex = shiftIndex;
 
@@ -99,7 +100,7 @@ void Kelvane::retuneBandsFromNotes()
             const float f = (float) (440.0 * std::pow (2.0, (note - 69) / 12.0));
             int band;
 
-            if (midiModeActive)
+            if (midiMode)
                 band = juce::roundToInt ((float) (note - 21) * 47.0f / 96.0f);
             else
                 band = juce::roundToInt (std::log (f / shiftedBase) / std::log (1.125f));
@@ -118,23 +119,19 @@ void Kelvane::retuneBandsFromNotes()
     }
 
     // Outside MIDI Mode bands are never retuned.
-    if (! midiModeActive)
+    if (! midiMode)
         std::fill (std::begin (frequency), std::end (frequency), 0.0f);
 
-    engine.setNoteTuning (frequency, midiModeActive);
+    engine.setNoteTuning (frequency, midiMode);
 
     for (int band = 0; band < numBands; ++band)
     {
         const auto bit = uint64_t (1) << band;
         retunedFrequencies[(size_t) band].exchange (frequency[band]);
 
-        if (midiModeActive || (held & bit) != 0 || (heldNoteBands & bit) != 0)
-        {
-            auto* parameter = bandLevelParameters[(size_t) band];
-
-            if (parameter->getValue() != velocity[band])
-                parameter->setValue (velocity[band]);
-        }
+        if (midiMode || (held & bit) != 0 || (heldNoteBands & bit) != 0)
+            if (bandLevelParameters[(size_t) band]->getValue() != velocity[band])
+                setBandFromNotes (band, velocity[band]);
     }
 
     heldNoteBands = held;
@@ -158,45 +155,47 @@ void Kelvane::clearNoteTuning()
 
 void Kelvane::resetNotes()
 {
-    midiModeActive = false;
+    // Notes end; a MIDI Mode that is on stays on, with the user's values kept.
+    // After a load the loaded values stand, so nothing is closed here.
+    bandsReplacedByLoad.store (0);
     heldNoteBands = 0;
     releaseAllNotes();
     clearNoteTuning();
 
-    if (bandValuesLoaded.exchange (0) != 0)
-        savedBandValuesValid = false;
+    if (midiModeActive.load())
+        retuneBandsFromNotes();
 }
 
 void Kelvane::applyMidiModeSwitch()
 {
     const bool wanted = midiModeParameter->getValue() >= 0.5f;
 
-    if (wanted != midiModeActive)
+    if (wanted != midiModeActive.load())
     {
-        midiModeActive = wanted;
         clearNoteTuning();
 
-        if (! wanted)
+        if (wanted)
         {
+            // Bands opened by held notes go back to silence when the mode ends.
             for (int band = 0; band < numBands; ++band)
-                bandLevelParameters[(size_t) band]->setValue (savedBandValues[band]);
+                savedBandValues[(size_t) band].store ((heldNoteBands & (uint64_t (1) << band)) != 0
+                                                          ? 0.0f
+                                                          : bandLevelParameters[(size_t) band]->getValue());
 
-            savedBandValuesValid = false;
+            midiModeActive.store (true);
         }
-        else if (! savedBandValuesValid)
+        else
         {
-            for (int band = 0; band < numBands; ++band)
-                savedBandValues[band] = (heldNoteBands & (uint64_t (1) << band)) != 0
-                                          ? 0.0f
-                                          : bandLevelParameters[(size_t) band]->getValue();
+            midiModeActive.store (false);
 
-            savedBandValuesValid = true;
+            for (int band = 0; band < numBands; ++band)
+                setBandFromNotes (band, savedBandValues[(size_t) band].load());
         }
 
         heldNoteBands = 0;
         retuneBandsFromNotes();
     }
-    else if (! midiModeActive && heldNoteBands != 0 && shiftParameter->getIndex() != lastShiftIndex)
+    else if (! wanted && heldNoteBands != 0 && shiftParameter->getIndex() != lastShiftIndex)
     {
         // Held notes move to the bands of the shifted grid.
         retuneBandsFromNotes();

@@ -104,11 +104,19 @@ std::unique_ptr<juce::XmlElement> Kelvane::createSettingsXml()
 {
     auto element = std::make_unique<juce::XmlElement> (settingsTag (*this));
 
-    for (auto* parameter : getParameters())
+    // While MIDI Mode is applied the bands follow the notes; the state keeps
+    // the user's own values, which are also what the host shows.
+    const bool midiMode = midiModeActive.load();
+    const auto& parameters = getParameters();
+
+    for (int index = 0; index < parameters.size(); ++index)
     {
+        auto* parameter = parameters[index];
         const auto attribute = parameterAttributeName (*parameter);
 
-        if (auto* choice = dynamic_cast<TavricParameterChoice*> (parameter))
+        if (midiMode && index < numBands)
+            element->setAttribute (attribute, (double) savedBandValues[(size_t) index].load());
+        else if (auto* choice = dynamic_cast<TavricParameterChoice*> (parameter))
             element->setAttribute (attribute, choice->choices[choice->getIndex()]);
         else
             element->setAttribute (attribute, (double) parameter->getValue());
@@ -122,7 +130,8 @@ std::unique_ptr<juce::XmlElement> Kelvane::createSettingsXml()
 
 void Kelvane::applySettingsXml (const juce::XmlElement* element, bool asPreset)
 {
-    if (element != nullptr && element->hasTagName (settingsTag (*this)))
+    // Exact, letter case included: the framework's hasTagName ignores case.
+    if (element != nullptr && element->getTagName() == settingsTag (*this))
     {
         element->getStringAttribute ("Version", "noversion");
         circuitView = (uint8_t) readInteger64 (element->getStringAttribute ("CircuitView", "0"));
@@ -170,7 +179,7 @@ void Kelvane::applySettingsXml (const juce::XmlElement* element, bool asPreset)
     }
 
     // Whatever could be applied, the next block starts clean.
-    bandValuesLoaded.store (1);
+    bandsReplacedByLoad.store (1);
     dirtyBands.fetch_or (allBandsMask);
     dirtyFlags.fetch_or (allFlags);
     parametersChanged.store (1);

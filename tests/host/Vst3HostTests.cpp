@@ -201,3 +201,72 @@ TEST (Vst3Host, NotesOpenTheirBandsThroughTheModule)
     EXPECT_GT (open, 0.01f);
     EXPECT_LT (released, 1.0e-4f);
 }
+
+TEST (Vst3Host, AStateRestoresWhatEveryParameterShowedWhenItWasTaken)
+{
+    auto plugin = loadVst3 (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+
+    auto& parameters = plugin->getParameters();
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+
+    auto process = [&] (juce::Random& random, int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    block.setSample (c, i, random.nextFloat() - 0.5f);
+
+            plugin->processBlock (block, midi);
+        }
+    };
+
+    for (int seed = 1; seed <= 60; ++seed)
+    {
+        juce::Random random (seed);
+        const bool processBetween = seed % 2 == 0;
+
+        for (int i = 0; i < 70; ++i)
+            parameters[i]->setValueNotifyingHost (random.nextFloat());
+
+        if (processBetween)
+            process (random, 1 + random.nextInt (4));
+
+        // A choice is compared by what it shows: the host keeps the value it sent.
+        std::vector<float> shown;
+        juce::StringArray shownTexts;
+        for (int i = 0; i < 70; ++i)
+        {
+            shown.push_back (parameters[i]->getValue());
+            shownTexts.add (parameters[i]->getCurrentValueAsText());
+        }
+
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+
+        // The host moves something, maybe plays on, then goes back to the saved state.
+        parameters[random.nextInt (70)]->setValueNotifyingHost (random.nextFloat());
+
+        if (processBetween)
+            process (random, 1 + random.nextInt (3));
+
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+        for (int i = 0; i < 70; ++i)
+        {
+            if (parameters[i]->getNumSteps() == 5 || parameters[i]->getNumSteps() == 3)
+                ASSERT_EQ (parameters[i]->getCurrentValueAsText(), shownTexts[i]) << parameters[i]->getName (100) << ", seed " << seed;
+            else
+                ASSERT_NEAR (parameters[i]->getValue(), shown[(size_t) i], 1.0e-6f) << parameters[i]->getName (100) << ", seed " << seed;
+        }
+
+        juce::MemoryBlock again;
+        plugin->getStateInformation (again);
+        ASSERT_EQ (again, state) << "seed " << seed;
+    }
+
+    plugin->releaseResources();
+}

@@ -299,6 +299,89 @@ TEST_F (MidiTest, ALoadInMidiModeBringsTheLoadedValuesBack)
     EXPECT_EQ (bandValues (processor), expected);
 }
 
+TEST_F (MidiTest, OnlyALoadReplacesTheBandValuesWhateverTheOrder)
+{
+    // One set of loaded band values, saved once with MIDI Mode off and once on.
+    std::vector<float> loaded;
+    juce::MemoryBlock loadWithModeOff, loadWithModeOn;
+    {
+        Kelvane source;
+        juce::Random random (29);
+        for (auto* parameter : source.bandLevelParameters)
+            parameter->setValue (random.nextFloat());
+        loaded = bandValues (source);
+        source.getStateInformation (loadWithModeOff);
+        source.midiModeParameter->setValue (1.0f);
+        source.getStateInformation (loadWithModeOn);
+    }
+
+    const char* const names[] = { "mode on", "mode off", "load", "prepare", "reset", "host bypass" };
+    std::array<int, 6> order { 0, 1, 2, 3, 4, 5 };
+
+    do
+    {
+        for (const bool blockAfterEach : { false, true })
+        {
+            Kelvane processor;
+            prepare (processor);
+            juce::Random random (5);
+            for (auto* parameter : processor.bandLevelParameters)
+                parameter->setValue (random.nextFloat());
+            auto expected = bandValues (processor);
+            send (processor, {});
+
+            juce::String description (blockAfterEach ? "with blocks:" : "without blocks:");
+
+            for (const int action : order)
+            {
+                description << " " << names[action];
+
+                switch (action)
+                {
+                    case 0: processor.midiModeParameter->setValue (1.0f); break;
+                    case 1: processor.midiModeParameter->setValue (0.0f); break;
+                    case 2:
+                    {
+                        const auto& state = processor.midiModeParameter->getValue() >= 0.5f ? loadWithModeOn : loadWithModeOff;
+                        processor.setStateInformation (state.getData(), (int) state.getSize());
+                        expected = loaded;
+                        break;
+                    }
+                    case 3: prepare (processor); break;
+                    case 4: processor.reset(); break;
+                    default:
+                    {
+                        juce::AudioBuffer<float> block (2, 256);
+                        block.clear();
+                        juce::MidiBuffer midi;
+                        processor.processBlockBypassed (block, midi);
+                        break;
+                    }
+                }
+
+                if (blockAfterEach)
+                    send (processor, {});
+            }
+
+            // Whatever the mode, a state taken now carries the user's values...
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            const auto element = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+            ASSERT_NE (element, nullptr);
+            for (int b = 0; b < 48; ++b)
+                ASSERT_EQ ((float) element->getDoubleAttribute ("Band" + juce::String (b + 1)), expected[(size_t) b])
+                    << description << ", band " << b + 1;
+
+            // ...and they come back when MIDI Mode ends.
+            processor.midiModeParameter->setValue (0.0f);
+            send (processor, {});
+            send (processor, {});
+            ASSERT_EQ (bandValues (processor), expected) << description;
+        }
+    }
+    while (std::next_permutation (order.begin(), order.end()));
+}
+
 TEST_F (MidiTest, OtherMessagesAreIgnored)
 {
     Kelvane processor;
