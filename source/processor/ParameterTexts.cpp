@@ -43,6 +43,10 @@ namespace
     float decibelsToGain (const juce::String& text)
     {
         const double n = number (text);
+
+        if (std::isnan (n))
+            return (float) n; // "nan" is no level: the caller leaves the value alone
+
         return n > -100.0 ? (float) std::pow (10.0, 0.05 * n) : 0.0f;
     }
 
@@ -89,6 +93,7 @@ namespace
                           [] (const juce::String& t)
                           {
                               const double n = number (t);
+                              if (std::isnan (n)) return (float) n;
                               if (n > 0.0)  return (float) (n + 0.0001);
                               if (n < 0.0)  return (float) (n - 0.0001);
                               return 0.0f;
@@ -114,6 +119,7 @@ TextFunctions getRangeKindTexts (int rangeKind)
                               [] (const juce::String& t)
                               {
                                   const double n = number (t);
+                                  if (std::isnan (n)) return (float) n;
                                   if (n > 0.0)  return (float) (0.5 + n / 100.0 * 0.5);
                                   if (n < 0.0)  return (float) (0.5 - (-n) / 100.0 * 0.5);
                                   return 0.5f;
@@ -209,6 +215,9 @@ float syncRateTextToValue (const juce::String& t, bool synced)
 
     if (has (t, "k"))
         n *= 1000.0;
+
+    if (std::isnan (n) || std::isinf (n))
+        return std::nanf (""); // no rate: the caller leaves the value alone
 
     if (! (n > 0.0))
         return 0.0f;

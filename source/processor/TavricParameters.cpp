@@ -171,6 +171,10 @@ int TavricParameterFloat::getNumSteps() const        { return juce::AudioProcess
 
 void TavricParameterFloat::setValue (float newValue)
 {
+    // Not a number, or endless: nothing sensible to set, so the value stays.
+    if (! std::isfinite (newValue))
+        return;
+
     value.store (map (newValue), std::memory_order_relaxed);
     notify();
 }
@@ -182,7 +186,13 @@ juce::String TavricParameterFloat::getText (float normalisedValue, int maximumLe
 
 float TavricParameterFloat::getValueForText (const juce::String& text) const
 {
-    return unmap (juce::jlimit (range.start, range.end, textToValue (text)));
+    const float typed = textToValue (text);
+
+    // "nan" or "inf" typed: the parameter stays where it is.
+    if (! std::isfinite (typed))
+        return getValue();
+
+    return unmap (juce::jlimit (range.start, range.end, typed));
 }
 
 //==============================================================================
@@ -223,6 +233,9 @@ int TavricParameterChoice::getNumSteps() const        { return choices.size(); }
 
 void TavricParameterChoice::setValue (float newValue)
 {
+    if (! std::isfinite (newValue))
+        return;
+
     value.store (indexForNormalised (newValue), std::memory_order_relaxed);
     notify();
 }
@@ -278,6 +291,9 @@ float TavricParameterBool::getDefaultValue() const  { return defaultValue; }
 
 void TavricParameterBool::setValue (float newValue)
 {
+    if (! std::isfinite (newValue))
+        return;
+
     // Kept as given within 0..1, not rounded: readers compare with 0.5.
     value.store (juce::jlimit (0.0f, 1.0f, newValue), std::memory_order_relaxed);
 

@@ -270,3 +270,42 @@ TEST (Vst3Host, AStateRestoresWhatEveryParameterShowedWhenItWasTaken)
 
     plugin->releaseResources();
 }
+
+TEST (Vst3Host, TypedNonNumbersLeaveEveryParameterFiniteAndTheOutputToo)
+{
+    auto plugin = loadVst3 (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    auto& parameters = plugin->getParameters();
+
+    for (int i = 0; i < 70; ++i)
+    {
+        for (const auto* text : { "nan", "-nan", "inf" })
+        {
+            const float value = parameters[i]->getValueForText (text);
+            ASSERT_TRUE (std::isfinite (value)) << parameters[i]->getName (100) << " \"" << text << "\"";
+            parameters[i]->setValueNotifyingHost (value);
+        }
+    }
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < 8; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                block.setSample (c, i, 0.25f * (float) std::sin (0.05 * (b * 256 + i)));
+
+        plugin->processBlock (block, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (block.getSample (c, i))) << "block " << b << ", sample " << i;
+    }
+
+    for (int i = 0; i < 70; ++i)
+        EXPECT_TRUE (std::isfinite (parameters[i]->getValue())) << parameters[i]->getName (100);
+
+    plugin->releaseResources();
+}

@@ -344,3 +344,38 @@ TEST_F (KelvaneTest, SwitchingBypassPrimesTheCrossfadeOnce)
     EXPECT_EQ (slots[wetFadeIn].value, 0.0f);
     EXPECT_EQ (slots[dryFadeOut].value, 1.0f);
 }
+
+TEST_F (KelvaneTest, NoParameterTakesANonFiniteValue)
+{
+    Kelvane processor;
+    scramble (processor);
+    const auto before = values (processor);
+    const auto& parameters = processor.getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* parameter = parameters[i];
+
+        for (const auto* text : { "nan", "-nan", "inf", "1e999" })
+        {
+            const float forText = parameter->getValueForText (text);
+            ASSERT_TRUE (std::isfinite (forText)) << parameter->getName (50) << " \"" << text << "\"";
+            parameter->setValue (forText);
+        }
+
+        parameter->setValue (std::nanf (""));
+        parameter->setValue (-INFINITY);
+
+        // Switches and choices read those words as words; everything else stays.
+        if (! parameter->isDiscrete())
+            EXPECT_EQ (parameter->getValue(), before[(size_t) i]) << parameter->getName (50);
+    }
+
+    const auto element = processor.createSettingsXml();
+
+    for (int i = 0; i < element->getNumAttributes(); ++i)
+    {
+        const auto value = element->getAttributeValue (i);
+        EXPECT_FALSE (value.containsIgnoreCase ("nan") || value.containsIgnoreCase ("inf")) << element->getAttributeName (i) << "=" << value;
+    }
+}

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace tavric;
 
@@ -198,4 +200,80 @@ TEST (TavricParameterBool, UnderstandsWordsLabelsAndNumbers)
         EXPECT_EQ (parameter.getValueForText (text), expected) << text;
 
     EXPECT_EQ (parameter.getText (1.0f, 0), "synced");
+}
+
+TEST (TavricParameters, NonFiniteValuesAndTextsLeaveTheValueWhereItWas)
+{
+    CallCounter counter;
+    TavricParameterFloat gain ("Input", 1, 0.5f, counter.callback(), RangeKind::logGain, 0.063096f, 15.848932f);
+    TavricParameterFloat pan ("Pan Odd", 1, 0.5f, counter.callback(), RangeKind::panDash, -100.0f, 100.0f);
+    TavricParameterFloat percent ("Mix", 1, 1.0f, counter.callback(), RangeKind::percent, 0.0f, 1.0f);
+    TavricParameterChoice choice ("Oversampling", 2, 0.0f, counter.callback(), { "OFF", "2X", "4X", "8X", "16X" });
+    TavricParameterBool toggle ("RingMod", 1, false, counter.callback(), { "off", "on" });
+
+    juce::RangedAudioParameter* parameters[] = { &gain, &pan, &percent, &choice, &toggle };
+    const float nonFinite[] = { std::nanf (""), -std::nanf (""), INFINITY, -INFINITY };
+    const char* const texts[] = { "nan", "-nan", "NaN", "inf", "-inf", "1e999", "-1e999" };
+
+    for (auto* parameter : parameters)
+    {
+        parameter->setValue (0.25f);
+        const float before = parameter->getValue();
+        const int callsBefore = counter.calls;
+
+        for (const float value : nonFinite)
+        {
+            parameter->setValue (value);
+            EXPECT_EQ (parameter->getValue(), before) << parameter->getName (50) << " set to " << value;
+        }
+
+        EXPECT_EQ (counter.calls, callsBefore) << "nothing changed, nobody is told";
+
+        for (const auto* text : texts)
+        {
+            const float forText = parameter->getValueForText (text);
+            EXPECT_TRUE (std::isfinite (forText)) << parameter->getName (50) << " \"" << text << "\"";
+
+            // The float kinds stay put, but for minus infinity decibels, which
+            // is silence; a choice or switch reads its own words.
+            const bool silence = parameter == &gain && juce::String (text).startsWith ("-") && ! juce::String (text).contains ("nan");
+
+            if (dynamic_cast<TavricParameterFloat*> (parameter) != nullptr && ! silence)
+                EXPECT_EQ (forText, before) << parameter->getName (50) << " \"" << text << "\"";
+        }
+
+        // Huge finite values are clamped as always.
+        parameter->setValue (3.0e38f);
+        EXPECT_EQ (parameter->getValue(), 1.0f) << parameter->getName (50);
+        parameter->setValue (-3.0e38f);
+        EXPECT_EQ (parameter->getValue(), 0.0f) << parameter->getName (50);
+    }
+
+    // "-inf" dB is silence, which the gain range clamps to its bottom.
+    gain.setValue (0.5f);
+    EXPECT_EQ (gain.getValueForText ("-inf"), 0.0f);
+}
+
+TEST (TavricParameters, ValuesSetFromTwoThreadsStayFinite)
+{
+    TavricParameterFloat parameter ("Band 1", 1, 0.5f, {}, RangeKind::percent, 0.0f, 1.0f);
+    std::atomic<bool> go { false };
+
+    auto writer = [&] (float odd)
+    {
+        while (! go.load()) {}
+        for (int i = 0; i < 20000; ++i)
+            parameter.setValue (i % 2 == 0 ? odd : (float) (i % 100) / 100.0f);
+    };
+
+    std::thread first (writer, std::nanf (""));
+    std::thread second (writer, INFINITY);
+    go = true;
+
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_TRUE (std::isfinite (parameter.getValue()));
+
+    first.join();
+    second.join();
+    EXPECT_TRUE (std::isfinite (parameter.getValue()));
 }

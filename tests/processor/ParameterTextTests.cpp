@@ -144,11 +144,14 @@ TEST (TripSpeedTexts, ReadDivisionsShortFormsAndRates)
         { "0.001", false, 0.0f },
         { "5k", false, 1.0f },
         { "-3", false, 0.0f },
-        { "nan", false, 0.0f },
         { "0.01 Hz", false, 0.0f },
         { "2 kHz", false, 1.0f },
     };
 
     for (const auto& c : cases)
         EXPECT_NEAR (syncRateTextToValue (c.text, c.synced), c.value, 1.0e-4f) << c.text;
+
+    // No rate at all: no value, so the parameter stays where it is.
+    for (const auto* text : { "nan", "inf", "1e999k" })
+        EXPECT_TRUE (std::isnan (syncRateTextToValue (text, false))) << text;
 }
