@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -73,6 +74,31 @@ void BandFilterEngine::SectionBank::clearStates() noexcept
     std::fill (std::begin (s1Right), std::end (s1Right), 0.0f);
     std::fill (std::begin (s2Left), std::end (s2Left), 0.0f);
     std::fill (std::begin (s2Right), std::end (s2Right), 0.0f);
+}
+
+// True when every value is a finite number: NaN fails the comparison, and so
+// does infinity.
+static bool allFinite (const float* values, int count) noexcept
+{
+    bool finite = true;
+
+    for (int i = 0; i < count; ++i)
+        finite &= std::abs (values[i]) <= std::numeric_limits<float>::max();
+
+    return finite;
+}
+
+static void zeroNonFinite (float* values, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        if (! (std::abs (values[i]) <= std::numeric_limits<float>::max()))
+            values[i] = 0.0f;
+}
+
+bool BandFilterEngine::SectionBank::hasNonFiniteStates() const noexcept
+{
+    return ! (allFinite (s1Left, numBands) && allFinite (s1Right, numBands)
+              && allFinite (s2Left, numBands) && allFinite (s2Right, numBands));
 }
 
 void BandFilterEngine::RampBank::setTarget (int band, float newTarget) noexcept
@@ -336,6 +362,31 @@ void BandFilterEngine::process (float* left, float* right, float* carrierLeft, f
         t = std::max (0.0, t - elapsed);
 
     applyPendingGridReturns();
+    clearNonFiniteState();
+}
+
+bool BandFilterEngine::clearNonFiniteState() noexcept
+{
+    // A non-finite input sample, or one so large that it overflowed on the way
+    // (the carrier's power squares it), would stay in the integrators or the
+    // envelope for good. The block that carried it is lost; the next one
+    // starts from clean states.
+    const bool overflowed = highPass1.hasNonFiniteStates() || lowPass1.hasNonFiniteStates()
+                         || highPass2.hasNonFiniteStates() || lowPass2.hasNonFiniteStates()
+                         || ! (carrierEnvelope <= std::numeric_limits<float>::max());
+
+    if (overflowed)
+    {
+        for (auto* b : { &highPass1, &lowPass1, &highPass2, &lowPass2 })
+            b->clearStates();
+
+        carrierEnvelope = 0.0f;
+    }
+
+    if (! allFinite (analysisEnergy, numBands))
+        zeroNonFinite (analysisEnergy, numBands);
+
+    return overflowed;
 }
 
 void BandFilterEngine::processChunk (float* left, float* right, float* carrierLeft, float* carrierRight,

@@ -180,6 +180,7 @@ private:
         void setCutoff (int band, float hz) noexcept;
         void recompute (int band) noexcept;
         void clearStates() noexcept;
+        bool hasNonFiniteStates() const noexcept;
     };
 
     // LinearRamps for all 48 bands, as arrays; the same arithmetic as LinearRamp.
@@ -208,6 +209,7 @@ private:
     void applyPanPosition (int parity, float position) noexcept;
     void applyPendingGridReturns() noexcept;
     void updateBinTable() noexcept;
+    bool clearNonFiniteState() noexcept;
     SectionBank& bank (Section) noexcept;
     const SectionBank& bank (Section) const noexcept;
 

@@ -156,6 +156,8 @@ public:
 
 private:
     void updateRamps();
+    static bool isFinite (const float* samples, int numSamples) noexcept;
+    void recoverFromNonFiniteSamples (float* left, float* right, int numSamples);
     void prepareBuffers (int maximumChunkSize);
     void resetNotes();
     void releaseAllNotes();

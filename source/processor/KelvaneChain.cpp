@@ -1,6 +1,7 @@
 #include "Kelvane.h"
 
 #include <cmath>
+#include <limits>
 
 // The audio side: prepare, the block split, the oversampling switch and the
 // per-chunk chain. Everything here runs on the audio thread and allocates
@@ -276,22 +277,52 @@ void Kelvane::processOversampled (float* left, float* right, int numSamples)
     {
         if (! hostBypassActive)
             processCore (left, right, numSamples);
+    }
+    else
+    {
+        float* channels[] = { left, right };
+        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) numSamples);
+        auto& oversampler = *oversamplers[(size_t) oversamplingIndex - 1];
 
-        return;
+        // Under host bypass the signal still goes up and down, so the latency the
+        // host was told stays true.
+        auto upsampled = oversampler.processSamplesUp (block);
+
+        if (! hostBypassActive)
+            processCore (upsampled.getChannelPointer (0), upsampled.getChannelPointer (1), (int) upsampled.getNumSamples());
+
+        oversampler.processSamplesDown (block);
     }
 
-    float* channels[] = { left, right };
-    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) numSamples);
-    auto& oversampler = *oversamplers[(size_t) oversamplingIndex - 1];
+    if (! isFinite (left, numSamples) || ! isFinite (right, numSamples))
+        recoverFromNonFiniteSamples (left, right, numSamples);
+}
 
-    // Under host bypass the signal still goes up and down, so the latency the
-    // host was told stays true.
-    auto upsampled = oversampler.processSamplesUp (block);
+bool Kelvane::isFinite (const float* samples, int numSamples) noexcept
+{
+    bool finite = true;
 
-    if (! hostBypassActive)
-        processCore (upsampled.getChannelPointer (0), upsampled.getChannelPointer (1), (int) upsampled.getNumSamples());
+    for (int i = 0; i < numSamples; ++i)
+        finite &= std::abs (samples[i]) <= std::numeric_limits<float>::max();
 
-    oversampler.processSamplesDown (block);
+    return finite;
+}
+
+void Kelvane::recoverFromNonFiniteSamples (float* left, float* right, int numSamples)
+{
+    // Something not a number came in (or a huge value overflowed on the way):
+    // those samples go out as silence, and no state of the chain keeps it. The
+    // band engine clears its own.
+    for (auto* channel : { left, right })
+        for (int i = 0; i < numSamples; ++i)
+            if (! (std::abs (channel[i]) <= std::numeric_limits<float>::max()))
+                channel[i] = 0.0f;
+
+    if (oversamplingIndex > 0)
+        oversamplers[(size_t) oversamplingIndex - 1]->reset();
+
+    clearDcBlocker();
+    heldLeft = heldRight = 0.0f;
 }
 
 //==============================================================================

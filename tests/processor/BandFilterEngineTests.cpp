@@ -744,3 +744,40 @@ TEST (BandFilterEngineDenormals, ProcessFlushesDenormalsAndRestoresTheCallersMod
     EXPECT_EQ (_mm_getcsr(), mode);
    #endif
 }
+
+TEST (BandFilterEngineBlocks, ABlockWithANonFiniteSampleLeavesNothingBehind)
+{
+    for (const float poison : { std::nanf (""), INFINITY, -INFINITY })
+    {
+        BandFilterEngine engine;
+        engine.prepare (48000.0, 1);
+        engine.setInputGain (0.5f);
+        engine.setSteepSlope (true);
+        engine.setRingModBands (0x0000ffff0000ull);
+
+        std::vector<float> left (256), right (256), carrierLeft (256), carrierRight (256);
+        auto fill = [&] (int block)
+        {
+            for (int i = 0; i < 256; ++i)
+                left[(size_t) i] = right[(size_t) i] = 0.1f * (float) std::sin (0.03 * (block * 256 + i));
+        };
+
+        for (int block = 0; block < 4; ++block)
+        {
+            fill (block);
+            if (block == 1)
+                left[17] = poison;
+
+            engine.process (left.data(), right.data(), carrierLeft.data(), carrierRight.data(), 256);
+        }
+
+        for (size_t i = 0; i < 256; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << poison;
+            ASSERT_TRUE (std::isfinite (carrierLeft[i]) && std::isfinite (carrierRight[i])) << poison;
+        }
+
+        for (int band = 0; band < 48; ++band)
+            ASSERT_TRUE (std::isfinite (engine.analysis (band))) << poison;
+    }
+}

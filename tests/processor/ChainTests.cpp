@@ -426,3 +426,72 @@ TEST_F (ChainTests, RingModulationMultipliesByTheChosenBandsCarrier)
     EXPECT_LT (differenceToPlain, 0.002);
     EXPECT_GT (modulationChange, 0.01);
 }
+
+TEST_F (ChainTests, ANonFiniteOrOverflowingSampleIsForgottenWithinOneBlock)
+{
+    const float poisons[] = { std::nanf (""), INFINITY, -INFINITY, 3.0e38f };
+    const auto signal = noise();
+    constexpr int block = 256, poisonedBlock = 8, blocks = 40;
+
+    for (int index = 0; index <= 4; ++index)
+    {
+        for (const bool ringMod : { false, true })
+        {
+            for (const float poison : poisons)
+            {
+                auto render = [&] (bool poisoned)
+                {
+                    Kelvane processor;
+                    processor.oversamplingParameter->setValue ((float) index / 4.0f);
+                    processor.ringModParameter->setValue (ringMod ? 1.0f : 0.0f);
+                    processor.setRingModBands (ringMod ? 0x00ff00000000ull : 0);
+                    processor.slopeParameter->setValue (1.0f);
+                    prepare (processor, block);
+
+                    return run (processor, block * blocks, [&] (int i, int c)
+                    {
+                        return poisoned && i == poisonedBlock * block + 100 && c == 0 ? poison : signal (i, c);
+                    }, block);
+                };
+
+                const auto clean = render (false);
+                const auto output = render (true);
+                const auto description = juce::String (1 << index) + "x, ring " + (ringMod ? "on" : "off") + ", " + juce::String (poison);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < block * blocks; ++i)
+                        ASSERT_TRUE (std::isfinite (output.getSample (c, i))) << description << ", sample " << i;
+
+                // Before it arrived nothing differs; soon after, the level is what it would have been.
+                for (int i = 0; i < poisonedBlock * block; ++i)
+                    ASSERT_EQ (output.getSample (0, i), clean.getSample (0, i)) << description;
+
+                const int late = (blocks - 10) * block;
+                const double expected = rms (clean, 0, late, blocks * block);
+                EXPECT_NEAR (rms (output, 0, late, blocks * block), expected, expected * 0.12) << description;
+            }
+        }
+    }
+}
+
+TEST_F (ChainTests, RingModulationRecoversFromAHugeInput)
+{
+    // A block of 1e20 squares beyond float in the carrier's power: its
+    // envelope must not stay there.
+    const auto signal = noise();
+    constexpr int length = 48000 * 3;
+
+    auto render = [&] (bool spike)
+    {
+        Kelvane processor;
+        processor.ringModParameter->setValue (1.0f);
+        processor.setRingModBands (0x00ff00000000ull);
+        prepare (processor);
+        return run (processor, length, [&] (int i, int c) { return spike && i >= 4096 && i < 4352 ? 1.0e20f : signal (i, c); });
+    };
+
+    const auto clean = render (false);
+    const auto output = render (true);
+    const double expected = rms (clean, 0, length - 24000, length);
+    EXPECT_NEAR (rms (output, 0, length - 24000, length), expected, expected * 0.12);
+}
