@@ -1,6 +1,7 @@
 #include "Kelvane.h"
 
 #include "PluginIdentity.h"
+#include "settings/FileReplacement.h"
 #include "settings/HiddenText.h"
 #include "settings/SafeXmlReader.h"
 
@@ -247,13 +248,17 @@ juce::Result Kelvane::savePresetFile (const juce::File& file)
 {
     const auto element = createSettingsXml();
 
-    if (file.getFullPathName().isNotEmpty())
-    {
-        file.getParentDirectory().createDirectory();
-        element->writeTo (file);
-    }
+    if (file.getFullPathName().isEmpty())
+        return juce::Result::fail (saveFailureText());
 
-    if (fileStartsWithMarker (file, saveMarker()))
+    // Written beside the file and swapped in; only when the file now holds
+    // exactly the new text does the save count. An old preset left in place
+    // (a folder that cannot be written, a full disk) still carries the marker,
+    // and finding that would report the user's edits as saved.
+    file.getParentDirectory().createDirectory();
+
+    if (replaceFileWithText (file, element->toString (juce::XmlElement::TextFormat()))
+        && fileStartsWithMarker (file, saveMarker()))
         return juce::Result::ok();
 
     return juce::Result::fail (saveFailureText());

@@ -1,5 +1,8 @@
 #include "ProcessorFixture.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace kelvane::testing;
 
 namespace
@@ -189,4 +192,54 @@ TEST_F (PresetFileTest, AnEmptyInitPresetLeavesTheTableDefaults)
     EXPECT_EQ (processor.mixParameter->getValue(), 1.0f);
     EXPECT_EQ (processor.mixParameter->getDefaultValue(), 1.0f);
     EXPECT_FLOAT_EQ (processor.resonanceParameter->getDefaultValue(), 0.45f);
+}
+
+TEST_F (PresetFileTest, ASaveThatCannotReplaceTheOldFileIsReportedAndKeepsIt)
+{
+    Kelvane processor;
+    const auto file = presetFolder().getChildFile ("Full disk/Pad.qzp");
+    ASSERT_TRUE (processor.savePresetFile (file).wasOk());
+    const auto before = readBytes (file);
+
+    processor.mixParameter->setValue (0.125f);
+
+    // No file may grow beyond a few bytes now: the new text cannot be written
+    // beside the old one, as in a full disk or a folder the user cannot write
+    // (which root, running these tests, could still write).
+    struct FileSizeLimit
+    {
+        FileSizeLimit()
+        {
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            getrlimit (RLIMIT_FSIZE, &previous);
+            rlimit small = previous;
+            small.rlim_cur = 64;
+            setrlimit (RLIMIT_FSIZE, &small);
+        }
+
+        ~FileSizeLimit()
+        {
+            setrlimit (RLIMIT_FSIZE, &previous);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+        rlimit previous {};
+        void (*previousHandler) (int) = nullptr;
+    };
+
+    juce::Result result = juce::Result::ok();
+    {
+        FileSizeLimit limit;
+        result = processor.savePresetFile (file);
+    }
+
+    EXPECT_TRUE (result.failed()) << "the old preset is still there, but the edits are not in it";
+    EXPECT_FALSE (result.getErrorMessage().isEmpty());
+    EXPECT_EQ (readBytes (file), before) << "the old preset is intact";
+
+    const auto siblings = file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+    EXPECT_EQ (siblings.size(), 1) << "no half-written file is left beside it: " << siblings.getLast().getFileName();
+
+    ASSERT_TRUE (processor.savePresetFile (file).wasOk());
+    EXPECT_NE (readBytes (file), before);
 }
