@@ -149,6 +149,8 @@ public:
     void processCore (float* left, float* right, int numSamples);
     void setOversampling (int index);
     bool handleMidiEvent (const uint8_t* data, int size);
+    // Notes, pitch bend and the controllers 1, 120 and 123: the events that split a block.
+    static bool affectsBands (const uint8_t* data, int size) noexcept;
     void retuneBandsFromNotes();
 
     int getOversamplingIndex() const noexcept { return oversamplingIndex; }
@@ -217,6 +219,12 @@ private:
 
     // Controller messages to the keyboard state go through its locked path.
     juce::MidiBuffer keyboardMessage;
+
+    // The host's short messages on their way to the keyboard state, and the
+    // strip's own notes of this block; both sized in prepareToPlay.
+    static constexpr int keyboardBatchSize = 256;
+    juce::MidiBuffer keyboardInput, keyboardEvents;
+    void mergeKeyboard (const juce::MidiBuffer& midi, int numSamples);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Kelvane)
 };

@@ -42,6 +42,8 @@ void Kelvane::prepareToPlay (double sampleRate, int maximumBlockSize)
     fadeInRequested.store (0);
 
     keyboardMessage.ensureSize (64);
+    keyboardInput.ensureSize ((size_t) keyboardBatchSize * 16);
+    keyboardEvents.ensureSize (8192);
 
     setOversampling (oversamplingParameter->getIndex());
     applyParameterChanges (true);
@@ -137,7 +139,7 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     if (midiGrid != engine.isMidiGrid())
         engine.setMidiGrid (midiGrid);
 
-    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    mergeKeyboard (midi, numSamples);
 
     applyMidiModeSwitch();
 
@@ -150,25 +152,24 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     if (tripSyncParameter->getValue() >= 0.5f)
         syncTripToHost();
 
+    // The host's events and the keyboard strip's, in time order; at the same
+    // time the host's come first.
     int position = 0;
+    auto hostEvent = midi.cbegin(), keyboardEvent = keyboardEvents.cbegin();
+    const auto hostEnd = midi.cend(), keyboardEnd = keyboardEvents.cend();
 
-    for (const auto event : midi)
+    while (hostEvent != hostEnd || keyboardEvent != keyboardEnd)
     {
-        const auto* data = event.data;
+        const bool fromHost = keyboardEvent == keyboardEnd
+                           || (hostEvent != hostEnd && (*hostEvent).samplePosition <= (*keyboardEvent).samplePosition);
+        const auto event = fromHost ? *hostEvent++ : *keyboardEvent++;
 
-        if (event.numBytes < 1)
-            continue;
-
-        const uint8_t status = data[0] & 0xf0;
-        const bool matters = status == 0x80 || status == 0x90 || status == 0xe0
-                          || (status == 0xb0 && event.numBytes >= 2 && (data[1] == 1 || data[1] == 120 || data[1] == 123));
-
-        if (! matters)
+        if (! affectsBands (event.data, event.numBytes))
             continue;
 
         const int time = juce::jlimit (position, numSamples, event.samplePosition);
         processSegment (buffer, position, time - position, numInputs, numOutputs);
-        handleMidiEvent (data, event.numBytes);
+        handleMidiEvent (event.data, event.numBytes);
 
         if (parametersChanged.exchange (0) != 0)
             applyParameterChanges (false);
@@ -177,6 +178,38 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     }
 
     processSegment (buffer, position, numSamples - position, numInputs, numOutputs);
+}
+
+void Kelvane::mergeKeyboard (const juce::MidiBuffer& midi, int numSamples)
+{
+    // The keyboard strip shows the host's notes. Only short messages matter to
+    // it, and they reach it through a small buffer of our own, a batch at a
+    // time: copying a long SysEx, or adding to the host's buffer, could
+    // allocate here.
+    keyboardInput.clear();
+    int batch = 0;
+
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 1 || event.numBytes > 3 || (event.data[0] & 0xf0) == 0xf0)
+            continue;
+
+        keyboardInput.addEvent (event.data, event.numBytes, event.samplePosition);
+
+        if (++batch == keyboardBatchSize)
+        {
+            keyboardState.processNextMidiBuffer (keyboardInput, 0, numSamples, false);
+            keyboardInput.clear();
+            batch = 0;
+        }
+    }
+
+    if (batch > 0)
+        keyboardState.processNextMidiBuffer (keyboardInput, 0, numSamples, false);
+
+    // What the user played on the strip since the last block, spread over this one.
+    keyboardEvents.clear();
+    keyboardState.processNextMidiBuffer (keyboardEvents, 0, numSamples, true);
 }
 
 void Kelvane::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -18,6 +18,17 @@ namespace
     }
 }
 
+bool Kelvane::affectsBands (const uint8_t* data, int size) noexcept
+{
+    if (data == nullptr || size < 1)
+        return false;
+
+    const uint8_t status = data[0] & 0xf0;
+    return status == noteOff || status == noteOn || status == pitchBend
+        || (status == controller && size >= 2
+            && (data[1] == modulationWheel || data[1] == allSoundOff || data[1] == allNotesOff));
+}
+
 bool Kelvane::handleMidiEvent (const uint8_t* data, int size)
 {
     if (data == nullptr || size < 1)

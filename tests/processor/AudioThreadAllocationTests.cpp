@@ -196,3 +196,70 @@ TEST_F (AudioThreadAllocationTest, AScriptedSessionAllocatesNothingOnTheAudioThr
 
     processor.setPlayHead (nullptr);
 }
+
+TEST_F (AudioThreadAllocationTest, AnyMidiAHostCanSendAllocatesNothing)
+{
+    Kelvane processor;
+    prepare (processor, 256);
+
+    // A listener, as every host attaches, told of each latency change below.
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            latencyReports += details.latencyChanged ? 1 : 0;
+        }
+        std::atomic<int> latencyReports { 0 };
+    } listener;
+    processor.addListener (&listener);
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::Random random (8);
+
+    for (int step = 0; step < 60; ++step)
+    {
+        // Built as a host builds it: exactly as large as its events, nothing spare.
+        juce::MidiBuffer midi;
+        for (const int length : { 1, 2, 3, 9, 64, 1000, 70000 })
+        {
+            std::vector<juce::uint8> sysex ((size_t) length, 0x11);
+            sysex.front() = 0xf0;
+            sysex.back() = 0xf7;
+            midi.addEvent (sysex.data(), length, random.nextInt (256));
+        }
+
+        for (int i = 0; i < 600; ++i)
+        {
+            const int note = 20 + random.nextInt (100);
+            midi.addEvent (i % 2 == 0 ? juce::MidiMessage::noteOn (1 + random.nextInt (16), note, (juce::uint8) 90)
+                                      : juce::MidiMessage::noteOff (1 + random.nextInt (16), note), random.nextInt (256));
+        }
+
+        midi.addEvent (juce::MidiMessage::allSoundOff (3), 128);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), 7);
+
+        // The strip queues notes meanwhile; the oversampling switch changes the latency.
+        for (int i = 0; i < 40; ++i)
+            processor.keyboardState.noteOn (1, 30 + i, 0.5f);
+
+        if (step % 10 == 0)
+            processor.oversamplingParameter->setValue ((float) ((step / 10) % 5) / 4.0f);
+        if (step == 30)
+            processor.midiModeParameter->setValue (1.0f);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                block.setSample (c, i, random.nextFloat() - 0.5f);
+
+        audioThreadAllocations = 0;
+        {
+            AudioThreadScope scope;
+            processor.processBlock (block, midi);
+        }
+        ASSERT_EQ (audioThreadAllocations.load(), 0) << "step " << step;
+    }
+
+    EXPECT_GE (listener.latencyReports.load(), 3) << "the latency did change under the listener";
+    processor.removeListener (&listener);
+}
