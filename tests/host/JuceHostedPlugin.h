@@ -27,3 +27,32 @@ namespace kelvane::testing
         return instance;
     }
 }
+
+namespace kelvane::testing
+{
+    // JUCE keeps a hosted VST3's state as XML around the module's own bytes in
+    // base 64. Hands those bytes (the component's state) to edit and puts them back.
+    template <typename Edit>
+    juce::MemoryBlock editComponentState (const juce::MemoryBlock& hostState, Edit&& edit)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+        if (xml == nullptr)
+            return {};
+
+        auto* component = xml->getChildByName ("IComponent");
+
+        if (component == nullptr)
+            return {};
+
+        juce::MemoryBlock bytes;
+        bytes.fromBase64Encoding (component->getAllSubText());
+        edit (bytes);
+        component->deleteAllTextElements();
+        component->addTextElement (bytes.toBase64Encoding());
+
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*xml, result);
+        return result;
+    }
+}

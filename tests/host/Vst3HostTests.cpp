@@ -309,3 +309,38 @@ TEST (Vst3Host, TypedNonNumbersLeaveEveryParameterFiniteAndTheOutputToo)
 
     plugin->releaseResources();
 }
+
+TEST (Vst3Host, AStateWhoseElementDiffersOnlyInLetterCaseIsNotApplied)
+{
+    auto source = loadVst3();
+    auto target = loadVst3();
+    ASSERT_NE (source, nullptr);
+    ASSERT_NE (target, nullptr);
+
+    source->getParameters()[48]->setValueNotifyingHost (0.25f); // Mix
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+
+    int replaced = 0;
+    const auto edited = editComponentState (state, [&] (juce::MemoryBlock& bytes)
+    {
+        // Same length, so every size field stays right.
+        const std::string from = "Kelvane_SETTINGS", to = "kelvane_settings";
+        std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+
+        for (auto at = text.find (from); at != std::string::npos; at = text.find (from, at))
+        {
+            text.replace (at, from.size(), to);
+            ++replaced;
+        }
+
+        bytes.replaceAll (text.data(), text.size());
+    });
+
+    ASSERT_GT (replaced, 0);
+    target->setStateInformation (edited.getData(), (int) edited.getSize());
+    EXPECT_FLOAT_EQ (target->getParameters()[48]->getValue(), 1.0f) << "Mix keeps its default";
+
+    target->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (target->getParameters()[48]->getValue(), 0.25f) << "the real tag applies";
+}

@@ -226,6 +226,22 @@ TEST_F (SettingsElementTest, AnotherElementChangesNoParameterButRaisesEveryReque
     takeAllRequests (processor);
     processor.applySettingsXml (nullptr, true);
     EXPECT_TRUE (hasAllRequests (processor));
+
+    // The tag is compared letter for letter, for states, presets and pastes alike.
+    for (const auto* tag : { "kelvane_SETTINGS", "KELVANE_SETTINGS", "Kelvane_settings" })
+    {
+        for (const bool asPreset : { false, true })
+        {
+            juce::XmlElement element (tag);
+            element.setAttribute ("Mix", 0.9);
+            element.setAttribute ("Band3", 0.1);
+            takeAllRequests (processor);
+            processor.applySettingsXml (&element, asPreset);
+
+            EXPECT_EQ (values (processor), before) << tag;
+            EXPECT_TRUE (hasAllRequests (processor)) << tag;
+        }
+    }
 }
 
 TEST_F (SettingsElementTest, PresetsSkipTheEffectSwitchAndLockedParameters)
