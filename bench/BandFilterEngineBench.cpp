@@ -3,7 +3,7 @@
 // noise (decaying states must not fall into slow denormal arithmetic).
 
 #include "BandFilterEngineReference.h"
-#include "processor/BandFilterEngine.h"
+#include "processor/engine/BandFilterEngine.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,10 @@
 #pragma once
 
-#include "BandFilterEngine.h"
+#include "engine/BandFilterEngine.h"
+#include "engine/DryWetMix.h"
+#include "engine/RingModulator.h"
+#include "engine/SampleAndHold.h"
+#include "engine/SoftClipper.h"
 #include "Playback.h"
 #include "SharedData.h"
 #include "TavricParameters.h"
@@ -165,7 +169,6 @@ private:
     void releaseAllNotes();
     void clearNoteTuning();
     void resetEffectStages();
-    void clearDcBlocker();
     void applyMidiModeSwitch();
     void syncTripToHost();
     void createParameters();
@@ -175,13 +178,16 @@ private:
 
     //==============================================================================
     // Chain state (audio thread).
-    LinearRamp inputRamp, outputRamp, mixRamp, ringModRamp, downsampleRamp, softClipRamp;
+    // The stages after the band engine, in the order they run.
+    LinearRamp inputRamp;
+    RingModulator ringModulator;
+    SampleAndHold sampleAndHold;
+    DryWetMix dryWetMix;
+    LinearRamp outputRamp;
+    SoftClipper softClipper;
+
     juce::AudioBuffer<float> carrierBuffer;
-    float dcPreviousInput[2] {}, dcPreviousOutput[2] {};
-    float dcCoefficient = 0.999f;
-    bool ringActive = false, downsampleActive = false, dryBufferClear = false;
-    int32_t holdCounter = 0;
-    float heldLeft = 0.0f, heldRight = 0.0f;
+    bool dryBufferClear = false;
     int maximumChunk = 0;
     bool hostBypassActive = false;
     int oversamplingIndex = 0;

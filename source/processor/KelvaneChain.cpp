@@ -9,16 +9,6 @@
 
 namespace
 {
-    void addStereo (float* left, float* right, const float* sourceLeft, const float* sourceRight, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            left[i] += sourceLeft[i];
-            right[i] += sourceRight[i];
-        }
-    }
-
-    constexpr double fiveHertzTimesTwoPi = 31.41592653589793;
 }
 
 //==============================================================================
@@ -101,16 +91,8 @@ void Kelvane::reset (bool full)
 
 void Kelvane::resetEffectStages()
 {
-    clearDcBlocker();
-    ringActive = downsampleActive = false;
-    holdCounter = 0;
-    heldLeft = heldRight = 0.0f;
-}
-
-void Kelvane::clearDcBlocker()
-{
-    std::fill (std::begin (dcPreviousInput), std::end (dcPreviousInput), 0.0f);
-    std::fill (std::begin (dcPreviousOutput), std::end (dcPreviousOutput), 0.0f);
+    ringModulator.reset();
+    sampleAndHold.reset();
 }
 
 //==============================================================================
@@ -354,8 +336,8 @@ void Kelvane::recoverFromNonFiniteSamples (float* left, float* right, int numSam
     if (oversamplingIndex > 0)
         oversamplers[(size_t) oversamplingIndex - 1]->reset();
 
-    clearDcBlocker();
-    heldLeft = heldRight = 0.0f;
+    ringModulator.clearDcBlocker();
+    sampleAndHold.forgetHeldSamples();
 }
 
 //==============================================================================
@@ -368,24 +350,28 @@ void Kelvane::setOversampling (int index)
     if (index >= 1)
         oversamplers[(size_t) index - 1]->reset();
 
-    LinearRamp* chainRamps[] = { &inputRamp, &outputRamp, &mixRamp, &ringModRamp, &downsampleRamp, &softClipRamp };
-
-    for (auto* ramp : chainRamps)
-        ramp->prepare (rate, 0.01f);
+    // The stages take the new rate, their ramps jump to the parameters' values.
+    inputRamp.prepare (rate, 0.01f);
+    outputRamp.prepare (rate, 0.01f);
+    ringModulator.prepare (rate);
+    sampleAndHold.prepare (rate, 1 << index);
+    dryWetMix.prepare (rate);
+    softClipper.prepare (rate);
 
     updateRamps();
 
-    for (auto* ramp : chainRamps)
-        ramp->jumpToTarget();
+    inputRamp.jumpToTarget();
+    outputRamp.jumpToTarget();
+    ringModulator.jumpToTarget();
+    sampleAndHold.jumpToTarget();
+    dryWetMix.jumpToTarget();
+    softClipper.jumpToTarget();
 
-    setFadeTime (fadeSlots, rate, 25.0f);
+    bypassCrossfade.setFadeTime (rate, 25.0f);
     fadeInRamp.prepare (rate, 0.15f);
 
     engine.prepare (rate, 1 << index);
     engine.setRiseFallTimes (riseControl, fallControl);
-
-    dcCoefficient = (float) std::exp (-fiveHertzTimesTwoPi / juce::jmax (rate, 1.0));
-    resetEffectStages();
 
     engine.updateLevelCompensationIfPending();
 
@@ -399,10 +385,10 @@ void Kelvane::updateRamps()
 {
     inputRamp.setTarget (inputParameter->get());
     outputRamp.setTarget (outputParameter->get());
-    mixRamp.setTarget (mixParameter->getValue());
-    ringModRamp.setTarget (ringModParameter->getValue());
-    downsampleRamp.setTarget (downsampleParameter->getValue());
-    softClipRamp.setTarget (softClipParameter->getValue());
+    dryWetMix.setAmount (mixParameter->getValue());
+    ringModulator.setAmount (ringModParameter->getValue());
+    sampleAndHold.setAmount (downsampleParameter->getValue());
+    softClipper.setAmount (softClipParameter->getValue());
 }
 
 //==============================================================================
@@ -468,7 +454,8 @@ void Kelvane::processCore (float* left, float* right, int numSamples)
     auto* dryLeft = dryBuffer.getWritePointer (0);
     auto* dryRight = dryBuffer.getWritePointer (1);
 
-    if (fullyBypassed)
+    // Fully bypassed: the input passes as it is.
+    if (bypassCrossfade.isFullyBypassed())
     {
         if (! dryBufferClear)
         {
@@ -486,120 +473,21 @@ void Kelvane::processCore (float* left, float* right, int numSamples)
     fadeInRamp.applyToStereo (left, right, numSamples);
     inputRamp.applyToStereo (left, right, numSamples);
 
-    // Ring modulation by the chosen bands' carrier, through a 5 Hz DC blocker.
-    if (ringModRamp.target > 0.0f || ringModRamp.isRamping())
+    if (ringModulator.beginChunk())
     {
-        if (! ringActive)
-            clearDcBlocker();
-
-        ringActive = true;
-
         auto* carrierLeft = carrierBuffer.getWritePointer (0);
         auto* carrierRight = carrierBuffer.getWritePointer (1);
         engine.process (left, right, carrierLeft, carrierRight, numSamples);
-
-        float* channels[] = { left, right };
-        const float* carriers[] = { carrierLeft, carrierRight };
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float r = ringModRamp.tick();
-
-            for (int c = 0; c < 2; ++c)
-            {
-                float& x = channels[c][i];
-                const float m = x * carriers[c][i];
-                const float y = m - dcPreviousInput[c] + dcCoefficient * dcPreviousOutput[c];
-                dcPreviousInput[c] = m;
-                dcPreviousOutput[c] = y;
-                x = x + r * (y - x);
-            }
-        }
+        ringModulator.process (left, right, carrierLeft, carrierRight, numSamples);
     }
     else
     {
-        ringActive = false;
         engine.process (left, right, nullptr, nullptr, numSamples);
     }
 
-    // Sample and hold, every 4 host-rate samples whatever the oversampling.
-    if (downsampleRamp.target > 0.0f || downsampleRamp.isRamping())
-    {
-        if (! downsampleActive)
-            holdCounter = 0;
-
-        downsampleActive = true;
-        const int32_t mask = 4 * (1 << oversamplingIndex) - 1;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            if (holdCounter == 0)
-            {
-                heldLeft = left[i];
-                heldRight = right[i];
-            }
-
-            const float d = downsampleRamp.tick();
-            left[i] = left[i] + d * (heldLeft - left[i]);
-            right[i] = right[i] + d * (heldRight - right[i]);
-            holdCounter = (holdCounter + 1) & mask;
-        }
-    }
-    else
-    {
-        downsampleActive = false;
-        holdCounter = 0;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float m = mixRamp.tick();
-        left[i] = dryLeft[i] + m * (left[i] - dryLeft[i]);
-        right[i] = dryRight[i] + m * (right[i] - dryRight[i]);
-    }
-
+    sampleAndHold.process (left, right, numSamples);
+    dryWetMix.process (left, right, dryLeft, dryRight, numSamples);
     outputRamp.applyToStereo (left, right, numSamples);
-
-    if (softClipRamp.isRamping())
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float s = softClipRamp.tick();
-            left[i] = left[i] + s * (std::tanh (left[i]) - left[i]);
-            right[i] = right[i] + s * (std::tanh (right[i]) - right[i]);
-        }
-    }
-    else if (softClipRamp.current > 0.0f)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            left[i] = std::tanh (left[i]);
-            right[i] = std::tanh (right[i]);
-        }
-    }
-
-    // The effect switch: a 25 ms crossfade between the chain and the dry copy.
-    float* wet[] = { left, right };
-    float* dry[] = { dryLeft, dryRight };
-
-    if (bypassApplied)
-    {
-        if (fadeSlots[wetFadeOut].value <= fadeSlots[wetFadeOut].floor && fadeSlots[dryFadeIn].value >= 1.0f)
-        {
-            std::copy (dryLeft, dryLeft + numSamples, left);
-            std::copy (dryRight, dryRight + numSamples, right);
-            fullyBypassed = true;
-            return;
-        }
-
-        applyGainRamp (fadeSlots[wetFadeOut], wet, 2, numSamples);
-        applyGainRamp (fadeSlots[dryFadeIn], dry, 2, numSamples);
-        addStereo (left, right, dryLeft, dryRight, numSamples);
-    }
-    else if (! (fadeSlots[wetFadeIn].value >= 1.0f && fadeSlots[dryFadeOut].value <= fadeSlots[dryFadeOut].floor))
-    {
-        applyGainRamp (fadeSlots[wetFadeIn], wet, 2, numSamples);
-        applyGainRamp (fadeSlots[dryFadeOut], dry, 2, numSamples);
-        addStereo (left, right, dryLeft, dryRight, numSamples);
-    }
+    softClipper.process (left, right, numSamples);
+    bypassCrossfade.process (left, right, dryLeft, dryRight, numSamples);
 }

@@ -1,6 +1,6 @@
 #include "Kelvane.h"
 
-#include "TripRate.h"
+#include "processor/engine/TripRate.h"
 
 #include <cmath>
 

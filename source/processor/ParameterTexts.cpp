@@ -1,6 +1,6 @@
 #include "ParameterTexts.h"
 
-#include "TripRate.h"
+#include "processor/engine/TripRate.h"
 
 #include <cmath>
 #include <limits>

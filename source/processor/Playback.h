@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinearRamp.h"
+#include "processor/engine/LinearRamp.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -7,11 +7,6 @@ namespace tavric
 TavricProcessor::TavricProcessor (const BusesProperties& buses)
     : juce::AudioProcessor (buses)
 {
-    for (auto& slot : fadeSlots)
-        slot = FadeSlot { 0.01f, 1.0f, 0.0f, 0 };
-
-    setFadeTime (fadeSlots, 44100.0, 10.0f);
-
     fadeInRamp.sampleRate = 44100.0;
     fadeInRamp.length = 441;
     fadeInRamp.current = fadeInRamp.target = 0.01f;
@@ -21,24 +16,7 @@ TavricProcessor::~TavricProcessor() = default;
 
 void TavricProcessor::setBypassed (bool bypassed)
 {
-    if (bypassed == bypassApplied)
-        return;
-
-    bypassApplied = bypassed;
-    fullyBypassed = false;
-
-    auto restart = [] (FadeSlot& slot) { slot.value = slot.falling != 0 ? 1.0f : slot.floor; };
-
-    if (bypassed)
-    {
-        restart (fadeSlots[wetFadeOut]);
-        restart (fadeSlots[dryFadeIn]);
-    }
-    else
-    {
-        restart (fadeSlots[wetFadeIn]);
-        restart (fadeSlots[dryFadeOut]);
-    }
+    bypassCrossfade.setBypassed (bypassed);
 }
 
 bool TavricProcessor::saveViewSettings()

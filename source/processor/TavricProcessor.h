@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FadeSlot.h"
-#include "LinearRamp.h"
+#include "processor/engine/BypassCrossfade.h"
+#include "processor/engine/LinearRamp.h"
 #include "settings/GlobalSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -28,9 +28,8 @@ namespace tavric
         const juce::String getName() const override;
         bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
-        FadeSlot fadeSlots[numFadeSlots];
-        bool bypassApplied = false;
-        bool fullyBypassed = false;
+        // The four fade slots and the bypass state the effect switch crossfades with.
+        BypassCrossfade bypassCrossfade;
         juce::String presetPath;
         double windowScale = 1.0;
         float displayBrightness = 0.0f;

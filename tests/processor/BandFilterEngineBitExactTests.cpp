@@ -3,7 +3,7 @@
 // path this CPU runs.
 
 #include "BandFilterEngineReference.h"
-#include "processor/BandFilterEngine.h"
+#include "processor/engine/BandFilterEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "BandFilterEngineReference.h"
 
-#include "processor/DenormalGuard.h"
+#include "processor/engine/DenormalGuard.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/LinearRamp.h"
+#include "processor/engine/LinearRamp.h"
 
 #include <array>
 #include <complex>

@@ -1,5 +1,5 @@
-#include "processor/BandFilterEngine.h"
-#include "processor/DenormalGuard.h"
+#include "processor/engine/BandFilterEngine.h"
+#include "processor/engine/DenormalGuard.h"
 
 #include <gtest/gtest.h>
 

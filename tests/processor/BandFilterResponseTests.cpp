@@ -4,7 +4,7 @@
 // values. Only the output tanh is undone; everything else must agree to 0.02 dB.
 
 #include "ClosedFormResponse.h"
-#include "processor/BandFilterEngine.h"
+#include "processor/engine/BandFilterEngine.h"
 
 #include <gtest/gtest.h>
 

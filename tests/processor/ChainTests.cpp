@@ -90,11 +90,11 @@ TEST_F (ChainTests, DspBypassCrossfadesIntoExactlyTheInputAndBack)
         for (int c = 0; c < 2; ++c)
             ASSERT_EQ (out.getSample (c, i), signal (4800 + i, c)) << i;
 
-    EXPECT_TRUE (processor.fullyBypassed);
+    EXPECT_TRUE (processor.bypassCrossfade.isFullyBypassed());
 
     processor.dspBypassParameter->setValue (1.0f);
     const auto back = run (processor, 2400, [&] (int i, int c) { return signal (9600 + i, c); });
-    EXPECT_FALSE (processor.fullyBypassed);
+    EXPECT_FALSE (processor.bypassCrossfade.isFullyBypassed());
     EXPECT_NE (back.getSample (0, 2000), signal (9600 + 2000, 0));
 }
 

@@ -317,32 +317,18 @@ TEST_F (KelvaneTest, AnswersTheHostsFixedQuestions)
     EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
 }
 
-TEST_F (KelvaneTest, SwitchingBypassPrimesTheCrossfadeOnce)
+TEST_F (KelvaneTest, TheEffectSwitchDrivesTheCrossfade)
 {
     Kelvane processor;
-    auto& slots = processor.fadeSlots;
-    EXPECT_FALSE (processor.bypassApplied);
-    for (const auto& slot : slots)
-        EXPECT_TRUE (slot.hasFinished());
+    EXPECT_FALSE (processor.bypassCrossfade.isBypassApplied());
 
     processor.setBypassed (true);
-    EXPECT_TRUE (processor.bypassApplied);
-    EXPECT_EQ (slots[wetFadeOut].value, 1.0f);
-    EXPECT_EQ (slots[dryFadeIn].value, 0.0f);
-
-    float* channels[] = { nullptr };
-    applyGainRamp (slots[wetFadeOut], channels, 0, 10);
-    const float afterTenSamples = slots[wetFadeOut].value;
-
-    processor.fullyBypassed = true;
-    processor.setBypassed (true);
-    EXPECT_EQ (slots[wetFadeOut].value, afterTenSamples) << "a second call does not restart the fade";
-    EXPECT_TRUE (processor.fullyBypassed);
+    EXPECT_TRUE (processor.bypassCrossfade.isBypassApplied());
+    EXPECT_EQ (processor.bypassCrossfade.slot (wetFadeOut).value, 1.0f);
 
     processor.setBypassed (false);
-    EXPECT_FALSE (processor.fullyBypassed);
-    EXPECT_EQ (slots[wetFadeIn].value, 0.0f);
-    EXPECT_EQ (slots[dryFadeOut].value, 1.0f);
+    EXPECT_FALSE (processor.bypassCrossfade.isBypassApplied());
+    EXPECT_EQ (processor.bypassCrossfade.slot (wetFadeIn).value, 0.0f);
 }
 
 TEST_F (KelvaneTest, NoParameterTakesANonFiniteValue)

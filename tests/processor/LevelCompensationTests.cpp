@@ -1,5 +1,5 @@
 #include "ClosedFormResponse.h"
-#include "processor/BandFilterEngine.h"
+#include "processor/engine/BandFilterEngine.h"
 
 #include <gtest/gtest.h>
 

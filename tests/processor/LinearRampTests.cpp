@@ -1,4 +1,4 @@
-#include "processor/LinearRamp.h"
+#include "processor/engine/LinearRamp.h"
 
 #include <gtest/gtest.h>
 

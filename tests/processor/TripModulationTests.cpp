@@ -1,4 +1,4 @@
-#include "processor/BandFilterEngine.h"
+#include "processor/engine/BandFilterEngine.h"
 
 #include <gtest/gtest.h>
 
