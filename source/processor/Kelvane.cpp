@@ -1,6 +1,6 @@
 #include "Kelvane.h"
 
-#include "ParameterTexts.h"
+#include "tavric/ParameterTexts.h"
 
 using namespace tavric;
 

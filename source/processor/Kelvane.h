@@ -5,10 +5,10 @@
 #include "engine/RingModulator.h"
 #include "engine/SampleAndHold.h"
 #include "engine/SoftClipper.h"
-#include "Playback.h"
-#include "SharedData.h"
-#include "TavricParameters.h"
-#include "TavricProcessor.h"
+#include "tavric/Playback.h"
+#include "tavric/SharedData.h"
+#include "tavric/TavricParameters.h"
+#include "tavric/TavricProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

@@ -3,7 +3,7 @@
 #include "HiddenText.h"
 #include "SafeXmlReader.h"
 #include "platform/PlatformFolders.h"
-#include "processor/PluginIdentity.h"
+#include "PluginIdentity.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "processor/TavricParameters.h"
+#include "processor/tavric/TavricParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "processor/Kelvane.h"
-#include "processor/Playback.h"
+#include "processor/tavric/Playback.h"
 
 #include "FreshHome.h"
 #include "TestFiles.h"

@@ -1,5 +1,5 @@
 #include "processor/Kelvane.h"
-#include "processor/SharedData.h"
+#include "processor/tavric/SharedData.h"
 
 #include "TestFiles.h"
 
