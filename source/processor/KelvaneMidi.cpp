@@ -1,11 +1,9 @@
 #include "Kelvane.h"
 
-#include "processor/engine/TripRate.h"
-
 #include <cmath>
 
-// Notes, pitch bend and the modulation wheel, MIDI Mode, and the Trip
-// modulator's tempo sync. Audio thread only; nothing here allocates.
+// Notes, pitch bend and the modulation wheel, and MIDI Mode. Audio thread
+// only; nothing here allocates.
 
 namespace
 {
@@ -96,9 +94,6 @@ void Kelvane::retuneBandsFromNotes()
     uint64_t order[numBands] {};
     uint64_t held = 0;
 
-    const float shiftedBase = juce::jlimit (20.0f, 20000.0f,
-                                            55.0f * std::pow (2.0f, (float) juce::jlimit (-1, 1, shiftIndex - 1) / 12.0f));
-
     for (int channel = 0; channel < 16; ++channel)
     {
         for (int note = 0; note < 128; ++note)
@@ -108,15 +103,8 @@ void Kelvane::retuneBandsFromNotes()
             if (entry.velocity <= 0.0f)
                 continue;
 
-            const float f = (float) (440.0 * std::pow (2.0, (note - 69) / 12.0));
-            int band;
-
-            if (midiMode)
-                band = juce::roundToInt ((float) (note - 21) * 47.0f / 96.0f);
-            else
-                band = juce::roundToInt (std::log (f / shiftedBase) / std::log (1.125f));
-
-            band = juce::jlimit (0, numBands - 1, band);
+            const float f = BandGrid::noteFrequency (note);
+            const int band = BandGrid::bandForNote (note, midiMode, shiftIndex - 1);
             held |= uint64_t (1) << band;
 
             // The note started last wins its band.
@@ -210,43 +198,5 @@ void Kelvane::applyMidiModeSwitch()
     {
         // Held notes move to the bands of the shifted grid.
         retuneBandsFromNotes();
-    }
-}
-
-//==============================================================================
-void Kelvane::syncTripToHost()
-{
-    double tempo = 120.0;
-    bool playing = false;
-    juce::Optional<double> quarterNotes, seconds;
-
-    if (auto* host = getPlayHead())
-    {
-        if (const auto position = host->getPosition())
-        {
-            // Values a host could not have meant are left out.
-            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0 && std::isfinite (*bpm))
-                tempo = *bpm;
-
-            playing = position->getIsPlaying();
-
-            if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
-                quarterNotes = ppq;
-
-            if (const auto time = position->getTimeInSeconds(); time.hasValue() && std::isfinite (*time))
-                seconds = time;
-        }
-    }
-
-    const double bars = kelvane::trip::syncDivisionBars[kelvane::trip::syncDivisionIndex (tripSpeedParameter->getValue())];
-    engine.setTripSpeedHz (juce::jmax (tempo / (240.0 * bars), 0.0));
-
-    // While the host plays, the phase follows its position; stopped, it runs on freely.
-    if (playing)
-    {
-        if (quarterNotes.hasValue())
-            engine.setLfoPhase (*quarterNotes / (4.0 * bars));
-        else if (seconds.hasValue())
-            engine.setLfoPhase ((double) engine.tripSpeed() * *seconds);
     }
 }

@@ -14,14 +14,6 @@ namespace
     constexpr double pi = 3.14159265358979323846264338327950;
     constexpr float piF = 3.14159265f;
     constexpr float twoPiF = 6.28318531f;
-    constexpr float edgeRatio = 1.0606601f; // sqrt (1.125): band edges halfway between grid steps
-
-    float defaultGridFrequency (int band, int shift) noexcept
-    {
-        const float f = 55.0f * std::pow (1.125f, (float) band) * std::pow (2.0f, (float) shift / 12.0f);
-        return std::clamp (f, 20.0f, 20000.0f);
-    }
-
     bool hasBit (uint64_t mask, int band) noexcept { return ((mask >> band) & 1u) != 0; }
 
     void initialiseRamp (LinearRamp& ramp, float value) noexcept
@@ -36,13 +28,12 @@ float shiftedBandFrequency (int band, int shiftIndex) noexcept
     if (band < 0 || band >= BandFilterEngine::numBands)
         return 0.0f;
 
-    return defaultGridFrequency (band, std::clamp (shiftIndex, -1, 1));
+    return BandGrid::defaultGridFrequency (band, std::clamp (shiftIndex, -1, 1));
 }
 
 float bandIndexToFrequency (int band) noexcept
 {
-    const float b = (float) std::clamp (band, 0, BandFilterEngine::numBands - 1);
-    return 440.0f * std::pow (2.0f, (b * 96.0f / 47.0f + 21.0f - 69.0f) / 12.0f);
+    return BandGrid::midiGridFrequency (band);
 }
 
 //==============================================================================
@@ -140,7 +131,7 @@ BandFilterEngine::BandFilterEngine()
     {
         *b = SectionBank {};
         b->sampleRate = sampleRate;
-        b->frequencyLimit = BandSection::frequencyLimit (sampleRate);
+        b->frequencyLimit = BandGrid::frequencyLimit (sampleRate);
         b->dirty = allBands;
         std::fill (std::begin (b->q), std::end (b->q), 1.0f);
     }
@@ -246,7 +237,7 @@ void BandFilterEngine::prepare (double rate, int oversamplingFactor) noexcept
             b->dirty = allBands;
 
         b->sampleRate = sampleRate;
-        b->frequencyLimit = BandSection::frequencyLimit (sampleRate);
+        b->frequencyLimit = BandGrid::frequencyLimit (sampleRate);
     }
 
     inputGain.prepare (sampleRate, 0.01f);
@@ -662,7 +653,7 @@ void BandFilterEngine::updateBandCoefficients (uint64_t bandMask) noexcept
     bandMask &= allBands;
     compensationDirty |= bandMask;
 
-    const float limit = BandSection::frequencyLimit (sampleRate);
+    const float limit = BandGrid::frequencyLimit (sampleRate);
     const auto warp = [this, limit] (float hz)
     {
         const float x = hz < 1.0f ? 1.0f : std::min (hz, limit);
@@ -680,13 +671,13 @@ void BandFilterEngine::updateBandCoefficients (uint64_t bandMask) noexcept
         if (noteFrequencies[b] > 0.0f)
             centre = noteFrequencies[b];
         else if (midiGrid)
-            centre = bandIndexToFrequency (i);
+            centre = BandGrid::midiGridFrequency (i);
         else
-            centre = defaultGridFrequency (i, shiftSemitones);
+            centre = BandGrid::defaultGridFrequency (i, shiftSemitones);
 
         centres[b] = centre;
-        lowEdges[b] = std::clamp (centre / edgeRatio, 20.0f, 20000.0f);
-        highEdges[b] = std::clamp (centre * edgeRatio, 20.0f, 20000.0f);
+        lowEdges[b] = BandGrid::lowEdge (centre);
+        highEdges[b] = BandGrid::highEdge (centre);
 
         warpedCentres[b] = warp (centre);
         warpedLows[b] = warp (lowEdges[b]);
@@ -703,10 +694,9 @@ void BandFilterEngine::updateBandCoefficients (uint64_t bandMask) noexcept
 
 void BandFilterEngine::updateResonance (uint64_t bandMask) noexcept
 {
-    // Resonance 0..1 maps to q 0.1..10 on a log scale.
-    const double q = std::pow (10.0, (double) resonanceSmoothedValue * 2.0 - 1.0);
-    const auto q1 = (float) (q * 0.8148f);
-    const auto q2 = (float) (q * 0.80639994f);
+    const double q = BandGrid::resonanceQ ((double) resonanceSmoothedValue);
+    const auto q1 = (float) (q * BandGrid::firstSectionFactor);
+    const auto q2 = (float) (q * BandGrid::secondSectionFactor);
 
     for (int i = 0; i < numBands; ++i)
     {
@@ -722,13 +712,8 @@ void BandFilterEngine::updateResonance (uint64_t bandMask) noexcept
         lowPass2.q[i] = q2;
         lowPass2.recompute (i);
 
-        // The steep path is scaled so each band peaks at unity.
         const auto b = (size_t) i;
-        const float c = warpedCentres[b], l = warpedLows[b], h = warpedHighs[b];
-        const float hp = c * c / std::hypot (l * l - c * c, l * c / q2);
-        const float lp = h * h / std::hypot (h * h - c * c, h * c / q2);
-        const float product = hp * lp;
-        normalisation[i] = product > 0.0f ? 1.0f / product : 1.0f;
+        normalisation[i] = BandGrid::peakNormalisation (warpedCentres[b], warpedLows[b], warpedHighs[b], q2);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BandGrid.h"
 #include "LinearRamp.h"
 
 #include <array>
@@ -29,7 +30,7 @@ float bandIndexToFrequency (int band) noexcept;
 class BandFilterEngine
 {
 public:
-    static constexpr int numBands = 48;
+    static constexpr int numBands = BandGrid::numBands;
     static constexpr uint64_t allBands = (uint64_t (1) << numBands) - 1;
     static constexpr int numCompensationBins = 64;
 

@@ -13,13 +13,6 @@ namespace BandSection
 {
     constexpr double twoPi = 6.283185307179586476925286766559;
 
-    // Highest cutoff a section accepts at a rate: stays below Nyquist so the
-    // prewarp never reaches the tangent's pole.
-    inline float frequencyLimit (double sampleRate) noexcept
-    {
-        return std::min (22000.0f, (float) ((sampleRate - 2.0) * 0.5));
-    }
-
     // g = tan (pi * cutoff / rate); the product 2 pi f is formed in double so
     // high cutoffs keep their precision, the rest stays single precision.
     inline float prewarp (float cutoff, double sampleRate) noexcept

@@ -38,10 +38,10 @@ void BandFilterEngine::buildResponseTables() noexcept
     updateBinTable();
 
     // From the resonance target: the table describes where the sound is going.
-    const double q = std::pow (10.0, 2.0 * (double) resonanceTargetValue - 1.0);
-    const double q1 = q * 0.8148;
-    const double q2 = q * 0.8064;
-    const double limit = std::min (22000.0, (sampleRate - 2.0) * 0.5);
+    const double q = BandGrid::resonanceQ ((double) resonanceTargetValue);
+    const double q1 = q * BandGrid::firstSectionFactorInDouble;
+    const double q2 = q * BandGrid::secondSectionFactorInDouble;
+    const double limit = BandGrid::frequencyLimitInDouble (sampleRate);
     const auto q2Single = (float) q2;
 
     for (int band = 0; band < numBands; ++band)
@@ -51,11 +51,7 @@ void BandFilterEngine::buildResponseTables() noexcept
 
         const auto b = (size_t) band;
 
-        const float c = warpedCentres[b], l = warpedLows[b], h = warpedHighs[b];
-        const float hpPeak = c * c / std::hypot (l * l - c * c, l * c / q2Single);
-        const float lpPeak = h * h / std::hypot (h * h - c * c, h * c / q2Single);
-        const float peak = hpPeak * lpPeak;
-        const double normalised = peak > 0.0f ? (double) (1.0f / peak) : 1.0;
+        const double normalised = BandGrid::peakNormalisation (warpedCentres[b], warpedLows[b], warpedHighs[b], q2Single);
 
         const double v = std::tan (pi * std::clamp ((double) lowEdges[b], 1.0, limit) / sampleRate);
         const double w = std::tan (pi * std::clamp ((double) highEdges[b], 1.0, limit) / sampleRate);
