@@ -1,4 +1,5 @@
 #include "JuceHostedPlugin.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -6,35 +7,6 @@ using namespace kelvane::testing;
 
 namespace
 {
-    struct Expected
-    {
-        juce::String name;
-        float defaultValue;
-        juce::String text;
-    };
-
-    std::vector<Expected> expectedParameters()
-    {
-        std::vector<Expected> rows;
-
-        for (int band = 1; band <= 48; ++band)
-            rows.push_back ({ "Band " + juce::String (band), 0.5f, "50%" });
-
-        const Expected rest[] = {
-            { "Mix", 1.0f, "100%" }, { "Input", 0.5f, "0.0 dB" }, { "Output", 0.5f, "0.0 dB" },
-            { "Shift", 0.5f, "OFF" }, { "24 dB Oct", 0.0f, "off" }, { "Resonance", 0.45f, "45%" },
-            { "Trip Speed", 0.18f, "0.09 Hz" }, { "Trip Shape", 0.0f, "0%" }, { "Trip Intensity", 0.0f, "0%" },
-            { "Trip To Pan", 0.0f, "0%" }, { "Pan Odd", 0.5f, "-" }, { "Pan Even", 0.5f, "-" },
-            { "Band Bypass", 0.0f, "off" }, { "SoftClip", 1.0f, "on" }, { "DSPBypass", 1.0f, "on" },
-            { "Trip On", 1.0f, "on" }, { "Trip Phase", 0.0f, "off" }, { "RingMod", 0.0f, "off" },
-            { "Trip Sync", 0.0f, "off" }, { "Downsample", 0.0f, "off" }, { "MIDI Mode", 0.0f, "off" },
-            { "Oversampling", 0.0f, "OFF" },
-        };
-
-        rows.insert (rows.end(), std::begin (rest), std::end (rest));
-        return rows;
-    }
-
     juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
     {
         juce::AudioProcessor::BusesLayout result;
@@ -65,7 +37,7 @@ TEST (Vst3Host, SeesTheSeventyParametersInOrder)
     ASSERT_NE (plugin, nullptr);
 
     const auto& parameters = plugin->getParameters();
-    const auto expected = expectedParameters();
+    const auto expected = parameterTable();
 
     // After ours the framework adds its own bypass switch, then hidden
     // controller stand-ins that carry pitch bend and MIDI controllers to us
@@ -85,7 +57,7 @@ TEST (Vst3Host, SeesTheSeventyParametersInOrder)
         EXPECT_EQ (parameters[i]->getName (100), row.name) << i;
         EXPECT_NEAR (parameters[i]->getDefaultValue(), row.defaultValue, 1.0e-6f) << row.name;
         EXPECT_NEAR (parameters[i]->getValue(), row.defaultValue, 1.0e-6f) << row.name;
-        EXPECT_EQ (parameters[i]->getCurrentValueAsText(), row.text) << row.name;
+        EXPECT_EQ (parameters[i]->getCurrentValueAsText(), row.defaultText) << row.name;
     }
 
     // Texts for values the host picks.

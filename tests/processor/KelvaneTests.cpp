@@ -1,74 +1,19 @@
 #include "ProcessorFixture.h"
 
+#include "ParameterTable.h"
+
 using namespace kelvane::testing;
 
 namespace
 {
-    class KelvaneTest : public ProcessorTest
-    {
-    protected:
-        static void writeProductSettings (const std::string& attributes)
-        {
-            writeBytes (productSettingsFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Kelvane_GLOBAL_SETTINGS "
-                                                   + attributes + "/>\r\n");
-        }
-    };
-
-    struct ParameterRow
-    {
-        const char* name;
-        int versionHint;
-        float defaultValue;
-        const char* defaultText;
-    };
-
-    std::vector<ParameterRow> expectedParameters()
-    {
-        std::vector<ParameterRow> rows;
-        static std::vector<std::string> bandNames;
-        bandNames.clear();
-
-        for (int band = 1; band <= 48; ++band)
-            bandNames.push_back ("Band " + std::to_string (band));
-
-        for (auto& name : bandNames)
-            rows.push_back ({ name.c_str(), 1, 0.5f, "50%" });
-
-        const ParameterRow rest[] = {
-            { "Mix", 1, 1.0f, "100%" },
-            { "Input", 1, 0.5f, "0.0 dB" },
-            { "Output", 1, 0.5f, "0.0 dB" },
-            { "Shift", 1, 0.5f, "OFF" },
-            { "24 dB Oct", 1, 0.0f, "off" },
-            { "Resonance", 1, 0.45f, "45%" },
-            { "Trip Speed", 1, 0.18f, "0.09 Hz" },
-            { "Trip Shape", 1, 0.0f, "0%" },
-            { "Trip Intensity", 1, 0.0f, "0%" },
-            { "Trip To Pan", 1, 0.0f, "0%" },
-            { "Pan Odd", 1, 0.5f, "-" },
-            { "Pan Even", 1, 0.5f, "-" },
-            { "Band Bypass", 1, 0.0f, "off" },
-            { "SoftClip", 1, 1.0f, "on" },
-            { "DSPBypass", 1, 1.0f, "on" },
-            { "Trip On", 1, 1.0f, "on" },
-            { "Trip Phase", 1, 0.0f, "off" },
-            { "RingMod", 1, 0.0f, "off" },
-            { "Trip Sync", 1, 0.0f, "off" },
-            { "Downsample", 1, 0.0f, "off" },
-            { "MIDI Mode", 1, 0.0f, "off" },
-            { "Oversampling", 2, 0.0f, "OFF" },
-        };
-
-        rows.insert (rows.end(), std::begin (rest), std::end (rest));
-        return rows;
-    }
+    class KelvaneTest : public ProcessorTest {};
 }
 
 TEST_F (KelvaneTest, HasSeventyParametersInHostOrder)
 {
     Kelvane processor;
     const auto& parameters = processor.getParameters();
-    const auto expected = expectedParameters();
+    const auto expected = parameterTable();
 
     ASSERT_EQ (parameters.size(), 70);
     ASSERT_EQ (expected.size(), 70u);

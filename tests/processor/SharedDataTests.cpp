@@ -45,12 +45,6 @@ namespace
     {
         return ! worker.isThreadRunning();
     }
-
-    void writeProductSettings (const std::string& attributes)
-    {
-        writeBytes (productSettingsFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Kelvane_GLOBAL_SETTINGS "
-                                               + attributes + "/>\r\n");
-    }
 }
 
 //==============================================================================

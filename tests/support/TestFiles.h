@@ -35,6 +35,19 @@ namespace kelvane::testing
     inline juce::File globalSettingsFile()         { return settingsFolder().getChildFile ("Ovaltrix.qzs"); }
     inline juce::File productSettingsFile()        { return settingsFolder().getChildFile ("Kelvane.qzs"); }
 
+    // A settings file as the product writes it, with the given attributes on its root.
+    inline void writeProductSettings (const std::string& attributes)
+    {
+        writeBytes (productSettingsFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Kelvane_GLOBAL_SETTINGS "
+                                               + attributes + "/>\r\n");
+    }
+
+    inline void writeGlobalSettings (const std::string& attributes)
+    {
+        writeBytes (globalSettingsFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<OVALTRIX_GLOBAL_SETTINGS "
+                                              + attributes + "/>\r\n");
+    }
+
     // Removes everything the product may have written below the test's home.
     inline void clearMakerFolder()                 { makerFolder().deleteRecursively(); }
 }
