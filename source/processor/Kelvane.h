@@ -137,15 +137,19 @@ public:
     // 2x, 4x, 8x and 16x, all built up front so a switch allocates nothing.
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers;
 
+    // Frequencies the played notes retuned each band to, 0 for none (MIDI Mode).
+    std::array<std::atomic<float>, numBands> retunedFrequencies {};
+
+private:
+    friend struct KelvaneProbe; // tests look inside
+
+    // Work for the next audio block, raised from any thread.
     std::atomic<uint64_t> dirtyBands { allBandsMask };
     std::atomic<uint32_t> dirtyFlags { allFlags };
     std::atomic<uint8_t> fadeInRequested { 0 };
     std::atomic<uint8_t> noteResetRequested { 0 };
 
-    // Frequencies the played notes retuned each band to, 0 for none (MIDI Mode).
-    std::array<std::atomic<float>, numBands> retunedFrequencies {};
-
-    // The chain, split out for tests and benchmarks; audio thread only.
+    // The chain; audio thread only.
     void reset (bool full);
     void applyParameterChanges (bool force);
     void processSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numInputs, int numOutputs);
@@ -157,10 +161,6 @@ public:
     static bool affectsBands (const uint8_t* data, int size) noexcept;
     void retuneBandsFromNotes();
 
-    int getOversamplingIndex() const noexcept { return oversamplingIndex; }
-    int getMaximumChunk() const noexcept { return maximumChunk; }
-
-private:
     void updateRamps();
     static bool isFinite (const float* samples, int numSamples) noexcept;
     void recoverFromNonFiniteSamples (float* left, float* right, int numSamples);

@@ -1,4 +1,5 @@
 #include "ChainFixture.h"
+#include "KelvaneProbe.h"
 
 #include <cstdlib>
 #include <new>
@@ -185,7 +186,7 @@ TEST_F (AudioThreadAllocationTest, AScriptedSessionAllocatesNothingOnTheAudioThr
         }
 
         ASSERT_EQ (audioThreadAllocations.load(), 0) << "step " << step;
-        maximumOversampling = juce::jmax (maximumOversampling, processor.getOversamplingIndex());
+        maximumOversampling = juce::jmax (maximumOversampling, KelvaneProbe::oversamplingIndex (processor));
         sawMidiMode |= processor.engine.isMidiGrid();
     }
 

@@ -3,6 +3,7 @@
 // path this CPU runs.
 
 #include "BandFilterEngineReference.h"
+#include "BandFilterEngineProbe.h"
 #include "processor/engine/BandFilterEngine.h"
 
 #include <gtest/gtest.h>
@@ -187,15 +188,15 @@ namespace
             EXPECT_EQ (engine->displayAnalysis (i), reference->displayAnalysis (i)) << "band " << i;
             EXPECT_EQ (engine->displayLfo (i), reference->displayLfo (i)) << "band " << i;
             EXPECT_EQ (engine->displayLevels (i), reference->displayLevels (i)) << "band " << i;
-            EXPECT_EQ (engine->bandLevelTarget (i), reference->bandLevelTarget (i)) << "band " << i;
+            EXPECT_EQ (probe (*engine).bandLevelTarget (i), reference->bandLevelTarget (i)) << "band " << i;
         }
 
         EXPECT_EQ (engine->displayTripDepth(), reference->displayTripDepth());
         EXPECT_EQ (engine->displayTripPan(), reference->displayTripPan());
-        EXPECT_EQ (engine->levelCompensationRamp().target, reference->levelCompensationRamp().target);
-        EXPECT_EQ (engine->pendingGridReturns(), reference->pendingGridReturns());
-        EXPECT_EQ (engine->tripPhase(), reference->tripPhase());
-        EXPECT_EQ (engine->tripCycle(), reference->tripCycle());
+        EXPECT_EQ (probe (*engine).levelCompensationRamp().target, reference->levelCompensationRamp().target);
+        EXPECT_EQ (probe (*engine).pendingGridReturns(), reference->pendingGridReturns());
+        EXPECT_EQ (probe (*engine).tripPhase(), reference->tripPhase());
+        EXPECT_EQ (probe (*engine).tripCycle(), reference->tripCycle());
     }
 
     const Scenario scenarios[] = {

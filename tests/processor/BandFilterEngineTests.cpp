@@ -1,4 +1,5 @@
 #include "processor/engine/BandFilterEngine.h"
+#include "BandFilterEngineProbe.h"
 #include "processor/engine/DenormalGuard.h"
 
 #include <gtest/gtest.h>
@@ -89,15 +90,15 @@ TEST_P (BandFilterEngineGrid, CentreAndEdges)
     e->setShift (c.shift);
     e->setMidiGrid (c.midi);
 
-    EXPECT_NEAR (e->bandCentre (c.band), c.centre, 0.01);
-    EXPECT_NEAR (e->bandLowEdge (c.band), c.low, 0.01);
-    EXPECT_NEAR (e->bandHighEdge (c.band), c.high, 0.01);
+    EXPECT_NEAR (probe (*e).bandCentre (c.band), c.centre, 0.01);
+    EXPECT_NEAR (probe (*e).bandLowEdge (c.band), c.low, 0.01);
+    EXPECT_NEAR (probe (*e).bandHighEdge (c.band), c.high, 0.01);
 
     // The band's sections sit on its edges.
-    EXPECT_EQ (e->sectionCutoff (c.band, BandFilterEngine::Section::firstHighPass), e->bandLowEdge (c.band));
-    EXPECT_EQ (e->sectionCutoff (c.band, BandFilterEngine::Section::secondHighPass), e->bandLowEdge (c.band));
-    EXPECT_EQ (e->sectionCutoff (c.band, BandFilterEngine::Section::firstLowPass), e->bandHighEdge (c.band));
-    EXPECT_EQ (e->sectionCutoff (c.band, BandFilterEngine::Section::secondLowPass), e->bandHighEdge (c.band));
+    EXPECT_EQ (probe (*e).sectionCutoff (c.band, BandFilterEngine::Section::firstHighPass), probe (*e).bandLowEdge (c.band));
+    EXPECT_EQ (probe (*e).sectionCutoff (c.band, BandFilterEngine::Section::secondHighPass), probe (*e).bandLowEdge (c.band));
+    EXPECT_EQ (probe (*e).sectionCutoff (c.band, BandFilterEngine::Section::firstLowPass), probe (*e).bandHighEdge (c.band));
+    EXPECT_EQ (probe (*e).sectionCutoff (c.band, BandFilterEngine::Section::secondLowPass), probe (*e).bandHighEdge (c.band));
 }
 
 INSTANTIATE_TEST_SUITE_P (Bands, BandFilterEngineGrid, ::testing::Values (
@@ -114,7 +115,7 @@ TEST (BandFilterEngineGridEdges, NeighbouringBandsShareTheirEdgeOnTheDefaultGrid
     auto e = makeEngine();
 
     for (int i = 0; i + 1 < bands; ++i)
-        EXPECT_NEAR (e->bandHighEdge (i), e->bandLowEdge (i + 1), 2e-6 * e->bandLowEdge (i + 1)) << "band " << i;
+        EXPECT_NEAR (probe (*e).bandHighEdge (i), probe (*e).bandLowEdge (i + 1), 2e-6 * probe (*e).bandLowEdge (i + 1)) << "band " << i;
 }
 
 TEST (BandFilterEngineGridEdges, FreeFunctionsGiveTheGridsAndHandleOutOfRangeBands)
@@ -143,11 +144,11 @@ TEST (BandFilterEngineGridEdges, NoteFrequencyIsUsedAsItIs)
     notes[6] = 30000.0f;
     e->setNoteTuning (notes, false);
 
-    EXPECT_EQ (e->bandCentre (5), 100.0f);
-    EXPECT_EQ (e->bandCentre (6), 30000.0f);
-    EXPECT_EQ (e->bandLowEdge (6), 20000.0f);  // the edges stay in 20 Hz .. 20 kHz
-    EXPECT_EQ (e->bandHighEdge (6), 20000.0f);
-    EXPECT_NEAR (e->bandCentre (4), 55.0 * std::pow (1.125, 4), 1e-3); // the others stay on the grid
+    EXPECT_EQ (probe (*e).bandCentre (5), 100.0f);
+    EXPECT_EQ (probe (*e).bandCentre (6), 30000.0f);
+    EXPECT_EQ (probe (*e).bandLowEdge (6), 20000.0f);  // the edges stay in 20 Hz .. 20 kHz
+    EXPECT_EQ (probe (*e).bandHighEdge (6), 20000.0f);
+    EXPECT_NEAR (probe (*e).bandCentre (4), 55.0 * std::pow (1.125, 4), 1e-3); // the others stay on the grid
 }
 
 //==============================================================================
@@ -171,11 +172,11 @@ TEST_P (BandFilterEngineWarp, WarpedValuesAndCutoffsStopAtTheLimit)
     e->setNoteTuning (notes, false);
 
     const float atLimit = std::tan (3.14159265f * c.limit / (float) c.rate);
-    EXPECT_FLOAT_EQ (e->warpedCentre (10), atLimit);
-    EXPECT_FLOAT_EQ (e->warpedCentre (11), std::tan (3.14159265f * 1.0f / (float) c.rate));
-    EXPECT_FLOAT_EQ (e->warpedHigh (47), std::tan (3.14159265f * std::min (c.limit, e->bandHighEdge (47)) / (float) c.rate));
-    EXPECT_EQ (e->sectionCutoff (10, BandFilterEngine::Section::firstLowPass), std::min (c.limit, 20000.0f));
-    EXPECT_LE (e->sectionCutoff (47, BandFilterEngine::Section::secondLowPass), c.limit);
+    EXPECT_FLOAT_EQ (probe (*e).warpedCentre (10), atLimit);
+    EXPECT_FLOAT_EQ (probe (*e).warpedCentre (11), std::tan (3.14159265f * 1.0f / (float) c.rate));
+    EXPECT_FLOAT_EQ (probe (*e).warpedHigh (47), std::tan (3.14159265f * std::min (c.limit, probe (*e).bandHighEdge (47)) / (float) c.rate));
+    EXPECT_EQ (probe (*e).sectionCutoff (10, BandFilterEngine::Section::firstLowPass), std::min (c.limit, 20000.0f));
+    EXPECT_LE (probe (*e).sectionCutoff (47, BandFilterEngine::Section::secondLowPass), c.limit);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, BandFilterEngineWarp, ::testing::Values (
@@ -206,10 +207,10 @@ TEST_P (BandFilterEngineQ, ResonanceSetsTheSectionQs)
 
     for (int band : { 0, 21, 47 })
     {
-        EXPECT_NEAR (e.sectionQ (band, S::firstHighPass), c.q1, 1e-6 * c.q1);
-        EXPECT_NEAR (e.sectionQ (band, S::firstLowPass), c.q1, 1e-6 * c.q1);
-        EXPECT_NEAR (e.sectionQ (band, S::secondHighPass), c.q2, 1e-6 * c.q2);
-        EXPECT_NEAR (e.sectionQ (band, S::secondLowPass), c.q2, 1e-6 * c.q2);
+        EXPECT_NEAR (probe (e).sectionQ (band, S::firstHighPass), c.q1, 1e-6 * c.q1);
+        EXPECT_NEAR (probe (e).sectionQ (band, S::firstLowPass), c.q1, 1e-6 * c.q1);
+        EXPECT_NEAR (probe (e).sectionQ (band, S::secondHighPass), c.q2, 1e-6 * c.q2);
+        EXPECT_NEAR (probe (e).sectionQ (band, S::secondLowPass), c.q2, 1e-6 * c.q2);
     }
 }
 
@@ -222,23 +223,23 @@ INSTANTIATE_TEST_SUITE_P (Resonances, BandFilterEngineQ, ::testing::Values (
 TEST (BandFilterEngineResonance, GlidesOncePerChunkAndSettlesOnTheTarget)
 {
     auto e = makeEngine();
-    ASSERT_EQ (e->resonanceSmoothed(), 0.45f);
+    ASSERT_EQ (probe (*e).resonanceSmoothed(), 0.45f);
     e->setResonance (1.0f);
-    EXPECT_EQ (e->resonanceSmoothed(), 0.45f);
+    EXPECT_EQ (probe (*e).resonanceSmoothed(), 0.45f);
 
     run (*e, 64);
     const double expected = 1.0 + (0.45 - 1.0) * std::exp (-64.0 / (44100.0 * 0.02));
-    EXPECT_NEAR (e->resonanceSmoothed(), expected, 1e-6);
-    EXPECT_NEAR (e->sectionQ (3, BandFilterEngine::Section::firstHighPass),
-                 std::pow (10.0, 2.0 * e->resonanceSmoothed() - 1.0) * 0.8148, 1e-5);
+    EXPECT_NEAR (probe (*e).resonanceSmoothed(), expected, 1e-6);
+    EXPECT_NEAR (probe (*e).sectionQ (3, BandFilterEngine::Section::firstHighPass),
+                 std::pow (10.0, 2.0 * probe (*e).resonanceSmoothed() - 1.0) * 0.8148, 1e-5);
 
     // A short block is a short chunk: it glides by its own length.
-    const float before = e->resonanceSmoothed();
+    const float before = probe (*e).resonanceSmoothed();
     run (*e, 10);
-    EXPECT_NEAR (e->resonanceSmoothed(), 1.0 + (before - 1.0) * std::exp (-10.0 / (44100.0 * 0.02)), 1e-6);
+    EXPECT_NEAR (probe (*e).resonanceSmoothed(), 1.0 + (before - 1.0) * std::exp (-10.0 / (44100.0 * 0.02)), 1e-6);
 
     run (*e, 44100 / 4);
-    EXPECT_EQ (e->resonanceSmoothed(), 1.0f);
+    EXPECT_EQ (probe (*e).resonanceSmoothed(), 1.0f);
 }
 
 TEST (BandFilterEngineResonance, PeakNormalisationBringsTheSecondSectionsToUnityAtTheCentre)
@@ -254,10 +255,10 @@ TEST (BandFilterEngineResonance, PeakNormalisationBringsTheSecondSectionsToUnity
 
             for (int band : { 0, 9, 30, 47 })
             {
-                const double fc = e.bandCentre (band);
-                const double gain = std::abs (bilinearSection (true, e.bandLowEdge (band), q2, fc, rate))
-                                  * std::abs (bilinearSection (false, e.bandHighEdge (band), q2, fc, rate));
-                EXPECT_NEAR (e.peakNormalisation (band) * gain, 1.0, 2e-5)
+                const double fc = probe (e).bandCentre (band);
+                const double gain = std::abs (bilinearSection (true, probe (e).bandLowEdge (band), q2, fc, rate))
+                                  * std::abs (bilinearSection (false, probe (e).bandHighEdge (band), q2, fc, rate));
+                EXPECT_NEAR (probe (e).peakNormalisation (band) * gain, 1.0, 2e-5)
                     << "resonance " << resonance << " rate " << rate << " band " << band;
             }
         }
@@ -283,13 +284,13 @@ TEST (BandFilterEnginePhaseOrder, IsTheFixedShuffleOfAllBands)
 
     for (int i = 0; i < bands; ++i)
     {
-        EXPECT_EQ (a.phaseOrder (i), expected[(size_t) i]) << i;
-        EXPECT_EQ (b.phaseOrder (i), a.phaseOrder (i)) << i;
-        ++seen[(size_t) a.phaseOrder (i)];
+        EXPECT_EQ (probe (a).phaseOrder (i), expected[(size_t) i]) << i;
+        EXPECT_EQ (probe (b).phaseOrder (i), probe (a).phaseOrder (i)) << i;
+        ++seen[(size_t) probe (a).phaseOrder (i)];
     }
 
     EXPECT_EQ (std::count (seen.begin(), seen.end(), 1), bands);
-    EXPECT_NE (a.phaseOrder (0), 0); // really shuffled
+    EXPECT_NE (probe (a).phaseOrder (0), 0); // really shuffled
 }
 
 //==============================================================================
@@ -297,20 +298,20 @@ TEST (BandFilterEngineRamps, SharedRampsTakeTenMillisecondsBandLevelsTwenty)
 {
     auto e = makeEngine();
     e->setInputGain (0.5f);
-    EXPECT_EQ (e->inputGainRamp().remaining, 440);
+    EXPECT_EQ (probe (*e).inputGainRamp().remaining, 440);
 
     e->setBandLevel (5, 0.9f);
     run (*e, 439);
-    EXPECT_TRUE (e->inputGainRamp().isRamping());
+    EXPECT_TRUE (probe (*e).inputGainRamp().isRamping());
     run (*e, 1);
-    EXPECT_FALSE (e->inputGainRamp().isRamping());
-    EXPECT_EQ (e->inputGainRamp().current, 0.5f);
+    EXPECT_FALSE (probe (*e).inputGainRamp().isRamping());
+    EXPECT_EQ (probe (*e).inputGainRamp().current, 0.5f);
 
     run (*e, 880 - 440);
-    EXPECT_LT (e->bandLevel (5), 0.9f);
-    EXPECT_GT (e->bandLevel (5), 0.89f);
+    EXPECT_LT (probe (*e).bandLevel (5), 0.9f);
+    EXPECT_GT (probe (*e).bandLevel (5), 0.89f);
     run (*e, 1);
-    EXPECT_EQ (e->bandLevel (5), 0.9f);
+    EXPECT_EQ (probe (*e).bandLevel (5), 0.9f);
 }
 
 struct RiseFallCase
@@ -333,15 +334,15 @@ TEST_P (BandFilterEngineRiseFall, RisesAndFallsOverTheirOwnTimes)
     // tick lands exactly on the target.
     e->setBandLevel (2, 1.0f);
     run (*e, c.riseSamples - 1, 4096);
-    EXPECT_NE (e->bandLevel (2), 1.0f);
+    EXPECT_NE (probe (*e).bandLevel (2), 1.0f);
     run (*e, 1);
-    EXPECT_EQ (e->bandLevel (2), 1.0f);
+    EXPECT_EQ (probe (*e).bandLevel (2), 1.0f);
 
     e->setBandLevel (2, 0.0f);
     run (*e, c.fallSamples - 1, 4096);
-    EXPECT_NE (e->bandLevel (2), 0.0f);
+    EXPECT_NE (probe (*e).bandLevel (2), 0.0f);
     run (*e, 1);
-    EXPECT_EQ (e->bandLevel (2), 0.0f);
+    EXPECT_EQ (probe (*e).bandLevel (2), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Times, BandFilterEngineRiseFall, ::testing::Values (
@@ -355,21 +356,21 @@ TEST (BandFilterEngineRamps, ARunningLevelRampCarriesOnAcrossPrepare)
     e->setRiseFallTimes (1.0f, 1.0f);
     e->setBandLevel (9, 1.0f);
     run (*e, 22050, 1000);
-    const float halfWay = e->bandLevel (9);
+    const float halfWay = probe (*e).bandLevel (9);
     ASSERT_NEAR (halfWay, 0.75f, 0.01f);
 
     // Twice the rate: the remaining half second is now 44100 samples.
     e->prepare (88200.0, 1);
-    EXPECT_EQ (e->bandLevel (9), halfWay);
-    EXPECT_EQ (e->bandLevelTarget (9), 1.0f);
+    EXPECT_EQ (probe (*e).bandLevel (9), halfWay);
+    EXPECT_EQ (probe (*e).bandLevelTarget (9), 1.0f);
     run (*e, 44099, 1000);
-    EXPECT_LT (e->bandLevel (9), 1.0f);
+    EXPECT_LT (probe (*e).bandLevel (9), 1.0f);
     run (*e, 1);
-    EXPECT_EQ (e->bandLevel (9), 1.0f);
+    EXPECT_EQ (probe (*e).bandLevel (9), 1.0f);
 
     // A finished ramp simply stays where it is.
     e->prepare (44100.0, 1);
-    EXPECT_EQ (e->bandLevel (9), 1.0f);
+    EXPECT_EQ (probe (*e).bandLevel (9), 1.0f);
     EXPECT_EQ (e->displayLevels (9), 1.0f);
 }
 
@@ -378,15 +379,15 @@ TEST (BandFilterEngineBlocks, ZeroLengthBlockStillTakesTheRingMask)
 {
     auto e = makeEngine();
     e->setRingModBands (0b101);
-    EXPECT_EQ (e->appliedRingModBands(), 0u);
+    EXPECT_EQ (probe (*e).appliedRingModBands(), 0u);
 
     e->process (nullptr, nullptr, nullptr, nullptr, 0);
 
-    EXPECT_EQ (e->appliedRingModBands(), 0b101u);
-    EXPECT_EQ (e->ringRamp (0).target, 1.0f);
-    EXPECT_EQ (e->ringRamp (1).target, 0.0f);
-    EXPECT_EQ (e->ringRamp (2).target, 1.0f);
-    EXPECT_EQ (e->carrierOffsetRamp().target, 0.0f);
+    EXPECT_EQ (probe (*e).appliedRingModBands(), 0b101u);
+    EXPECT_EQ (probe (*e).ringRamp (0).target, 1.0f);
+    EXPECT_EQ (probe (*e).ringRamp (1).target, 0.0f);
+    EXPECT_EQ (probe (*e).ringRamp (2).target, 1.0f);
+    EXPECT_EQ (probe (*e).carrierOffsetRamp().target, 0.0f);
 }
 
 TEST (BandFilterEngineBlocks, RingMaskKeepsItsLowFortyEightBits)
@@ -448,7 +449,7 @@ TEST (BandFilterEngineBlocks, CarriersRunWhileBandsAreChosenAndUntilTheyHaveFade
     EXPECT_LT (block(), 512);
     block();
     EXPECT_EQ (block(), 512);
-    EXPECT_EQ (e->carrierOffsetRamp().current, 1.0f);
+    EXPECT_EQ (probe (*e).carrierOffsetRamp().current, 1.0f);
 }
 
 TEST (BandFilterEngineBlocks, BankAmountZeroPassesTheGainedInputThroughTanh)
@@ -479,8 +480,8 @@ TEST (BandFilterEngineBlocks, EvenBandsPannedHardLeftLeaveTheRightSilent)
 
     e->setPan (0.0f, -1.0f);
     run (*e, 2000);
-    EXPECT_EQ (e->panLeftGain (0), 1.0f);
-    EXPECT_EQ (e->panRightGain (0), 0.0f);
+    EXPECT_EQ (probe (*e).panLeftGain (0), 1.0f);
+    EXPECT_EQ (probe (*e).panRightGain (0), 0.0f);
 
     auto out = noise (500, 0.3f, 4);
     e->process (out.left.data(), out.right.data(), nullptr, nullptr, 500);
@@ -525,25 +526,25 @@ TEST (BandFilterEngineGridReturn, ReleasedNoteHoldsItsPitchUntilTheBandHasFaded)
     float notes[48] = {};
     notes[3] = 500.0f;
     e->setNoteTuning (notes, true);
-    EXPECT_EQ (e->bandCentre (3), 500.0f);
+    EXPECT_EQ (probe (*e).bandCentre (3), 500.0f);
 
     // Release: the band fades over the 20 ms fall time at the note's pitch.
     e->setBandLevel (3, 0.0f);
     notes[3] = 0.0f;
     e->setNoteTuning (notes, true);
-    EXPECT_EQ (e->pendingGridReturns(), uint64_t (1) << 3);
-    EXPECT_EQ (e->bandCentre (3), 500.0f);
+    EXPECT_EQ (probe (*e).pendingGridReturns(), uint64_t (1) << 3);
+    EXPECT_EQ (probe (*e).bandCentre (3), 500.0f);
 
     run (*e, 880);
-    EXPECT_EQ (e->bandCentre (3), 500.0f);
-    EXPECT_EQ (e->noteFrequency (3), 500.0f);
+    EXPECT_EQ (probe (*e).bandCentre (3), 500.0f);
+    EXPECT_EQ (probe (*e).noteFrequency (3), 500.0f);
 
-    e->clearCompensationPending();
+    BandFilterEngineProbe::clearCompensationPending (*e);
     run (*e, 1);
-    EXPECT_EQ (e->pendingGridReturns(), 0u);
-    EXPECT_EQ (e->noteFrequency (3), 0.0f);
-    EXPECT_EQ (e->bandCentre (3), bandIndexToFrequency (3));
-    EXPECT_TRUE (e->isCompensationPending()); // the steep path is off: left for later
+    EXPECT_EQ (probe (*e).pendingGridReturns(), 0u);
+    EXPECT_EQ (probe (*e).noteFrequency (3), 0.0f);
+    EXPECT_EQ (probe (*e).bandCentre (3), bandIndexToFrequency (3));
+    EXPECT_TRUE (probe (*e).isCompensationPending()); // the steep path is off: left for later
 }
 
 TEST (BandFilterEngineGridReturn, ZeroLengthBlockAppliesAFinishedReturn)
@@ -558,18 +559,18 @@ TEST (BandFilterEngineGridReturn, ZeroLengthBlockAppliesAFinishedReturn)
     notes[8] = 0.0f;
     e->setNoteTuning (notes, true);
     run (*e, 880); // one sample of the fall left
-    ASSERT_EQ (e->pendingGridReturns(), uint64_t (1) << 8);
+    ASSERT_EQ (probe (*e).pendingGridReturns(), uint64_t (1) << 8);
 
     // Re-preparing at half the rate leaves less than a sample: the fall
     // completes at once, and the next block, even an empty one, returns the band.
     e->prepare (22050.0, 1);
-    EXPECT_EQ (e->bandLevel (8), 0.0f);
-    EXPECT_EQ (e->noteFrequency (8), 300.0f);
+    EXPECT_EQ (probe (*e).bandLevel (8), 0.0f);
+    EXPECT_EQ (probe (*e).noteFrequency (8), 300.0f);
 
     e->process (nullptr, nullptr, nullptr, nullptr, 0);
-    EXPECT_EQ (e->pendingGridReturns(), 0u);
-    EXPECT_EQ (e->noteFrequency (8), 0.0f);
-    EXPECT_EQ (e->bandCentre (8), bandIndexToFrequency (8));
+    EXPECT_EQ (probe (*e).pendingGridReturns(), 0u);
+    EXPECT_EQ (probe (*e).noteFrequency (8), 0.0f);
+    EXPECT_EQ (probe (*e).bandCentre (8), bandIndexToFrequency (8));
 }
 
 TEST (BandFilterEngineGridReturn, ReturnsAtOnceOutsideMidiModeOrWhenSilent)
@@ -583,16 +584,16 @@ TEST (BandFilterEngineGridReturn, ReturnsAtOnceOutsideMidiModeOrWhenSilent)
 
     const float none[48] = {};
     e->setNoteTuning (none, false); // not deferred without MIDI mode
-    EXPECT_EQ (e->pendingGridReturns(), 0u);
-    EXPECT_EQ (e->noteFrequency (1), 0.0f);
+    EXPECT_EQ (probe (*e).pendingGridReturns(), 0u);
+    EXPECT_EQ (probe (*e).noteFrequency (1), 0.0f);
 
     e->setBandLevel (2, 0.0f);
     run (*e, 1000);
     e->setNoteTuning (notes, true);
     e->setNoteTuning (none, true); // band 2 is silent: nothing to wait for; band 1 still sounds
-    EXPECT_EQ (e->pendingGridReturns(), uint64_t (1) << 1);
-    EXPECT_EQ (e->noteFrequency (2), 0.0f);
-    EXPECT_EQ (e->noteFrequency (1), 200.0f);
+    EXPECT_EQ (probe (*e).pendingGridReturns(), uint64_t (1) << 1);
+    EXPECT_EQ (probe (*e).noteFrequency (2), 0.0f);
+    EXPECT_EQ (probe (*e).noteFrequency (1), 200.0f);
 }
 
 TEST (BandFilterEngineGridReturn, ReturnReevaluatesTheCompensationWhileSteep)
@@ -610,9 +611,9 @@ TEST (BandFilterEngineGridReturn, ReturnReevaluatesTheCompensationWhileSteep)
     e->setNoteTuning (notes, true);
     run (*e, 1000);
 
-    EXPECT_EQ (e->pendingGridReturns(), 0u);
-    EXPECT_FALSE (e->isCompensationPending());
-    EXPECT_EQ (e->compensationDirtyMask(), 0u);
+    EXPECT_EQ (probe (*e).pendingGridReturns(), 0u);
+    EXPECT_FALSE (probe (*e).isCompensationPending());
+    EXPECT_EQ (probe (*e).compensationDirtyMask(), 0u);
 }
 
 //==============================================================================
@@ -626,14 +627,14 @@ TEST (BandFilterEngineDisplay, SnapshotEvery256HostSamples)
 
         run (*e, interval - 1, interval);
         EXPECT_EQ (e->displayAnalysis (10), 0.0f) << factor;
-        EXPECT_GT (e->analysis (10), 0.0f) << factor;
+        EXPECT_GT (probe (*e).analysis (10), 0.0f) << factor;
 
         run (*e, 1);
-        EXPECT_EQ (e->displayAnalysis (10), e->analysis (10)) << factor;
-        EXPECT_EQ (e->displayLevels (10), e->bandLevel (10)) << factor;
+        EXPECT_EQ (e->displayAnalysis (10), probe (*e).analysis (10)) << factor;
+        EXPECT_EQ (e->displayLevels (10), probe (*e).bandLevel (10)) << factor;
 
         run (*e, interval / 2);
-        EXPECT_NE (e->displayAnalysis (10), e->analysis (10)) << factor;
+        EXPECT_NE (e->displayAnalysis (10), probe (*e).analysis (10)) << factor;
     }
 }
 
@@ -659,20 +660,20 @@ TEST (BandFilterEngineLifecycle, PrepareKeepsTheTripPhaseResetClearsIt)
     auto e = makeEngine();
     e->setTrip (true, false, 1.0f, 0.0f, 0.5f, 0.0f);
     run (*e, 1000);
-    const double phase = e->tripPhase();
-    const uint64_t cycle = e->tripCycle();
+    const double phase = probe (*e).tripPhase();
+    const uint64_t cycle = probe (*e).tripCycle();
     ASSERT_GT (cycle, 0u);
 
     e->prepare (96000.0, 2);
-    EXPECT_EQ (e->tripPhase(), phase);
-    EXPECT_EQ (e->tripCycle(), cycle);
+    EXPECT_EQ (probe (*e).tripPhase(), phase);
+    EXPECT_EQ (probe (*e).tripCycle(), cycle);
     EXPECT_EQ (e->getOversamplingFactor(), 2);
 
     e->reset();
-    EXPECT_EQ (e->tripPhase(), 0.0);
-    EXPECT_EQ (e->tripCycle(), 0u);
-    EXPECT_EQ (e->tripLfo (5), 0.5f);
-    EXPECT_EQ (e->analysis (5), 0.0f);
+    EXPECT_EQ (probe (*e).tripPhase(), 0.0);
+    EXPECT_EQ (probe (*e).tripCycle(), 0u);
+    EXPECT_EQ (probe (*e).tripLfo (5), 0.5f);
+    EXPECT_EQ (probe (*e).analysis (5), 0.0f);
 }
 
 TEST (BandFilterEngineLifecycle, ResetSilencesTheFilters)
@@ -701,20 +702,20 @@ TEST (BandFilterEngineLifecycle, OversamplingFactorIsClampedAndSetsTheIntervals)
 TEST (BandFilterEngineLifecycle, PendingFlagOnlyForRealChanges)
 {
     auto e = makeEngine();
-    e->clearCompensationPending();
-    e->setBandLevel (4, e->bandLevelTarget (4));
+    BandFilterEngineProbe::clearCompensationPending (*e);
+    e->setBandLevel (4, probe (*e).bandLevelTarget (4));
     e->setShift (0);
     e->setMidiGrid (false);
-    EXPECT_FALSE (e->isCompensationPending());
+    EXPECT_FALSE (probe (*e).isCompensationPending());
 
     e->setBandLevel (4, 0.1f);
-    EXPECT_TRUE (e->isCompensationPending());
-    e->clearCompensationPending();
+    EXPECT_TRUE (probe (*e).isCompensationPending());
+    BandFilterEngineProbe::clearCompensationPending (*e);
     e->setShift (1);
-    EXPECT_TRUE (e->isCompensationPending());
-    e->clearCompensationPending();
+    EXPECT_TRUE (probe (*e).isCompensationPending());
+    BandFilterEngineProbe::clearCompensationPending (*e);
     e->setResonance (0.9f);
-    EXPECT_TRUE (e->isCompensationPending());
+    EXPECT_TRUE (probe (*e).isCompensationPending());
 }
 
 //==============================================================================
@@ -736,7 +737,7 @@ TEST (BandFilterEngineDenormals, ProcessFlushesDenormalsAndRestoresTheCallersMod
     }
 
     for (int band = 0; band < bands; ++band)
-        EXPECT_TRUE (e->analysis (band) == 0.0f || std::abs (e->analysis (band)) >= 1.17549435e-38f) << band;
+        EXPECT_TRUE (probe (*e).analysis (band) == 0.0f || std::abs (probe (*e).analysis (band)) >= 1.17549435e-38f) << band;
 
    #if defined(__x86_64__)
     const unsigned int mode = _mm_getcsr();
@@ -778,6 +779,6 @@ TEST (BandFilterEngineBlocks, ABlockWithANonFiniteSampleLeavesNothingBehind)
         }
 
         for (int band = 0; band < 48; ++band)
-            ASSERT_TRUE (std::isfinite (engine.analysis (band))) << poison;
+            ASSERT_TRUE (std::isfinite (probe (engine).analysis (band))) << poison;
     }
 }

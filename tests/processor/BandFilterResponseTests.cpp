@@ -4,6 +4,7 @@
 // values. Only the output tanh is undone; everything else must agree to 0.02 dB.
 
 #include "ClosedFormResponse.h"
+#include "BandFilterEngineProbe.h"
 #include "processor/engine/BandFilterEngine.h"
 
 #include <gtest/gtest.h>
@@ -105,8 +106,8 @@ TEST_P (BandFilterResponse, SteadyStateMatchesTheClosedFormResponse)
 
     // Tones at the three band centres and on both edges of the middle band.
     constexpr size_t tones = 5;
-    const double frequencies[tones] = { e->bandCentre (4), e->bandCentre (20), e->bandCentre (38),
-                                        e->bandLowEdge (20), e->bandHighEdge (20) };
+    const double frequencies[tones] = { probe (*e).bandCentre (4), probe (*e).bandCentre (20), probe (*e).bandCentre (38),
+                                        probe (*e).bandLowEdge (20), probe (*e).bandHighEdge (20) };
     const double amplitude = 0.1;
 
     const int settle = (int) (rate * (c.resonance > 0.5f ? 0.5 : 0.05));
@@ -170,7 +171,7 @@ TEST_P (BandFilterResponse, SteadyStateMatchesTheClosedFormResponse)
     // Closed form: 1.8 x pan x input gain x sum of level x 0.5 x band response.
     const double q = std::pow (10.0, 2.0 * c.resonance - 1.0);
     const double q1 = q * 0.8148, q2 = q * 0.8064;
-    const double compensation = c.steep ? (double) e->levelCompensationRamp().current : 1.0;
+    const double compensation = c.steep ? (double) probe (*e).levelCompensationRamp().current : 1.0;
     const double scale = 1.8 * std::cos (pi / 4.0) * inputGain;
 
     for (size_t k = 0; k < tones; ++k)
@@ -179,7 +180,7 @@ TEST_P (BandFilterResponse, SteadyStateMatchesTheClosedFormResponse)
 
         for (int b : active)
         {
-            const double low = e->bandLowEdge (b), high = e->bandHighEdge (b), centre = e->bandCentre (b);
+            const double low = probe (*e).bandLowEdge (b), high = probe (*e).bandHighEdge (b), centre = probe (*e).bandCentre (b);
             Complex h = section (true, low, q1, frequencies[k], rate) * section (false, high, q1, frequencies[k], rate);
 
             if (c.steep)

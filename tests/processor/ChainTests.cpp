@@ -1,4 +1,6 @@
 #include "ChainFixture.h"
+#include "KelvaneProbe.h"
+#include "BandFilterEngineProbe.h"
 
 using namespace kelvane::testing;
 
@@ -45,14 +47,14 @@ TEST_F (ChainTests, PrepareAppliesEveryDefault)
     prepare (processor);
 
     for (int band = 0; band < 48; ++band)
-        EXPECT_EQ (processor.engine.bandLevelTarget (band), 0.5f * 0.5f * 0.99f) << band;
+        EXPECT_EQ (probe (processor.engine).bandLevelTarget (band), 0.5f * 0.5f * 0.99f) << band;
 
-    EXPECT_FLOAT_EQ (processor.engine.resonanceTarget(), 0.725f);
-    EXPECT_NEAR (processor.engine.inputGainRamp().target, 0.4338f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (probe (processor.engine).resonanceTarget(), 0.725f);
+    EXPECT_NEAR (probe (processor.engine).inputGainRamp().target, 0.4338f, 1.0e-6f);
     EXPECT_EQ (processor.engine.getSampleRate(), 48000.0);
     EXPECT_EQ (processor.getLatencySamples(), 0);
-    EXPECT_EQ (processor.dirtyFlags.load(), 0u);
-    EXPECT_EQ (processor.dirtyBands.load(), 0u);
+    EXPECT_EQ (KelvaneProbe::dirtyFlags (processor).load(), 0u);
+    EXPECT_EQ (KelvaneProbe::dirtyBands (processor).load(), 0u);
 }
 
 TEST_F (ChainTests, BandBypassLeavesTheInputGainAndTheSoftClip)
@@ -65,7 +67,7 @@ TEST_F (ChainTests, BandBypassLeavesTheInputGainAndTheSoftClip)
         prepare (processor);
 
         const auto out = run (processor, 24000, constant (0.5f));
-        const float engineOut = std::tanh (0.5f * processor.engine.inputGainRamp().target);
+        const float engineOut = std::tanh (0.5f * probe (processor.engine).inputGainRamp().target);
         const float expected = softClip ? std::tanh (engineOut) : engineOut;
 
         EXPECT_NEAR (out.getSample (0, 23999), expected, 2.0e-6f);
@@ -118,7 +120,7 @@ TEST_F (ChainTests, LatencyFollowsTheFactorAndIsReportedOnlyWhenItChanges)
         expectedReports += latency != previousLatency ? 1 : 0;
         previousLatency = latency;
 
-        EXPECT_EQ (processor.getOversamplingIndex(), index);
+        EXPECT_EQ (KelvaneProbe::oversamplingIndex (processor), index);
         EXPECT_EQ (processor.getLatencySamples(), latency) << index;
         EXPECT_EQ (listener.latencyReports, expectedReports) << index;
     }
@@ -173,8 +175,8 @@ TEST_F (ChainTests, BandsSitAtTheSameFrequenciesAtEveryFactor)
 
     for (int band = 0; band < 48; ++band)
     {
-        EXPECT_EQ (plain.engine.bandCentre (band), oversampled.engine.bandCentre (band)) << band;
-        EXPECT_EQ (plain.engine.bandLowEdge (band), oversampled.engine.bandLowEdge (band)) << band;
+        EXPECT_EQ (probe (plain.engine).bandCentre (band), probe (oversampled.engine).bandCentre (band)) << band;
+        EXPECT_EQ (probe (plain.engine).bandLowEdge (band), probe (oversampled.engine).bandLowEdge (band)) << band;
     }
 
     // Well below the host's Nyquist frequency the responses agree; near it
@@ -218,7 +220,7 @@ TEST_F (ChainTests, SampleAndHoldAtSixteenTimesHoldsSixtyFourSamples)
     processor.downsampleParameter->setValue (1.0f);
     processor.oversamplingParameter->setValue (1.0f);
     prepare (processor);
-    ASSERT_EQ (processor.getOversamplingIndex(), 4);
+    ASSERT_EQ (KelvaneProbe::oversamplingIndex (processor), 4);
 
     std::vector<float> left (16 * 256), right (16 * 256);
     auto signal = noise();
@@ -231,7 +233,7 @@ TEST_F (ChainTests, SampleAndHoldAtSixteenTimesHoldsSixtyFourSamples)
             right[i] = signal ((int) i, 1);
         }
 
-        processor.processCore (left.data(), right.data(), (int) left.size());
+        KelvaneProbe::processCore (processor, left.data(), right.data(), (int) left.size());
     }
 
     for (size_t i = 0; i < left.size(); i += 64)
@@ -260,7 +262,7 @@ TEST_F (ChainTests, OversamplingSwitchFadesOutSwitchesInSilenceAndFadesIn)
 
     EXPECT_EQ (out.getSample (0, 239), 0.0f);
     EXPECT_GT (std::abs (out.getSample (0, 240)), 0.0f);
-    EXPECT_EQ (processor.getOversamplingIndex(), 1);
+    EXPECT_EQ (KelvaneProbe::oversamplingIndex (processor), 1);
     EXPECT_EQ (processor.getLatencySamples(), referenceLatency (1));
 }
 
@@ -278,7 +280,7 @@ TEST_F (ChainTests, ASwitchTakenBackWithinTheFadeNeverSwitches)
     processor.oversamplingParameter->setValue (0.0f);
     const auto up = run (processor, 480, constant (1.0f), 32);
 
-    EXPECT_EQ (processor.getOversamplingIndex(), 0);
+    EXPECT_EQ (KelvaneProbe::oversamplingIndex (processor), 0);
     EXPECT_EQ (listener.latencyReports, 0);
     EXPECT_LT (down.getSample (0, 95), 1.0f);
     EXPECT_GT (down.getSample (0, 95), 0.5f);
@@ -353,7 +355,7 @@ TEST_F (ChainTests, BlocksLargerThanPreparedAreCutIntoChunks)
 
     Kelvane inLargeBlocks;
     prepare (inLargeBlocks, 250);
-    EXPECT_EQ (inLargeBlocks.getMaximumChunk(), 250);
+    EXPECT_EQ (KelvaneProbe::maximumChunk (inLargeBlocks), 250);
     const auto out = run (inLargeBlocks, 8000, signal, 1000);
 
     for (int i = 0; i < 8000; ++i)
@@ -391,7 +393,7 @@ TEST_F (ChainTests, TheSwitchAndItsLatencyReportGoOnUnderHostBypass)
     processor.oversamplingParameter->setValue (0.5f);
     run (processor, 2048, constant (0.1f), 256, true);
 
-    EXPECT_EQ (processor.getOversamplingIndex(), 2);
+    EXPECT_EQ (KelvaneProbe::oversamplingIndex (processor), 2);
     EXPECT_EQ (processor.getLatencySamples(), referenceLatency (2));
     EXPECT_EQ (listener.latencyReports, 1);
 

@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "KelvaneProbe.h"
 
 #include "ParameterTable.h"
 
@@ -83,8 +84,8 @@ TEST_F (KelvaneTest, TripSpeedTextsFollowTripSync)
 TEST_F (KelvaneTest, EverythingIsDirtyAfterConstruction)
 {
     Kelvane processor;
-    EXPECT_EQ (processor.dirtyBands.load(), Kelvane::allBandsMask);
-    EXPECT_EQ (processor.dirtyFlags.load(), 127u);
+    EXPECT_EQ (KelvaneProbe::dirtyBands (processor).load(), Kelvane::allBandsMask);
+    EXPECT_EQ (KelvaneProbe::dirtyFlags (processor).load(), 127u);
     EXPECT_EQ (processor.getRingModBands(), 0u);
     EXPECT_EQ (processor.circuitView, 0);
     EXPECT_EQ (processor.presetPath, "(Init)");
@@ -110,16 +111,16 @@ TEST_F (KelvaneTest, ParameterMovesRaiseTheirFlags)
     {
         takeAllRequests (processor);
         c.parameter->setValue (0.9f);
-        EXPECT_EQ (processor.dirtyFlags.load(), c.flags) << c.parameter->getName (100);
-        EXPECT_EQ (processor.dirtyBands.load(), 0u) << c.parameter->getName (100);
+        EXPECT_EQ (KelvaneProbe::dirtyFlags (processor).load(), c.flags) << c.parameter->getName (100);
+        EXPECT_EQ (KelvaneProbe::dirtyBands (processor).load(), 0u) << c.parameter->getName (100);
         EXPECT_EQ (processor.parametersChanged.load(), c.flags != 0 ? 1 : 0) << c.parameter->getName (100);
     }
 
     takeAllRequests (processor);
     processor.bandLevelParameters[47]->setValue (0.1f);
     processor.bandLevelParameters[2]->setValueNotifyingHost (0.2f);
-    EXPECT_EQ (processor.dirtyBands.load(), (uint64_t (1) << 47) | (uint64_t (1) << 2));
-    EXPECT_EQ (processor.dirtyFlags.load(), 0u);
+    EXPECT_EQ (KelvaneProbe::dirtyBands (processor).load(), (uint64_t (1) << 47) | (uint64_t (1) << 2));
+    EXPECT_EQ (KelvaneProbe::dirtyFlags (processor).load(), 0u);
     EXPECT_EQ (processor.parametersChanged.load(), 1);
 }
 
@@ -130,11 +131,11 @@ TEST_F (KelvaneTest, MarkingIgnoresBandsOutsideTheBank)
 
     processor.markBandDirty (48);
     processor.markBandDirty (-1);
-    EXPECT_EQ (processor.dirtyBands.load(), 0u);
+    EXPECT_EQ (KelvaneProbe::dirtyBands (processor).load(), 0u);
     EXPECT_EQ (processor.parametersChanged.load(), 0);
 
     processor.markParametersDirty (Kelvane::panChanged | Kelvane::shiftChanged);
-    EXPECT_EQ (processor.dirtyFlags.load(), 34u);
+    EXPECT_EQ (KelvaneProbe::dirtyFlags (processor).load(), 34u);
     EXPECT_EQ (processor.parametersChanged.load(), 1);
 }
 

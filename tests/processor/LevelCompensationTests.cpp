@@ -1,4 +1,5 @@
 #include "ClosedFormResponse.h"
+#include "BandFilterEngineProbe.h"
 #include "processor/engine/BandFilterEngine.h"
 
 #include <gtest/gtest.h>
@@ -41,13 +42,13 @@ namespace
 
             for (int b = 0; b < 48; ++b)
             {
-                const double low = std::clamp ((double) e.bandLowEdge (b), 1.0, limit);
-                const double high = std::clamp ((double) e.bandHighEdge (b), 1.0, limit);
-                const double centre = std::min ((double) e.bandCentre (b), limit);
+                const double low = std::clamp ((double) probe (e).bandLowEdge (b), 1.0, limit);
+                const double high = std::clamp ((double) probe (e).bandHighEdge (b), 1.0, limit);
+                const double centre = std::min ((double) probe (e).bandCentre (b), limit);
                 const double peak = std::abs (section (true, low, q2, centre, rate)) * std::abs (section (false, high, q2, centre, rate));
                 const Complex band = section (true, low, q1, f, rate) * section (false, high, q1, f, rate);
-                plain += (double) e.bandLevelTarget (b) * band;
-                steep += (double) e.bandLevelTarget (b) * band * section (true, low, q2, f, rate)
+                plain += (double) probe (e).bandLevelTarget (b) * band;
+                steep += (double) probe (e).bandLevelTarget (b) * band * section (true, low, q2, f, rate)
                          * section (false, high, q2, f, rate) / peak;
             }
 
@@ -123,7 +124,7 @@ TEST_P (LevelCompensation, MatchesTheResponsesComputedIndependently)
     ASSERT_TRUE (e->updateLevelCompensationIfPending());
 
     const auto expected = independentGain (*e, c.resonance);
-    const float gain = e->levelCompensationRamp().target;
+    const float gain = probe (*e).levelCompensationRamp().target;
     EXPECT_NEAR (gain, expected.gain, 1e-4 * expected.gain) << "unclamped " << expected.unclampedDecibels << " dB";
     EXPECT_GE (gain, lowestGain);
     EXPECT_LE (gain, highestGain);
@@ -148,7 +149,7 @@ TEST (LevelCompensationLimits, BothClampsAreReachable)
         e->updateLevelCompensationIfPending();
         const double unclamped = independentGain (*e, c.resonance).unclampedDecibels;
         ASSERT_GT (std::abs (unclamped), 12.0) << c.resonance;
-        EXPECT_NEAR (e->levelCompensationRamp().target, c.gain, 1e-6f * c.gain) << c.resonance;
+        EXPECT_NEAR (probe (*e).levelCompensationRamp().target, c.gain, 1e-6f * c.gain) << c.resonance;
     }
 }
 
@@ -156,13 +157,13 @@ TEST (LevelCompensationLimits, SilentBankGivesUnity)
 {
     auto e = steepEngine (48000.0, 0.6f);
     e->updateLevelCompensationIfPending();
-    ASSERT_NE (e->levelCompensationRamp().target, 1.0f);
+    ASSERT_NE (probe (*e).levelCompensationRamp().target, 1.0f);
 
     for (int b = 0; b < 48; ++b)
         e->setBandLevel (b, 0.0f);
 
     e->updateLevelCompensationIfPending();
-    EXPECT_EQ (e->levelCompensationRamp().target, 1.0f);
+    EXPECT_EQ (probe (*e).levelCompensationRamp().target, 1.0f);
 }
 
 //==============================================================================
@@ -177,11 +178,11 @@ TEST (LevelCompensationLifecycle, NothingIsBuiltWhileTheSteepSlopeIsOff)
     e->process (l.data(), r.data(), nullptr, nullptr, 2048);
 
     EXPECT_FALSE (e->updateLevelCompensationIfPending());
-    EXPECT_TRUE (e->isCompensationPending());
-    EXPECT_EQ (e->compensationDirtyMask(), BandFilterEngine::allBands);
-    EXPECT_EQ (e->compensationBinSampleRate(), 0.0);
-    EXPECT_EQ (e->levelCompensationRamp().target, 1.0f);
-    EXPECT_EQ (e->levelCompensationRamp().current, 1.0f);
+    EXPECT_TRUE (probe (*e).isCompensationPending());
+    EXPECT_EQ (probe (*e).compensationDirtyMask(), BandFilterEngine::allBands);
+    EXPECT_EQ (probe (*e).compensationBinSampleRate(), 0.0);
+    EXPECT_EQ (probe (*e).levelCompensationRamp().target, 1.0f);
+    EXPECT_EQ (probe (*e).levelCompensationRamp().current, 1.0f);
 }
 
 TEST (LevelCompensationLifecycle, StillEvaluatedWhileTheSteepSlopeFadesOut)
@@ -194,7 +195,7 @@ TEST (LevelCompensationLifecycle, StillEvaluatedWhileTheSteepSlopeFadesOut)
     e->setSteepSlope (false);
     e->setBandLevel (3, 0.9f);
     e->process (l.data(), r.data(), nullptr, nullptr, 100);
-    ASSERT_TRUE (e->slopeMixRamp().isRamping());
+    ASSERT_TRUE (probe (*e).slopeMixRamp().isRamping());
     EXPECT_TRUE (e->updateLevelCompensationIfPending());
 
     e->process (l.data(), r.data(), nullptr, nullptr, 1000);
@@ -206,35 +207,35 @@ TEST (LevelCompensationLifecycle, ResonanceRebuildsEveryBandLevelsOnlyResum)
 {
     auto e = steepEngine (44100.0, 0.725f);
     e->updateLevelCompensationIfPending();
-    ASSERT_EQ (e->compensationDirtyMask(), 0u);
-    const float before = e->levelCompensationRamp().target;
+    ASSERT_EQ (probe (*e).compensationDirtyMask(), 0u);
+    const float before = probe (*e).levelCompensationRamp().target;
 
     for (int b = 0; b < 24; ++b)
         e->setBandLevel (b, 0.9f);
 
-    EXPECT_EQ (e->compensationDirtyMask(), 0u);
+    EXPECT_EQ (probe (*e).compensationDirtyMask(), 0u);
     e->updateLevelCompensationIfPending();
-    EXPECT_NE (e->levelCompensationRamp().target, before);
-    EXPECT_NEAR (e->levelCompensationRamp().target, independentGain (*e, 0.725f).gain, 1e-4);
+    EXPECT_NE (probe (*e).levelCompensationRamp().target, before);
+    EXPECT_NEAR (probe (*e).levelCompensationRamp().target, independentGain (*e, 0.725f).gain, 1e-4);
 
     e->setResonance (0.95f);
-    EXPECT_EQ (e->compensationDirtyMask(), BandFilterEngine::allBands);
+    EXPECT_EQ (probe (*e).compensationDirtyMask(), BandFilterEngine::allBands);
     e->updateLevelCompensationIfPending();
-    EXPECT_EQ (e->compensationDirtyMask(), 0u);
+    EXPECT_EQ (probe (*e).compensationDirtyMask(), 0u);
     // The table follows the resonance target at once, not its glide.
-    EXPECT_NEAR (e->levelCompensationRamp().target, independentGain (*e, 0.95f).gain, 1e-4);
+    EXPECT_NEAR (probe (*e).levelCompensationRamp().target, independentGain (*e, 0.95f).gain, 1e-4);
 
     float notes[48] = {};
     notes[5] = 333.0f;
     e->setNoteTuning (notes, false);
-    EXPECT_EQ (e->compensationDirtyMask(), uint64_t (1) << 5);
+    EXPECT_EQ (probe (*e).compensationDirtyMask(), uint64_t (1) << 5);
 }
 
 TEST (LevelCompensationLifecycle, NewTargetRampsOverTenMilliseconds)
 {
     auto e = steepEngine (44100.0, 0.725f);
     e->updateLevelCompensationIfPending();
-    const auto& ramp = e->levelCompensationRamp();
+    const auto& ramp = probe (*e).levelCompensationRamp();
     ASSERT_NE (ramp.target, 1.0f);
     EXPECT_EQ (ramp.remaining, 440);
     EXPECT_EQ (ramp.current, 1.0f);
@@ -244,21 +245,21 @@ TEST (LevelCompensationLifecycle, BinTableFollowsTheSampleRate)
 {
     auto e = steepEngine (48000.0, 0.725f);
     e->updateLevelCompensationIfPending();
-    EXPECT_EQ (e->compensationBinSampleRate(), 48000.0);
-    EXPECT_NEAR (e->compensationBin (0), std::tan (pi * 20.0 * std::pow (1000.0, 0.5 / 64.0) / 48000.0), 1e-15);
-    EXPECT_NEAR (e->compensationBin (63), std::tan (pi * 20.0 * std::pow (1000.0, 63.5 / 64.0) / 48000.0), 1e-14);
+    EXPECT_EQ (probe (*e).compensationBinSampleRate(), 48000.0);
+    EXPECT_NEAR (probe (*e).compensationBin (0), std::tan (pi * 20.0 * std::pow (1000.0, 0.5 / 64.0) / 48000.0), 1e-15);
+    EXPECT_NEAR (probe (*e).compensationBin (63), std::tan (pi * 20.0 * std::pow (1000.0, 63.5 / 64.0) / 48000.0), 1e-14);
 
     // Below 44.4 kHz the bins stop at 0.45 times the rate.
     e->prepare (22050.0, 1);
     e->updateLevelCompensationIfPending();
-    EXPECT_EQ (e->compensationBinSampleRate(), 22050.0);
+    EXPECT_EQ (probe (*e).compensationBinSampleRate(), 22050.0);
     const double top = 0.45 * 22050.0;
-    EXPECT_NEAR (e->compensationBin (63), std::tan (pi * 20.0 * std::pow (top / 20.0, 63.5 / 64.0) / 22050.0), 1e-14);
-    EXPECT_NEAR (e->levelCompensationRamp().target, independentGain (*e, 0.725f).gain, 1e-4);
+    EXPECT_NEAR (probe (*e).compensationBin (63), std::tan (pi * 20.0 * std::pow (top / 20.0, 63.5 / 64.0) / 22050.0), 1e-14);
+    EXPECT_NEAR (probe (*e).levelCompensationRamp().target, independentGain (*e, 0.725f).gain, 1e-4);
 
     // Oversampled: the processing rate counts.
     e->prepare (352800.0, 16);
     e->updateLevelCompensationIfPending();
-    EXPECT_EQ (e->compensationBinSampleRate(), 352800.0);
-    EXPECT_NEAR (e->levelCompensationRamp().target, independentGain (*e, 0.725f).gain, 1e-4);
+    EXPECT_EQ (probe (*e).compensationBinSampleRate(), 352800.0);
+    EXPECT_NEAR (probe (*e).levelCompensationRamp().target, independentGain (*e, 0.725f).gain, 1e-4);
 }

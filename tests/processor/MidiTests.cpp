@@ -1,4 +1,6 @@
 #include "ChainFixture.h"
+#include "KelvaneProbe.h"
+#include "BandFilterEngineProbe.h"
 
 using namespace kelvane::testing;
 
@@ -48,7 +50,7 @@ TEST_F (MidiTest, ANoteOpensTheNearestBandOfTheDefaultGrid)
     EXPECT_FLOAT_EQ (band (processor, 18), velocity100) << "440 Hz is 17.65 steps of 1.125 above 55 Hz";
     EXPECT_EQ (band (processor, 17), 0.5f);
     EXPECT_EQ (processor.retunedFrequencies[18].load(), 0.0f) << "outside MIDI Mode nothing is retuned";
-    EXPECT_EQ (processor.engine.noteFrequency (18), 0.0f);
+    EXPECT_EQ (probe (processor.engine).noteFrequency (18), 0.0f);
 
     send (processor, { MidiMessage::noteOff (1, 69) });
     EXPECT_EQ (band (processor, 18), 0.0f);
@@ -94,8 +96,8 @@ TEST_F (MidiTest, MidiModeSpreadsTheNotesOverTheBandsAndRetunesThem)
 
         EXPECT_FLOAT_EQ (band (processor, c.band), velocity100) << c.note;
         EXPECT_FLOAT_EQ (processor.retunedFrequencies[(size_t) c.band].load(), frequency) << c.note;
-        EXPECT_FLOAT_EQ (processor.engine.noteFrequency (c.band), frequency) << c.note;
-        EXPECT_FLOAT_EQ (processor.engine.bandCentre (c.band), frequency) << c.note;
+        EXPECT_FLOAT_EQ (probe (processor.engine).noteFrequency (c.band), frequency) << c.note;
+        EXPECT_FLOAT_EQ (probe (processor.engine).bandCentre (c.band), frequency) << c.note;
 
         send (processor, { MidiMessage::allNotesOff (2) });
     }
@@ -163,26 +165,26 @@ TEST_F (MidiTest, WheelsSetRiseAndFallTimesOnly)
     send (processor, {});
     silence (processor, 4800); // the bands without notes have fallen to 0
 
-    const float centreBefore = processor.engine.bandCentre (10);
+    const float centreBefore = probe (processor.engine).bandCentre (10);
 
     // Pitch bend fully up: bands rise over 5 s.
     send (processor, { MidiMessage::pitchWheel (1, 16383) });
-    EXPECT_EQ (processor.engine.bandCentre (10), centreBefore);
+    EXPECT_EQ (probe (processor.engine).bandCentre (10), centreBefore);
 
     send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 127) });
     silence (processor, 24000 - 256);
-    const float target = processor.engine.bandLevelTarget (24);
-    EXPECT_NEAR (processor.engine.bandLevel (24), target * 0.1f, target * 0.01f) << "a tenth of the way after 0.5 s";
+    const float target = probe (processor.engine).bandLevelTarget (24);
+    EXPECT_NEAR (probe (processor.engine).bandLevel (24), target * 0.1f, target * 0.01f) << "a tenth of the way after 0.5 s";
 
     // Modulation wheel at 0: bands fall in 20 ms.
     send (processor, { MidiMessage::controllerEvent (1, 1, 0), MidiMessage::noteOff (1, 69) });
     silence (processor, 1200);
-    EXPECT_EQ (processor.engine.bandLevel (24), 0.0f);
+    EXPECT_EQ (probe (processor.engine).bandLevel (24), 0.0f);
 
     // Centre of the wheel: 2.51 s.
     send (processor, { MidiMessage::pitchWheel (1, 8192), MidiMessage::noteOn (1, 69, (juce::uint8) 127) });
     silence (processor, 12048 - 256);
-    EXPECT_NEAR (processor.engine.bandLevel (24), target * 0.251f / 2.51f, target * 0.01f);
+    EXPECT_NEAR (probe (processor.engine).bandLevel (24), target * 0.251f / 2.51f, target * 0.01f);
 }
 
 TEST_F (MidiTest, AReleasedNoteKeepsItsFrequencyUntilTheBandHasFallen)
@@ -198,14 +200,14 @@ TEST_F (MidiTest, AReleasedNoteKeepsItsFrequencyUntilTheBandHasFallen)
     silence (processor, 4800);
 
     EXPECT_EQ (processor.retunedFrequencies[24].load(), 0.0f);
-    EXPECT_FLOAT_EQ (processor.engine.bandCentre (24), 440.0f) << "still sounding at the note while it fades";
+    EXPECT_FLOAT_EQ (probe (processor.engine).bandCentre (24), 440.0f) << "still sounding at the note while it fades";
 
     send (processor, { MidiMessage::controllerEvent (1, 1, 0) });
     processor.markBandDirty (24);
     silence (processor, 48000 * 6);
 
-    EXPECT_EQ (processor.engine.bandLevel (24), 0.0f);
-    EXPECT_FLOAT_EQ (processor.engine.bandCentre (24), bandIndexToFrequency (24));
+    EXPECT_EQ (probe (processor.engine).bandLevel (24), 0.0f);
+    EXPECT_FLOAT_EQ (probe (processor.engine).bandCentre (24), bandIndexToFrequency (24));
 }
 
 TEST_F (MidiTest, MidiModeKeepsTheBandValuesAndGivesThemBack)
@@ -399,5 +401,5 @@ TEST_F (MidiTest, OtherMessagesAreIgnored)
     processor.processBlock (block, midi);
 
     EXPECT_EQ (bandValues (processor), before);
-    EXPECT_FALSE (processor.handleMidiEvent (sysex, (int) sizeof (sysex)));
+    EXPECT_FALSE (KelvaneProbe::handleMidiEvent (processor, sysex, (int) sizeof (sysex)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/Kelvane.h"
+#include "KelvaneProbe.h"
 
 #include "TestFiles.h"
 
@@ -17,25 +18,25 @@ namespace kelvane::testing
         // Takes every pending request, as the audio thread would.
         static void takeAllRequests (Kelvane& processor)
         {
-            processor.dirtyBands.exchange (0);
-            processor.dirtyFlags.exchange (0);
+            KelvaneProbe::dirtyBands (processor).exchange (0);
+            KelvaneProbe::dirtyFlags (processor).exchange (0);
             processor.parametersChanged.exchange (0);
-            processor.noteResetRequested.exchange (0);
-            processor.fadeInRequested.exchange (0);
+            KelvaneProbe::noteResetRequested (processor).exchange (0);
+            KelvaneProbe::fadeInRequested (processor).exchange (0);
         }
 
         static bool hasNoRequests (Kelvane& processor)
         {
-            return processor.dirtyBands.load() == 0 && processor.dirtyFlags.load() == 0
-                && processor.parametersChanged.load() == 0 && processor.noteResetRequested.load() == 0
-                && processor.fadeInRequested.load() == 0;
+            return KelvaneProbe::dirtyBands (processor).load() == 0 && KelvaneProbe::dirtyFlags (processor).load() == 0
+                && processor.parametersChanged.load() == 0 && KelvaneProbe::noteResetRequested (processor).load() == 0
+                && KelvaneProbe::fadeInRequested (processor).load() == 0;
         }
 
         static bool hasAllRequests (Kelvane& processor)
         {
-            return processor.dirtyBands.load() == Kelvane::allBandsMask && processor.dirtyFlags.load() == Kelvane::allFlags
-                && processor.parametersChanged.load() == 1 && processor.noteResetRequested.load() == 1
-                && processor.fadeInRequested.load() == 1;
+            return KelvaneProbe::dirtyBands (processor).load() == Kelvane::allBandsMask && KelvaneProbe::dirtyFlags (processor).load() == Kelvane::allFlags
+                && processor.parametersChanged.load() == 1 && KelvaneProbe::noteResetRequested (processor).load() == 1
+                && KelvaneProbe::fadeInRequested (processor).load() == 1;
         }
 
         static std::vector<float> values (Kelvane& processor)

@@ -1,4 +1,5 @@
 #include "processor/engine/BandFilterEngine.h"
+#include "BandFilterEngineProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -80,12 +81,12 @@ TEST_P (TripModulationLfoPhase, SplitsThePositionIntoCyclesAndPhase)
     auto e = makeEngine();
     e->setTrip (true, c.reversed, 0.5f, 0.0f, 0.0f, 0.0f);
     runSilence (*e, 3);
-    ASSERT_NE (e->lfoCounter(), 0);
+    ASSERT_NE (probe (*e).lfoCounter(), 0);
 
     e->setLfoPhase (c.position);
-    EXPECT_EQ (e->tripCycle(), (uint64_t) c.cycle);
-    EXPECT_DOUBLE_EQ (e->tripPhase(), c.phase);
-    EXPECT_EQ (e->lfoCounter(), 0);
+    EXPECT_EQ (probe (*e).tripCycle(), (uint64_t) c.cycle);
+    EXPECT_DOUBLE_EQ (probe (*e).tripPhase(), c.phase);
+    EXPECT_EQ (probe (*e).lfoCounter(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Positions, TripModulationLfoPhase, ::testing::Values (
@@ -106,10 +107,10 @@ TEST (TripModulationPhase, AdvancesBySpeedOverRateAndCountsWholeCycles)
         runSilence (*e, 250);
 
         const double expected = reversed ? 10.3 - 2.5 : 10.3 + 2.5;
-        const double position = (double) (int64_t) e->tripCycle() + e->tripPhase();
+        const double position = (double) (int64_t) probe (*e).tripCycle() + probe (*e).tripPhase();
         EXPECT_NEAR (position, expected, 1e-9) << reversed;
-        EXPECT_GE (e->tripPhase(), 0.0);
-        EXPECT_LT (e->tripPhase(), 1.0);
+        EXPECT_GE (probe (*e).tripPhase(), 0.0);
+        EXPECT_LT (probe (*e).tripPhase(), 1.0);
     }
 }
 
@@ -118,12 +119,12 @@ TEST (TripModulationPhase, TempoSpeedIsTakenOnlyWhenItChanges)
     auto e = makeEngine();
     e->setTripSpeedHz (2.0);
     runSilence (*e, 2);
-    ASSERT_EQ (e->lfoCounter(), 2);
+    ASSERT_EQ (probe (*e).lfoCounter(), 2);
 
     e->setTripSpeedHz (2.0);
-    EXPECT_EQ (e->lfoCounter(), 2);
+    EXPECT_EQ (probe (*e).lfoCounter(), 2);
     e->setTripSpeedHz (1.0 / 256.0);
-    EXPECT_EQ (e->lfoCounter(), 0);
+    EXPECT_EQ (probe (*e).lfoCounter(), 0);
     EXPECT_EQ (e->tripSpeed(), (float) (1.0 / 256.0));
 }
 
@@ -160,20 +161,20 @@ TEST_P (TripModulationPan, BlendsSineAndRandomWalkByShape)
     auto e = makeEngine();
     e->setLfoPhase (c.cycle);
 
-    const double p = (double) (float) e->tripPhase();
-    const auto n = e->tripCycle();
+    const double p = (double) (float) probe (*e).tripPhase();
+    const auto n = probe (*e).tripCycle();
     const double s = std::sin (2.0 * pi * p);
     const double a = walkValue (n), b = walkValue (n + 1);
     const double w = a + (0.5 - 0.5 * std::cos (pi * p)) * (b - a);
     const double expected = (s + c.shape * (w - s)) * c.toPan;
 
     e->computeTripModulation (c.shape, 1.0f, 0.0f, c.toPan);
-    EXPECT_NEAR (e->tripPan(), expected, 2e-6);
+    EXPECT_NEAR (probe (*e).tripPan(), expected, 2e-6);
 
     // The pan gains follow: angle (x + 1) pi / 4.
-    const double angle = ((double) e->tripPan() + 1.0) * pi * 0.25;
-    EXPECT_NEAR (e->panLeftGain (0), std::cos (angle), 2e-6);
-    EXPECT_NEAR (e->panRightGain (1), std::sin (angle), 2e-6);
+    const double angle = ((double) probe (*e).tripPan() + 1.0) * pi * 0.25;
+    EXPECT_NEAR (probe (*e).panLeftGain (0), std::cos (angle), 2e-6);
+    EXPECT_NEAR (probe (*e).panRightGain (1), std::sin (angle), 2e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P (Shapes, TripModulationPan, ::testing::Values (
@@ -190,15 +191,15 @@ TEST (TripModulationPan, WalkRepeatsForTheSameCycles)
     auto e = makeEngine();
     e->setLfoPhase (41.6);
     e->computeTripModulation (1.0f, 1.0f, 0.0f, 1.0f);
-    const float first = e->tripPan();
+    const float first = probe (*e).tripPan();
 
     e->setLfoPhase (9.2);
     e->computeTripModulation (1.0f, 1.0f, 0.0f, 1.0f);
-    ASSERT_NE (e->tripPan(), first);
+    ASSERT_NE (probe (*e).tripPan(), first);
 
     e->setLfoPhase (41.6);
     e->computeTripModulation (1.0f, 1.0f, 0.0f, 1.0f);
-    EXPECT_EQ (e->tripPan(), first);
+    EXPECT_EQ (probe (*e).tripPan(), first);
 }
 
 TEST (TripModulationPan, NoPanWithoutTripOrWithoutAmount)
@@ -206,11 +207,11 @@ TEST (TripModulationPan, NoPanWithoutTripOrWithoutAmount)
     auto e = makeEngine();
     e->setLfoPhase (0.25);
     e->computeTripModulation (0.0f, 0.0f, 1.0f, 1.0f);
-    EXPECT_EQ (e->tripPan(), 0.0f);
-    EXPECT_EQ (e->tripDepth(), 0.0f);
+    EXPECT_EQ (probe (*e).tripPan(), 0.0f);
+    EXPECT_EQ (probe (*e).tripDepth(), 0.0f);
     e->computeTripModulation (0.0f, 1.0f, 0.6f, 0.0f);
-    EXPECT_EQ (e->tripPan(), 0.0f);
-    EXPECT_FLOAT_EQ (e->tripDepth(), 0.6f);
+    EXPECT_EQ (probe (*e).tripPan(), 0.0f);
+    EXPECT_FLOAT_EQ (probe (*e).tripDepth(), 0.6f);
 }
 
 //==============================================================================
@@ -228,16 +229,16 @@ TEST_P (TripModulationLfoShape, BandPhasesFollowTheShape)
     auto e = makeEngine();
     e->setLfoPhase (c.position);
     e->computeTripModulation (c.shape, 1.0f, 0.7f, 0.0f);
-    EXPECT_FLOAT_EQ (e->tripDepth(), 0.7f);
+    EXPECT_FLOAT_EQ (probe (*e).tripDepth(), 0.7f);
 
-    const double p = e->tripPhase();
+    const double p = probe (*e).tripPhase();
 
     for (int i = 0; i < 48; ++i)
     {
         const double x = i / 48.0, g = i % 2 == 1 ? 0.5 : 0.0;
         const double offset = c.shape <= 0.5f ? x + 2.0 * c.shape * (g - x)
-                                              : g + 2.0 * (c.shape - 0.5) * (e->phaseOrder (i) / 48.0 - g);
-        EXPECT_NEAR (e->tripLfo (i), 0.5 + 0.5 * std::sin (2.0 * pi * (p + offset)), 2e-6) << "band " << i;
+                                              : g + 2.0 * (c.shape - 0.5) * (probe (*e).phaseOrder (i) / 48.0 - g);
+        EXPECT_NEAR (probe (*e).tripLfo (i), 0.5 + 0.5 * std::sin (2.0 * pi * (p + offset)), 2e-6) << "band " << i;
     }
 }
 
@@ -256,8 +257,8 @@ TEST (TripModulationLfoShape, HalfShapePutsParitiesHalfACycleApart)
 
     for (int i = 0; i < 48; i += 2)
     {
-        EXPECT_EQ (e->tripLfo (i), e->tripLfo (0)) << i;
-        EXPECT_NEAR (e->tripLfo (i + 1), 1.0f - e->tripLfo (0), 1e-6f) << i;
+        EXPECT_EQ (probe (*e).tripLfo (i), probe (*e).tripLfo (0)) << i;
+        EXPECT_NEAR (probe (*e).tripLfo (i + 1), 1.0f - probe (*e).tripLfo (0), 1e-6f) << i;
     }
 }
 
@@ -268,7 +269,7 @@ TEST (TripModulationLfoShape, WithoutDepthTheBandValuesStay)
     e->computeTripModulation (0.0f, 1.0f, 0.0f, 0.0f);
 
     for (int i = 0; i < 48; ++i)
-        EXPECT_EQ (e->tripLfo (i), 0.5f) << i;
+        EXPECT_EQ (probe (*e).tripLfo (i), 0.5f) << i;
 }
 
 //==============================================================================
@@ -277,14 +278,14 @@ TEST (TripModulationInProcess, TripOffFadesDepthAndPanToZero)
     auto e = makeEngine();
     e->setTrip (true, false, 0.7f, 0.3f, 1.0f, 1.0f);
     runSilence (*e, 2000);
-    ASSERT_NE (e->tripDepth(), 0.0f);
+    ASSERT_NE (probe (*e).tripDepth(), 0.0f);
 
     e->setTrip (false, false, 0.7f, 0.3f, 1.0f, 1.0f);
     runSilence (*e, 877);
-    EXPECT_NE (e->tripDepth(), 0.0f); // still fading
+    EXPECT_NE (probe (*e).tripDepth(), 0.0f); // still fading
     runSilence (*e, 8);
-    EXPECT_EQ (e->tripDepth(), 0.0f);
-    EXPECT_EQ (e->tripPan(), 0.0f);
+    EXPECT_EQ (probe (*e).tripDepth(), 0.0f);
+    EXPECT_EQ (probe (*e).tripPan(), 0.0f);
 }
 
 TEST (TripModulationInProcess, PanOnlyTripKeepsTheBankLevelAndMovesTheImage)

@@ -1,4 +1,5 @@
 #include "ChainFixture.h"
+#include "BandFilterEngineProbe.h"
 
 using namespace kelvane::testing;
 
@@ -103,8 +104,8 @@ TEST_F (TripSyncTest, DefaultSyncedSpeedShowsFourBarsAndCyclesInEightSeconds)
     for (int i = 0; i < 8 * 48000 / 256; ++i)
         block (processor);
 
-    EXPECT_EQ (processor.engine.tripCycle(), 1u);
-    EXPECT_NEAR (processor.engine.tripPhase(), blockAdvance (0.125), 1.0e-6);
+    EXPECT_EQ (probe (processor.engine).tripCycle(), 1u);
+    EXPECT_NEAR (probe (processor.engine).tripPhase(), blockAdvance (0.125), 1.0e-6);
 }
 
 TEST_F (TripSyncTest, ThePhaseFollowsTheHostsPosition)
@@ -118,21 +119,21 @@ TEST_F (TripSyncTest, ThePhaseFollowsTheHostsPosition)
 
     transport.quarterNotes = 6.0;
     block (processor);
-    EXPECT_EQ (processor.engine.tripCycle(), 1u);
-    EXPECT_NEAR (processor.engine.tripPhase(), 0.5 + blockAdvance (0.5), 1.0e-9);
+    EXPECT_EQ (probe (processor.engine).tripCycle(), 1u);
+    EXPECT_NEAR (probe (processor.engine).tripPhase(), 0.5 + blockAdvance (0.5), 1.0e-9);
 
     // A jump of the transport moves the phase with it, whatever time has passed.
     transport.quarterNotes = 101.0;
     block (processor);
-    EXPECT_EQ (processor.engine.tripCycle(), 25u);
-    EXPECT_NEAR (processor.engine.tripPhase(), 0.25 + blockAdvance (0.5), 1.0e-9);
+    EXPECT_EQ (probe (processor.engine).tripCycle(), 25u);
+    EXPECT_NEAR (probe (processor.engine).tripPhase(), 0.25 + blockAdvance (0.5), 1.0e-9);
 
     // Without a position in beats the time in seconds places it.
     transport.quarterNotes = {};
     transport.seconds = 3.0;
     block (processor);
-    EXPECT_EQ (processor.engine.tripCycle(), 1u);
-    EXPECT_NEAR (processor.engine.tripPhase(), 0.5 + blockAdvance (0.5), 1.0e-9);
+    EXPECT_EQ (probe (processor.engine).tripCycle(), 1u);
+    EXPECT_NEAR (probe (processor.engine).tripPhase(), 0.5 + blockAdvance (0.5), 1.0e-9);
 
     processor.setPlayHead (nullptr);
 }
@@ -149,7 +150,7 @@ TEST_F (TripSyncTest, TripPhaseRunsTheSyncedPhaseBackwards)
     prepare (processor);
 
     block (processor);
-    EXPECT_NEAR (processor.engine.tripPhase(), 0.75 - blockAdvance (0.5), 1.0e-9) << "-1/4 wrapped, then backwards";
+    EXPECT_NEAR (probe (processor.engine).tripPhase(), 0.75 - blockAdvance (0.5), 1.0e-9) << "-1/4 wrapped, then backwards";
 
     processor.setPlayHead (nullptr);
 }
@@ -167,12 +168,12 @@ TEST_F (TripSyncTest, WhileStoppedThePhaseRunsOnFreely)
 
     block (processor);
     block (processor);
-    EXPECT_EQ (processor.engine.tripCycle(), 0u);
-    EXPECT_NEAR (processor.engine.tripPhase(), 2.0 * blockAdvance (2.0), 1.0e-9);
+    EXPECT_EQ (probe (processor.engine).tripCycle(), 0u);
+    EXPECT_NEAR (probe (processor.engine).tripPhase(), 2.0 * blockAdvance (2.0), 1.0e-9);
 
     transport.available = false; // a host without a transport: 120 bpm, stopped
     block (processor);
-    EXPECT_NEAR (processor.engine.tripPhase(), 3.0 * blockAdvance (2.0), 1.0e-9);
+    EXPECT_NEAR (probe (processor.engine).tripPhase(), 3.0 * blockAdvance (2.0), 1.0e-9);
 
     processor.setPlayHead (nullptr);
 }
@@ -204,7 +205,7 @@ TEST_F (TripSyncTest, ATransportReportingNonsenseLeavesThePhaseUsable)
 
     block (processor);
     EXPECT_FLOAT_EQ (processor.engine.tripSpeed(), 0.125f) << "120 bpm stands in";
-    EXPECT_TRUE (std::isfinite (processor.engine.tripPhase()));
+    EXPECT_TRUE (std::isfinite (probe (processor.engine).tripPhase()));
 
     processor.setPlayHead (nullptr);
 }

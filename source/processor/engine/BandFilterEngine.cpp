@@ -810,9 +810,6 @@ const BandFilterEngine::SectionBank& BandFilterEngine::bank (Section s) const no
     return const_cast<BandFilterEngine*> (this)->bank (s);
 }
 
-float BandFilterEngine::bandLevelTarget (int band) const noexcept { return validBand (band) ? levelRamps.target[band] : 0.0f; }
-float BandFilterEngine::bandLevel (int band) const noexcept       { return validBand (band) ? levelRamps.current[band] : 0.0f; }
-
 float BandFilterEngine::displayAnalysis (int band) const noexcept
 {
     return validBand (band) ? displayAnalysisValues[(size_t) band].load (std::memory_order_relaxed) : 0.0f;
@@ -828,38 +825,3 @@ float BandFilterEngine::displayLevels (int band) const noexcept
     return validBand (band) ? displayLevelValues[(size_t) band].load (std::memory_order_relaxed) : 0.0f;
 }
 
-float BandFilterEngine::bandCentre (int band) const noexcept        { return validBand (band) ? centres[(size_t) band] : 0.0f; }
-float BandFilterEngine::bandLowEdge (int band) const noexcept       { return validBand (band) ? lowEdges[(size_t) band] : 0.0f; }
-float BandFilterEngine::bandHighEdge (int band) const noexcept      { return validBand (band) ? highEdges[(size_t) band] : 0.0f; }
-float BandFilterEngine::warpedCentre (int band) const noexcept      { return validBand (band) ? warpedCentres[(size_t) band] : 0.0f; }
-float BandFilterEngine::warpedLow (int band) const noexcept         { return validBand (band) ? warpedLows[(size_t) band] : 0.0f; }
-float BandFilterEngine::warpedHigh (int band) const noexcept        { return validBand (band) ? warpedHighs[(size_t) band] : 0.0f; }
-float BandFilterEngine::peakNormalisation (int band) const noexcept { return validBand (band) ? normalisation[band] : 0.0f; }
-float BandFilterEngine::noteFrequency (int band) const noexcept     { return validBand (band) ? noteFrequencies[(size_t) band] : 0.0f; }
-float BandFilterEngine::tripLfo (int band) const noexcept           { return validBand (band) ? tripLfoValues[band] : 0.0f; }
-float BandFilterEngine::analysis (int band) const noexcept          { return validBand (band) ? analysisEnergy[band] : 0.0f; }
-int BandFilterEngine::phaseOrder (int band) const noexcept          { return validBand (band) ? phaseOrderTable[(size_t) band] : 0; }
-float BandFilterEngine::panLeftGain (int parity) const noexcept     { return panLeft[(size_t) (parity & 1)]; }
-float BandFilterEngine::panRightGain (int parity) const noexcept    { return panRight[(size_t) (parity & 1)]; }
-
-float BandFilterEngine::sectionCutoff (int band, Section s) const noexcept { return validBand (band) ? bank (s).cutoff[band] : 0.0f; }
-float BandFilterEngine::sectionQ (int band, Section s) const noexcept      { return validBand (band) ? bank (s).q[band] : 0.0f; }
-float BandFilterEngine::sectionG (int band, Section s) const noexcept      { return validBand (band) ? bank (s).g[band] : 0.0f; }
-
-LinearRamp BandFilterEngine::ringRamp (int band) const noexcept
-{
-    const int b = std::clamp (band, 0, numBands - 1);
-    LinearRamp r;
-    r.sampleRate = ringRamps.sampleRate;
-    r.current = ringRamps.current[b];
-    r.target = ringRamps.target[b];
-    r.step = ringRamps.step[b];
-    r.remaining = ringRamps.remaining[b];
-    r.length = ringRamps.length[b];
-    return r;
-}
-
-double BandFilterEngine::compensationBin (int bin) const noexcept
-{
-    return bin >= 0 && bin < numCompensationBins ? bins[(size_t) bin] : 0.0;
-}

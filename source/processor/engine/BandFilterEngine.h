@@ -87,16 +87,8 @@ public:
 
     //==========================================================================
     // What the processor reads.
-    bool isCompensationPending() const noexcept          { return compensationPending; }
-    void clearCompensationPending() noexcept             { compensationPending = false; }
-    const LinearRamp& slopeMixRamp() const noexcept      { return slopeMix; }
-    const LinearRamp& levelCompensationRamp() const noexcept { return levelCompensation; }
-    float bandLevelTarget (int band) const noexcept;
-    float bandLevel (int band) const noexcept; // the level ramp's current value
     bool isMidiGrid() const noexcept                     { return midiGrid; }
-    int shift() const noexcept                           { return shiftSemitones; }
     float tripSpeed() const noexcept                     { return tripSpeedHz; }
-    bool isTripReversed() const noexcept                 { return tripReversed; }
     double getSampleRate() const noexcept                { return sampleRate; }
     int getOversamplingFactor() const noexcept           { return factor; }
     uint64_t ringModBands() const noexcept               { return ringMaskRequested.load (std::memory_order_relaxed); }
@@ -107,41 +99,6 @@ public:
     float displayLevels (int band) const noexcept;
     float displayTripDepth() const noexcept              { return displayTripDepthValue.load (std::memory_order_relaxed); }
     float displayTripPan() const noexcept                { return displayTripPanValue.load (std::memory_order_relaxed); }
-
-    //==========================================================================
-    // Inspection, for tests and diagnostics.
-    float bandCentre (int band) const noexcept;
-    float bandLowEdge (int band) const noexcept;
-    float bandHighEdge (int band) const noexcept;
-    float warpedCentre (int band) const noexcept;
-    float warpedLow (int band) const noexcept;
-    float warpedHigh (int band) const noexcept;
-    float peakNormalisation (int band) const noexcept;
-    float sectionCutoff (int band, Section) const noexcept;
-    float sectionQ (int band, Section) const noexcept;
-    float sectionG (int band, Section) const noexcept;
-    float noteFrequency (int band) const noexcept;
-    float tripLfo (int band) const noexcept;
-    float analysis (int band) const noexcept;
-    float panLeftGain (int parity) const noexcept;
-    float panRightGain (int parity) const noexcept;
-    int phaseOrder (int band) const noexcept;
-    LinearRamp ringRamp (int band) const noexcept; // a copy: the bank keeps them as arrays
-    uint64_t pendingGridReturns() const noexcept         { return pendingGridReturn; }
-    uint64_t appliedRingModBands() const noexcept        { return ringMaskApplied; }
-    uint64_t compensationDirtyMask() const noexcept      { return compensationDirty; }
-    double compensationBinSampleRate() const noexcept    { return binSampleRate; }
-    double compensationBin (int bin) const noexcept;
-    float resonanceTarget() const noexcept               { return resonanceTargetValue; }
-    float resonanceSmoothed() const noexcept             { return resonanceSmoothedValue; }
-    double tripPhase() const noexcept                    { return tripPhaseValue; }
-    uint64_t tripCycle() const noexcept                  { return tripCycleValue; }
-    float tripDepth() const noexcept                     { return tripDepthValue; }
-    float tripPan() const noexcept                       { return tripPanValue; }
-    int lfoCounter() const noexcept                      { return lfoCounterValue; }
-    const LinearRamp& inputGainRamp() const noexcept     { return inputGain; }
-    const LinearRamp& bankAmountRamp() const noexcept    { return bankAmount; }
-    const LinearRamp& carrierOffsetRamp() const noexcept { return carrierOffset; }
 
     // rnd(n) of the pan's random walk: top 24 bits of SplitMix64 seeded with n, as -1..1.
     static float tripRandom (uint64_t n) noexcept;
@@ -155,6 +112,7 @@ public:
 
 private:
     friend struct BandKernel;
+    friend struct BandFilterEngineProbe; // tests look inside
 
     // Ticked controls of one sample, shared by all bands.
     struct SampleControls

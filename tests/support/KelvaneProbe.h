@@ -1,0 +1,19 @@
+#pragma once
+
+#include "processor/Kelvane.h"
+
+// What the tests read and call inside the processor, which hosts and the
+// editor never need.
+struct KelvaneProbe
+{
+    static std::atomic<uint64_t>& dirtyBands (Kelvane& p) noexcept        { return p.dirtyBands; }
+    static std::atomic<uint32_t>& dirtyFlags (Kelvane& p) noexcept        { return p.dirtyFlags; }
+    static std::atomic<uint8_t>& fadeInRequested (Kelvane& p) noexcept    { return p.fadeInRequested; }
+    static std::atomic<uint8_t>& noteResetRequested (Kelvane& p) noexcept { return p.noteResetRequested; }
+
+    static int oversamplingIndex (const Kelvane& p) noexcept              { return p.oversamplingIndex; }
+    static int maximumChunk (const Kelvane& p) noexcept                   { return p.maximumChunk; }
+
+    static void processCore (Kelvane& p, float* left, float* right, int numSamples) { p.processCore (left, right, numSamples); }
+    static bool handleMidiEvent (Kelvane& p, const uint8_t* data, int size)         { return p.handleMidiEvent (data, size); }
+};
