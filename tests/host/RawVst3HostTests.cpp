@@ -2,6 +2,9 @@
 
 #include "RawVst3Host.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace kelvane::testing;
 
 //==============================================================================
@@ -98,6 +101,65 @@ TEST_F (RawVst3Host, FactoryIsSharedWhileHeldAndMadeAgainAfterwards)
     PClassInfo info;
     ASSERT_EQ (fresh->getClassInfo (2, &info), kResultOk);
     EXPECT_STREQ (info.category, "Plugin Compatibility Class");
+}
+
+TEST_F (RawVst3Host, FactoryIsTakenAndReleasedFromManyThreadsAtOnce)
+{
+    // Without the fixture's references the factory comes and goes all the time.
+    factory3.reset();
+    factory.reset();
+
+    constexpr int threadCount = 8;
+    constexpr int rounds = 50000;
+
+    std::atomic<int> waiting { threadCount };
+    std::atomic<int> failures { 0 };
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back ([&, t]
+        {
+            for (--waiting; waiting.load() > 0;)
+                std::this_thread::yield();
+
+            for (int round = 0; round < rounds; ++round)
+            {
+                // Uneven pauses let the count drop to zero often, so that
+                // last releases meet new acquires.
+                for (int pause = (round + t) % 4; pause > 0; --pause)
+                    std::this_thread::yield();
+
+                Ref<IPluginFactory> taken (getFactory());
+
+                if (! taken)
+                {
+                    ++failures;
+                    continue;
+                }
+
+                // Now and then a host reads the class table on the way.
+                if (round % 64 == t)
+                {
+                    PClassInfo juceClass, ourClass;
+
+                    if (taken->countClasses() != 3
+                        || taken->getClassInfo (0, &juceClass) != kResultOk
+                        || taken->getClassInfo (2, &ourClass) != kResultOk
+                        || std::strcmp (juceClass.category, expectedClasses[0].category) != 0
+                        || std::strcmp (ourClass.category, expectedClasses[2].category) != 0)
+                        ++failures;
+                }
+            }
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (failures.load(), 0);
+
+    Ref<IPluginFactory> after (getFactory());
+    ASSERT_TRUE (after);
+    EXPECT_EQ (after->countClasses(), 3);
 }
 
 TEST_F (RawVst3Host, CompatibilityClassAnswersAnEmptyJsonArray)
