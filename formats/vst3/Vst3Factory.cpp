@@ -116,6 +116,7 @@ namespace
 
     class KelvaneFactory;
 
+    // Guards currentFactory and every reference taken on or dropped from JUCE's factory.
     std::mutex factoryLock;
     KelvaneFactory* currentFactory = nullptr;
 
@@ -131,14 +132,15 @@ namespace
             compatibilityInfoW.fromAscii (compatibilityInfo);
         }
 
+        // JUCE's GetPluginFactory reads and its factory's destructor clears an
+        // unguarded global, so its last release must not overlap an acquire.
+        // Nothing under factoryLock releases one of ours, so this never waits on itself.
         ~KelvaneFactory() override
         {
-            {
-                const std::lock_guard<std::mutex> lock (factoryLock);
+            const std::lock_guard<std::mutex> lock (factoryLock);
 
-                if (currentFactory == this)
-                    currentFactory = nullptr;
-            }
+            if (currentFactory == this)
+                currentFactory = nullptr;
 
             juceFactory->release();
         }
@@ -253,6 +255,7 @@ namespace
         PClassInfoW compatibilityInfoW;
     };
 
+    // Under factoryLock only.
     IPluginFactory3* acquireJuceFactory()
     {
         auto* factory = juceGetPluginFactory();

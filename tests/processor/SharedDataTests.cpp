@@ -41,6 +41,33 @@ namespace
         return true;
     }
 
+    // Lets a set of threads go on together, round after round.
+    class SpinBarrier
+    {
+    public:
+        explicit SpinBarrier (int threads) : count (threads) {}
+
+        // False only when the others never came.
+        bool arriveAndWait()
+        {
+            const int round = generation.load();
+
+            if (++arrived == count)
+            {
+                arrived = 0;
+                ++generation;
+                return true;
+            }
+
+            return waitUntil ([&] { return generation.load() != round; });
+        }
+
+    private:
+        const int count;
+        std::atomic<int> arrived { 0 };
+        std::atomic<int> generation { 0 };
+    };
+
     bool workerIdle (SharedData& worker)
     {
         return ! worker.isThreadRunning();
@@ -252,6 +279,178 @@ TEST (SharedData, LastOwnerLeavingWhileAJobWaitsForTheMessageThreadDoesNotDeadlo
 
     // The abandoned lock request is still queued; serving it now must be harmless.
     for (int i = 0; i < 10 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+}
+
+TEST (SharedData, AJobOutlivingTheStopWaitKeepsItsWorkerAliveUntilItsThreadEnds)
+{
+    auto worker = SharedData::getShared();
+    worker->setStopWait (20);
+    SharedData* const stuck = worker.get();
+
+    std::atomic<bool> started { false };
+    std::atomic<bool> letGo { false };
+    std::atomic<bool> finished { false };
+    std::atomic<bool> toldToExit { false };
+    std::atomic<float> written { 0.0f };
+
+    worker->startUpdate (0.0f, 0.0f, [&, stuck]
+    {
+        started = true;
+
+        // Deaf to the exit request, and never at a point where a thread could be cancelled.
+        while (! letGo.load())
+            std::this_thread::yield();
+
+        // Its own worker's members, after the last reference is gone.
+        toldToExit = stuck->threadShouldExit();
+        stuck->brightness.store (stuck->contrast.load() + 0.5f);
+        written = stuck->brightness.load();
+        finished = true;
+    });
+
+    // Queued behind the stuck job; it never runs, since the worker is told to
+    // stop first, and it goes only when the worker itself goes.
+    auto queuedState = std::make_shared<int> (0);
+    std::weak_ptr<int> queued = queuedState;
+    worker->startUpdate (0.0f, 0.125f, [state = std::move (queuedState)] { ++*state; });
+
+    ASSERT_TRUE (waitUntil ([&] { return started.load(); }));
+    worker.reset();
+
+    EXPECT_FALSE (finished.load());
+    EXPECT_FALSE (queued.expired()) << "freed while its thread still runs";
+
+    // The next caller gets a new, working worker.
+    auto fresh = SharedData::getShared();
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_NE (fresh.get(), stuck);
+    EXPECT_EQ (fresh->brightness.load(), 0.0f);
+    EXPECT_EQ (fresh->contrast.load(), 0.0f);
+
+    std::atomic<bool> freshRan { false };
+    fresh->startUpdate (0.0f, 0.0f, [&] { freshRan = juce::Thread::getCurrentThread() == fresh.get(); });
+    ASSERT_TRUE (waitUntil ([&] { return freshRan.load() && workerIdle (*fresh); }));
+
+    letGo = true;
+    ASSERT_TRUE (waitUntil ([&] { return finished.load(); }));
+    EXPECT_TRUE (toldToExit.load());
+    EXPECT_EQ (written.load(), 0.125f + 0.5f);
+
+    // Reclaimed through the registry once its thread has ended.
+    ASSERT_TRUE (waitUntil ([&] { SharedData::getShared(); return queued.expired(); }));
+    EXPECT_EQ (SharedData::getShared(), fresh);
+}
+
+TEST (SharedData, AJobMayHoldTheLastReferenceToItsOwnWorker)
+{
+    std::weak_ptr<SharedData> watch;
+    std::weak_ptr<int> queued;
+    std::atomic<bool> letGo { false };
+    std::atomic<bool> ran { false };
+
+    {
+        auto worker = SharedData::getShared();
+        watch = worker;
+
+        worker->startUpdate (0.0f, 0.0f, [&letGo, &ran, owner = worker]
+        {
+            while (! letGo.load())
+                std::this_thread::yield();
+
+            ran = owner->getThreadName() == "KelvaneGraphicUpdate";
+        });
+
+        auto queuedState = std::make_shared<int> (0);
+        queued = queuedState;
+        worker->startUpdate (0.0f, 0.0f, [state = std::move (queuedState)] { ++*state; });
+    }
+
+    // The job's copy is now the only reference; it goes on the worker thread.
+    letGo = true;
+    ASSERT_TRUE (waitUntil ([&] { return watch.expired(); }));
+    EXPECT_TRUE (ran.load());
+
+    ASSERT_TRUE (waitUntil ([&] { SharedData::getShared(); return queued.expired(); }));
+
+    auto fresh = SharedData::getShared();
+    std::atomic<bool> freshRan { false };
+    fresh->startUpdate (0.0f, 0.0f, [&] { freshRan = true; });
+    ASSERT_TRUE (waitUntil ([&] { return freshRan.load() && workerIdle (*fresh); }));
+}
+
+TEST (SharedData, ThreadsReleasingABusyWorkerAtOnceNeverFreeItUnderItsJob)
+{
+    constexpr int threadCount = 4;
+    constexpr int rounds = 40;
+
+    SpinBarrier barrier (threadCount);
+    std::atomic<int> released { 0 };
+    std::atomic<int> started { 0 };
+    std::atomic<int> finished { 0 };
+    std::atomic<int> sharedOne { 0 };
+    std::atomic<int> stuck { 0 };
+    std::atomic<SharedData*> roundWorker { nullptr };
+
+    // Every job holds a copy; it expires once no job is left anywhere.
+    auto token = std::make_shared<int> (0);
+    std::weak_ptr<int> anyJobLeft = token;
+
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back ([&, t, token]
+        {
+            for (int r = 0; r < rounds; ++r)
+            {
+                if (! barrier.arriveAndWait()) { ++stuck; return; }
+
+                auto worker = SharedData::getShared();
+
+                if (t == 0)
+                {
+                    roundWorker = worker.get();
+                    worker->setStopWait (0);
+                    SharedData* const raw = worker.get();
+                    const int everyoneGone = (r + 1) * threadCount;
+
+                    // Runs on until every thread has let go, then touches its worker.
+                    worker->startUpdate (0.0f, 0.0f, [&, raw, token, everyoneGone]
+                    {
+                        ++started;
+
+                        while (released.load() < everyoneGone)
+                            std::this_thread::yield();
+
+                        raw->contrast.store (raw->brightness.load() + 1.0f);
+
+                        if (raw->contrast.load() == 1.0f && raw->threadShouldExit())
+                            ++finished;
+                    });
+
+                    if (! waitUntil ([&] { return started.load() > r; })) { ++stuck; return; }
+                }
+
+                if (! barrier.arriveAndWait()) { ++stuck; return; }
+
+                if (worker.get() == roundWorker.load())
+                    ++sharedOne;
+
+                // All at once; the last of these finds the job still running.
+                worker.reset();
+                ++released;
+            }
+        });
+
+    token.reset();
+
+    for (auto& t : threads)
+        t.join();
+
+    ASSERT_EQ (stuck.load(), 0);
+    ASSERT_TRUE (waitUntil ([&] { SharedData::getShared(); return anyJobLeft.expired(); }));
+    EXPECT_EQ (sharedOne.load(), threadCount * rounds);
+    EXPECT_EQ (started.load(), rounds);
+    EXPECT_EQ (finished.load(), rounds);
 }
 
 //==============================================================================

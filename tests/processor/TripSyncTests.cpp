@@ -1,6 +1,10 @@
 #include "ChainFixture.h"
 #include "BandFilterEngineProbe.h"
 
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 using namespace kelvane::testing;
 
 namespace
@@ -206,6 +210,214 @@ TEST_F (TripSyncTest, ATransportReportingNonsenseLeavesThePhaseUsable)
     block (processor);
     EXPECT_FLOAT_EQ (processor.engine.tripSpeed(), 0.125f) << "120 bpm stands in";
     EXPECT_TRUE (std::isfinite (probe (processor.engine).tripPhase()));
+
+    processor.setPlayHead (nullptr);
+}
+
+//==============================================================================
+// Positions far beyond any song: the cycle count saturates at the int64 range.
+namespace
+{
+    constexpr int64_t mostCycles = std::numeric_limits<int64_t>::max();
+    constexpr int64_t leastCycles = std::numeric_limits<int64_t>::min();
+
+    const double twoTo62 = std::ldexp (1.0, 62);
+    const double twoTo63 = std::ldexp (1.0, 63);
+    const double twoTo64 = std::ldexp (1.0, 64);
+
+    constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+
+    // Whole cycles and phase run since the cycle count stood at `from`, across the wrap of the count.
+    double advanceFrom (int64_t from, const BandFilterEngine& e)
+    {
+        return (double) (int64_t) (e.tripCycle() - (uint64_t) from) + e.tripPhase();
+    }
+
+    void runEngine (BandFilterEngine& e, int numSamples)
+    {
+        std::vector<float> left ((size_t) numSamples, 0.1f), right ((size_t) numSamples, 0.1f);
+        e.process (left.data(), right.data(), nullptr, nullptr, numSamples);
+    }
+}
+
+TEST (TripPosition, PositionsPastTheInt64RangeSaturateTheCycleCountAndTheModulatorRunsOn)
+{
+    struct Case { double position; bool reversed; int64_t cycle; };
+    const Case cases[] = {
+        { twoTo62, false, int64_t { 1 } << 62 },
+        { twoTo63, false, mostCycles },
+        { twoTo64, false, mostCycles },
+        { 1.0e300, false, mostCycles },
+        { -1.0e300, false, leastCycles },
+        { twoTo62, true, -(int64_t { 1 } << 62) },
+        { twoTo63, true, leastCycles },  // -2^63 itself fits
+        { twoTo64, true, leastCycles },
+        { 1.0e300, true, leastCycles },
+        { -1.0e300, true, mostCycles },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.position << (c.reversed ? " reversed" : ""));
+
+        BandFilterEngine e;
+        e.prepare (44100.0, 1);
+        e.setTrip (true, c.reversed, 0.5f, 1.0f, 1.0f, 1.0f);
+        e.setTripSpeedHz (441.0); // a hundredth of a cycle per sample
+        runEngine (e, 3);
+        ASSERT_NE (e.lfoCounter(), 0);
+
+        e.setLfoPhase (c.position);
+        EXPECT_EQ (e.tripCycle(), (uint64_t) c.cycle);
+        EXPECT_EQ (e.tripPhase(), 0.0) << "a double this large has no fraction";
+        EXPECT_EQ (e.lfoCounter(), 0);
+
+        runEngine (e, 250);
+        EXPECT_NEAR (advanceFrom (c.cycle, e), c.reversed ? -2.5 : 2.5, 1.0e-9);
+        EXPECT_GE (e.tripPhase(), 0.0);
+        EXPECT_LT (e.tripPhase(), 1.0);
+        EXPECT_TRUE (std::isfinite (e.tripPan()));
+    }
+}
+
+TEST (TripPosition, PositionsWithinTheInt64RangeKeepTheirExactCycleAndPhase)
+{
+    struct Case { double position; int64_t cycle; double phase; };
+    const Case cases[] = {
+        { -twoTo63, leastCycles, 0.0 },
+        { std::nextafter (twoTo63, 0.0), mostCycles - 1023, 0.0 }, // the largest double below 2^63
+        { std::ldexp (1.0, 52) - 0.5, (int64_t { 1 } << 52) - 1, 0.5 },
+        { 0.5 - std::ldexp (1.0, 52), -(int64_t { 1 } << 52), 0.5 },
+        { -0.25, -1, 0.75 },
+    };
+
+    for (const auto& c : cases)
+    {
+        BandFilterEngine e;
+        e.prepare (44100.0, 1);
+        e.setLfoPhase (c.position);
+        EXPECT_EQ (e.tripCycle(), (uint64_t) c.cycle) << c.position;
+        EXPECT_EQ (e.tripPhase(), c.phase) << c.position;
+    }
+}
+
+TEST (TripPosition, ANonFinitePositionLeavesPhaseAndCycleWhereTheyWere)
+{
+    for (bool reversed : { false, true })
+        for (double position : { notANumber, infinity, -infinity, -notANumber })
+        {
+            SCOPED_TRACE (::testing::Message() << position << (reversed ? " reversed" : ""));
+
+            BandFilterEngine e;
+            e.prepare (44100.0, 1);
+            e.setTrip (true, reversed, 0.5f, 1.0f, 1.0f, 1.0f);
+            e.setLfoPhase (10.3);
+            runEngine (e, 5);
+
+            const auto cycle = e.tripCycle();
+            const auto phase = e.tripPhase();
+            const auto counter = e.lfoCounter();
+            ASSERT_NE (counter, 0);
+
+            e.setLfoPhase (position);
+            EXPECT_EQ (e.tripCycle(), cycle);
+            EXPECT_EQ (e.tripPhase(), phase);
+            EXPECT_EQ (e.lfoCounter(), counter);
+
+            runEngine (e, 64);
+            EXPECT_TRUE (std::isfinite (e.tripPhase()));
+            EXPECT_TRUE (std::isfinite (e.tripPan()));
+        }
+}
+
+TEST_F (TripSyncTest, HostPositionsPastTheInt64RangeSaturateTheCycleCount)
+{
+    // At "1/4" a cycle is one quarter note, so the position is the host's own.
+    struct Case { double quarterNotes; int64_t forward, backward; };
+    const Case cases[] = {
+        { twoTo62, int64_t { 1 } << 62, -(int64_t { 1 } << 62) },
+        { twoTo63, mostCycles, leastCycles },
+        { twoTo64, mostCycles, leastCycles },
+        { 1.0e300, mostCycles, leastCycles },
+        { -1.0e300, leastCycles, mostCycles },
+    };
+
+    for (bool reversed : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (::testing::Message() << c.quarterNotes << (reversed ? " reversed" : ""));
+
+            Kelvane processor;
+            Transport transport;
+            transport.quarterNotes = c.quarterNotes;
+            processor.setPlayHead (&transport);
+            processor.tripSyncParameter->setValue (1.0f);
+            processor.tripPhaseParameter->setValue (reversed ? 1.0f : 0.0f);
+            processor.tripIntensityParameter->setValue (1.0f);
+            processor.tripToPanParameter->setValue (1.0f);
+            processor.tripSpeedParameter->setValue (speedForDivision ("1/4"));
+            prepare (processor);
+
+            block (processor);
+            const auto cycle = reversed ? c.backward : c.forward;
+            EXPECT_NEAR (advanceFrom (cycle, processor.engine), (reversed ? -1.0 : 1.0) * blockAdvance (2.0), 1.0e-9);
+            EXPECT_TRUE (std::isfinite (processor.engine.tripPan()));
+
+            // Placed there again by the next block, not carried on from the last.
+            block (processor);
+            EXPECT_NEAR (advanceFrom (cycle, processor.engine), (reversed ? -1.0 : 1.0) * blockAdvance (2.0), 1.0e-9);
+
+            processor.setPlayHead (nullptr);
+        }
+}
+
+TEST_F (TripSyncTest, HostTimesPastTheInt64RangeSaturateTheCycleCount)
+{
+    // Without a position in beats the time in seconds places the phase.
+    struct Case { double seconds; int64_t cycle; };
+    const Case cases[] = { { 1.0e300, mostCycles }, { -1.0e300, leastCycles }, { twoTo64, mostCycles } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.seconds);
+
+        Kelvane processor;
+        Transport transport;
+        transport.seconds = c.seconds;
+        processor.setPlayHead (&transport);
+        processor.tripSyncParameter->setValue (1.0f);
+        processor.tripSpeedParameter->setValue (speedForDivision ("1/4"));
+        prepare (processor);
+
+        block (processor);
+        EXPECT_NEAR (advanceFrom (c.cycle, processor.engine), blockAdvance (2.0), 1.0e-9);
+
+        processor.setPlayHead (nullptr);
+    }
+}
+
+TEST_F (TripSyncTest, APositionThatOverflowsOnTheWayToTheEngineLeavesThePhaseRunningFreely)
+{
+    // Finite from the host, but infinite once turned into "1/64" cycles.
+    Kelvane processor;
+    Transport transport;
+    transport.quarterNotes = std::numeric_limits<double>::max();
+    processor.setPlayHead (&transport);
+    processor.tripSyncParameter->setValue (1.0f);
+    processor.tripSpeedParameter->setValue (speedForDivision ("1/64"));
+    prepare (processor);
+
+    block (processor);
+    block (processor);
+    EXPECT_EQ (processor.engine.tripCycle(), 0u);
+    EXPECT_NEAR (processor.engine.tripPhase(), 2.0 * blockAdvance (32.0), 1.0e-9);
+
+    // A sane position takes over again.
+    transport.quarterNotes = 1.0;
+    block (processor);
+    EXPECT_EQ (processor.engine.tripCycle(), 16u);
+    EXPECT_NEAR (processor.engine.tripPhase(), blockAdvance (32.0), 1.0e-9);
 
     processor.setPlayHead (nullptr);
 }

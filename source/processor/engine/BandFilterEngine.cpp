@@ -566,9 +566,20 @@ void BandFilterEngine::setTrip (bool on, bool reversed, float speed, float shape
 
 void BandFilterEngine::setLfoPhase (double position) noexcept
 {
+    // No cycle to take from it: the modulator runs on where it was.
+    if (! std::isfinite (position))
+        return;
+
     const double x = tripReversed ? -position : position;
     const double whole = std::floor (x);
-    tripCycleValue = (uint64_t) (int64_t) whole;
+
+    // The cycle count saturates at the int64 range; converting beyond it is undefined.
+    constexpr double int64End = 9223372036854775808.0; // 2^63, the first whole number past INT64_MAX
+    const int64_t cycle = whole >= int64End ? INT64_MAX
+                        : whole < -int64End ? INT64_MIN
+                                            : (int64_t) whole;
+
+    tripCycleValue = (uint64_t) cycle;
     tripPhaseValue = x - whole;
     lfoCounterValue = 0;
 }
