@@ -231,7 +231,7 @@ namespace
     // Whole cycles and phase run since the cycle count stood at `from`, across the wrap of the count.
     double advanceFrom (int64_t from, const BandFilterEngine& e)
     {
-        return (double) (int64_t) (e.tripCycle() - (uint64_t) from) + e.tripPhase();
+        return (double) (int64_t) (probe (e).tripCycle() - (uint64_t) from) + probe (e).tripPhase();
     }
 
     void runEngine (BandFilterEngine& e, int numSamples)
@@ -266,18 +266,18 @@ TEST (TripPosition, PositionsPastTheInt64RangeSaturateTheCycleCountAndTheModulat
         e.setTrip (true, c.reversed, 0.5f, 1.0f, 1.0f, 1.0f);
         e.setTripSpeedHz (441.0); // a hundredth of a cycle per sample
         runEngine (e, 3);
-        ASSERT_NE (e.lfoCounter(), 0);
+        ASSERT_NE (probe (e).lfoCounter(), 0);
 
         e.setLfoPhase (c.position);
-        EXPECT_EQ (e.tripCycle(), (uint64_t) c.cycle);
-        EXPECT_EQ (e.tripPhase(), 0.0) << "a double this large has no fraction";
-        EXPECT_EQ (e.lfoCounter(), 0);
+        EXPECT_EQ (probe (e).tripCycle(), (uint64_t) c.cycle);
+        EXPECT_EQ (probe (e).tripPhase(), 0.0) << "a double this large has no fraction";
+        EXPECT_EQ (probe (e).lfoCounter(), 0);
 
         runEngine (e, 250);
         EXPECT_NEAR (advanceFrom (c.cycle, e), c.reversed ? -2.5 : 2.5, 1.0e-9);
-        EXPECT_GE (e.tripPhase(), 0.0);
-        EXPECT_LT (e.tripPhase(), 1.0);
-        EXPECT_TRUE (std::isfinite (e.tripPan()));
+        EXPECT_GE (probe (e).tripPhase(), 0.0);
+        EXPECT_LT (probe (e).tripPhase(), 1.0);
+        EXPECT_TRUE (std::isfinite (probe (e).tripPan()));
     }
 }
 
@@ -297,8 +297,8 @@ TEST (TripPosition, PositionsWithinTheInt64RangeKeepTheirExactCycleAndPhase)
         BandFilterEngine e;
         e.prepare (44100.0, 1);
         e.setLfoPhase (c.position);
-        EXPECT_EQ (e.tripCycle(), (uint64_t) c.cycle) << c.position;
-        EXPECT_EQ (e.tripPhase(), c.phase) << c.position;
+        EXPECT_EQ (probe (e).tripCycle(), (uint64_t) c.cycle) << c.position;
+        EXPECT_EQ (probe (e).tripPhase(), c.phase) << c.position;
     }
 }
 
@@ -315,19 +315,19 @@ TEST (TripPosition, ANonFinitePositionLeavesPhaseAndCycleWhereTheyWere)
             e.setLfoPhase (10.3);
             runEngine (e, 5);
 
-            const auto cycle = e.tripCycle();
-            const auto phase = e.tripPhase();
-            const auto counter = e.lfoCounter();
+            const auto cycle = probe (e).tripCycle();
+            const auto phase = probe (e).tripPhase();
+            const auto counter = probe (e).lfoCounter();
             ASSERT_NE (counter, 0);
 
             e.setLfoPhase (position);
-            EXPECT_EQ (e.tripCycle(), cycle);
-            EXPECT_EQ (e.tripPhase(), phase);
-            EXPECT_EQ (e.lfoCounter(), counter);
+            EXPECT_EQ (probe (e).tripCycle(), cycle);
+            EXPECT_EQ (probe (e).tripPhase(), phase);
+            EXPECT_EQ (probe (e).lfoCounter(), counter);
 
             runEngine (e, 64);
-            EXPECT_TRUE (std::isfinite (e.tripPhase()));
-            EXPECT_TRUE (std::isfinite (e.tripPan()));
+            EXPECT_TRUE (std::isfinite (probe (e).tripPhase()));
+            EXPECT_TRUE (std::isfinite (probe (e).tripPan()));
         }
 }
 
@@ -362,7 +362,7 @@ TEST_F (TripSyncTest, HostPositionsPastTheInt64RangeSaturateTheCycleCount)
             block (processor);
             const auto cycle = reversed ? c.backward : c.forward;
             EXPECT_NEAR (advanceFrom (cycle, processor.engine), (reversed ? -1.0 : 1.0) * blockAdvance (2.0), 1.0e-9);
-            EXPECT_TRUE (std::isfinite (processor.engine.tripPan()));
+            EXPECT_TRUE (std::isfinite (probe (processor.engine).tripPan()));
 
             // Placed there again by the next block, not carried on from the last.
             block (processor);
@@ -410,14 +410,38 @@ TEST_F (TripSyncTest, APositionThatOverflowsOnTheWayToTheEngineLeavesThePhaseRun
 
     block (processor);
     block (processor);
-    EXPECT_EQ (processor.engine.tripCycle(), 0u);
-    EXPECT_NEAR (processor.engine.tripPhase(), 2.0 * blockAdvance (32.0), 1.0e-9);
+    EXPECT_EQ (probe (processor.engine).tripCycle(), 0u);
+    EXPECT_NEAR (probe (processor.engine).tripPhase(), 2.0 * blockAdvance (32.0), 1.0e-9);
 
     // A sane position takes over again.
     transport.quarterNotes = 1.0;
     block (processor);
-    EXPECT_EQ (processor.engine.tripCycle(), 16u);
-    EXPECT_NEAR (processor.engine.tripPhase(), blockAdvance (32.0), 1.0e-9);
+    EXPECT_EQ (probe (processor.engine).tripCycle(), 16u);
+    EXPECT_NEAR (probe (processor.engine).tripPhase(), blockAdvance (32.0), 1.0e-9);
 
     processor.setPlayHead (nullptr);
+}
+
+TEST_F (TripSyncTest, AnAbsurdHostTempoKeepsTheModulatorRunning)
+{
+    for (const double bpm : { 1.0e300, 1.0e12, 3.0e38 })
+    {
+        Kelvane processor;
+        Transport transport;
+        transport.bpm = bpm;
+        transport.playing = false;
+        processor.setPlayHead (&transport);
+        processor.tripSyncParameter->setValue (1.0f);
+        processor.tripSpeedParameter->setValue (1.0f); // "1/64": the fastest division
+        processor.tripIntensityParameter->setValue (1.0f);
+        prepare (processor);
+
+        for (int i = 0; i < 8; ++i)
+            block (processor);
+
+        EXPECT_LE (processor.engine.tripSpeed(), 1.0e6f) << bpm;
+        EXPECT_GE (probe (processor.engine).tripPhase(), 0.0) << bpm;
+        EXPECT_LT (probe (processor.engine).tripPhase(), 1.0) << bpm;
+        processor.setPlayHead (nullptr);
+    }
 }

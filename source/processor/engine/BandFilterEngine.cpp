@@ -586,6 +586,9 @@ void BandFilterEngine::setLfoPhase (double position) noexcept
 
 void BandFilterEngine::setTripSpeedHz (double hz) noexcept
 {
+    // A tempo no host means (1e300 bpm) must not overflow the cycle count.
+    hz = hz > 0.0 ? std::min (hz, kelvane::trip::maximumSyncedRateHz) : 0.0;
+
     if (hz != (double) tripSpeedHz)
     {
         tripSpeedHz = (float) hz;

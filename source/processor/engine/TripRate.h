@@ -36,6 +36,11 @@ namespace kelvane::trip
         return (int) std::nearbyint (scaled); // the default rounding mode: ties to even
     }
 
+    // The fastest the modulator runs when synced to a host tempo: far beyond
+    // any music, and slow enough that the phase never jumps by more whole
+    // cycles per sample than its count can take.
+    inline constexpr double maximumSyncedRateHz = 1.0e6;
+
     // Free-running rate in Hz: logarithmic from 0.01 Hz to 2000 Hz.
     inline float freeRateHz (float normalisedSpeed) noexcept
     {
