@@ -298,7 +298,13 @@ TEST_F (KelvaneTest, NoParameterTakesANonFiniteValue)
         parameter->setValue (std::nanf (""));
         parameter->setValue (-INFINITY);
 
-        // Switches and choices read those words as words; everything else stays.
+        // A non-finite value set directly changes nothing; typed "inf"
+        // clamps like any value out of range.
+        parameter->setValue (before[(size_t) i]);
+        parameter->setValue (parameter->getValueForText ("nan"));
+        parameter->setValue (std::nanf (""));
+        parameter->setValue (INFINITY);
+
         if (! parameter->isDiscrete())
             EXPECT_EQ (parameter->getValue(), before[(size_t) i]) << parameter->getName (50);
     }

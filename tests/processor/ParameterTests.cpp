@@ -233,14 +233,12 @@ TEST (TavricParameters, NonFiniteValuesAndTextsLeaveTheValueWhereItWas)
         {
             const float forText = parameter->getValueForText (text);
             EXPECT_TRUE (std::isfinite (forText)) << parameter->getName (50) << " \"" << text << "\"";
-
-            // The float kinds stay put, but for minus infinity decibels, which
-            // is silence; a choice or switch reads its own words.
-            const bool silence = parameter == &gain && juce::String (text).startsWith ("-") && ! juce::String (text).contains ("nan");
-
-            if (dynamic_cast<TavricParameterFloat*> (parameter) != nullptr && ! silence)
-                EXPECT_EQ (forText, before) << parameter->getName (50) << " \"" << text << "\"";
         }
+
+        // "nan" leaves a float parameter where it was; a choice or switch reads its own words.
+        if (dynamic_cast<TavricParameterFloat*> (parameter) != nullptr)
+            for (const auto* text : { "nan", "-nan", "NaN" })
+                EXPECT_EQ (parameter->getValueForText (text), before) << parameter->getName (50) << " \"" << text << "\"";
 
         // Huge finite values are clamped as always.
         parameter->setValue (3.0e38f);
@@ -249,9 +247,12 @@ TEST (TavricParameters, NonFiniteValuesAndTextsLeaveTheValueWhereItWas)
         EXPECT_EQ (parameter->getValue(), 0.0f) << parameter->getName (50);
     }
 
+    // Endless values are out of range like any other: they clamp to the ends.
     // "-inf" dB is silence, which the gain range clamps to its bottom.
-    gain.setValue (0.5f);
     EXPECT_EQ (gain.getValueForText ("-inf"), 0.0f);
+    EXPECT_EQ (gain.getValueForText ("inf"), 1.0f);
+    EXPECT_EQ (percent.getValueForText ("1e999"), 1.0f);
+    EXPECT_EQ (pan.getValueForText ("-1e999"), 0.0f);
 }
 
 TEST (TavricParameters, ValuesSetFromTwoThreadsStayFinite)

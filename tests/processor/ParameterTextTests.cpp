@@ -151,7 +151,10 @@ TEST (TripSpeedTexts, ReadDivisionsShortFormsAndRates)
     for (const auto& c : cases)
         EXPECT_NEAR (syncRateTextToValue (c.text, c.synced), c.value, 1.0e-4f) << c.text;
 
-    // No rate at all: no value, so the parameter stays where it is.
-    for (const auto* text : { "nan", "inf", "1e999k" })
+    // No rate at all: no value, so the parameter stays where it is; an
+    // endless rate is the fastest one.
+    for (const auto* text : { "nan", "-nan" })
         EXPECT_TRUE (std::isnan (syncRateTextToValue (text, false))) << text;
+
+    EXPECT_EQ (syncRateTextToValue ("inf", false), 1.0f);
 }

@@ -217,8 +217,8 @@ float syncRateTextToValue (const juce::String& t, bool synced)
     if (has (t, "k"))
         n *= 1000.0;
 
-    if (std::isnan (n) || std::isinf (n))
-        return std::nanf (""); // no rate: the caller leaves the value alone
+    if (std::isnan (n))
+        return (float) n; // no rate: the caller leaves the value alone
 
     if (! (n > 0.0))
         return 0.0f;

@@ -190,8 +190,9 @@ float TavricParameterFloat::getValueForText (const juce::String& text) const
 {
     const float typed = textToValue (text);
 
-    // "nan" or "inf" typed: the parameter stays where it is.
-    if (! std::isfinite (typed))
+    // "nan" typed: no value, so the parameter stays where it is. Infinity,
+    // typed or overflowed, clamps to a range end like any value out of range.
+    if (std::isnan (typed))
         return getValue();
 
     return unmap (juce::jlimit (range.start, range.end, typed));
