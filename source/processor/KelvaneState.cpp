@@ -3,6 +3,7 @@
 #include "PluginIdentity.h"
 #include "settings/FileReplacement.h"
 #include "settings/HiddenText.h"
+#include "settings/NumberText.h"
 #include "settings/SafeXmlReader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -160,13 +161,14 @@ void Kelvane::applySettingsXml (const juce::XmlElement* element, bool asPreset)
 
                 // Older files stored Shift as a number.
                 if (choice == shiftParameter && text.isNotEmpty() && ! choice->choices.contains (text))
-                    value = text.getDoubleValue() >= 0.5 ? 1.0f : 0.5f;
+                    value = readLeadingDouble (text) >= 0.5 ? 1.0f : 0.5f;
                 else if (text.isNotEmpty())
                     value = choice->getValueForText (text);
             }
             else if (element->hasAttribute (attribute))
             {
-                value = (float) element->getDoubleAttribute (attribute);
+                // A number beyond range reads as infinity, which falls back below.
+                value = (float) readDoubleAttribute (*element, attribute, value);
             }
 
             if (! std::isfinite (value))
