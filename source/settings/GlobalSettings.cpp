@@ -1,5 +1,6 @@
 #include "GlobalSettings.h"
 
+#include "FileReplacement.h"
 #include "HiddenText.h"
 #include "NumberText.h"
 #include "SafeXmlReader.h"
@@ -175,14 +176,16 @@ juce::XmlElement& GlobalSettings::productDocument()
     return productXml != nullptr ? *productXml : *reloadProductSettings();
 }
 
+// Whole files, swapped in only once all of the new text has arrived: the
+// framework's own writer swaps in a file cut short by a full disk.
 void GlobalSettings::saveGlobalSettings()
 {
-    globalDocument().writeTo (juce::File (getGlobalSettingsFile()));
+    tavric::replaceFileWithText (juce::File (getGlobalSettingsFile()), globalDocument().toString());
 }
 
 bool GlobalSettings::saveProductSettings()
 {
-    return productDocument().writeTo (juce::File (getProductSettingsFile()));
+    return tavric::replaceFileWithText (juce::File (getProductSettingsFile()), productDocument().toString());
 }
 
 bool GlobalSettings::getGlobalBool (const juce::String& key, bool defaultValue)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <limits>
 #include <random>
 #include <thread>
@@ -212,6 +215,35 @@ TEST_F (GlobalSettingsTest, AFailedProductSaveIsReported)
     settings.setProductInt ("QZ-KelvanePalette", 2);
     EXPECT_FALSE (settings.saveProductSettings());
     EXPECT_EQ (readBytes (productSettingsFile().getChildFile ("keep.txt")), "user data");
+}
+
+TEST_F (GlobalSettingsTest, ASaveCutShortLeavesTheOldFileWhole)
+{
+    GlobalSettings settings;
+    settings.reloadProductSettings();
+    settings.setProductDouble ("WindowSize", 1.25);
+    ASSERT_TRUE (settings.saveProductSettings());
+    const auto before = readBytes (productSettingsFile());
+
+    // Writes stop after 32 bytes, as on a full disk.
+    const auto handler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    getrlimit (RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 32;
+    setrlimit (RLIMIT_FSIZE, &small);
+
+    settings.setProductDouble ("Brightness", 0.25);
+    const bool saved = settings.saveProductSettings();
+    settings.setGlobalInt ("QZ-LHMouse", 1);
+    settings.saveGlobalSettings();
+
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, handler);
+
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (readBytes (productSettingsFile()), before) << "not cut short";
+    EXPECT_EQ (settingsFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 2) << "and nothing left beside it";
 }
 
 TEST_F (GlobalSettingsTest, FoldersAreCreatedAgainAfterBeingDeleted)
