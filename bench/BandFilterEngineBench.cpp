@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace kelvane;
+
 namespace
 {
     using Path = BandFilterEngine::KernelPath;

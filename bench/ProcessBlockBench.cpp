@@ -9,6 +9,9 @@
 
 #include <random>
 
+using namespace kelvane;
+using namespace tavric;
+
 namespace
 {
     constexpr double sampleRate = 48000.0;

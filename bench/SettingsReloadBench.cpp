@@ -14,6 +14,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace tavric;
+
 namespace
 {
     // Names that do not come in sorted order, as in a hand-edited file.

@@ -2,6 +2,8 @@
 
 #include "tavric/ParameterTexts.h"
 
+namespace kelvane
+{
 using namespace tavric;
 
 namespace
@@ -184,8 +186,10 @@ juce::AudioProcessorEditor* Kelvane::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
+}
+
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new Kelvane();
+    return new kelvane::Kelvane();
 }

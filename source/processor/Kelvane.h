@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace kelvane
+{
 // The attribute that holds a parameter in the settings element.
 juce::String parameterAttributeName (const juce::AudioProcessorParameter& parameter);
 
@@ -132,7 +134,7 @@ public:
     tavric::Playback playback;
 
     // The process-wide display-update worker, shared with every other processor.
-    std::shared_ptr<SharedData> displayWorker = SharedData::getShared();
+    std::shared_ptr<tavric::SharedData> displayWorker = tavric::SharedData::getShared();
 
     // 2x, 4x, 8x and 16x, all built up front so a switch allocates nothing.
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers;
@@ -234,3 +236,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Kelvane)
 };
+}

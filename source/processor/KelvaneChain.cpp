@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+namespace kelvane
+{
 // The audio side: prepare, the block split, the oversampling switch and the
 // per-chunk chain. Everything here runs on the audio thread and allocates
 // nothing; buffers are sized in prepareToPlay.
@@ -490,4 +492,5 @@ void Kelvane::processCore (float* left, float* right, int numSamples)
     outputRamp.applyToStereo (left, right, numSamples);
     softClipper.process (left, right, numSamples);
     bypassCrossfade.process (left, right, dryLeft, dryRight, numSamples);
+}
 }

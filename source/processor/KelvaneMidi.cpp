@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace kelvane
+{
 // Notes, pitch bend and the modulation wheel, and MIDI Mode. Audio thread
 // only; nothing here allocates.
 
@@ -199,4 +201,5 @@ void Kelvane::applyMidiModeSwitch()
         // Held notes move to the bands of the shifted grid.
         retuneBandsFromNotes();
     }
+}
 }

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace kelvane
+{
 using namespace tavric;
 
 namespace
@@ -311,4 +313,5 @@ void Kelvane::pasteSettingsFromClipboard()
 {
     const auto element = SafeXmlReader::parse (juce::SystemClipboard::getTextFromClipboard());
     applySettingsXml (element.get(), false);
+}
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace kelvane
+{
 // The Trip modulator follows the host's tempo and position while Trip Sync is
 // on: once per block, on the audio thread.
 
@@ -42,4 +44,5 @@ void Kelvane::syncTripToHost()
         else if (seconds.hasValue())
             engine.setLfoPhase ((double) engine.tripSpeed() * *seconds);
     }
+}
 }

@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace tavric
+{
 namespace
 {
     const juce::String& presetsSubPath()
@@ -221,4 +223,5 @@ void GlobalSettings::setProductInt (const juce::String& key, int value)
 void GlobalSettings::setProductDouble (const juce::String& key, double value)
 {
     productDocument().setAttribute (key, value);
+}
 }

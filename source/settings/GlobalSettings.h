@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace tavric
+{
 // Finds the maker's folders and reads and writes the maker-wide and the
 // product settings files. Every owner keeps its own instance; instances meet
 // only in the files, so callers reload just before they read or write.
@@ -59,3 +61,4 @@ juce::File resolveAndCreateFolder (juce::File folder);
 // A copy of the element's attributes sorted by name, ignoring case; children
 // and text are dropped.
 std::unique_ptr<juce::XmlElement> copyWithSortedAttributes (const juce::XmlElement& element);
+}

@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::fuzzing;
 
 namespace

@@ -8,6 +8,9 @@
 #include <string>
 #include <unistd.h>
 
+using namespace kelvane;
+using namespace tavric;
+
 namespace kelvane::fuzzing
 {
 namespace

@@ -6,6 +6,9 @@
 #include "processor/Kelvane.h"
 #include "settings/SafeXmlReader.h"
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::fuzzing;
 
 namespace

@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::fuzzing;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)

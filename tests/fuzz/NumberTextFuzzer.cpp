@@ -11,6 +11,9 @@
 #include <limits>
 #include <string>
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::fuzzing;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)

@@ -9,6 +9,9 @@
 
 #include <iostream>
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::fuzzing;
 
 namespace

@@ -5,6 +5,9 @@
 
 #include "settings/GlobalSettings.h"
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::fuzzing;
 
 namespace

@@ -5,6 +5,9 @@
 
 #include "settings/SafeXmlReader.h"
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::fuzzing;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <new>
 
+using namespace kelvane;
+using namespace tavric;
+
 // Every heap allocation made while a thread is marked as the audio thread is
 // counted: operator new and the C allocator both end up here.
 namespace

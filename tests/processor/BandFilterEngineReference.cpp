@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kelvane
+{
+
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
@@ -751,4 +754,5 @@ bool ReferenceBandEngine::updateLevelCompensationIfPending()
     }
 
     return false;
+}
 }

@@ -6,6 +6,8 @@
 #include <complex>
 #include <cstdint>
 
+namespace kelvane
+{
 // A plain model of the band engine: one band, one channel, one section at a
 // time, every formula written out as it reads, no arrays of lanes and no
 // reordering. It is slow on purpose and serves as the oracle that the
@@ -130,3 +132,4 @@ private:
     double binRate = 0.0;
     uint64_t compensationDirty = allBands;
 };
+}

@@ -16,6 +16,8 @@
 #include <ostream>
 #include <vector>
 
+using namespace kelvane;
+
 using namespace kelvane::testing;
 
 namespace

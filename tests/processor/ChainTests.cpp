@@ -2,6 +2,9 @@
 #include "KelvaneProbe.h"
 #include "BandFilterEngineProbe.h"
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::testing;
 
 namespace

@@ -3,6 +3,9 @@
 
 #include "ParameterTable.h"
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::testing;
 
 namespace

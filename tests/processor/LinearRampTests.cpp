@@ -4,6 +4,8 @@
 
 #include <vector>
 
+using namespace kelvane;
+
 namespace
 {
     struct LengthCase

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+
 using namespace tavric;
 
 namespace

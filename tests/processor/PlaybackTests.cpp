@@ -9,6 +9,9 @@
 #include <cmath>
 #include <memory>
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::testing;
 
 namespace

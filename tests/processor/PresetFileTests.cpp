@@ -3,6 +3,9 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::testing;
 
 namespace

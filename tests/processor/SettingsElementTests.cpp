@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::testing;
 
 namespace

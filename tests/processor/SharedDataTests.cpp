@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+using namespace kelvane;
+using namespace tavric;
+
 namespace juce
 {
     // JUCE's own message pump (what runDispatchLoop calls), so the test's main

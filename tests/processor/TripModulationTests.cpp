@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+using namespace kelvane;
+
 namespace
 {
     constexpr double pi = 3.14159265358979323846;

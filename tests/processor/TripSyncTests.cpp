@@ -5,6 +5,9 @@
 #include <limits>
 #include <vector>
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::testing;
 
 namespace

@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <thread>
 
+using namespace kelvane;
+
 using namespace kelvane::testing;
 using namespace tavric;
 

@@ -13,6 +13,9 @@
 #include <random>
 #include <thread>
 
+using namespace kelvane;
+using namespace tavric;
+
 using namespace kelvane::testing;
 
 namespace

@@ -6,6 +6,9 @@
 
 #include <memory>
 
+using namespace kelvane;
+using namespace tavric;
+
 namespace
 {
     std::vector<char> fromHex (const char* hex)

@@ -13,6 +13,8 @@
 #include <limits>
 #include <thread>
 
+using namespace kelvane;
+
 using namespace tavric;
 
 namespace

@@ -7,6 +7,9 @@
 #include <memory>
 #include <thread>
 
+using namespace kelvane;
+using namespace tavric;
+
 using tavric::SafeXmlReader;
 
 namespace

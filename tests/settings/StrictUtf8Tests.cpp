@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace tavric;
+
 using tavric::isStrictUtf8;
 
 namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kelvane
+{
 // What the tests read inside the band engine, which the product never needs.
 struct BandFilterEngineProbe
 {
@@ -77,3 +79,4 @@ struct BandFilterEngineProbe
 };
 
 inline BandFilterEngineProbe probe (const BandFilterEngine& engine) noexcept { return BandFilterEngineProbe (engine); }
+}

@@ -2,6 +2,8 @@
 
 #include "processor/Kelvane.h"
 
+namespace kelvane
+{
 // What the tests read and call inside the processor, which hosts and the
 // editor never need.
 struct KelvaneProbe
@@ -17,3 +19,4 @@ struct KelvaneProbe
     static void processCore (Kelvane& p, float* left, float* right, int numSamples) { p.processCore (left, right, numSamples); }
     static bool handleMidiEvent (Kelvane& p, const uint8_t* data, int size)         { return p.handleMidiEvent (data, size); }
 };
+}

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+namespace kelvane
+{
 namespace
 {
     constexpr double pi = 3.14159265358979323846264338327950;
@@ -838,4 +840,4 @@ float BandFilterEngine::displayLevels (int band) const noexcept
 {
     return validBand (band) ? displayLevelValues[(size_t) band].load (std::memory_order_relaxed) : 0.0f;
 }
-
+}

@@ -9,6 +9,8 @@
 #include <complex>
 #include <cstdint>
 
+namespace kelvane
+{
 // Default grid: 55 Hz times 1.125 per band, moved by the shift in semitones
 // (clamped to -1..1) and kept within 20 Hz..20 kHz; 0 for a band outside 0..47.
 float shiftedBandFrequency (int band, int shiftIndex) noexcept;
@@ -274,4 +276,5 @@ inline bool BandFilterEngine::anySharedRampMoving() const noexcept
     return inputGain.isRamping() || slopeMix.isRamping() || levelCompensation.isRamping()
         || bankAmount.isRamping() || tripOn.isRamping() || tripIntensity.isRamping()
         || tripToPan.isRamping() || tripShape.isRamping() || panOdd.isRamping() || panEven.isRamping();
+}
 }

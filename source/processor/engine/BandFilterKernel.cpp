@@ -15,6 +15,8 @@
 #include <cmath>
 #include <utility>
 
+namespace kelvane
+{
 #define KELVANE_KERNEL_INLINE inline __attribute__((always_inline))
 
 namespace
@@ -425,4 +427,5 @@ namespace bandkernel
             BandKernel::run<16, false> (e, left, right, nullptr, nullptr, numSamples);
     }
    #endif
+}
 }

@@ -2,6 +2,8 @@
 
 #include "BandFilterEngine.h"
 
+namespace kelvane
+{
 // The band kernel, one build per instruction set, chosen at run time.
 // Internal to the engine.
 struct BandKernel
@@ -28,4 +30,5 @@ namespace bandkernel
     void processAvx512 (BandFilterEngine&, float* left, float* right,
                         float* carrierLeft, float* carrierRight, int numSamples, bool carriers) noexcept;
    #endif
+}
 }

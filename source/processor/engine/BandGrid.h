@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kelvane
+{
 // Where the 48 bands sit and how sharp they are: the one home of the grid,
 // the band edges, the note-to-band mapping and the section Qs.
 namespace BandGrid
@@ -98,4 +100,5 @@ namespace BandGrid
         const float product = hp * lp;
         return product > 0.0f ? 1.0f / product : 1.0f;
     }
+}
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace kelvane
+{
 // Arithmetic of one trapezoidal (topology-preserving) state-variable section.
 // The engine keeps its sections as structures of arrays; these helpers hold
 // the formulas once so the coefficient code and the kernels cannot drift.
@@ -46,4 +48,5 @@ namespace BandSection
         highPass = hp;
         return lp;
     }
+}
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kelvane
+{
 // The effect switch: a crossfade between the processed signal and the dry
 // copy. Once the fade into bypass has finished, the output is the dry copy
 // exactly and the chain may skip its work.
@@ -19,7 +21,7 @@ public:
     }
 
     // Re-times the fades; every slot is left finished.
-    void setFadeTime (double sampleRate, float milliseconds) noexcept { ::setFadeTime (slots, sampleRate, milliseconds); }
+    void setFadeTime (double sampleRate, float milliseconds) noexcept { kelvane::setFadeTime (slots, sampleRate, milliseconds); }
 
     // Restarts the two fades of the new direction; the same state again changes nothing.
     void setBypassed (bool bypassed) noexcept
@@ -78,3 +80,4 @@ private:
     bool bypassApplied = false;
     bool fullyBypassed = false;
 };
+}

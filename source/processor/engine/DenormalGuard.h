@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kelvane
+{
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
  #include <xmmintrin.h>
  #define KELVANE_DENORMAL_GUARD_X86 1
@@ -49,3 +51,4 @@ private:
     uint64_t saved = 0;
    #endif
 };
+}

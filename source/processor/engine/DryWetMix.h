@@ -2,6 +2,8 @@
 
 #include "LinearRamp.h"
 
+namespace kelvane
+{
 // The dry/wet mix: wet = dry + m * (wet - dry), with m ramped.
 class DryWetMix
 {
@@ -25,3 +27,4 @@ public:
 private:
     LinearRamp amount;
 };
+}

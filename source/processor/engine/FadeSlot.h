@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kelvane
+{
 // One gain of the bypass crossfade: it either falls to its floor or rises to 1.
 struct FadeSlot
 {
@@ -61,4 +63,5 @@ inline void applyGainRamp (FadeSlot& slot, float* const* channels, int numChanne
             slot.value += slot.step;
         }
     }
+}
 }

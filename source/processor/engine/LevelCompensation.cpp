@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kelvane
+{
 namespace
 {
     constexpr double pi = 3.14159265358979323846264338327950;
@@ -111,4 +113,5 @@ void BandFilterEngine::updateLevelCompensation() noexcept
     }
 
     levelCompensation.setTarget ((float) gain);
+}
 }

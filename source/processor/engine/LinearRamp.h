@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace kelvane
+{
 // A linear parameter ramp. Plain data so the engine can keep arrays of them
 // and the audio thread never allocates.
 struct LinearRamp
@@ -65,3 +67,4 @@ struct LinearRamp
         }
     }
 };
+}

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace kelvane
+{
 // Ring modulation of the band engine's output by its carrier, through a 5 Hz
 // one-pole DC blocker, faded in and out by its own ramp. The engine only makes
 // carriers while this stage runs (on, or still fading).
@@ -76,3 +78,4 @@ private:
     float coefficient = 0.999f;
     bool active = false;
 };
+}

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kelvane
+{
 // The downsampler: holds a sample for 4 host-rate samples whatever the
 // oversampling, faded in and out by its own ramp.
 class SampleAndHold
@@ -67,3 +69,4 @@ private:
     int32_t counter = 0, periodMask = 3;
     bool active = false;
 };
+}

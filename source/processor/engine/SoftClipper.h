@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace kelvane
+{
 // tanh saturation of the output, switched with a ramp; off and settled, it
 // leaves the samples alone.
 class SoftClipper
@@ -39,3 +41,4 @@ public:
 private:
     LinearRamp amount;
 };
+}

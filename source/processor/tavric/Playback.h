@@ -24,8 +24,8 @@ namespace tavric
         // so such files are never decoded.
         juce::String keyText;
         double playbackRate = 1.0;
-        LinearRamp gainRamp;
-        LinearRamp rateRamp;
+        kelvane::LinearRamp gainRamp;
+        kelvane::LinearRamp rateRamp;
 
     private:
         juce::AudioFormatManager formatManager;

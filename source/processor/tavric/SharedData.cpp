@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace tavric
+{
 namespace
 {
     // Workers whose thread outlived the stop wait. Never destroyed itself: a
@@ -166,4 +168,5 @@ void SharedData::run()
 
     const juce::ScopedLock lock (jobLock);
     workerActive = false;
+}
 }

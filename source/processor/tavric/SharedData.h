@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+namespace tavric
+{
 // The process-wide worker that runs the editor's slow display rebuild off the
 // message thread. Every processor holds a reference; the last one to let go
 // retires it, and the next processor gets a fresh one.
@@ -58,3 +60,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedData)
 };
+}

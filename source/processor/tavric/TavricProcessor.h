@@ -29,12 +29,12 @@ namespace tavric
         bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
         // The four fade slots and the bypass state the effect switch crossfades with.
-        BypassCrossfade bypassCrossfade;
+        kelvane::BypassCrossfade bypassCrossfade;
         juce::String presetPath;
         double windowScale = 1.0;
         float displayBrightness = 0.0f;
         float displayContrast = 0.0f;
-        LinearRamp fadeInRamp;
+        kelvane::LinearRamp fadeInRamp;
         juce::StringArray lockedParameters;
         juce::String lockedParameterList;
         double currentSampleRate = 44100.0;
