@@ -4,6 +4,8 @@
 
 #include "processor/Kelvane.h"
 
+#include "BenchHome.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,6 +65,7 @@ BENCHMARK (processBlock)
 
 int main (int argc, char** argv)
 {
+    BenchHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

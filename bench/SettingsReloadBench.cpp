@@ -7,6 +7,8 @@
 
 #include "settings/GlobalSettings.h"
 
+#include "BenchHome.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -82,18 +84,9 @@ BENCHMARK (juceParserDistinctNames)->RangeMultiplier (5)->Range (10000, 250000)-
 
 int main (int argc, char** argv)
 {
-    std::string home = (std::filesystem::temp_directory_path() / "kelvane-bench-XXXXXX").string();
-    if (mkdtemp (home.data()) == nullptr)
-        return 1;
-
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-
+    BenchHome home;
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
     return 0;
 }

@@ -34,9 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto element = tavric::SafeXmlReader::parse (asText (data, size));
 
-    if (element != nullptr && hasExponentJuceOverflows (*element))
-        return 0;
-
     processor().applySettingsXml (element.get(), false);
 
     for (auto* parameter : processor().getParameters())

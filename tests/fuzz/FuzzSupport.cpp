@@ -109,42 +109,6 @@ bool sameElements (const juce::XmlElement& a, const juce::XmlElement& b)
     }
 }
 
-bool hasExponentJuceOverflows (const juce::XmlElement& element)
-{
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-    {
-        const auto value = element.getAttributeValue (i);
-
-        for (auto p = value.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            if (*p != 'e' && *p != 'E')
-                continue;
-
-            auto q = p + 1;
-
-            if (*q == '+' || *q == '-')
-                ++q;
-
-            while (*q == '0')
-                ++q;
-
-            int digits = 0;
-
-            for (; *q >= '0' && *q <= '9'; ++q)
-                ++digits;
-
-            if (digits >= 7)
-                return true;
-        }
-    }
-
-    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
-        if (hasExponentJuceOverflows (*child))
-            return true;
-
-    return false;
-}
-
 void require (bool condition, const char* what)
 {
     if (! condition)

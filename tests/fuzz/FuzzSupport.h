@@ -25,13 +25,6 @@ namespace kelvane::fuzzing
     // Element names and attributes, recursively, as the product reads them.
     bool sameElements (const juce::XmlElement& a, const juce::XmlElement& b);
 
-    // True when some attribute value, anywhere in the element, holds an
-    // exponent of 7 or more digits. The processor's state reader still reads
-    // values with JUCE's getDoubleAttribute, whose exponent is a plain int;
-    // until it reads them with tavric::readDoubleAttribute, the targets that
-    // reach it skip such inputs. Remove this then.
-    bool hasExponentJuceOverflows (const juce::XmlElement& element);
-
     // Stops the run with a message when an expectation fails.
     void require (bool condition, const char* what);
 }

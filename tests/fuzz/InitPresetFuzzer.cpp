@@ -23,10 +23,6 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (const auto element = tavric::SafeXmlReader::parse (data, size))
-        if (hasExponentJuceOverflows (*element))
-            return 0;
-
     static const auto initPreset = GlobalSettings().getPresetsFolder().getChildFile ("Factory").getChildFile ("(Init).qzp");
     writeFile (initPreset, data, size);
 

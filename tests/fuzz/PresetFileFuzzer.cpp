@@ -32,10 +32,6 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (const auto element = tavric::SafeXmlReader::parse (data, size))
-        if (hasExponentJuceOverflows (*element))
-            return 0;
-
     const auto input = folder().getChildFile ("Input.qzp");
     writeFile (input, data, size);
     processor().loadPresetFile (input.getFullPathName());

@@ -1,7 +1,5 @@
 #pragma once
 
-namespace kelvane
-{
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
  #include <xmmintrin.h>
  #define KELVANE_DENORMAL_GUARD_X86 1
@@ -10,6 +8,8 @@ namespace kelvane
  #define KELVANE_DENORMAL_GUARD_ARM64 1
 #endif
 
+namespace kelvane
+{
 // Flushes denormal results and inputs to zero for its lifetime and restores
 // the caller's mode afterwards. Decaying filter states and envelopes would
 // otherwise crawl through the denormal range after the input goes silent,
