@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #define KELVANE_KERNEL_INLINE inline __attribute__((always_inline))
 
@@ -60,66 +61,74 @@ namespace
         return (typename Lanes<W>::F) ((I) x & 0x7fffffff);
     }
 
+    // Lane selection with constant indices; __builtin_shufflevector is the
+    // form both GCC and Clang accept.
+    template <int... Indices>
+    using Mask = std::integer_sequence<int, Indices...>;
+
+    template <typename V, int... Indices>
+    KELVANE_KERNEL_INLINE V shuffle (V a, V b, Mask<Indices...>) noexcept
+    {
+        return __builtin_shufflevector (a, b, Indices...);
+    }
+
     //==========================================================================
     // Row r, lane c -> row c, lane r; the shuffles are the native unpack and
     // lane-shuffle patterns so each maps to one instruction.
     KELVANE_KERNEL_INLINE void transpose (Lanes<4>::F (&r)[4]) noexcept
     {
-        using I = Lanes<4>::I;
-        const auto t0 = __builtin_shuffle (r[0], r[1], I { 0, 4, 1, 5 });
-        const auto t1 = __builtin_shuffle (r[2], r[3], I { 0, 4, 1, 5 });
-        const auto t2 = __builtin_shuffle (r[0], r[1], I { 2, 6, 3, 7 });
-        const auto t3 = __builtin_shuffle (r[2], r[3], I { 2, 6, 3, 7 });
-        r[0] = __builtin_shuffle (t0, t1, I { 0, 1, 4, 5 });
-        r[1] = __builtin_shuffle (t0, t1, I { 2, 3, 6, 7 });
-        r[2] = __builtin_shuffle (t2, t3, I { 0, 1, 4, 5 });
-        r[3] = __builtin_shuffle (t2, t3, I { 2, 3, 6, 7 });
+        const auto t0 = shuffle (r[0], r[1], Mask<0, 4, 1, 5> {});
+        const auto t1 = shuffle (r[2], r[3], Mask<0, 4, 1, 5> {});
+        const auto t2 = shuffle (r[0], r[1], Mask<2, 6, 3, 7> {});
+        const auto t3 = shuffle (r[2], r[3], Mask<2, 6, 3, 7> {});
+        r[0] = shuffle (t0, t1, Mask<0, 1, 4, 5> {});
+        r[1] = shuffle (t0, t1, Mask<2, 3, 6, 7> {});
+        r[2] = shuffle (t2, t3, Mask<0, 1, 4, 5> {});
+        r[3] = shuffle (t2, t3, Mask<2, 3, 6, 7> {});
     }
 
     KELVANE_KERNEL_INLINE void transpose (Lanes<8>::F (&r)[8]) noexcept
     {
         using F = Lanes<8>::F;
-        using I = Lanes<8>::I;
-        const I unpackLow { 0, 8, 1, 9, 4, 12, 5, 13 };
-        const I unpackHigh { 2, 10, 3, 11, 6, 14, 7, 15 };
-        const I pairsLow { 0, 1, 8, 9, 4, 5, 12, 13 };
-        const I pairsHigh { 2, 3, 10, 11, 6, 7, 14, 15 };
-        const I halvesLow { 0, 1, 2, 3, 8, 9, 10, 11 };
-        const I halvesHigh { 4, 5, 6, 7, 12, 13, 14, 15 };
+        constexpr Mask<0, 8, 1, 9, 4, 12, 5, 13> unpackLow {};
+        constexpr Mask<2, 10, 3, 11, 6, 14, 7, 15> unpackHigh {};
+        constexpr Mask<0, 1, 8, 9, 4, 5, 12, 13> pairsLow {};
+        constexpr Mask<2, 3, 10, 11, 6, 7, 14, 15> pairsHigh {};
+        constexpr Mask<0, 1, 2, 3, 8, 9, 10, 11> halvesLow {};
+        constexpr Mask<4, 5, 6, 7, 12, 13, 14, 15> halvesHigh {};
 
         F t[8], u[8];
 
         for (int i = 0; i < 4; ++i)
         {
-            t[2 * i] = __builtin_shuffle (r[2 * i], r[2 * i + 1], unpackLow);
-            t[2 * i + 1] = __builtin_shuffle (r[2 * i], r[2 * i + 1], unpackHigh);
+            t[2 * i] = shuffle (r[2 * i], r[2 * i + 1], unpackLow);
+            t[2 * i + 1] = shuffle (r[2 * i], r[2 * i + 1], unpackHigh);
         }
 
         for (int i = 0; i < 2; ++i)
         {
-            u[4 * i + 0] = __builtin_shuffle (t[4 * i + 0], t[4 * i + 2], pairsLow);
-            u[4 * i + 1] = __builtin_shuffle (t[4 * i + 0], t[4 * i + 2], pairsHigh);
-            u[4 * i + 2] = __builtin_shuffle (t[4 * i + 1], t[4 * i + 3], pairsLow);
-            u[4 * i + 3] = __builtin_shuffle (t[4 * i + 1], t[4 * i + 3], pairsHigh);
+            u[4 * i + 0] = shuffle (t[4 * i + 0], t[4 * i + 2], pairsLow);
+            u[4 * i + 1] = shuffle (t[4 * i + 0], t[4 * i + 2], pairsHigh);
+            u[4 * i + 2] = shuffle (t[4 * i + 1], t[4 * i + 3], pairsLow);
+            u[4 * i + 3] = shuffle (t[4 * i + 1], t[4 * i + 3], pairsHigh);
         }
 
         for (int i = 0; i < 4; ++i)
         {
-            r[i] = __builtin_shuffle (u[i], u[i + 4], halvesLow);
-            r[i + 4] = __builtin_shuffle (u[i], u[i + 4], halvesHigh);
+            r[i] = shuffle (u[i], u[i + 4], halvesLow);
+            r[i + 4] = shuffle (u[i], u[i + 4], halvesHigh);
         }
     }
 
     KELVANE_KERNEL_INLINE void transpose (Lanes<16>::F (&r)[16]) noexcept
     {
         using F = Lanes<16>::F;
-        using I = Lanes<16>::I;
-        const I unpackLow { 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29 };
-        const I unpackHigh { 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31 };
-        const I pairsLow { 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29 };
-        const I pairsHigh { 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31 };
-        const I quartersEven { 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27 };
-        const I quartersOdd { 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31 };
+        constexpr Mask<0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29> unpackLow {};
+        constexpr Mask<2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31> unpackHigh {};
+        constexpr Mask<0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29> pairsLow {};
+        constexpr Mask<2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31> pairsHigh {};
+        constexpr Mask<0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27> quartersEven {};
+        constexpr Mask<4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31> quartersOdd {};
 
         // Within each 128-bit quarter: 4 x 4 transposes of rows 4m..4m+3.
         // u[4m + c] then holds, in quarter q, column 4q + c of those rows.
@@ -127,29 +136,29 @@ namespace
 
         for (int i = 0; i < 8; ++i)
         {
-            t[2 * i] = __builtin_shuffle (r[2 * i], r[2 * i + 1], unpackLow);
-            t[2 * i + 1] = __builtin_shuffle (r[2 * i], r[2 * i + 1], unpackHigh);
+            t[2 * i] = shuffle (r[2 * i], r[2 * i + 1], unpackLow);
+            t[2 * i + 1] = shuffle (r[2 * i], r[2 * i + 1], unpackHigh);
         }
 
         for (int m = 0; m < 4; ++m)
         {
-            u[4 * m + 0] = __builtin_shuffle (t[4 * m + 0], t[4 * m + 2], pairsLow);
-            u[4 * m + 1] = __builtin_shuffle (t[4 * m + 0], t[4 * m + 2], pairsHigh);
-            u[4 * m + 2] = __builtin_shuffle (t[4 * m + 1], t[4 * m + 3], pairsLow);
-            u[4 * m + 3] = __builtin_shuffle (t[4 * m + 1], t[4 * m + 3], pairsHigh);
+            u[4 * m + 0] = shuffle (t[4 * m + 0], t[4 * m + 2], pairsLow);
+            u[4 * m + 1] = shuffle (t[4 * m + 0], t[4 * m + 2], pairsHigh);
+            u[4 * m + 2] = shuffle (t[4 * m + 1], t[4 * m + 3], pairsLow);
+            u[4 * m + 3] = shuffle (t[4 * m + 1], t[4 * m + 3], pairsHigh);
         }
 
         // Then a 4 x 4 transpose of the quarters across the four row groups.
         for (int c = 0; c < 4; ++c)
         {
-            const F x0 = __builtin_shuffle (u[c], u[4 + c], quartersEven);
-            const F x1 = __builtin_shuffle (u[c], u[4 + c], quartersOdd);
-            const F x2 = __builtin_shuffle (u[8 + c], u[12 + c], quartersEven);
-            const F x3 = __builtin_shuffle (u[8 + c], u[12 + c], quartersOdd);
-            r[c] = __builtin_shuffle (x0, x2, quartersEven);
-            r[4 + c] = __builtin_shuffle (x1, x3, quartersEven);
-            r[8 + c] = __builtin_shuffle (x0, x2, quartersOdd);
-            r[12 + c] = __builtin_shuffle (x1, x3, quartersOdd);
+            const F x0 = shuffle (u[c], u[4 + c], quartersEven);
+            const F x1 = shuffle (u[c], u[4 + c], quartersOdd);
+            const F x2 = shuffle (u[8 + c], u[12 + c], quartersEven);
+            const F x3 = shuffle (u[8 + c], u[12 + c], quartersOdd);
+            r[c] = shuffle (x0, x2, quartersEven);
+            r[4 + c] = shuffle (x1, x3, quartersEven);
+            r[8 + c] = shuffle (x0, x2, quartersOdd);
+            r[12 + c] = shuffle (x1, x3, quartersOdd);
         }
     }
 
