@@ -1,6 +1,7 @@
 #include "ParameterTexts.h"
 
 #include "TripRate.h"
+#include "settings/NumberText.h"
 
 #include <cmath>
 #include <limits>
@@ -26,7 +27,7 @@ namespace
 
     double number (const juce::String& text)
     {
-        return text.getDoubleValue();
+        return readLeadingDouble (text);
     }
 
     bool has (const juce::String& text, const char* letter)

@@ -1,5 +1,7 @@
 #include "TavricParameters.h"
 
+#include "settings/NumberText.h"
+
 #include <cmath>
 
 namespace tavric
@@ -143,7 +145,7 @@ TavricParameterFloat::TavricParameterFloat (const juce::String& parameterName, i
     }
 
     if (! textToValue)
-        textToValue = [] (const juce::String& text) { return text.getFloatValue(); };
+        textToValue = [] (const juce::String& text) { return (float) readLeadingDouble (text); };
 
     notify();
     setValue (defaultNormalised);
@@ -269,7 +271,7 @@ TavricParameterBool::TavricParameterBool (const juce::String& parameterName, int
         if (offWords.contains (lower))
             return false;
 
-        return lower.getIntValue() != 0;
+        return readLeadingInt (lower) != 0;
     };
 }
 

@@ -1,11 +1,13 @@
 #include "GlobalSettings.h"
 
 #include "HiddenText.h"
+#include "NumberText.h"
 #include "SafeXmlReader.h"
 #include "platform/PlatformFolders.h"
 #include "processor/PluginIdentity.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -57,20 +59,49 @@ juce::File resolveAndCreateFolder (juce::File folder)
 
 std::unique_ptr<juce::XmlElement> copyWithSortedAttributes (const juce::XmlElement& element)
 {
-    std::vector<juce::String> names;
-
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        names.push_back (element.getAttributeName (i));
-
-    std::stable_sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b)
+    struct Attribute
     {
-        return a.compareIgnoreCase (b) < 0;
+        juce::String name, value;
+    };
+
+    // JUCE keeps attributes in a linked list: asking for attribute i, or
+    // setting one, walks it from the start. So they are taken off the front
+    // of a copy, and the sorted element is built by the parser, which appends.
+    std::vector<Attribute> attributes;
+    juce::XmlElement source (element);
+
+    for (juce::String name; (name = source.getAttributeName (0)).isNotEmpty();)
+    {
+        attributes.push_back ({ name, source.getAttributeValue (0) });
+        source.removeAttribute (name);
+    }
+
+    std::stable_sort (attributes.begin(), attributes.end(), [] (const Attribute& a, const Attribute& b)
+    {
+        return a.name.compareIgnoreCase (b.name) < 0;
     });
 
+    // A repeated name keeps its first value, as a lookup by name finds it.
+    std::unordered_set<juce::String> seen;
+    juce::MemoryOutputStream text;
+    text << "<" << element.getTagName();
+
+    for (const auto& attribute : attributes)
+        if (seen.insert (attribute.name).second)
+            text << " " << attribute.name << "=\""
+                 << attribute.value.replace ("&", "&amp;").replace ("<", "&lt;").replace ("\"", "&quot;") << "\"";
+
+    text << "/>";
+
+    if (auto copy = juce::parseXML (text.toString()))
+        return copy;
+
+    // Only for names the parser cannot take, which no file we read can hold.
     auto copy = std::make_unique<juce::XmlElement> (element.getTagName());
 
-    for (const auto& name : names)
-        copy->setAttribute (name, element.getStringAttribute (name));
+    for (const auto& attribute : attributes)
+        if (! copy->hasAttribute (attribute.name))
+            copy->setAttribute (attribute.name, attribute.value);
 
     return copy;
 }
@@ -166,7 +197,7 @@ void GlobalSettings::setGlobalInt (const juce::String& key, int value)
 
 int GlobalSettings::getProductInt (const juce::String& key)
 {
-    return productDocument().getIntAttribute (key, 0);
+    return tavric::readIntAttribute (productDocument(), key, 0);
 }
 
 bool GlobalSettings::getProductBool (const juce::String& key)
@@ -176,7 +207,7 @@ bool GlobalSettings::getProductBool (const juce::String& key)
 
 double GlobalSettings::getProductDouble (const juce::String& key, double defaultValue)
 {
-    return productDocument().getDoubleAttribute (key, defaultValue);
+    return tavric::readDoubleAttribute (productDocument(), key, defaultValue);
 }
 
 void GlobalSettings::setProductInt (const juce::String& key, int value)

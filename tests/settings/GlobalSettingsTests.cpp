@@ -1,9 +1,14 @@
 #include "settings/GlobalSettings.h"
+#include "settings/SafeXmlReader.h"
 
 #include "FreshHome.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+#include <thread>
 
 using namespace kelvane::testing;
 
@@ -287,4 +292,120 @@ TEST (CopyWithSortedAttributes, KeepsTagAndValuesAndDropsChildren)
     EXPECT_EQ (copy->getAttributeName (2), "zeta");
     EXPECT_EQ (copy->getStringAttribute ("beta"), "x=\"y\"");
     EXPECT_EQ (copy->getNumChildElements(), 0);
+}
+
+TEST_F (GlobalSettingsTest, NumbersOutOfRangeReadAsTheirLimits)
+{
+    struct Case { const char* stored; int asInt; double asDouble; };
+    const Case cases[] = {
+        { "4294967296", std::numeric_limits<int>::max(), 4294967296.0 },
+        { "-99999999999999999999", std::numeric_limits<int>::min(), -1e20 },
+        { "0.25e4294967296", 0, std::numeric_limits<double>::infinity() },
+        { "-1e999", -1, -std::numeric_limits<double>::infinity() },
+        { "3e-4294967296", 3, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeBytes (productSettingsFile(), header + "<Kelvane_GLOBAL_SETTINGS Key=\"" + c.stored + "\"/>\r\n");
+        GlobalSettings settings;
+        EXPECT_EQ (settings.getProductInt ("Key"), c.asInt) << c.stored;
+        EXPECT_EQ (settings.getProductDouble ("Key", 1.0), c.asDouble) << c.stored;
+    }
+}
+
+TEST_F (GlobalSettingsTest, AFileWithOverlongUtf8IsNotReadSoItsRewriteStaysReadable)
+{
+    // The tag ends in an overlong "r" (C1 B2), which JUCE would decode and write back differently.
+    writeBytes (productSettingsFile(), header + "<Kelvane_GLOBAL_SETTINGS\xc1\xb2 WindowSize=\"1.5\"/>\r\n");
+
+    {
+        GlobalSettings first;
+        EXPECT_EQ (first.getProductDouble ("WindowSize", 1.0), 1.0);
+        first.setProductInt ("QZ-KelvanePalette", 3);
+        ASSERT_TRUE (first.saveProductSettings());
+    }
+
+    GlobalSettings next;
+    EXPECT_EQ (next.getProductInt ("QZ-KelvanePalette"), 3);
+    EXPECT_TRUE (tavric::SafeXmlReader::parseFile (productSettingsFile()) != nullptr);
+}
+
+TEST_F (GlobalSettingsTest, ALargeFileIsSortedWithTheFirstOfEachRepeatedName)
+{
+    // Names in a scrambled order, some repeated exactly and some in another case.
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i)
+        names.push_back ("Key" + std::to_string (i));
+
+    std::mt19937 random (7);
+    std::shuffle (names.begin(), names.end(), random);
+
+    std::string text = header + "<Kelvane_GLOBAL_SETTINGS";
+    for (size_t i = 0; i < names.size(); ++i)
+        text += " " + names[i] + "=\"" + std::to_string (i) + "\"";
+    for (size_t i = 0; i < 500; ++i)
+        text += " " + names[i] + "=\"repeat\" " + juce::String (names[i]).toUpperCase().toStdString() + "=\"upper" + std::to_string (i) + "\"";
+    writeBytes (productSettingsFile(), text + "/>\r\n");
+
+    GlobalSettings settings;
+    const auto* document = settings.reloadProductSettings();
+    ASSERT_EQ (document->getNumAttributes(), 3500);
+
+    for (int i = 1; i < document->getNumAttributes(); ++i)
+        ASSERT_LE (document->getAttributeName (i - 1).compareIgnoreCase (document->getAttributeName (i)), 0) << i;
+
+    for (size_t i = 0; i < names.size(); ++i)
+        ASSERT_EQ (document->getStringAttribute (names[i]), juce::String (i)) << names[i];
+
+    // Equal ignoring case keeps document order: the lower-case name came first.
+    const juce::String firstName (names[0]);
+    const auto index = [&] (const juce::String& name)
+    {
+        for (int i = 0; i < document->getNumAttributes(); ++i)
+            if (document->getAttributeName (i) == name)
+                return i;
+        return -1;
+    };
+    EXPECT_EQ (index (firstName.toUpperCase()), index (firstName) + 1);
+    EXPECT_EQ (document->getStringAttribute (firstName.toUpperCase()), "upper0");
+}
+
+TEST_F (GlobalSettingsTest, AFileAboveTheAttributeCapReadsAsEmptyAndIsLeftAlone)
+{
+    std::string text = header + "<Kelvane_GLOBAL_SETTINGS QZ-KelvanePalette=\"2\"";
+    for (int i = 0; i < tavric::SafeXmlReader::maximumAttributesPerElement; ++i)
+        text += " k=\"0\"";
+    writeBytes (productSettingsFile(), text + "/>\r\n");
+
+    GlobalSettings settings;
+    EXPECT_EQ (settings.getProductInt ("QZ-KelvanePalette"), 0);
+    EXPECT_EQ (readBytes (productSettingsFile()).size(), text.size() + 4);
+}
+
+TEST_F (GlobalSettingsTest, InstancesOnTwoThreadsReadAndWriteAtOnce)
+{
+    writeBytes (globalSettingsFile(), header + "<OVALTRIX_GLOBAL_SETTINGS QZ-LHMouse=\"1\"/>\r\n");
+    std::atomic<int> failures { 0 };
+
+    const auto work = [&] (const char* key)
+    {
+        GlobalSettings settings;
+
+        for (int i = 0; i < 200; ++i)
+        {
+            settings.reloadGlobalSettings();
+            settings.setGlobalInt (key, i & 1);
+            settings.saveGlobalSettings();
+
+            // The file is swapped in whole, so a read sees some complete version of it.
+            if (! settings.getGlobalBool ("QZ-LHMouse", false))
+                ++failures;
+        }
+    };
+
+    std::thread a (work, "QZ-DarkMode"), b (work, "QZ-AccelerateGUI");
+    a.join();
+    b.join();
+    EXPECT_EQ (failures.load(), 0);
 }

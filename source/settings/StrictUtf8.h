@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+
+namespace tavric
+{
+    // True when the bytes are well-formed UTF-8 in the strict sense: shortest
+    // forms only, no surrogates, nothing above U+10FFFF, no stray or missing
+    // continuation bytes. JUCE's own check lets overlong forms through, which
+    // JUCE then decodes and writes back differently.
+    bool isStrictUtf8 (const char* data, size_t numBytes) noexcept;
+}
