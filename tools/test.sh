@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: once in Release (unit and
-# host-level tests), once more with AddressSanitizer and UndefinedBehaviorSanitizer
-# (unit tests).
+# Builds everything and runs the whole test suite: once with GCC in Release
+# (unit and host-level tests), once more with Clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (unit tests), whose build also has the fuzz
+# targets, each of which then runs briefly from its seeds.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${KELVANE_JOBS:-$(nproc)}"
+fuzz_seconds="${KELVANE_FUZZ_SECONDS:-20}"
 
 "$root/tools/setup.sh"
 
@@ -14,11 +16,22 @@ cmake -S "$root" -B "$root/build-tests" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build-tests" -j "$jobs"
 ctest --test-dir "$root/build-tests" -j "$jobs" --output-on-failure
 
-echo "== Sanitizer build and unit tests"
+echo "== Sanitizer build (Clang) and unit tests"
+# An older sanitizer build of GCC's cannot be switched to Clang in place.
+if [ -f "$root/build-sanitize/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:.*clang" "$root/build-sanitize/CMakeCache.txt"; then
+    rm -rf "$root/build-sanitize"
+fi
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DKELVANE_SANITIZE=address,undefined -DKELVANE_BUILD_BENCHMARKS=OFF
-cmake --build "$root/build-sanitize" --target kelvane_unit_tests -j "$jobs"
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DKELVANE_SANITIZE=address,undefined,float-cast-overflow -DKELVANE_BUILD_BENCHMARKS=OFF \
+      -DKELVANE_BUILD_FUZZERS=ON
+cmake --build "$root/build-sanitize" --target kelvane_unit_tests kelvane_fuzzers -j "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$root/build-sanitize" -L unit -j "$jobs" --output-on-failure
+
+echo "== Fuzzing each reader for ${fuzz_seconds} s"
+corpora="$(mktemp -d)"
+trap 'rm -rf "$corpora"' EXIT
+"$root/tools/fuzz.sh" "$root/build-sanitize" "$corpora" all -max_total_time="$fuzz_seconds"
 
 echo "== All tests passed"

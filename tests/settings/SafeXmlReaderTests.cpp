@@ -152,7 +152,7 @@ TEST (SafeXmlReader, RefusesWhatJucesParserCannotFinishOrReadsDifferently)
     const char* refused[] = {
         // Processing instructions other than the leading declaration (one
         // inside an element followed by text makes JUCE's parser spin).
-        "<r><?" "?>x</r>",
+        "<r><?\?>x</r>",
         "<r><?p?>x</r>",
         "<r> <?p?> &amp;</r>",
         "<r><?p?><a/></r>",

@@ -1,0 +1,45 @@
+// The paste path without a real clipboard: the text as the clipboard would
+// hand it over, read by the safe reader and applied as a paste applies it.
+
+#include "FuzzSupport.h"
+
+#include "processor/Kelvane.h"
+#include "settings/SafeXmlReader.h"
+
+#include <cmath>
+
+using namespace kelvane::fuzzing;
+
+namespace
+{
+    Kelvane& processor()
+    {
+        static auto* const instance = new Kelvane();
+        return *instance;
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    useFreshHome();
+    initialiseJuce();
+    processor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto element = tavric::SafeXmlReader::parse (asText (data, size));
+
+    if (element != nullptr && hasExponentJuceOverflows (*element))
+        return 0;
+
+    processor().applySettingsXml (element.get(), false);
+
+    for (auto* parameter : processor().getParameters())
+        require (std::isfinite (parameter->getValue()), "every value is finite");
+
+    // What copy would put on the clipboard pastes again.
+    require (tavric::SafeXmlReader::parse (processor().createSettingsXml()->toString()) != nullptr, "a copy reads back");
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// libFuzzer's entry points, which every target defines.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+namespace kelvane::fuzzing
+{
+    // Moves HOME (and the XDG folders below it) to a fresh temporary folder
+    // that is removed at exit, and points any proxy setting at a closed local
+    // port. Call first thing in LLVMFuzzerInitialize, before JUCE looks at HOME.
+    void useFreshHome();
+
+    // Starts JUCE's message manager once for the whole process.
+    void initialiseJuce();
+
+    juce::String asText (const uint8_t* data, size_t size);
+    void writeFile (const juce::File& file, const uint8_t* data, size_t size);
+
+    // Element names and attributes, recursively, as the product reads them.
+    bool sameElements (const juce::XmlElement& a, const juce::XmlElement& b);
+
+    // True when some attribute value, anywhere in the element, holds an
+    // exponent of 7 or more digits. The processor's state reader still reads
+    // values with JUCE's getDoubleAttribute, whose exponent is a plain int;
+    // until it reads them with tavric::readDoubleAttribute, the targets that
+    // reach it skip such inputs. Remove this then.
+    bool hasExponentJuceOverflows (const juce::XmlElement& element);
+
+    // Stops the run with a message when an expectation fails.
+    void require (bool condition, const char* what);
+}

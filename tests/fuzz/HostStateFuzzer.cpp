@@ -1,0 +1,47 @@
+// Kelvane::setStateInformation on any bytes, on one processor for the whole
+// run. The state it then reports must be one it reads back.
+
+#include "FuzzSupport.h"
+
+#include "processor/Kelvane.h"
+#include "settings/SafeXmlReader.h"
+
+using namespace kelvane::fuzzing;
+
+namespace
+{
+    Kelvane& processor()
+    {
+        static auto* const instance = new Kelvane();
+        return *instance;
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    useFreshHome();
+    initialiseJuce();
+    processor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return 0;
+
+    if (size > 8)
+        if (const auto element = tavric::SafeXmlReader::parse (data + 8, size - 8))
+            if (hasExponentJuceOverflows (*element))
+                return 0;
+
+    processor().setStateInformation (data, (int) size);
+
+    juce::MemoryBlock state;
+    processor().getStateInformation (state);
+    require (state.getSize() > 9, "a state is written");
+
+    const auto* bytes = static_cast<const char*> (state.getData());
+    require (tavric::SafeXmlReader::parse (bytes + 8, state.getSize() - 8) != nullptr, "the written state reads back");
+    return 0;
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs fuzz targets of a build made with -DKELVANE_BUILD_FUZZERS=ON.
+#
+#   tools/fuzz.sh BUILD_DIR CORPUS_ROOT TARGET|all [libFuzzer options...]
+#
+# Each target's corpus is CORPUS_ROOT/TARGET; it is first filled with the
+# checked-in seeds (tests/fuzz/seeds/TARGET) and with seeds written from the
+# plug-in's own output. Crashes land in CORPUS_ROOT/artifacts. The tree itself
+# is never written to. Every fuzz process moves HOME to a fresh temporary folder.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+targets=(xml_reader host_state preset_file init_preset clipboard settings_files number_text)
+
+if [ $# -lt 3 ]; then
+    echo "usage: $0 BUILD_DIR CORPUS_ROOT TARGET|all [libFuzzer options...]" >&2
+    echo "targets: ${targets[*]}" >&2
+    exit 2
+fi
+
+build="$(cd "$1" && pwd)"
+mkdir -p "$2"
+corpora="$(cd "$2" && pwd)"
+which="$3"
+shift 3
+
+if [ "$which" != all ]; then
+    targets=("$which")
+fi
+
+mkdir -p "$corpora/artifacts"
+generated="$corpora/generated"
+rm -rf "$generated"
+"$build/tests/fuzz/kelvane_fuzz_seeds" "$generated"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+for target in "${targets[@]}"; do
+    binary="$build/tests/fuzz/kelvane_fuzz_$target"
+    if [ ! -x "$binary" ]; then
+        echo "no fuzz target $target in $build" >&2
+        exit 2
+    fi
+
+    corpus="$corpora/$target"
+    mkdir -p "$corpus"
+    for seeds in "$root/tests/fuzz/seeds/$target" "$generated/$target"; do
+        if [ -d "$seeds" ]; then
+            cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
+        fi
+    done
+
+    echo "== fuzzing $target"
+    (cd "$corpora" && "$binary" "$corpus" -timeout=10 -print_final_stats=1 \
+        -artifact_prefix="$corpora/artifacts/$target-" "$@")
+done
