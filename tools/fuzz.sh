@@ -29,8 +29,8 @@ if [ "$which" != all ]; then
 fi
 
 mkdir -p "$corpora/artifacts"
-generated="$corpora/generated"
-rm -rf "$generated"
+generated="$(mktemp -d "$corpora/generated.XXXXXX")"
+trap 'rm -rf "$generated"' EXIT
 "$build/tests/fuzz/kelvane_fuzz_seeds" "$generated"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"

@@ -30,10 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (size_t) std::numeric_limits<int>::max())
         return 0;
 
+    // The text as setStateInformation takes it: the length field's worth, at most what is there.
     if (size > 8)
-        if (const auto element = tavric::SafeXmlReader::parse (data + 8, size - 8))
+    {
+        const auto length = juce::ByteOrder::littleEndianInt (data + 4);
+
+        if (const auto element = tavric::SafeXmlReader::parse (data + 8, juce::jmin ((size_t) length, size - 8)))
             if (hasExponentJuceOverflows (*element))
                 return 0;
+    }
 
     processor().setStateInformation (data, (int) size);
 
