@@ -3,6 +3,9 @@
 #include "RawVst3Host.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
 #include <thread>
 
 
@@ -296,4 +299,80 @@ TEST_F (RawVst3Host, SavedStateReportsTheFrameworkBypass)
     controllerPoint->disconnect (componentPoint.get());
     controller->terminate();
     component->terminate();
+}
+
+TEST_F (RawVst3Host, StatesThatOnceHungOrOverranTheReaderAreIgnored)
+{
+    // The processor's part of a state, as hosts have been seen to hand it over:
+    // text ending in "<!", and a processing instruction inside an element
+    // followed by text (the framework's parser never finished that one).
+    const char* const processorStates[] = {
+        "564332211f0000003c4b656c76616e655f53455454494e4753204d69783d22302e32222f3e3c21",
+        "56433221350000003c4b656c76616e655f53455454494e4753204d69783d22302e32223e3c3f703f3e783c2f4b656c76616e655f53455454494e47533e00",
+    };
+
+    auto component = create<Vst::IComponent> (0, Vst::IComponent_iid);
+    ASSERT_TRUE (component);
+    ASSERT_EQ (component->initialize (nullptr), kResultOk);
+    const auto saved = saveState (*component);
+    ASSERT_GT (saved.size(), 176u);
+
+    for (const auto* hex : processorStates)
+    {
+        // The saved state's bank header around the crafted processor state.
+        std::vector<uint8_t> state (saved.begin(), saved.begin() + 176);
+        for (size_t i = 0; hex[i] != 0; i += 2)
+            state.push_back ((uint8_t) std::stoi (std::string (hex + i, 2), nullptr, 16));
+
+        const auto processorSize = (uint32_t) (state.size() - 176);
+        auto putBigEndian = [&] (size_t offset, uint32_t value)
+        {
+            for (int b = 0; b < 4; ++b)
+                state[offset + (size_t) b] = (uint8_t) (value >> (24 - 8 * b));
+        };
+        putBigEndian (172, processorSize);
+        putBigEndian (20, processorSize + 152);
+
+        // A reader that never finishes fails the test here instead of hanging the run.
+        auto restore = std::async (std::launch::async, [&]
+        {
+            MemoryStream stream;
+            stream.bytes = state;
+            return component->setState (&stream);
+        });
+
+        if (restore.wait_for (std::chrono::seconds (60)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "setState did not return: " << hex;
+            std::abort();
+        }
+
+        restore.get();
+
+        // Nothing was applied: the state saved now is the one saved before.
+        EXPECT_EQ (saveState (*component), saved) << hex;
+    }
+
+    // The same way in, a sound state does apply: the crafted ones did reach the reader.
+    std::vector<uint8_t> sound (saved.begin(), saved.begin() + 176);
+    const std::string text = "<Kelvane_SETTINGS Mix=\"0.2\"/>";
+    for (const uint32_t word : { 0x21324356u, (uint32_t) text.size() })
+        for (int b = 0; b < 4; ++b)
+            sound.push_back ((uint8_t) (word >> (8 * b)));
+    sound.insert (sound.end(), text.begin(), text.end());
+    sound.push_back (0);
+    const auto size = (uint32_t) (sound.size() - 176);
+    for (int b = 0; b < 4; ++b)
+    {
+        sound[172 + (size_t) b] = (uint8_t) (size >> (24 - 8 * b));
+        sound[20 + (size_t) b] = (uint8_t) ((size + 152) >> (24 - 8 * b));
+    }
+
+    MemoryStream stream;
+    stream.bytes = sound;
+    EXPECT_EQ (component->setState (&stream), kResultOk);
+    const auto after = saveState (*component);
+    EXPECT_NE (std::string (after.begin(), after.end()).find ("Mix=\"0.2"), std::string::npos);
+
+    EXPECT_EQ (component->terminate(), kResultOk);
 }
