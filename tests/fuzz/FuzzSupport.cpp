@@ -8,8 +8,6 @@
 #include <string>
 #include <unistd.h>
 
-using namespace kelvane;
-using namespace tavric;
 
 namespace kelvane::fuzzing
 {
