@@ -1,6 +1,9 @@
-// The whole processor at 48 kHz stereo in blocks of 256: how many seconds of
-// audio one second of processing time gets through, without and with 16x
-// oversampling, at both slopes.
+// The whole processor as a host runs it: 48 kHz stereo in blocks of 256, and
+// how many seconds of audio one second of processing time gets through.
+// Without and with 16x oversampling, at both slopes, with the Trip modulator
+// off and at half intensity (free and synced to a playing host), with ring
+// modulation on eight bands, with a note event every 8 samples, and silence
+// after noise.
 
 #include "processor/Kelvane.h"
 
@@ -12,21 +15,60 @@
 #include <random>
 
 using namespace kelvane;
-using namespace tavric;
 
 namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
 
-    void processBlock (benchmark::State& state)
-    {
-        const int oversamplingIndex = (int) state.range (0);
-        const bool steep = state.range (1) != 0;
+    enum class Trip { off, free, synced };
 
+    struct Setup
+    {
+        int oversampling = 0;
+        bool steep = false;
+        Trip trip = Trip::off;
+        bool ringMod = false;
+        int noteEvery = 0; // samples between note events; 0 for none
+        bool silence = false;
+    };
+
+    // A host that plays at 120 bpm.
+    struct Transport : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setIsPlaying (true);
+            info.setPpqPosition (quarterNotes);
+            return info;
+        }
+
+        double quarterNotes = 0.0;
+    };
+
+    void run (benchmark::State& state, Setup setup)
+    {
         Kelvane processor;
-        processor.oversamplingParameter->setValue ((float) oversamplingIndex / 4.0f);
-        processor.slopeParameter->setValue (steep ? 1.0f : 0.0f);
+        Transport transport;
+        processor.setPlayHead (&transport);
+        processor.oversamplingParameter->setValue ((float) setup.oversampling / 4.0f);
+        processor.slopeParameter->setValue (setup.steep ? 1.0f : 0.0f);
+
+        if (setup.trip != Trip::off)
+        {
+            processor.tripIntensityParameter->setValue (0.5f);
+            processor.tripSpeedParameter->setValue (0.5f);
+            processor.tripSyncParameter->setValue (setup.trip == Trip::synced ? 1.0f : 0.0f);
+        }
+
+        if (setup.ringMod)
+        {
+            processor.ringModParameter->setValue (1.0f);
+            processor.setRingModBands (0x00000ff000000000ull >> 8);
+        }
+
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
 
@@ -37,36 +79,77 @@ namespace
             for (int i = 0; i < source.getNumSamples(); ++i)
                 source.setSample (c, i, noise (random));
 
+        // Notes on and off in turn over the bank, as dense as asked.
         juce::MidiBuffer midi;
+        if (setup.noteEvery > 0)
+            for (int i = 0, note = 40; i < blockSize; i += setup.noteEvery, ++note)
+                midi.addEvent ((i / setup.noteEvery) % 2 == 0 ? juce::MidiMessage::noteOn (1, 40 + note % 60, (juce::uint8) 100)
+                                                              : juce::MidiMessage::noteOff (1, 40 + (note - 1) % 60), i);
+
+        // Noise through every state first, so silence starts from busy filters.
+        if (setup.silence)
+        {
+            for (int b = 0; b < 400; ++b)
+            {
+                for (int c = 0; c < 2; ++c)
+                    block.copyFrom (c, 0, source, c, (b % 64) * blockSize, blockSize);
+                processor.processBlock (block, midi);
+            }
+        }
+
         int offset = 0;
 
         for (auto _ : state)
         {
-            for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, 0, source, c, offset, blockSize);
+            if (setup.silence)
+                block.clear();
+            else
+                for (int c = 0; c < 2; ++c)
+                    block.copyFrom (c, 0, source, c, offset, blockSize);
 
             processor.processBlock (block, midi);
             benchmark::DoNotOptimize (block.getReadPointer (0));
             offset = (offset + blockSize) % source.getNumSamples();
+            transport.quarterNotes += blockSize / sampleRate * 2.0;
         }
 
         state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                          benchmark::Counter::kIsRate);
-        const auto label = juce::String (oversamplingIndex == 0 ? "OFF" : juce::String (1 << oversamplingIndex) + "X")
-                         + (steep ? " 24 dB" : " 12 dB");
-        state.SetLabel (label.toStdString());
+        processor.setPlayHead (nullptr);
+    }
+
+    void registerAll()
+    {
+        const char* const tripNames[] = { "trip off", "trip 0.5 free", "trip 0.5 synced" };
+
+        for (const int oversampling : { 0, 4 })
+            for (const bool steep : { false, true })
+                for (const auto trip : { Trip::off, Trip::free, Trip::synced })
+                {
+                    const auto name = juce::String ("processBlock/") + (oversampling == 0 ? "OFF" : "16X")
+                                    + (steep ? " 24 dB/" : " 12 dB/") + tripNames[(int) trip];
+                    benchmark::RegisterBenchmark (name.toRawUTF8(), run, Setup { oversampling, steep, trip })
+                        ->Unit (benchmark::kMicrosecond);
+                }
+
+        benchmark::RegisterBenchmark ("processBlock/OFF 12 dB/ring modulation on 8 bands", run, Setup { 0, false, Trip::off, true })
+            ->Unit (benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark ("processBlock/OFF 12 dB/a note event every 8 samples", run, Setup { 0, false, Trip::off, false, 8 })
+            ->Unit (benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark ("processBlock/OFF 24 dB/a note event every 8 samples", run, Setup { 0, true, Trip::off, false, 8 })
+            ->Unit (benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark ("processBlock/OFF 12 dB/silence after noise", run, Setup { 0, false, Trip::off, false, 0, true })
+            ->Unit (benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark ("processBlock/OFF 12 dB/noise", run, Setup { 0, false, Trip::off, false, 0, false })
+            ->Unit (benchmark::kMicrosecond);
     }
 }
-
-BENCHMARK (processBlock)
-    ->ArgsProduct ({ { 0, 4 }, { 0, 1 } })
-    ->ArgNames ({ "oversampling", "steep" })
-    ->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
     BenchHome home;
     juce::ScopedJuceInitialiser_GUI juce;
+    registerAll();
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -162,6 +162,7 @@ private:
     // Notes, pitch bend and the controllers 1, 120 and 123: the events that split a block.
     static bool affectsBands (const uint8_t* data, int size) noexcept;
     void retuneBandsFromNotes();
+    void publishRetunedFrequency (int band, float frequency) noexcept;
 
     void updateRamps();
     static bool isFinite (const float* samples, int numSamples) noexcept;
@@ -204,6 +205,7 @@ private:
     };
 
     HeldNote noteTables[16][128] {};
+    uint64_t heldNotes[16][2] {}; // the notes of each channel with a velocity above 0
     uint64_t noteOrderCounter = 0;
     float riseControl = 0.02f, fallControl = 0.02f;
     uint64_t heldNoteBands = 0;

@@ -286,10 +286,9 @@ void Kelvane::processSegment (juce::AudioBuffer<float>& buffer, int start, int n
     }
 }
 
+// Runs inside processBlock or processBlockBypassed, which flush denormals for the whole block.
 void Kelvane::processOversampled (float* left, float* right, int numSamples)
 {
-    juce::ScopedNoDenormals noDenormals;
-
     if (oversamplingIndex == 0)
     {
         if (! hostBypassActive)
@@ -449,8 +448,6 @@ void Kelvane::applyParameterChanges (bool force)
 //==============================================================================
 void Kelvane::processCore (float* left, float* right, int numSamples)
 {
-    juce::ScopedNoDenormals noDenormals;
-
     updateRamps();
 
     auto* dryLeft = dryBuffer.getWritePointer (0);

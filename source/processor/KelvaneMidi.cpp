@@ -57,15 +57,19 @@ bool Kelvane::handleMidiEvent (const uint8_t* data, int size)
     if (status == noteOn && second > 0)
     {
         noteTables[channel][first] = { (float) second / 127.0f, ++noteOrderCounter };
+        heldNotes[channel][first >> 6] |= uint64_t (1) << (first & 63);
     }
     else if (status == noteOn || status == noteOff)
     {
         noteTables[channel][first] = { 0.0f, ++noteOrderCounter };
+        heldNotes[channel][first >> 6] &= ~(uint64_t (1) << (first & 63));
     }
     else if (status == controller && (first == allNotesOff || first == allSoundOff))
     {
         for (auto& note : noteTables[channel])
             note = {};
+
+        heldNotes[channel][0] = heldNotes[channel][1] = 0;
 
         // The keyboard strip lets go of that channel's keys too.
         if (first == allSoundOff)
@@ -96,25 +100,25 @@ void Kelvane::retuneBandsFromNotes()
     uint64_t order[numBands] {};
     uint64_t held = 0;
 
+    // Only the held notes, in the order of channel and note number.
     for (int channel = 0; channel < 16; ++channel)
     {
-        for (int note = 0; note < 128; ++note)
+        for (int word = 0; word < 2; ++word)
         {
-            const auto& entry = noteTables[channel][note];
-
-            if (entry.velocity <= 0.0f)
-                continue;
-
-            const float f = BandGrid::noteFrequency (note);
-            const int band = BandGrid::bandForNote (note, midiMode, shiftIndex - 1);
-            held |= uint64_t (1) << band;
-
-            // The note started last wins its band.
-            if (entry.order >= order[band])
+            for (uint64_t bits = heldNotes[channel][word]; bits != 0; bits &= bits - 1)
             {
-                frequency[band] = f;
-                velocity[band] = entry.velocity;
-                order[band] = entry.order;
+                const int note = word * 64 + __builtin_ctzll (bits);
+                const auto& entry = noteTables[channel][note];
+                const int band = BandGrid::bandForNote (note, midiMode, shiftIndex - 1);
+                held |= uint64_t (1) << band;
+
+                // The note started last wins its band.
+                if (entry.order >= order[band])
+                {
+                    frequency[band] = BandGrid::noteFrequency (note);
+                    velocity[band] = entry.velocity;
+                    order[band] = entry.order;
+                }
             }
         }
     }
@@ -128,7 +132,7 @@ void Kelvane::retuneBandsFromNotes()
     for (int band = 0; band < numBands; ++band)
     {
         const auto bit = uint64_t (1) << band;
-        retunedFrequencies[(size_t) band].exchange (frequency[band]);
+        publishRetunedFrequency (band, frequency[band]);
 
         if (midiMode || (held & bit) != 0 || (heldNoteBands & bit) != 0)
             if (bandLevelParameters[(size_t) band]->getValue() != velocity[band])
@@ -139,19 +143,32 @@ void Kelvane::retuneBandsFromNotes()
     parametersChanged.store (1);
 }
 
+void Kelvane::publishRetunedFrequency (int band, float frequency) noexcept
+{
+    // The editor reads each value on its own; a locked exchange per band and
+    // note would cost more than the retune itself.
+    auto& published = retunedFrequencies[(size_t) band];
+
+    if (published.load (std::memory_order_relaxed) != frequency)
+        published.store (frequency, std::memory_order_relaxed);
+}
+
 void Kelvane::releaseAllNotes()
 {
     for (auto& channel : noteTables)
         for (auto& note : channel)
             note = {};
+
+    for (auto& channel : heldNotes)
+        channel[0] = channel[1] = 0;
 }
 
 void Kelvane::clearNoteTuning()
 {
     engine.setNoteTuning (nullptr, false);
 
-    for (auto& frequency : retunedFrequencies)
-        frequency.store (0.0f);
+    for (int band = 0; band < numBands; ++band)
+        publishRetunedFrequency (band, 0.0f);
 }
 
 void Kelvane::resetNotes()

@@ -3,10 +3,12 @@
 #include "BandFilterKernel.h"
 #include "BandSection.h"
 #include "DenormalGuard.h"
+#include "FastMath.h"
 #include "TripRate.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kelvane
@@ -15,7 +17,6 @@ namespace
 {
     constexpr double pi = 3.14159265358979323846264338327950;
     constexpr float piF = 3.14159265f;
-    constexpr float twoPiF = 6.28318531f;
     bool hasBit (uint64_t mask, int band) noexcept { return ((mask >> band) & 1u) != 0; }
 
     void initialiseRamp (LinearRamp& ramp, float value) noexcept
@@ -355,7 +356,12 @@ void BandFilterEngine::process (float* left, float* right, float* carrierLeft, f
         t = std::max (0.0, t - elapsed);
 
     applyPendingGridReturns();
-    clearNonFiniteState();
+
+    // Whatever broke the states shows in the output, the analysis or the
+    // carrier's envelope; only then are the states looked through.
+    if (! (allFinite (left, numSamples) && allFinite (right, numSamples) && allFinite (analysisEnergy, numBands)
+           && carrierEnvelope <= std::numeric_limits<float>::max()))
+        clearNonFiniteState();
 }
 
 bool BandFilterEngine::clearNonFiniteState() noexcept
@@ -419,6 +425,9 @@ void BandFilterEngine::takeSnapshot() noexcept
 
 void BandFilterEngine::applyPendingGridReturns() noexcept
 {
+    if (pendingGridReturn == 0)
+        return;
+
     uint64_t returned = 0;
 
     for (int i = 0; i < numBands; ++i)
@@ -426,6 +435,7 @@ void BandFilterEngine::applyPendingGridReturns() noexcept
         if (hasBit (pendingGridReturn, i) && levelRamps.target[i] == 0.0f && levelRamps.remaining[i] <= 0)
         {
             noteFrequencies[(size_t) i] = 0.0f;
+            retunedBands &= ~(uint64_t (1) << i);
             returned |= uint64_t (1) << i;
         }
     }
@@ -521,6 +531,11 @@ void BandFilterEngine::setRiseFallTimes (float riseSeconds, float fallSeconds) n
 
 void BandFilterEngine::setNoteTuning (const float* frequencies, bool midiMode) noexcept
 {
+    // Nothing retuned and nothing to retune: the usual case outside MIDI Mode.
+    if (retunedBands == 0 && pendingGridReturn == 0
+        && (frequencies == nullptr || std::all_of (frequencies, frequencies + numBands, [] (float f) { return f == 0.0f; })))
+        return;
+
     uint64_t changed = 0;
 
     for (int i = 0; i < numBands; ++i)
@@ -542,6 +557,7 @@ void BandFilterEngine::setNoteTuning (const float* frequencies, bool midiMode) n
         {
             noteFrequencies[(size_t) i] = f;
             changed |= bit;
+            retunedBands = f != 0.0f ? (retunedBands | bit) : (retunedBands & ~bit);
         }
     }
 
@@ -618,10 +634,10 @@ void BandFilterEngine::computeTripModulation (float shape, float on, float inten
         // Sine at shape 0; at shape 1 a random walk gliding on a raised cosine
         // from this cycle's value to the next one's.
         const auto p = (float) tripPhaseValue;
-        const float s = std::sin (twoPiF * p);
+        const float s = fastmath::sinTurns (p);
         const float a = tripRandom (tripCycleValue);
         const float b = tripRandom (tripCycleValue + 1);
-        const float w = a + (0.5f - 0.5f * std::cos (piF * p)) * (b - a);
+        const float w = a + (0.5f - 0.5f * fastmath::sinTurns (0.25f - 0.5f * p)) * (b - a); // cos (pi p)
         const float k = std::clamp (shape, 0.0f, 1.0f);
         tripPanValue = (s + k * (w - s)) * on * toPan;
     }
@@ -638,16 +654,39 @@ void BandFilterEngine::computeTripModulation (float shape, float on, float inten
 void BandFilterEngine::computeLfoValues (float shape) noexcept
 {
     // Shape 0: a wave through the bank; 0.5: odd bands against even ones;
-    // 1: the fixed scattered order.
-    for (int i = 0; i < numBands; ++i)
+    // 1: the fixed scattered order. The offsets change only with the shape.
+    if (shape != lfoOffsetShape)
     {
-        const float g = (i & 1) != 0 ? 0.5f : 0.0f;
-        const float x = (float) i / 48.0f;
-        const float offset = shape <= 0.5f
-                               ? x + 2.0f * shape * (g - x)
-                               : g + 2.0f * (shape - 0.5f) * ((float) phaseOrderTable[(size_t) i] / 48.0f - g);
-        tripLfoValues[i] = (float) (0.5 + 0.5 * std::sin (2.0 * pi * (tripPhaseValue + (double) offset)));
+        for (int i = 0; i < numBands; ++i)
+        {
+            const float g = (i & 1) != 0 ? 0.5f : 0.0f;
+            const float x = (float) i / 48.0f;
+            const float offset = shape <= 0.5f
+                                   ? x + 2.0f * shape * (g - x)
+                                   : g + 2.0f * (shape - 0.5f) * ((float) phaseOrderTable[(size_t) i] / 48.0f - g);
+            lfoOffsets[i] = (double) offset;
+        }
+
+        lfoOffsetShape = shape;
     }
+
+    // Each band's phase summed in double precision, then the sine of all bands as vectors.
+    alignas (16) float turns[numBands];
+
+    for (int i = 0; i < numBands; ++i)
+        turns[i] = fastmath::wrapTurns (tripPhaseValue + lfoOffsets[i]);
+
+    using F = fastmath::Lanes<4>::F;
+
+    for (int i = 0; i < numBands; i += 4)
+    {
+        F t;
+        std::memcpy (&t, turns + i, sizeof (t));
+        const F value = 0.5f + 0.5f * fastmath::sinTurns<4> (t);
+        std::memcpy (tripLfoValues + i, &value, sizeof (value));
+    }
+
+    ++lfoUpdates;
 }
 
 void BandFilterEngine::applyPanPosition (int parity, float position) noexcept
@@ -655,12 +694,11 @@ void BandFilterEngine::applyPanPosition (int parity, float position) noexcept
     if (position == panPosition[(size_t) parity])
         return;
 
+    // A quarter turn from hard left to hard right: cos and sin of (x + 1) pi / 4.
     panPosition[(size_t) parity] = position;
-    const float angle = (position + 1.0f) * piF * 0.25f;
-    const float l = std::cos (angle);
-    const float r = std::sin (angle);
-    panLeft[(size_t) parity] = l;
-    panRight[(size_t) parity] = r;
+    const float turns = (position + 1.0f) * 0.125f;
+    panLeft[(size_t) parity] = fastmath::sinTurns (turns + 0.25f);
+    panRight[(size_t) parity] = fastmath::sinTurns (turns);
 }
 
 //==============================================================================

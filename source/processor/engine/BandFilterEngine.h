@@ -181,6 +181,9 @@ private:
 
     alignas (64) float normalisation[numBands];
     alignas (64) float tripLfoValues[numBands];
+    uint32_t lfoUpdates = 0; // counts every change of tripLfoValues
+    alignas (64) double lfoOffsets[numBands] {};
+    float lfoOffsetShape = -1.0f; // the shape lfoOffsets were made for; none yet
     alignas (64) float analysisEnergy[numBands];
 
     // Gained band outputs of a short run of samples, summed afterwards in band
@@ -213,6 +216,7 @@ private:
     bool compensationPending = true;
     int shiftSemitones = 0;
     uint64_t pendingGridReturn = 0;
+    uint64_t retunedBands = 0; // bands whose note frequency is not 0
     uint64_t ringMaskApplied = 0;
     std::atomic<uint64_t> ringMaskRequested { 0 };
 
@@ -228,7 +232,14 @@ private:
     std::atomic<float> displayTripDepthValue { 0.0f }, displayTripPanValue { 0.0f };
 
     // Level compensation: band responses at 64 log-spaced bins, [bin][band].
-    std::array<std::array<std::complex<double>, numBands>, numCompensationBins> plainResponse {}, steepResponse {};
+    // Real and imaginary parts kept apart, [band][bin], so the sums run as vectors over the bins.
+    struct ResponseTable
+    {
+        alignas (64) double re[numBands][numCompensationBins];
+        alignas (64) double im[numBands][numCompensationBins];
+    };
+
+    ResponseTable plainResponse {}, steepResponse {};
     std::array<double, numCompensationBins> bins {};
     double binSampleRate = 0.0;
     uint64_t compensationDirty = allBands;

@@ -10,6 +10,7 @@
 #include "BandFilterKernel.h"
 
 #include "BandSection.h"
+#include "FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,12 +24,9 @@ namespace
 {
     constexpr int numBands = BandFilterEngine::numBands;
 
-    template <int W>
-    struct Lanes
-    {
-        typedef float F __attribute__((vector_size (W * sizeof (float))));
-        typedef int32_t I __attribute__((vector_size (W * sizeof (int32_t))));
-    };
+    using fastmath::Lanes;
+    using fastmath::splat;
+    using fastmath::absolute;
 
     template <typename V>
     KELVANE_KERNEL_INLINE V load (const void* p) noexcept
@@ -42,25 +40,6 @@ namespace
     KELVANE_KERNEL_INLINE void store (void* p, V v) noexcept
     {
         __builtin_memcpy (p, &v, sizeof (v));
-    }
-
-    // A plain copy into every lane; "vector + x" would turn -0 into +0.
-    template <int W>
-    KELVANE_KERNEL_INLINE typename Lanes<W>::F splat (float x) noexcept
-    {
-        typename Lanes<W>::F v;
-
-        for (int i = 0; i < W; ++i)
-            v[i] = x;
-
-        return v;
-    }
-
-    template <int W>
-    KELVANE_KERNEL_INLINE typename Lanes<W>::F absolute (typename Lanes<W>::F x) noexcept
-    {
-        using I = typename Lanes<W>::I;
-        return (typename Lanes<W>::F) ((I) x & 0x7fffffff);
     }
 
     // Lane selection with constant indices; __builtin_shufflevector is the
@@ -174,73 +153,215 @@ namespace
 
         transpose (out);
     }
-
-    //==========================================================================
-    // LinearRamp::tick for W bands at once.
-    template <int W, typename Ramps>
-    KELVANE_KERNEL_INLINE typename Lanes<W>::F tick (Ramps& ramps, int band) noexcept
-    {
-        using F = typename Lanes<W>::F;
-        using I = typename Lanes<W>::I;
-
-        const I remaining = load<I> (ramps.remaining + band);
-        const I active = remaining > 0;
-        const I left = remaining + active; // active lanes are -1
-        const F current = load<F> (ramps.current + band);
-        const F target = load<F> (ramps.target + band);
-        const F next = left > 0 ? current + load<F> (ramps.step + band) : target;
-
-        store (ramps.remaining + band, left);
-        store (ramps.current + band, active ? next : current);
-        return active ? next : target;
-    }
-
-    // One section for both channels; l and r are replaced by its output.
-    template <int W, bool HighPass, typename Bank>
-    KELVANE_KERNEL_INLINE void section (Bank& b, int band, typename Lanes<W>::F& l, typename Lanes<W>::F& r) noexcept
-    {
-        using F = typename Lanes<W>::F;
-        const F g = load<F> (b.g + band);
-        const F kPlusG = load<F> (b.kPlusG + band);
-        const F denominator = load<F> (b.denominator + band);
-
-        F s1 = load<F> (b.s1Left + band), s2 = load<F> (b.s2Left + band), hp;
-        F lp = BandSection::step (l, g, kPlusG, denominator, s1, s2, hp);
-        store (b.s1Left + band, s1);
-        store (b.s2Left + band, s2);
-        l = HighPass ? hp : lp;
-
-        s1 = load<F> (b.s1Right + band);
-        s2 = load<F> (b.s2Right + band);
-        lp = BandSection::step (r, g, kPlusG, denominator, s1, s2, hp);
-        store (b.s1Right + band, s1);
-        store (b.s2Right + band, s2);
-        r = HighPass ? hp : lp;
-    }
 }
 
 //==============================================================================
-// Runs of W samples. Per sample the bands run as vectors and leave their gained
-// outputs G * y in rows[channel][sample][band]; after the run the rows are
-// transposed so the sums over bands run in band order with one lane per
-// sample, and the pan gains (and the ring gains) are applied there, which is
-// the same product as before the move and saves transposing a second set.
-// Then the output stage (the tanh, the carrier follower) runs sample by sample.
+// What every band group takes from the run's control pass.
+template <int W>
+struct RunInputs
+{
+    const float* inputLeft;
+    const float* inputRight;
+    const float* bankAmount;
+    const float* tripAmount;
+    const float* slopeMix;
+    const float* compensation;
+    const float (*lfoCopies)[BandFilterEngine::numBands];
+    const int* lfoCopy;
+    int count;
+};
+
+// One group of W bands through every sample of the run, its states held in
+// registers. The second sections' registers only exist when some sample of
+// the run takes the steep path; the level ramps only tick while they move.
+template <int W, bool Carriers, bool Steep, bool LevelsMoving, bool Trip>
+KELVANE_KERNEL_INLINE void BandKernel::bandGroup (BandFilterEngine& e, int band, const RunInputs<W>& in, bool ringsMoving) noexcept
+{
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+
+    auto& rows = e.contributions;
+    auto& hp1 = e.highPass1;
+    auto& lp1 = e.lowPass1;
+    auto& hp2 = e.highPass2;
+    auto& lp2 = e.lowPass2;
+
+    // LinearRamp::tick, held in registers across the run.
+    I levelRemaining {};
+    F levelCurrent {}, levelStep {};
+    const F levelTarget = load<F> (e.levelRamps.target + band);
+
+    if constexpr (LevelsMoving)
+    {
+        levelRemaining = load<I> (e.levelRamps.remaining + band);
+        levelCurrent = load<F> (e.levelRamps.current + band);
+        levelStep = load<F> (e.levelRamps.step + band);
+    }
+
+    I ringRemaining {};
+    F ringCurrent {}, ringTarget {}, ringStep {};
+
+    if (Carriers && ringsMoving)
+    {
+        ringRemaining = load<I> (e.ringRamps.remaining + band);
+        ringCurrent = load<F> (e.ringRamps.current + band);
+        ringTarget = load<F> (e.ringRamps.target + band);
+        ringStep = load<F> (e.ringRamps.step + band);
+    }
+
+    const F g1h = load<F> (hp1.g + band), k1h = load<F> (hp1.kPlusG + band), d1h = load<F> (hp1.denominator + band);
+    const F g1l = load<F> (lp1.g + band), k1l = load<F> (lp1.kPlusG + band), d1l = load<F> (lp1.denominator + band);
+    F a1hL = load<F> (hp1.s1Left + band), b1hL = load<F> (hp1.s2Left + band);
+    F a1hR = load<F> (hp1.s1Right + band), b1hR = load<F> (hp1.s2Right + band);
+    F a1lL = load<F> (lp1.s1Left + band), b1lL = load<F> (lp1.s2Left + band);
+    F a1lR = load<F> (lp1.s1Right + band), b1lR = load<F> (lp1.s2Right + band);
+
+    F g2h {}, k2h {}, d2h {}, g2l {}, k2l {}, d2l {}, norm {};
+    F a2hL {}, b2hL {}, a2hR {}, b2hR {}, a2lL {}, b2lL {}, a2lR {}, b2lR {};
+
+    if constexpr (Steep)
+    {
+        g2h = load<F> (hp2.g + band); k2h = load<F> (hp2.kPlusG + band); d2h = load<F> (hp2.denominator + band);
+        g2l = load<F> (lp2.g + band); k2l = load<F> (lp2.kPlusG + band); d2l = load<F> (lp2.denominator + band);
+        a2hL = load<F> (hp2.s1Left + band); b2hL = load<F> (hp2.s2Left + band);
+        a2hR = load<F> (hp2.s1Right + band); b2hR = load<F> (hp2.s2Right + band);
+        a2lL = load<F> (lp2.s1Left + band); b2lL = load<F> (lp2.s2Left + band);
+        a2lR = load<F> (lp2.s1Right + band); b2lR = load<F> (lp2.s2Right + band);
+        norm = load<F> (e.normalisation + band);
+    }
+
+    F energy = load<F> (e.analysisEnergy + band);
+
+    for (int s = 0; s < in.count; ++s)
+    {
+        F level = levelTarget;
+
+        if constexpr (LevelsMoving)
+        {
+            const I active = levelRemaining > 0;
+            levelRemaining = levelRemaining + active; // active lanes are -1
+            const F next = levelRemaining > 0 ? levelCurrent + levelStep : levelTarget;
+            levelCurrent = active ? next : levelCurrent;
+            level = active ? next : levelTarget;
+        }
+
+        F l = splat<W> (in.inputLeft[s]), r = splat<W> (in.inputRight[s]), hp;
+        BandSection::step (l, g1h, k1h, d1h, a1hL, b1hL, hp);
+        l = hp;
+        BandSection::step (r, g1h, k1h, d1h, a1hR, b1hR, hp);
+        r = hp;
+        l = BandSection::step (l, g1l, k1l, d1l, a1lL, b1lL, hp);
+        r = BandSection::step (r, g1l, k1l, d1l, a1lR, b1lR, hp);
+        const F y12Left = l, y12Right = r;
+
+        if constexpr (Steep)
+        {
+            const float mix = in.slopeMix[s];
+
+            if (mix > 0.0f)
+            {
+                BandSection::step (l, g2h, k2h, d2h, a2hL, b2hL, hp);
+                l = hp;
+                BandSection::step (r, g2h, k2h, d2h, a2hR, b2hR, hp);
+                r = hp;
+                l = BandSection::step (l, g2l, k2l, d2l, a2lL, b2lL, hp);
+                r = BandSection::step (r, g2l, k2l, d2l, a2lR, b2lR, hp);
+                const float lc = in.compensation[s];
+                l = y12Left + mix * (l * norm * lc - y12Left);
+                r = y12Right + mix * (r * norm * lc - y12Right);
+            }
+        }
+
+        // Without the trip the modulation factor is exactly 1: 1 + 0 * (lfo - 1).
+        F gain = level * 0.5f * in.bankAmount[s];
+
+        if constexpr (Trip)
+        {
+            const F lfo = load<F> (in.lfoCopies[in.lfoCopy[s]] + band);
+            gain = gain * (1.0f + in.tripAmount[s] * (lfo - 1.0f));
+        }
+        const F gainedLeft = gain * l;
+        const F gainedRight = gain * r;
+
+        if constexpr (Carriers)
+        {
+            if (ringsMoving)
+            {
+                const I active = ringRemaining > 0;
+                ringRemaining = ringRemaining + active;
+                const F next = ringRemaining > 0 ? ringCurrent + ringStep : ringTarget;
+                ringCurrent = active ? next : ringCurrent;
+                const F ring = active ? next : ringTarget;
+                store (rows[2][s] + band, gainedLeft * ring);
+                store (rows[3][s] + band, gainedRight * ring);
+            }
+        }
+
+        energy = energy * 0.9995f + (absolute<W> (y12Left) + absolute<W> (y12Right)) * 0.5f * 0.0005f;
+
+        store (rows[0][s] + band, gainedLeft);
+        store (rows[1][s] + band, gainedRight);
+    }
+
+    if constexpr (LevelsMoving)
+    {
+        store (e.levelRamps.remaining + band, levelRemaining);
+        store (e.levelRamps.current + band, levelCurrent);
+    }
+
+    if (Carriers && ringsMoving)
+    {
+        store (e.ringRamps.remaining + band, ringRemaining);
+        store (e.ringRamps.current + band, ringCurrent);
+    }
+
+    store (hp1.s1Left + band, a1hL); store (hp1.s2Left + band, b1hL);
+    store (hp1.s1Right + band, a1hR); store (hp1.s2Right + band, b1hR);
+    store (lp1.s1Left + band, a1lL); store (lp1.s2Left + band, b1lL);
+    store (lp1.s1Right + band, a1lR); store (lp1.s2Right + band, b1lR);
+
+    if constexpr (Steep)
+    {
+        store (hp2.s1Left + band, a2hL); store (hp2.s2Left + band, b2hL);
+        store (hp2.s1Right + band, a2hR); store (hp2.s2Right + band, b2hR);
+        store (lp2.s1Left + band, a2lL); store (lp2.s2Left + band, b2lL);
+        store (lp2.s1Right + band, a2lR); store (lp2.s2Right + band, b2lR);
+    }
+
+    store (e.analysisEnergy + band, energy);
+}
+
+//==============================================================================
+// Runs of W samples. First the shared controls of each sample of the run (the
+// ramps, the trip phase and modulation, the pans), then each group of W bands
+// takes all the samples of the run with its states held in registers, leaving
+// the gained outputs G * y in rows[channel][sample][band]. After the run the
+// rows are transposed so the sums over bands run in band order with one lane
+// per sample, and the pan gains (and the ring gains) are applied there, which
+// is the same product as before the move and saves transposing a second set.
+// Then the output stage (the tanh, the carrier follower) runs over the run.
 template <int W, bool Carriers>
 KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, float* right,
                                             float* carrierLeft, float* carrierRight, int numSamples) noexcept
 {
     using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
     static_assert (numBands % W == 0 && W <= 16, "the bands split into whole vectors");
 
     auto& rows = e.contributions;
 
-    float inputLeft[W], inputRight[W], bankAmount[W];
-    float sums[4][W];
+    // Per sample of the run. The unused lanes of a short run stay zero.
+    alignas (64) float inputLeft[W] {}, inputRight[W] {}, bankAmount[W] {}, tripAmount[W] {};
+    alignas (64) float slopeMix[W] {}, compensation[W] {}, sums[4][W] {}, drive[4][W] {}, offsets[W] {};
     float envelope = e.carrierEnvelope;
 
     // Pan gains of each sample of the run: [left even, left odd, right even, right odd].
-    float pans[4][W];
+    alignas (64) float pans[4][W] {};
+
+    // The trip LFO values in force at each sample: they change at most every
+    // 4 host-rate samples, so a run needs a few copies at most.
+    alignas (64) float lfoCopies[W / 4 + 2][numBands];
+    int lfoCopy[W];
 
     for (int start = 0; start < numSamples; start += W)
     {
@@ -249,67 +370,54 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
         // Moving ring gains differ per sample and band: they get rows of their own.
         const bool ringsMoving = Carriers && e.ringRamps.anyRamping();
         const bool controlsMoving = e.anySharedRampMoving();
+        bool anySteep = false, anyTrip = false;
+
+        int copies = 0;
+        auto lfoSeen = e.lfoUpdates;
+        std::copy (e.tripLfoValues, e.tripLfoValues + numBands, lfoCopies[0]);
 
         for (int s = 0; s < count; ++s)
         {
             const auto c = controlsMoving ? e.beginSample<true>() : e.beginSample<false>();
-            const float xl = left[start + s] * c.inputGain;
-            const float xr = right[start + s] * c.inputGain;
-            inputLeft[s] = xl;
-            inputRight[s] = xr;
+
+            if (e.lfoUpdates != lfoSeen)
+            {
+                lfoSeen = e.lfoUpdates;
+                std::copy (e.tripLfoValues, e.tripLfoValues + numBands, lfoCopies[++copies]);
+            }
+
+            lfoCopy[s] = copies;
+            inputLeft[s] = left[start + s] * c.inputGain;
+            inputRight[s] = right[start + s] * c.inputGain;
             bankAmount[s] = c.bankAmount;
+            tripAmount[s] = c.tripOn * c.tripIntensity;
+            slopeMix[s] = c.slopeMix;
+            compensation[s] = c.levelCompensation;
+            anySteep |= c.slopeMix > 0.0f;
+            anyTrip |= tripAmount[s] != 0.0f;
             pans[0][s] = e.panLeft[0];
             pans[1][s] = e.panLeft[1];
             pans[2][s] = e.panRight[0];
             pans[3][s] = e.panRight[1];
+        }
 
-            const float tripAmount = c.tripOn * c.tripIntensity;
-            const float mix = c.slopeMix;
-            const float compensation = c.levelCompensation;
-            const float bank = c.bankAmount;
-            const F inLeft = splat<W> (xl);
-            const F inRight = splat<W> (xr);
+        // Each variant keeps only the registers it needs.
+        const RunInputs<W> inputs { inputLeft, inputRight, bankAmount, tripAmount, slopeMix, compensation, lfoCopies, lfoCopy, count };
 
-            for (int band = 0; band < numBands; band += W)
+        const int variant = (anySteep ? 4 : 0) + (levelsMoving ? 2 : 0) + (anyTrip ? 1 : 0);
+
+        for (int band = 0; band < numBands; band += W)
+        {
+            switch (variant)
             {
-                const F level = levelsMoving ? tick<W> (e.levelRamps, band)
-                                             : load<F> (e.levelRamps.target + band);
-
-                F l = inLeft, r = inRight;
-                section<W, true> (e.highPass1, band, l, r);
-                section<W, false> (e.lowPass1, band, l, r);
-                const F y12Left = l, y12Right = r;
-
-                if (mix > 0.0f)
-                {
-                    section<W, true> (e.highPass2, band, l, r);
-                    section<W, false> (e.lowPass2, band, l, r);
-                    const F norm = load<F> (e.normalisation + band);
-                    l = y12Left + mix * (l * norm * compensation - y12Left);
-                    r = y12Right + mix * (r * norm * compensation - y12Right);
-                }
-
-                const F lfo = load<F> (e.tripLfoValues + band);
-                const F gain = level * 0.5f * bank * (1.0f + tripAmount * (lfo - 1.0f));
-                const F gainedLeft = gain * l;
-                const F gainedRight = gain * r;
-
-                if constexpr (Carriers)
-                {
-                    if (ringsMoving)
-                    {
-                        const F ring = tick<W> (e.ringRamps, band);
-                        store (rows[2][s] + band, gainedLeft * ring);
-                        store (rows[3][s] + band, gainedRight * ring);
-                    }
-                }
-
-                const F energy = load<F> (e.analysisEnergy + band);
-                store (e.analysisEnergy + band,
-                       energy * 0.9995f + (absolute<W> (y12Left) + absolute<W> (y12Right)) * 0.5f * 0.0005f);
-
-                store (rows[0][s] + band, gainedLeft);
-                store (rows[1][s] + band, gainedRight);
+                case 0:  bandGroup<W, Carriers, false, false, false> (e, band, inputs, ringsMoving); break;
+                case 1:  bandGroup<W, Carriers, false, false, true> (e, band, inputs, ringsMoving); break;
+                case 2:  bandGroup<W, Carriers, false, true, false> (e, band, inputs, ringsMoving); break;
+                case 3:  bandGroup<W, Carriers, false, true, true> (e, band, inputs, ringsMoving); break;
+                case 4:  bandGroup<W, Carriers, true, false, false> (e, band, inputs, ringsMoving); break;
+                case 5:  bandGroup<W, Carriers, true, false, true> (e, band, inputs, ringsMoving); break;
+                case 6:  bandGroup<W, Carriers, true, true, false> (e, band, inputs, ringsMoving); break;
+                default: bandGroup<W, Carriers, true, true, true> (e, band, inputs, ringsMoving); break;
             }
         }
 
@@ -360,34 +468,37 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
             }
         }
 
+        // The output: tanh of the dry part and the bank, one lane per sample.
+        const F dry = 1.0f - load<F> (bankAmount);
+        store (sums[0], fastmath::tanh<W> (dry * load<F> (inputLeft) + 1.8f * sumLeft));
+        store (sums[1], fastmath::tanh<W> (dry * load<F> (inputRight) + 1.8f * sumRight));
+        std::copy (sums[0], sums[0] + count, left + start);
+        std::copy (sums[1], sums[1] + count, right + start);
+
         if constexpr (Carriers)
         {
+            // Carriers levelled by a fast-attack, slow-release power follower,
+            // which runs sample by sample; the tanh then takes the run at once.
             store (sums[2], carrierSumLeft);
             store (sums[3], carrierSumRight);
-        }
 
-        store (sums[0], sumLeft);
-        store (sums[1], sumRight);
-
-        for (int s = 0; s < count; ++s)
-        {
-            const int n = start + s;
-            const float dry = 1.0f - bankAmount[s];
-            left[n] = std::tanh (dry * inputLeft[s] + 1.8f * sums[0][s]);
-            right[n] = std::tanh (dry * inputRight[s] + 1.8f * sums[1][s]);
-
-            if constexpr (Carriers)
+            for (int s = 0; s < count; ++s)
             {
-                // Carriers levelled by a fast-attack, slow-release power follower.
                 const float cl = sums[2][s], cr = sums[3][s];
                 const float power = (cl * cl + cr * cr) * 0.5f;
                 const float coefficient = power > envelope ? e.carrierAttack : e.carrierRelease;
                 envelope = (1.0f - coefficient) * power + coefficient * envelope;
-                const float drive = std::clamp (0.7f / std::sqrt (std::max (envelope, 1.0e-6f)), 1.0f, 10.0f);
-                const float offset = e.carrierOffset.tick();
-                carrierLeft[n] = 1.4142135f * std::tanh (drive * cl) + offset;
-                carrierRight[n] = 1.4142135f * std::tanh (drive * cr) + offset;
+                const float a = std::clamp (0.7f / std::sqrt (std::max (envelope, 1.0e-6f)), 1.0f, 10.0f);
+                drive[0][s] = a * cl;
+                drive[1][s] = a * cr;
+                offsets[s] = e.carrierOffset.tick();
             }
+
+            const F offset = load<F> (offsets);
+            store (drive[2], 1.4142135f * fastmath::tanh<W> (load<F> (drive[0])) + offset);
+            store (drive[3], 1.4142135f * fastmath::tanh<W> (load<F> (drive[1])) + offset);
+            std::copy (drive[2], drive[2] + count, carrierLeft + start);
+            std::copy (drive[3], drive[3] + count, carrierRight + start);
         }
     }
 

@@ -4,6 +4,8 @@
 
 namespace kelvane
 {
+template <int W> struct RunInputs;
+
 // The band kernel, one build per instruction set, chosen at run time.
 // Internal to the engine.
 struct BandKernel
@@ -12,6 +14,10 @@ struct BandKernel
     template <int W, bool Carriers>
     static inline __attribute__((always_inline)) void run (BandFilterEngine&, float* left, float* right,
                      float* carrierLeft, float* carrierRight, int numSamples) noexcept;
+
+    template <int W, bool Carriers, bool Steep, bool LevelsMoving, bool Trip>
+    static inline __attribute__((always_inline)) void bandGroup (BandFilterEngine&, int band,
+                                                                 const RunInputs<W>&, bool ringsMoving) noexcept;
 };
 
 namespace bandkernel

@@ -73,8 +73,11 @@ void BandFilterEngine::buildResponseTables() noexcept
             };
 
             const Complex plain = highPass (q1) * lowPass (q1);
-            plainResponse[i][b] = plain;
-            steepResponse[i][b] = plain * highPass (q2) * lowPass (q2) * normalised;
+            const Complex steep = plain * highPass (q2) * lowPass (q2) * normalised;
+            plainResponse.re[b][i] = plain.real();
+            plainResponse.im[b][i] = plain.imag();
+            steepResponse.re[b][i] = steep.real();
+            steepResponse.im[b][i] = steep.imag();
         }
     }
 
@@ -86,21 +89,30 @@ void BandFilterEngine::updateLevelCompensation() noexcept
     if (compensationDirty != 0 || sampleRate != binSampleRate)
         buildResponseTables();
 
+    // The level-weighted sums of every bin, band by band in band order: each
+    // bin's sum is the same as one taken bin by bin, and the bins run as vectors.
+    constexpr int numBins = numCompensationBins;
+    alignas (64) double plainRe[numBins] {}, plainIm[numBins] {}, steepRe[numBins] {}, steepIm[numBins] {};
+
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        const auto level = (double) levelRamps.target[b];
+
+        for (int i = 0; i < numBins; ++i)
+        {
+            plainRe[i] += level * plainResponse.re[b][i];
+            plainIm[i] += level * plainResponse.im[b][i];
+            steepRe[i] += level * steepResponse.re[b][i];
+            steepIm[i] += level * steepResponse.im[b][i];
+        }
+    }
+
     double plainPower = 0.0, steepPower = 0.0;
 
-    for (size_t i = 0; i < (size_t) numCompensationBins; ++i)
+    for (int i = 0; i < numBins; ++i)
     {
-        Complex plainSum, steepSum;
-
-        for (size_t b = 0; b < (size_t) numBands; ++b)
-        {
-            const auto level = (double) levelRamps.target[b];
-            plainSum += level * plainResponse[i][b];
-            steepSum += level * steepResponse[i][b];
-        }
-
-        plainPower += std::norm (plainSum);
-        steepPower += std::norm (steepSum);
+        plainPower += plainRe[i] * plainRe[i] + plainIm[i] * plainIm[i];
+        steepPower += steepRe[i] * steepRe[i] + steepIm[i] * steepIm[i];
     }
 
     double gain = 1.0;

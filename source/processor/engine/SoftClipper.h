@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FastMath.h"
 #include "LinearRamp.h"
 
-#include <cmath>
 
 namespace kelvane
 {
@@ -22,17 +22,14 @@ public:
             for (int i = 0; i < numSamples; ++i)
             {
                 const float s = amount.tick();
-                left[i] = left[i] + s * (std::tanh (left[i]) - left[i]);
-                right[i] = right[i] + s * (std::tanh (right[i]) - right[i]);
+                left[i] = left[i] + s * (fastmath::tanh (left[i]) - left[i]);
+                right[i] = right[i] + s * (fastmath::tanh (right[i]) - right[i]);
             }
         }
         else if (amount.current > 0.0f)
         {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                left[i] = std::tanh (left[i]);
-                right[i] = std::tanh (right[i]);
-            }
+            fastmath::tanhInPlace (left, numSamples);
+            fastmath::tanhInPlace (right, numSamples);
         }
     }
 

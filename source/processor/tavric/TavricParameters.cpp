@@ -164,7 +164,7 @@ float TavricParameterFloat::unmap (float plainValue) const
 void TavricParameterFloat::notify()
 {
     if (onValueChanged)
-        onValueChanged (getName (50), getValue());
+        onValueChanged (callbackName, getValue());
 }
 
 float TavricParameterFloat::getValue() const         { return unmap (value.load (std::memory_order_relaxed)); }
@@ -227,7 +227,7 @@ float TavricParameterChoice::indexForNormalised (float normalised) const
 void TavricParameterChoice::notify()
 {
     if (onValueChanged)
-        onValueChanged (getName (50), getValue());
+        onValueChanged (callbackName, getValue());
 }
 
 float TavricParameterChoice::getValue() const         { return range.convertTo0to1 (value.load (std::memory_order_relaxed)); }
@@ -301,7 +301,7 @@ void TavricParameterBool::setValue (float newValue)
     value.store (juce::jlimit (0.0f, 1.0f, newValue), std::memory_order_relaxed);
 
     if (onValueChanged)
-        onValueChanged (getName (50), getValue());
+        onValueChanged (callbackName, getValue());
 }
 
 juce::String TavricParameterBool::getText (float normalisedValue, int maximumLength) const

@@ -50,6 +50,7 @@ namespace tavric
         ValueToTextFunction valueToText;
         TextToValueFunction textToValue;
         ValueChangedCallback onValueChanged;
+        const juce::String callbackName { getName (50) }; // made once: setValue runs on the audio thread
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavricParameterFloat)
     };
@@ -86,6 +87,7 @@ namespace tavric
         std::function<juce::String (int index, int maximumLength)> indexToText;
         std::function<int (const juce::String&)> textToIndex;
         ValueChangedCallback onValueChanged;
+        const juce::String callbackName { getName (50) }; // made once: setValue runs on the audio thread
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavricParameterChoice)
     };
@@ -117,6 +119,7 @@ namespace tavric
         std::function<juce::String (bool, int maximumLength)> boolToText;
         std::function<bool (const juce::String&)> textToBool;
         ValueChangedCallback onValueChanged;
+        const juce::String callbackName { getName (50) }; // made once: setValue runs on the audio thread
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavricParameterBool)
     };

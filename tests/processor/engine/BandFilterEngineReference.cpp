@@ -1,5 +1,7 @@
 #include "BandFilterEngineReference.h"
 
+#include "processor/engine/FastMath.h"
+
 #include "processor/engine/DenormalGuard.h"
 
 #include <algorithm>
@@ -433,10 +435,10 @@ void ReferenceBandEngine::computeTripModulation (float shape, float on, float in
     else
     {
         const float p = (float) phase;
-        const float s = std::sin (6.28318531f * p);
+        const float s = fastmath::sinTurns (p);
         const float a = splitMixRandom (cycle);
         const float b = splitMixRandom (cycle + 1);
-        const float w = a + (0.5f - 0.5f * std::cos (3.14159265f * p)) * (b - a);
+        const float w = a + (0.5f - 0.5f * fastmath::sinTurns (0.25f - 0.5f * p)) * (b - a);
         const float k = std::clamp (shape, 0.0f, 1.0f);
         tripPan = (s + k * (w - s)) * on * toPan;
     }
@@ -462,7 +464,7 @@ void ReferenceBandEngine::computeLfoValues (float shape)
         else
             offset = g + 2.0f * (shape - 0.5f) * ((float) phaseOrder[(size_t) i] / 48.0f - g);
 
-        lfo[(size_t) i] = (float) (0.5 + 0.5 * std::sin (2.0 * pi * (phase + (double) offset)));
+        lfo[(size_t) i] = 0.5f + 0.5f * fastmath::sinTurns (fastmath::wrapTurns (phase + (double) offset));
     }
 }
 
@@ -471,9 +473,9 @@ void ReferenceBandEngine::setPanPosition (int parity, float x)
     if (x != panPosition[parity])
     {
         panPosition[parity] = x;
-        const float angle = (x + 1.0f) * 3.14159265f * 0.25f;
-        panLeft[parity] = std::cos (angle);
-        panRight[parity] = std::sin (angle);
+        const float turns = (x + 1.0f) * 0.125f;
+        panLeft[parity] = fastmath::sinTurns (turns + 0.25f);
+        panRight[parity] = fastmath::sinTurns (turns);
     }
 }
 
@@ -546,8 +548,8 @@ void ReferenceBandEngine::processSample (float& left, float& right, float* carri
         rightSum += G * y[1] * panRight[i % 2];
     }
 
-    left = std::tanh ((1.0f - ba) * xl + 1.8f * leftSum);
-    right = std::tanh ((1.0f - ba) * xr + 1.8f * rightSum);
+    left = fastmath::tanh ((1.0f - ba) * xl + 1.8f * leftSum);
+    right = fastmath::tanh ((1.0f - ba) * xr + 1.8f * rightSum);
 
     if (carriers)
     {
@@ -557,8 +559,8 @@ void ReferenceBandEngine::processSample (float& left, float& right, float* carri
         float a = 0.7f / std::sqrt (std::max (envelope, 1e-6f));
         a = std::min (std::max (a, 1.0f), 10.0f);
         const float co = carrierOffset.tick();
-        *carrierLeft = 1.4142135f * std::tanh (a * carrierLeftSum) + co;
-        *carrierRight = 1.4142135f * std::tanh (a * carrierRightSum) + co;
+        *carrierLeft = 1.4142135f * fastmath::tanh (a * carrierLeftSum) + co;
+        *carrierRight = 1.4142135f * fastmath::tanh (a * carrierRightSum) + co;
     }
 }
 

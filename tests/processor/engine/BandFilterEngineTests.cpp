@@ -467,8 +467,8 @@ TEST (BandFilterEngineBlocks, BankAmountZeroPassesTheGainedInputThroughTanh)
 
     for (size_t i = 0; i < 300; ++i)
     {
-        ASSERT_EQ (out.left[i], std::tanh (in.left[i] * 2.0f)) << i;
-        ASSERT_EQ (out.right[i], std::tanh (in.right[i] * 2.0f)) << i;
+        ASSERT_FLOAT_EQ (out.left[i], std::tanh (in.left[i] * 2.0f)) << i; // within four units in the last place
+        ASSERT_FLOAT_EQ (out.right[i], std::tanh (in.right[i] * 2.0f)) << i;
     }
 }
 
