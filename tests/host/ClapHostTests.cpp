@@ -818,3 +818,55 @@ TEST (ClapScanner, DebiansQtractorScannerListsTheModule)
     EXPECT_TRUE (fields[5].contains ("GUI"));
     EXPECT_EQ (fields[6], KELVANE_CLAP_BINARY);
 }
+
+//==============================================================================
+TEST (ClapTransport, TheHostsTempoAndPositionDriveTripSync)
+{
+    ClapModule module;
+    ClapTestHost host;
+
+    // The same noise through a synced Trip, under a given transport.
+    auto render = [&] (double tempo, bool asEvent)
+    {
+        ClapInstance instance (module, host);
+        InputEvents settings;
+
+        for (const char* name : { "Trip On", "Trip Sync" })
+            settings.parameter (0, expectedId (name), 1.0);
+
+        for (const char* name : { "Trip Intensity", "Trip To Pan" })
+            settings.parameter (0, expectedId (name), 1.0);
+
+        instance.flush (settings);
+        EXPECT_TRUE (instance.activate (48000.0, 512));
+
+        clap_event_transport_t transport {};
+        transport.header = InputEvents::header (sizeof (transport), 0, CLAP_EVENT_TRANSPORT);
+        transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
+        transport.tempo = tempo;
+
+        std::mt19937 random (11);
+        StereoBlock block (512);
+        std::vector<float> output;
+
+        for (int b = 0; b < 100; ++b)
+        {
+            InputEvents events;
+            transport.song_pos_beats = (clap_beattime) std::llround (b * 512.0 / 48000.0 * tempo / 60.0 * (double) CLAP_BEATTIME_FACTOR);
+
+            if (asEvent)
+                events.add (transport);
+            else
+                block.process.transport = &transport;
+
+            runBlocks (instance.plugin, block, events, 1, random);
+            output.insert (output.end(), block.outLeft.begin(), block.outLeft.end());
+        }
+
+        return output;
+    };
+
+    const auto slow = render (60.0, false);
+    EXPECT_NE (slow, render (240.0, false)) << "the tempo changes the sound";
+    EXPECT_EQ (slow, render (60.0, true)) << "a transport event acts as the block's transport does";
+}
