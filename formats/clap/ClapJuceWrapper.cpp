@@ -135,7 +135,7 @@ bool ClapJuceWrapper::init()
     hostLatency = hostExtension<clap_host_latency_t> (CLAP_EXT_LATENCY);
 
    #if JUCE_LINUX || JUCE_BSD
-    hostLoop = HostDrivenMessageLoop::attachIfOffered (host);
+    hostLoop = HostDrivenMessageLoop::attachIfOffered (host, messageThread);
    #endif
 
     processor->setPlayHead (&playHead);

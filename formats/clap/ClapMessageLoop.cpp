@@ -38,7 +38,8 @@ namespace
     }
 }
 
-std::unique_ptr<HostDrivenMessageLoop> HostDrivenMessageLoop::attachIfOffered (const clap_host_t& host)
+std::unique_ptr<HostDrivenMessageLoop> HostDrivenMessageLoop::attachIfOffered (const clap_host_t& host,
+                                                                              JuceMessageThreadReference& messageThread)
 {
     const auto* timers = hostExtension<clap_host_timer_support_t> (host, CLAP_EXT_TIMER_SUPPORT);
 
@@ -55,14 +56,15 @@ std::unique_ptr<HostDrivenMessageLoop> HostDrivenMessageLoop::attachIfOffered (c
     if (descriptors != nullptr && (descriptors->register_fd == nullptr || descriptors->unregister_fd == nullptr))
         descriptors = nullptr;
 
-    return std::unique_ptr<HostDrivenMessageLoop> (new HostDrivenMessageLoop (host, *timers, descriptors, timerId));
+    return std::unique_ptr<HostDrivenMessageLoop> (new HostDrivenMessageLoop (host, *timers, descriptors, timerId, messageThread));
 }
 
 HostDrivenMessageLoop::HostDrivenMessageLoop (const clap_host_t& hostToUse,
                                               const clap_host_timer_support_t& timersToUse,
                                               const clap_host_posix_fd_support_t* descriptorsToUse,
-                                              clap_id timer)
-    : host (hostToUse), timers (timersToUse), descriptors (descriptorsToUse), timerId (timer)
+                                              clap_id timer,
+                                              JuceMessageThreadReference& thread)
+    : host (hostToUse), timers (timersToUse), descriptors (descriptorsToUse), timerId (timer), messageThread (thread)
 {
     if (attachedLoops++ == 0)
     {
@@ -86,7 +88,7 @@ HostDrivenMessageLoop::~HostDrivenMessageLoop()
 
     timers.unregister_timer (&host, timerId);
 
-    // Instances of hosts without a timer still need the loop to run.
+    // Other instances, of hosts without a timer, still need the loop to run.
     if (--attachedLoops == 0 && messageThread.sharers() > 1 && ! messageThread.isRunning())
         messageThread.start();
 }

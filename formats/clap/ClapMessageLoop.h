@@ -43,7 +43,8 @@ namespace kelvane::clap
     {
     public:
         // Null when the host offers no timer (JUCE's own thread then runs the loop).
-        static std::unique_ptr<HostDrivenMessageLoop> attachIfOffered (const clap_host_t& host);
+        static std::unique_ptr<HostDrivenMessageLoop> attachIfOffered (const clap_host_t& host,
+                                                                       JuceMessageThreadReference& messageThread);
 
         ~HostDrivenMessageLoop() override;
 
@@ -59,7 +60,8 @@ namespace kelvane::clap
         HostDrivenMessageLoop (const clap_host_t& host,
                                const clap_host_timer_support_t& timers,
                                const clap_host_posix_fd_support_t* descriptors,
-                               clap_id timerId);
+                               clap_id timerId,
+                               JuceMessageThreadReference& messageThread);
 
         void fdCallbacksChanged() override;
         void refreshDescriptors();
@@ -71,7 +73,7 @@ namespace kelvane::clap
         const clap_id timerId;
         std::set<int> registeredDescriptors;
         std::atomic<bool> descriptorsChanged { false };
-        JuceMessageThreadReference messageThread;
+        JuceMessageThreadReference& messageThread; // the instance's share
     };
 }
 #endif
