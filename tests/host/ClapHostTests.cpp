@@ -484,11 +484,12 @@ TEST (ClapProcess, TwoInstancesOnTwoAudioThreadsAtOnceStayFinite)
 
     std::thread a (run, std::ref (first), 512u, 1u), b (run, std::ref (second), 64u, 2u);
 
+    // Meanwhile the main thread reads values and saves and restores the state.
     while (finished.load() < 2)
     {
         host.tickTimers (first.plugin);
         EXPECT_TRUE (std::isfinite (first.value (expectedId ("Trip Intensity"))));
-        std::this_thread::yield();
+        EXPECT_TRUE (first.load (second.save()));
     }
 
     a.join();
