@@ -27,7 +27,9 @@ namespace
                 return -1;
 
             const auto n = (int64_t) std::min<uint64_t> ({ size, (uint64_t) p.most, p.bytes.size() - p.position });
-            std::memcpy (buffer, p.bytes.data() + p.position, (size_t) n);
+            if (n > 0)
+                std::memcpy (buffer, p.bytes.data() + p.position, (size_t) n);
+
             p.position += (size_t) n;
             return n + p.overclaim;
         }
@@ -79,7 +81,7 @@ TEST (ClapStreams, EverythingMovesWhateverEachCallTakes)
         juce::MemoryBlock block;
         ASSERT_TRUE (readWholeStream (&reading.in, block, 1u << 20)) << c.size << "/" << c.most;
         ASSERT_EQ (block.getSize(), data.size());
-        EXPECT_EQ (std::memcmp (block.getData(), data.data(), data.size()), 0);
+        EXPECT_TRUE (data.empty() || std::memcmp (block.getData(), data.data(), data.size()) == 0);
     }
 }
 

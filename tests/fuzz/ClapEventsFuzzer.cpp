@@ -50,7 +50,9 @@ namespace
         {
             auto& self = *static_cast<Source*> (s->ctx);
             const auto n = std::min<uint64_t> ({ asked, (uint64_t) self.chunk, self.size - self.position });
-            std::memcpy (buffer, self.data + self.position, (size_t) n);
+            if (n > 0)
+                std::memcpy (buffer, self.data + self.position, (size_t) n);
+
             self.position += (size_t) n;
             self.chunk = self.chunk % 4093 + 1 + (n > 0 ? self.data[self.position - 1] : 0);
             return (int64_t) n;
@@ -78,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         std::vector<uint8_t> event (std::max<size_t> (declared, sizeof (clap_event_header_t)));
         const auto payload = std::min (event.size() - sizeof (clap_event_header_t), size - at);
-        std::memcpy (event.data() + sizeof (clap_event_header_t), data + at, payload);
+        if (payload > 0)
+            std::memcpy (event.data() + sizeof (clap_event_header_t), data + at, payload);
+
         at += payload;
 
         clap_event_header_t header {};

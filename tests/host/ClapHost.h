@@ -381,7 +381,9 @@ namespace kelvane::testing
                     return -1;
 
                 const auto n = std::min ({ size, self->limit, (uint64_t) (self->bytes.size() - self->position) });
-                std::memcpy (buffer, self->bytes.data() + self->position, n);
+                if (n > 0)
+                    std::memcpy (buffer, self->bytes.data() + self->position, n);
+
                 self->position += n;
                 return (int64_t) n;
             };
