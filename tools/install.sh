@@ -10,7 +10,7 @@ jobs="${KELVANE_JOBS:-$(nproc)}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCHMARKS=OFF
-cmake --build "$build" --target Kelvane_VST3 -j "$jobs"
+cmake --build "$build" --target Kelvane_VST3 Kelvane_CLAP -j "$jobs"
 
 install_bundle() {
     local source="$1" destination_folder="$2"
@@ -21,3 +21,4 @@ install_bundle() {
 }
 
 install_bundle "$build/Kelvane_artefacts/Release/VST3/Kelvane.vst3" "$HOME/.vst3"
+install_bundle "$build/Kelvane_artefacts/Release/CLAP/Kelvane.clap" "$HOME/.clap"

@@ -11,6 +11,7 @@ packages=(
     libhwy-dev fonts-open-sans fonts-pc
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    qtractor
 )
 
 sudo=""

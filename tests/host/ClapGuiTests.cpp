@@ -1,0 +1,173 @@
+// The CLAP module's editor embedded in a window of the host's, on a virtual X display.
+
+#include "ClapHost.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+using namespace kelvane::testing;
+
+namespace
+{
+    // Like any real host's toolkit, ours reports X errors instead of ending the
+    // process (Xlib's default). JUCE sets properties on the embedded window
+    // whose atoms a display without a window manager may lack.
+    int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+    // A plain top-level window standing in for the host's plug-in window.
+    struct HostWindow
+    {
+        HostWindow()
+        {
+            XSetErrorHandler (ignoreXError);
+            display = XOpenDisplay (nullptr);
+
+            if (display != nullptr)
+            {
+                window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 900, 700, 0, 0, 0);
+                XMapWindow (display, window);
+                XSync (display, False);
+            }
+        }
+
+        ~HostWindow()
+        {
+            if (display != nullptr)
+            {
+                XDestroyWindow (display, window);
+                XCloseDisplay (display);
+            }
+        }
+
+        unsigned int numChildren() const
+        {
+            XSync (display, False);
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+
+            if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                return 0;
+
+            if (children != nullptr)
+                XFree (children);
+
+            return count;
+        }
+
+        Display* display = nullptr;
+        Window window = 0;
+    };
+
+    // Lets the plug-in's message loop run: the host's timer, or JUCE's own thread.
+    template <typename Condition>
+    bool settle (ClapTestHost& host, const clap_plugin_t* plugin, Condition&& condition)
+    {
+        for (int attempt = 0; attempt < 500; ++attempt)
+        {
+            host.tickTimers (plugin);
+
+            if (condition())
+                return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        return false;
+    }
+}
+
+TEST (ClapGui, TheEditorEmbedsInTheHostsX11WindowAndLeavesIt)
+{
+    ClapModule module;
+
+    // A host that drives JUCE's loop, and one that leaves it to JUCE's own thread.
+    for (auto offers : { HostOffers {}, HostOffers::none() })
+    {
+        offers.gui = true;
+        ClapTestHost host (offers);
+        ClapInstance instance (module, host);
+        HostWindow parent;
+        ASSERT_NE (parent.display, nullptr) << "needs an X display";
+
+        const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        ASSERT_NE (gui, nullptr);
+
+        EXPECT_TRUE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false));
+        EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, true));
+        EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_WIN32, false));
+        EXPECT_FALSE (gui->is_api_supported (instance.plugin, nullptr, false));
+
+        const char* api = nullptr;
+        bool floating = true;
+        ASSERT_TRUE (gui->get_preferred_api (instance.plugin, &api, &floating));
+        EXPECT_STREQ (api, CLAP_WINDOW_API_X11);
+        EXPECT_FALSE (floating);
+
+        uint32_t width = 0, height = 0;
+        EXPECT_FALSE (gui->get_size (instance.plugin, &width, &height)) << "no editor yet";
+
+        ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+        EXPECT_FALSE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false)) << "one editor at a time";
+
+        ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
+        EXPECT_GT (width, 0u);
+        EXPECT_GT (height, 0u);
+
+        // Sizes a host asks for stay within what the editor takes.
+        uint32_t w = 0xffffffffu, h = 0xffffffffu;
+
+        if (gui->can_resize (instance.plugin))
+        {
+            ASSERT_TRUE (gui->adjust_size (instance.plugin, &w, &h));
+            EXPECT_LE (w, (uint32_t) std::numeric_limits<int>::max());
+            EXPECT_LE (h, (uint32_t) std::numeric_limits<int>::max());
+            ASSERT_TRUE (gui->set_size (instance.plugin, 500, 400));
+            ASSERT_TRUE (gui->get_size (instance.plugin, &w, &h));
+            EXPECT_EQ (w, 500u);
+            EXPECT_EQ (h, 400u);
+        }
+
+        clap_window_t wrongApi { CLAP_WINDOW_API_WIN32, {} };
+        wrongApi.uptr = parent.window;
+        EXPECT_FALSE (gui->set_parent (instance.plugin, &wrongApi));
+        EXPECT_FALSE (gui->set_parent (instance.plugin, nullptr));
+
+        clap_window_t window { CLAP_WINDOW_API_X11, {} };
+        window.x11 = parent.window;
+        ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+        EXPECT_TRUE (gui->show (instance.plugin));
+        EXPECT_TRUE (settle (host, instance.plugin, [&] { return parent.numChildren() == 1; }))
+            << "the editor's window sits inside the host's";
+
+        EXPECT_TRUE (gui->hide (instance.plugin));
+        gui->destroy (instance.plugin);
+        EXPECT_TRUE (settle (host, instance.plugin, [&] { return parent.numChildren() == 0; }))
+            << "and is gone once the editor is";
+
+        EXPECT_FALSE (gui->get_size (instance.plugin, &width, &height));
+        EXPECT_EQ (host.mainThreadCallsOffMainThread.load(), 0);
+    }
+}
+
+TEST (ClapGui, DestroyingThePluginWithItsEditorOpenClosesTheEditor)
+{
+    ClapModule module;
+    ClapTestHost host;
+    HostWindow parent;
+    ASSERT_NE (parent.display, nullptr);
+
+    {
+        ClapInstance instance (module, host);
+        const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+        clap_window_t window { CLAP_WINDOW_API_X11, {} };
+        window.x11 = parent.window;
+        ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+        ASSERT_TRUE (settle (host, instance.plugin, [&] { return parent.numChildren() == 1; }));
+    }
+
+    EXPECT_EQ (parent.numChildren(), 0u);
+    EXPECT_TRUE (host.timers.empty());
+    EXPECT_TRUE (host.descriptors.empty());
+}
