@@ -184,9 +184,10 @@ BandFilterEngine::BandFilterEngine()
         std::swap (phaseOrderTable[(size_t) k], phaseOrderTable[j]);
     }
 
-    // Fastest kernel this CPU runs.
+    // The widest the processor has: each is the faster one where it runs.
     setKernelPath (KernelPath::portable);
     setKernelPath (KernelPath::avx2);
+    setKernelPath (KernelPath::avx512);
 
     // A usable engine before the host prepares it.
     prepare (44100.0, 1);

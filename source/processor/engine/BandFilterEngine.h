@@ -38,10 +38,9 @@ public:
 
     enum class Section { firstHighPass, firstLowPass, secondHighPass, secondLowPass };
 
-    // portable: 4 lanes, plain SSE2 on x86-64, runs everywhere. avx2: 8 lanes,
-    // the default where the CPU has it. avx512: 16 lanes, only on request: the
-    // band loop is bound by the divider, which is no wider per lane with
-    // AVX-512, and the wider registers cost clock speed.
+    // portable: 4 lanes, plain SSE2 on x86-64, runs everywhere. avx2: 8 lanes.
+    // avx512: 16 lanes (the AVX-512 foundation). The engine takes the widest
+    // the processor has; every path gives the same samples bit for bit.
     enum class KernelPath { portable, avx2, avx512 };
 
     BandFilterEngine();

@@ -156,6 +156,17 @@ namespace
 }
 
 //==============================================================================
+// How many groups of bands go through the samples side by side: three keep
+// the units busy at every width (measured), and 48 bands split into whole
+// passes of three groups of 4, 8 or 16.
+template <int W>
+constexpr int groupsPerPass() noexcept
+{
+    static_assert (BandFilterEngine::numBands % (3 * W) == 0, "the bands split into whole passes");
+    return 3;
+}
+
+//==============================================================================
 // What every band group takes from the run's control pass.
 template <int W>
 struct RunInputs
@@ -171,164 +182,197 @@ struct RunInputs
     int count;
 };
 
-// One group of W bands through every sample of the run, its states held in
-// registers. The second sections' registers only exist when some sample of
+// G groups of W bands through every sample of the run, their states held in
+// local variables across the run: each sample's recurrences of one group
+// wait on the last sample's, so several groups side by side keep the
+// arithmetic units busy. The second sections only exist when some sample of
 // the run takes the steep path; the level ramps only tick while they move.
-template <int W, bool Carriers, bool Steep, bool LevelsMoving, bool Trip>
-KELVANE_KERNEL_INLINE void BandKernel::bandGroup (BandFilterEngine& e, int band, const RunInputs<W>& in, bool ringsMoving) noexcept
+template <int W, int G, bool Carriers, bool Steep, bool LevelsMoving, bool Trip>
+KELVANE_KERNEL_INLINE void BandKernel::bandGroups (BandFilterEngine& e, int firstBand, const RunInputs<W>& in, bool ringsMoving) noexcept
 {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
 
-    auto& rows = e.contributions;
-    auto& hp1 = e.highPass1;
-    auto& lp1 = e.lowPass1;
-    auto& hp2 = e.highPass2;
-    auto& lp2 = e.lowPass2;
-
-    // LinearRamp::tick, held in registers across the run.
-    I levelRemaining {};
-    F levelCurrent {}, levelStep {};
-    const F levelTarget = load<F> (e.levelRamps.target + band);
-
-    if constexpr (LevelsMoving)
+    // One section's coefficients and the states of both channels.
+    struct Section
     {
-        levelRemaining = load<I> (e.levelRamps.remaining + band);
-        levelCurrent = load<F> (e.levelRamps.current + band);
-        levelStep = load<F> (e.levelRamps.step + band);
-    }
+        F g, kPlusG, denominator, s1Left, s2Left, s1Right, s2Right;
 
-    I ringRemaining {};
-    F ringCurrent {}, ringTarget {}, ringStep {};
-
-    if (Carriers && ringsMoving)
-    {
-        ringRemaining = load<I> (e.ringRamps.remaining + band);
-        ringCurrent = load<F> (e.ringRamps.current + band);
-        ringTarget = load<F> (e.ringRamps.target + band);
-        ringStep = load<F> (e.ringRamps.step + band);
-    }
-
-    const F g1h = load<F> (hp1.g + band), k1h = load<F> (hp1.kPlusG + band), d1h = load<F> (hp1.denominator + band);
-    const F g1l = load<F> (lp1.g + band), k1l = load<F> (lp1.kPlusG + band), d1l = load<F> (lp1.denominator + band);
-    F a1hL = load<F> (hp1.s1Left + band), b1hL = load<F> (hp1.s2Left + band);
-    F a1hR = load<F> (hp1.s1Right + band), b1hR = load<F> (hp1.s2Right + band);
-    F a1lL = load<F> (lp1.s1Left + band), b1lL = load<F> (lp1.s2Left + band);
-    F a1lR = load<F> (lp1.s1Right + band), b1lR = load<F> (lp1.s2Right + band);
-
-    F g2h {}, k2h {}, d2h {}, g2l {}, k2l {}, d2l {}, norm {};
-    F a2hL {}, b2hL {}, a2hR {}, b2hR {}, a2lL {}, b2lL {}, a2lR {}, b2lR {};
-
-    if constexpr (Steep)
-    {
-        g2h = load<F> (hp2.g + band); k2h = load<F> (hp2.kPlusG + band); d2h = load<F> (hp2.denominator + band);
-        g2l = load<F> (lp2.g + band); k2l = load<F> (lp2.kPlusG + band); d2l = load<F> (lp2.denominator + band);
-        a2hL = load<F> (hp2.s1Left + band); b2hL = load<F> (hp2.s2Left + band);
-        a2hR = load<F> (hp2.s1Right + band); b2hR = load<F> (hp2.s2Right + band);
-        a2lL = load<F> (lp2.s1Left + band); b2lL = load<F> (lp2.s2Left + band);
-        a2lR = load<F> (lp2.s1Right + band); b2lR = load<F> (lp2.s2Right + band);
-        norm = load<F> (e.normalisation + band);
-    }
-
-    F energy = load<F> (e.analysisEnergy + band);
-
-    for (int s = 0; s < in.count; ++s)
-    {
-        F level = levelTarget;
-
-        if constexpr (LevelsMoving)
+        KELVANE_KERNEL_INLINE void load (const BandFilterEngine::SectionBank& b, int band) noexcept
         {
-            const I active = levelRemaining > 0;
-            levelRemaining = levelRemaining + active; // active lanes are -1
-            const F next = levelRemaining > 0 ? levelCurrent + levelStep : levelTarget;
-            levelCurrent = active ? next : levelCurrent;
-            level = active ? next : levelTarget;
+            g = kelvane::load<F> (b.g + band);
+            kPlusG = kelvane::load<F> (b.kPlusG + band);
+            denominator = kelvane::load<F> (b.denominator + band);
+            s1Left = kelvane::load<F> (b.s1Left + band);
+            s2Left = kelvane::load<F> (b.s2Left + band);
+            s1Right = kelvane::load<F> (b.s1Right + band);
+            s2Right = kelvane::load<F> (b.s2Right + band);
         }
 
-        F l = splat<W> (in.inputLeft[s]), r = splat<W> (in.inputRight[s]), hp;
-        BandSection::step (l, g1h, k1h, d1h, a1hL, b1hL, hp);
-        l = hp;
-        BandSection::step (r, g1h, k1h, d1h, a1hR, b1hR, hp);
-        r = hp;
-        l = BandSection::step (l, g1l, k1l, d1l, a1lL, b1lL, hp);
-        r = BandSection::step (r, g1l, k1l, d1l, a1lR, b1lR, hp);
-        const F y12Left = l, y12Right = r;
+        KELVANE_KERNEL_INLINE void save (BandFilterEngine::SectionBank& b, int band) const noexcept
+        {
+            kelvane::store (b.s1Left + band, s1Left);
+            kelvane::store (b.s2Left + band, s2Left);
+            kelvane::store (b.s1Right + band, s1Right);
+            kelvane::store (b.s2Right + band, s2Right);
+        }
+
+        // Both channels through the section, taking its high-pass or its low-pass output.
+        KELVANE_KERNEL_INLINE void highPass (F& l, F& r) noexcept
+        {
+            F hp;
+            BandSection::step (l, g, kPlusG, denominator, s1Left, s2Left, hp);
+            l = hp;
+            BandSection::step (r, g, kPlusG, denominator, s1Right, s2Right, hp);
+            r = hp;
+        }
+
+        KELVANE_KERNEL_INLINE void lowPass (F& l, F& r) noexcept
+        {
+            F hp;
+            l = BandSection::step (l, g, kPlusG, denominator, s1Left, s2Left, hp);
+            r = BandSection::step (r, g, kPlusG, denominator, s1Right, s2Right, hp);
+        }
+    };
+
+    // LinearRamp::tick for W bands, held across the run.
+    struct Ramp
+    {
+        I remaining;
+        F current, target, step;
+
+        KELVANE_KERNEL_INLINE void load (const BandFilterEngine::RampBank& b, int band) noexcept
+        {
+            remaining = kelvane::load<I> (b.remaining + band);
+            current = kelvane::load<F> (b.current + band);
+            target = kelvane::load<F> (b.target + band);
+            step = kelvane::load<F> (b.step + band);
+        }
+
+        KELVANE_KERNEL_INLINE void save (BandFilterEngine::RampBank& b, int band) const noexcept
+        {
+            kelvane::store (b.remaining + band, remaining);
+            kelvane::store (b.current + band, current);
+        }
+
+        KELVANE_KERNEL_INLINE F tick() noexcept
+        {
+            const I active = remaining > 0;
+            remaining = remaining + active; // active lanes are -1
+            const F next = remaining > 0 ? current + step : target;
+            current = active ? next : current;
+            return active ? next : target;
+        }
+    };
+
+    auto& rows = e.contributions;
+
+    Section hp1[G], lp1[G], hp2[G], lp2[G];
+    Ramp level[G], ring[G];
+    F norm[G], energy[G];
+
+    for (int g = 0; g < G; ++g)
+    {
+        const int band = firstBand + g * W;
+        hp1[g].load (e.highPass1, band);
+        lp1[g].load (e.lowPass1, band);
 
         if constexpr (Steep)
         {
-            const float mix = in.slopeMix[s];
-
-            if (mix > 0.0f)
-            {
-                BandSection::step (l, g2h, k2h, d2h, a2hL, b2hL, hp);
-                l = hp;
-                BandSection::step (r, g2h, k2h, d2h, a2hR, b2hR, hp);
-                r = hp;
-                l = BandSection::step (l, g2l, k2l, d2l, a2lL, b2lL, hp);
-                r = BandSection::step (r, g2l, k2l, d2l, a2lR, b2lR, hp);
-                const float lc = in.compensation[s];
-                l = y12Left + mix * (l * norm * lc - y12Left);
-                r = y12Right + mix * (r * norm * lc - y12Right);
-            }
+            hp2[g].load (e.highPass2, band);
+            lp2[g].load (e.lowPass2, band);
+            norm[g] = load<F> (e.normalisation + band);
         }
 
-        // Without the trip the modulation factor is exactly 1: 1 + 0 * (lfo - 1).
-        F gain = level * 0.5f * in.bankAmount[s];
+        if constexpr (LevelsMoving)
+            level[g].load (e.levelRamps, band);
+        else
+            level[g].target = load<F> (e.levelRamps.target + band);
 
-        if constexpr (Trip)
+        if (Carriers && ringsMoving)
+            ring[g].load (e.ringRamps, band);
+
+        energy[g] = load<F> (e.analysisEnergy + band);
+    }
+
+    for (int s = 0; s < in.count; ++s)
+    {
+        const F inLeft = splat<W> (in.inputLeft[s]), inRight = splat<W> (in.inputRight[s]);
+        const float bank = in.bankAmount[s];
+
+        for (int g = 0; g < G; ++g)
         {
-            const F lfo = load<F> (in.lfoCopies[in.lfoCopy[s]] + band);
-            gain = gain * (1.0f + in.tripAmount[s] * (lfo - 1.0f));
-        }
-        const F gainedLeft = gain * l;
-        const F gainedRight = gain * r;
+            const int band = firstBand + g * W;
+            const F bandLevel = LevelsMoving ? level[g].tick() : level[g].target;
 
-        if constexpr (Carriers)
-        {
-            if (ringsMoving)
+            F l = inLeft, r = inRight;
+            hp1[g].highPass (l, r);
+            lp1[g].lowPass (l, r);
+            const F y12Left = l, y12Right = r;
+
+            if constexpr (Steep)
             {
-                const I active = ringRemaining > 0;
-                ringRemaining = ringRemaining + active;
-                const F next = ringRemaining > 0 ? ringCurrent + ringStep : ringTarget;
-                ringCurrent = active ? next : ringCurrent;
-                const F ring = active ? next : ringTarget;
-                store (rows[2][s] + band, gainedLeft * ring);
-                store (rows[3][s] + band, gainedRight * ring);
+                const float mix = in.slopeMix[s];
+
+                if (mix > 0.0f)
+                {
+                    hp2[g].highPass (l, r);
+                    lp2[g].lowPass (l, r);
+                    const float lc = in.compensation[s];
+                    l = y12Left + mix * (l * norm[g] * lc - y12Left);
+                    r = y12Right + mix * (r * norm[g] * lc - y12Right);
+                }
             }
+
+            // Without the trip the modulation factor is exactly 1: 1 + 0 * (lfo - 1).
+            F gain = bandLevel * 0.5f * bank;
+
+            if constexpr (Trip)
+            {
+                const F lfo = load<F> (in.lfoCopies[in.lfoCopy[s]] + band);
+                gain = gain * (1.0f + in.tripAmount[s] * (lfo - 1.0f));
+            }
+
+            const F gainedLeft = gain * l;
+            const F gainedRight = gain * r;
+
+            if constexpr (Carriers)
+            {
+                if (ringsMoving)
+                {
+                    const F ringGain = ring[g].tick();
+                    store (rows[2][s] + band, gainedLeft * ringGain);
+                    store (rows[3][s] + band, gainedRight * ringGain);
+                }
+            }
+
+            energy[g] = energy[g] * 0.9995f + (absolute<W> (y12Left) + absolute<W> (y12Right)) * 0.5f * 0.0005f;
+
+            store (rows[0][s] + band, gainedLeft);
+            store (rows[1][s] + band, gainedRight);
+        }
+    }
+
+    for (int g = 0; g < G; ++g)
+    {
+        const int band = firstBand + g * W;
+        hp1[g].save (e.highPass1, band);
+        lp1[g].save (e.lowPass1, band);
+
+        if constexpr (Steep)
+        {
+            hp2[g].save (e.highPass2, band);
+            lp2[g].save (e.lowPass2, band);
         }
 
-        energy = energy * 0.9995f + (absolute<W> (y12Left) + absolute<W> (y12Right)) * 0.5f * 0.0005f;
+        if constexpr (LevelsMoving)
+            level[g].save (e.levelRamps, band);
 
-        store (rows[0][s] + band, gainedLeft);
-        store (rows[1][s] + band, gainedRight);
+        if (Carriers && ringsMoving)
+            ring[g].save (e.ringRamps, band);
+
+        store (e.analysisEnergy + band, energy[g]);
     }
-
-    if constexpr (LevelsMoving)
-    {
-        store (e.levelRamps.remaining + band, levelRemaining);
-        store (e.levelRamps.current + band, levelCurrent);
-    }
-
-    if (Carriers && ringsMoving)
-    {
-        store (e.ringRamps.remaining + band, ringRemaining);
-        store (e.ringRamps.current + band, ringCurrent);
-    }
-
-    store (hp1.s1Left + band, a1hL); store (hp1.s2Left + band, b1hL);
-    store (hp1.s1Right + band, a1hR); store (hp1.s2Right + band, b1hR);
-    store (lp1.s1Left + band, a1lL); store (lp1.s2Left + band, b1lL);
-    store (lp1.s1Right + band, a1lR); store (lp1.s2Right + band, b1lR);
-
-    if constexpr (Steep)
-    {
-        store (hp2.s1Left + band, a2hL); store (hp2.s2Left + band, b2hL);
-        store (hp2.s1Right + band, a2hR); store (hp2.s2Right + band, b2hR);
-        store (lp2.s1Left + band, a2lL); store (lp2.s2Left + band, b2lL);
-        store (lp2.s1Right + band, a2lR); store (lp2.s2Right + band, b2lR);
-    }
-
-    store (e.analysisEnergy + band, energy);
 }
 
 //==============================================================================
@@ -405,19 +449,20 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
         const RunInputs<W> inputs { inputLeft, inputRight, bankAmount, tripAmount, slopeMix, compensation, lfoCopies, lfoCopy, count };
 
         const int variant = (anySteep ? 4 : 0) + (levelsMoving ? 2 : 0) + (anyTrip ? 1 : 0);
+        constexpr int G = groupsPerPass<W>();
 
-        for (int band = 0; band < numBands; band += W)
+        for (int band = 0; band < numBands; band += G * W)
         {
             switch (variant)
             {
-                case 0:  bandGroup<W, Carriers, false, false, false> (e, band, inputs, ringsMoving); break;
-                case 1:  bandGroup<W, Carriers, false, false, true> (e, band, inputs, ringsMoving); break;
-                case 2:  bandGroup<W, Carriers, false, true, false> (e, band, inputs, ringsMoving); break;
-                case 3:  bandGroup<W, Carriers, false, true, true> (e, band, inputs, ringsMoving); break;
-                case 4:  bandGroup<W, Carriers, true, false, false> (e, band, inputs, ringsMoving); break;
-                case 5:  bandGroup<W, Carriers, true, false, true> (e, band, inputs, ringsMoving); break;
-                case 6:  bandGroup<W, Carriers, true, true, false> (e, band, inputs, ringsMoving); break;
-                default: bandGroup<W, Carriers, true, true, true> (e, band, inputs, ringsMoving); break;
+                case 0:  bandGroups<W, G, Carriers, false, false, false> (e, band, inputs, ringsMoving); break;
+                case 1:  bandGroups<W, G, Carriers, false, false, true> (e, band, inputs, ringsMoving); break;
+                case 2:  bandGroups<W, G, Carriers, false, true, false> (e, band, inputs, ringsMoving); break;
+                case 3:  bandGroups<W, G, Carriers, false, true, true> (e, band, inputs, ringsMoving); break;
+                case 4:  bandGroups<W, G, Carriers, true, false, false> (e, band, inputs, ringsMoving); break;
+                case 5:  bandGroups<W, G, Carriers, true, false, true> (e, band, inputs, ringsMoving); break;
+                case 6:  bandGroups<W, G, Carriers, true, true, false> (e, band, inputs, ringsMoving); break;
+                default: bandGroups<W, G, Carriers, true, true, true> (e, band, inputs, ringsMoving); break;
             }
         }
 

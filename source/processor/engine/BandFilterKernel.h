@@ -15,9 +15,9 @@ struct BandKernel
     static inline __attribute__((always_inline)) void run (BandFilterEngine&, float* left, float* right,
                      float* carrierLeft, float* carrierRight, int numSamples) noexcept;
 
-    template <int W, bool Carriers, bool Steep, bool LevelsMoving, bool Trip>
-    static inline __attribute__((always_inline)) void bandGroup (BandFilterEngine&, int band,
-                                                                 const RunInputs<W>&, bool ringsMoving) noexcept;
+    template <int W, int G, bool Carriers, bool Steep, bool LevelsMoving, bool Trip>
+    static inline __attribute__((always_inline)) void bandGroups (BandFilterEngine&, int firstBand,
+                                                                  const RunInputs<W>&, bool ringsMoving) noexcept;
 };
 
 namespace bandkernel

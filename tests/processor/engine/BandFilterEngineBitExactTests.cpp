@@ -244,3 +244,14 @@ TEST (BandFilterEngineKernel, PortablePathIsAlwaysThere)
     EXPECT_TRUE (engine.setKernelPath (Path::portable));
     EXPECT_EQ (engine.kernelPath(), Path::portable);
 }
+
+TEST (BandFilterEngineKernel, TheDefaultIsTheWidestPathTheProcessorHas)
+{
+    Path widest = Path::portable;
+    for (const auto path : { Path::avx2, Path::avx512 })
+        if (BandFilterEngine::isKernelPathSupported (path))
+            widest = path;
+
+    BandFilterEngine engine;
+    EXPECT_EQ (engine.kernelPath(), widest) << BandFilterEngine::kernelPathName (engine.kernelPath());
+}
