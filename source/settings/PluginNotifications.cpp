@@ -9,6 +9,7 @@
 #include "ScrambledText.h"
 #include "TextScrambler.h"
 #include "PluginIdentity.h"
+#include "platform/PlatformNetwork.h"
 
 #include <string_view>
 
@@ -224,7 +225,7 @@ void PluginNotifications::run()
     const auto base = serverOverride.has_value() ? *serverOverride : buildNoticeServer();
 
     // A build without a notice server asks nobody.
-    if (! isNoticeServerConfigured (base))
+    if (! isNoticeServerConfigured (base) || ! platform::canMakeWebRequests())
         return;
 
     juce::MemoryBlock answer;

@@ -483,10 +483,10 @@ TEST_F (PluginNotificationsTest, ANewCheckWaitsForTheRunningDownload)
 }
 
 //==============================================================================
-// Closing a plug-in whose server hangs. No timing is asserted: the server
-// holds its side far longer than any test runs, so it can only see the client
-// go because the client cancelled.
-TEST_F (PluginNotificationsTest, DestroyingTheClientWhileTheServerNeverAnswersCancelsTheRequest)
+// Closing a plug-in whose server hangs. No time is asserted: the server
+// counts what it sent before the client went, and a read left to finish
+// would have had to take far more.
+TEST_F (PluginNotificationsTest, DestroyingTheClientWhileTheServerNeverAnswersEndsTheRequest)
 {
     writeCache (noticeText ("5.0"), 1.0);
     const auto before = readBytes (newsCacheFile());
@@ -509,14 +509,14 @@ TEST_F (PluginNotificationsTest, DestroyingTheClientWhileTheServerNeverAnswersCa
     EXPECT_EQ (readBytes (newsCacheFile()), before);
 }
 
-TEST_F (PluginNotificationsTest, DestroyingTheClientWhileTheAnswerTricklesStopsReading)
+TEST_F (PluginNotificationsTest, DestroyingTheClientWhileTheAnswerTricklesCancelsTheRead)
 {
-    // Fast enough that no transfer time-out cuts it, slow enough that reading
-    // up to the size limit would take many seconds.
+    // Fast enough that no transfer time-out cuts it, so slow that one read of
+    // the client's (2 KiB) would take ten seconds to fill.
     ScriptedAnswer endless;
     endless.endlessBody = true;
-    endless.trickleBytes = 64;
-    endless.trickleIntervalMs = 20;
+    endless.trickleBytes = 20;
+    endless.trickleIntervalMs = 100;
     server.answerEverything (endless);
 
     auto client = makeClient();
@@ -524,15 +524,16 @@ TEST_F (PluginNotificationsTest, DestroyingTheClientWhileTheAnswerTricklesStopsR
     ASSERT_TRUE (server.waitForRequests (1));
 
     // Until the body has begun to arrive.
-    for (int i = 0; i < 3000 && server.requests()[0].bodyBytesSent < 256; ++i)
+    for (int i = 0; i < 3000 && server.requests()[0].bodyBytesSent < 100; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
     client.reset();
 
+    // A read left to finish would have taken at least 2 KiB.
     ASSERT_TRUE (server.waitForFinishedConnections (1));
     const auto request = server.requests()[0];
     EXPECT_TRUE (request.closedByClient);
-    EXPECT_LT (request.bodyBytesSent, (size_t) PluginNotifications::maximumAnswerBytes / 2);
+    EXPECT_LT (request.bodyBytesSent, 2048u);
     EXPECT_EQ (newsCacheFile().getSize(), 0);
 }
 
