@@ -17,8 +17,8 @@ namespace tavric
 {
 namespace
 {
-    // The key and the enciphered address. A literal, read only at compile
-    // time, so that neither the key as typed nor the address reaches the binary.
+    // The key and the enciphered address. The build setting is read only
+    // here, at compile time, so the address reaches the binary enciphered.
    #define TAVRIC_NOTICE_SERVER_KEY "tQ4-xz"
     constexpr auto storedServer = scrambling::encipher (KELVANE_NOTICE_SERVER_ADDRESS, TAVRIC_NOTICE_SERVER_KEY);
 
