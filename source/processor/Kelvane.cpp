@@ -1,6 +1,7 @@
 #include "Kelvane.h"
 
 #include "tavric/ParameterTexts.h"
+#include "settings/HiddenText.h"
 
 namespace kelvane
 {
@@ -12,12 +13,20 @@ namespace
 
     // Set while the note logic writes a band on this thread.
     thread_local bool writingBandFromNotes = false;
+
+    // The name of this product's notice on the maker's server.
+    juce::String noticeResourceName()
+    {
+        static constexpr HiddenText hidden ("kelvane");
+        return hidden.reveal();
+    }
 }
 
 Kelvane::Kelvane()
     : TavricProcessor (BusesProperties()
                            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      notifications (noticeResourceName())
 {
     presetPath = "(Init)";
     setBypassed (false);
@@ -49,6 +58,9 @@ Kelvane::Kelvane()
             2, i + 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
 
     loadInitPreset();
+
+    // Last: with notifications on this starts the download thread.
+    notifications.checkNotifications();
 }
 
 Kelvane::~Kelvane() = default;

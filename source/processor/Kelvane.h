@@ -9,6 +9,7 @@
 #include "tavric/SharedData.h"
 #include "tavric/TavricParameters.h"
 #include "tavric/TavricProcessor.h"
+#include "settings/PluginNotifications.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -132,6 +133,9 @@ public:
 
     // Dormant: nothing in this product starts it.
     tavric::Playback playback;
+
+    // Checked once, last in the constructor; the editor reads its list and flag.
+    tavric::PluginNotifications notifications;
 
     // The process-wide display-update worker, shared with every other processor.
     std::shared_ptr<tavric::SharedData> displayWorker = tavric::SharedData::getShared();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -56,6 +57,12 @@ void useFreshHome()
 
     unsetenv ("no_proxy");
     unsetenv ("NO_PROXY");
+
+    // Targets that build processors are not about notifications: switched off.
+    const auto settings = home / "Documents/Ovaltrix/Settings";
+    std::filesystem::create_directories (settings);
+    std::ofstream (settings / "Ovaltrix.qzs", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<OVALTRIX_GLOBAL_SETTINGS QZ-pn1=\"0\"/>\r\n";
 }
 
 void initialiseJuce()

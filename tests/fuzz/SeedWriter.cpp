@@ -1,11 +1,14 @@
 // Writes seed inputs for every fuzz target from the plug-in's own output:
 // host states, a saved preset, the clipboard text, both settings files and
-// the parameters' value texts. Usage: kelvane_fuzz_seeds <folder>
+// the parameters' value texts, and notices. Usage: kelvane_fuzz_seeds <folder>
 
 #include "FuzzSupport.h"
 
 #include "processor/Kelvane.h"
 #include "settings/GlobalSettings.h"
+#include "settings/NoticeNames.h"
+
+#include "PluginIdentity.h"
 
 #include <iostream>
 
@@ -95,6 +98,18 @@ int main (int argc, char** argv)
         juce::File (settings.getGlobalSettingsFile()).copyFileTo (out.getChildFile (juce::String (target) + "/Ovaltrix.qzs"));
         juce::File (settings.getProductSettingsFile()).copyFileTo (out.getChildFile (juce::String (target) + "/Kelvane.qzs"));
     }
+
+    // Notices under the product's own names, as the maker's server sends them.
+    const auto notice = [] (const juce::String& version, const juce::String& id)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<" + notice::rootName() + " " + notice::versionAttribute()
+             + "=\"" + version + "\" " + notice::idAttribute() + "=\"" + id + "\"/>\r\n";
+    };
+
+    write (out.getChildFile ("notice_cache/newer.qzn"), notice ("1.2.0", notice::downloadIconMarker() + "-" + notice::newMarker()));
+    write (out.getChildFile ("notice_cache/same.qzn"), notice (kelvane::identity::versionString, notice::faceIconMarker()));
+    write (out.getChildFile ("notice_cache/lower-case-root.qzn"),
+           notice ("2", "x").replace (notice::rootName(), notice::rootName().toLowerCase()));
 
     return 0;
 }

@@ -180,6 +180,7 @@ TEST_F (KelvaneTest, ReadsViewSettingsAndPreferencesWithinTheirLimits)
     for (const auto& c : cases)
     {
         clearMakerFolder();
+        switchNotificationsOff();
         if (! c.attributes.empty())
             writeProductSettings (c.attributes);
 
@@ -190,7 +191,7 @@ TEST_F (KelvaneTest, ReadsViewSettingsAndPreferencesWithinTheirLimits)
     }
 
     clearMakerFolder();
-    writeBytes (globalSettingsFile(), "<OVALTRIX_GLOBAL_SETTINGS QZ-AccelerateGUI=\"1\" QZ-LHMouse=\"yes\"/>");
+    writeBytes (globalSettingsFile(), "<OVALTRIX_GLOBAL_SETTINGS QZ-AccelerateGUI=\"1\" QZ-LHMouse=\"yes\" QZ-pn1=\"0\"/>");
     Kelvane withPreferences;
     EXPECT_TRUE (withPreferences.swapMouseButtons);
     EXPECT_TRUE (withPreferences.accelerateGui);
@@ -319,4 +320,31 @@ TEST_F (KelvaneTest, NoParameterTakesANonFiniteValue)
         const auto value = element->getAttributeValue (i);
         EXPECT_FALSE (value.containsIgnoreCase ("nan") || value.containsIgnoreCase ("inf")) << element->getAttributeName (i) << "=" << value;
     }
+}
+
+TEST_F (KelvaneTest, ChecksForNotificationsLastOnlyWhenTheyAreOn)
+{
+    {
+        // The fixture switched them off: no thread, no cache.
+        Kelvane processor;
+        EXPECT_EQ (processor.notifications.resourceName.length(), 7);
+        EXPECT_EQ (processor.notifications.getThreadName(), "OvaltrixPN");
+        EXPECT_FALSE (processor.notifications.isThreadRunning());
+        EXPECT_TRUE (processor.notifications.getLatestNotifications().empty());
+        EXPECT_FALSE (newsCacheFile().exists());
+    }
+
+    if (tavric::isNoticeServerConfigured (tavric::buildNoticeServer()))
+    {
+        GTEST_SKIP() << "this build names a notice server, which no test may ask";
+    }
+
+    // On, in a build without a server: the check creates the cache and its
+    // download ends without asking anybody, so the cache stays empty.
+    writeGlobalSettings ("QZ-pn1=\"1\"");
+    Kelvane processor;
+    EXPECT_TRUE (newsCacheFile().existsAsFile());
+    ASSERT_TRUE (processor.notifications.waitForThreadToExit (30000));
+    EXPECT_EQ (newsCacheFile().getSize(), 0);
+    EXPECT_TRUE (processor.notifications.getLatestNotifications().empty());
 }

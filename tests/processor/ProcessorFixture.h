@@ -13,7 +13,11 @@ namespace kelvane::testing
     class ProcessorTest : public ::testing::Test
     {
     protected:
-        void SetUp() override { clearMakerFolder(); }
+        void SetUp() override
+        {
+            clearMakerFolder();
+            switchNotificationsOff();
+        }
 
         // Takes every pending request, as the audio thread would.
         static void takeAllRequests (Kelvane& processor)

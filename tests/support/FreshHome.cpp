@@ -27,6 +27,14 @@ namespace
         setenv ("HOME", pattern.c_str(), 1);
         setenv ("XDG_CONFIG_HOME", (fs::path (pattern) / ".config").c_str(), 1);
         setenv ("XDG_DATA_HOME", (fs::path (pattern) / ".local/share").c_str(), 1);
+
+        // Tests talk only to servers they start on 127.0.0.1, directly; should
+        // anything else be asked, a proxy on a closed local port refuses it.
+        for (auto* name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
+            setenv (name, "http://127.0.0.1:9", 1);
+
+        setenv ("no_proxy", "127.0.0.1", 1);
+        setenv ("NO_PROXY", "127.0.0.1", 1);
         return pattern;
     }
 

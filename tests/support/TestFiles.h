@@ -34,6 +34,7 @@ namespace kelvane::testing
     inline juce::File settingsFolder()             { return makerFolder().getChildFile ("Settings"); }
     inline juce::File globalSettingsFile()         { return settingsFolder().getChildFile ("Ovaltrix.qzs"); }
     inline juce::File productSettingsFile()        { return settingsFolder().getChildFile ("Kelvane.qzs"); }
+    inline juce::File newsCacheFile()              { return makerFolder().getChildFile ("Temp/News/Kelvane.qzn"); }
 
     // A settings file as the product writes it, with the given attributes on its root.
     inline void writeProductSettings (const std::string& attributes)
@@ -50,4 +51,8 @@ namespace kelvane::testing
 
     // Removes everything the product may have written below the test's home.
     inline void clearMakerFolder()                 { makerFolder().deleteRecursively(); }
+
+    // A processor built after this asks no notice server: for every test
+    // that is not about notifications.
+    inline void switchNotificationsOff()           { writeGlobalSettings ("QZ-pn1=\"0\""); }
 }

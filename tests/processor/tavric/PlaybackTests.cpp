@@ -104,6 +104,7 @@ TEST (Playback, StartsDormantWithNothingToPlay)
 TEST (Playback, TheProcessorBuildsAndDestroysItWithoutStartingAThread)
 {
     clearMakerFolder();
+    switchNotificationsOff();
 
     {
         Kelvane processor;

@@ -460,7 +460,12 @@ TEST (SharedData, ThreadsReleasingABusyWorkerAtOnceNeverFreeItUnderItsJob)
 class SharedDataWithProcessors : public ::testing::Test
 {
 protected:
-    void SetUp() override { clearMakerFolder(); }
+    void SetUp() override
+    {
+        clearMakerFolder();
+        switchNotificationsOff();
+    }
+
     void TearDown() override { clearMakerFolder(); }
 };
 
@@ -506,6 +511,7 @@ TEST_F (SharedDataWithProcessors, AProcessorHandsStoredDisplaySettingsToTheWorke
     {
         SCOPED_TRACE (c.attributes != nullptr ? c.attributes : "(no settings file)");
         clearMakerFolder();
+        switchNotificationsOff();
 
         if (c.attributes != nullptr)
             writeProductSettings (c.attributes);
