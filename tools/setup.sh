@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
+# "tools/setup.sh windows" adds what the Windows cross build and its tests under
+# Wine need (tools/build-windows.sh).
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,19 @@ packages=(
     xvfb xauth
     qtractor
 )
+
+# MinGW-w64 with the posix thread model (std::thread, std::mutex); zlib is the
+# one codec library Debian ships for it, the others are cross-built from
+# Debian's source packages (dpkg-dev unpacks them). Wine runs the results.
+windows_packages=(
+    gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    libz-mingw-w64-dev dpkg-dev
+    wine wine64
+)
+
+if [ "${1:-}" = "windows" ]; then
+    packages+=("${windows_packages[@]}")
+fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then

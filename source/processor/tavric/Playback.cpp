@@ -7,8 +7,12 @@ namespace tavric
     {
         formatManager.registerFormat (new juce::WavAudioFormat(), false);
         formatManager.registerFormat (new juce::AiffAudioFormat(), false);
+       #if JUCE_USE_OGGVORBIS
         formatManager.registerFormat (new juce::OggVorbisAudioFormat(), false);
+       #endif
+       #if JUCE_USE_FLAC
         formatManager.registerFormat (new juce::FlacAudioFormat(), false);
+       #endif
 
         gainRamp.prepare (44100.0, 0.01f);
         rateRamp.prepare (44100.0, 0.01f);
