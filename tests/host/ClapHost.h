@@ -5,6 +5,7 @@
 // of it. Plain C structures only; no JUCE on the host side.
 
 #include "ClapExtensions.h"
+#include "ModuleLibrary.h"
 
 #include <clap/entry.h>
 #include <clap/events.h>
@@ -18,7 +19,6 @@
 #include <clap/ext/timer-support.h>
 #include <clap/plugin-factory.h>
 
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,17 +35,17 @@
 namespace kelvane::testing
 {
     //==============================================================================
-    // The module as a host loads it: dlopen, clap_entry, init; deinit and dlclose at the end.
+    // The module as a host loads it: load, clap_entry, init; deinit and unload at the end.
     class ClapModule
     {
     public:
         explicit ClapModule (const char* path = KELVANE_CLAP_BINARY)
             : modulePath (path)
         {
-            handle = dlopen (path, RTLD_NOW | RTLD_LOCAL);
+            handle = loadModule (path);
 
             if (handle != nullptr)
-                entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
+                entry = static_cast<const clap_plugin_entry_t*> (moduleSymbol (handle, "clap_entry"));
 
             if (entry != nullptr && entry->init (path))
             {
@@ -66,7 +66,7 @@ namespace kelvane::testing
             entry = nullptr;
 
             if (handle != nullptr)
-                dlclose (handle);
+                unloadModule (handle);
 
             handle = nullptr;
         }

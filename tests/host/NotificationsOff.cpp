@@ -6,20 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 namespace
 {
     struct NotificationsOff : ::testing::Environment
     {
-        void SetUp() override
-        {
-            const auto folder = std::filesystem::path (kelvane::testing::freshHome()) / "Documents/Ovaltrix/Settings";
-            std::filesystem::create_directories (folder);
-            std::ofstream (folder / "Ovaltrix.qzs", std::ios::binary)
-                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<OVALTRIX_GLOBAL_SETTINGS QZ-pn1=\"0\"/>\r\n";
-        }
+        void SetUp() override { kelvane::testing::writeNotificationsOffSettings(); }
     };
 
     [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new NotificationsOff);

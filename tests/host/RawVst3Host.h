@@ -1,7 +1,10 @@
 #pragma once
 
 // A bare VST3 host on the SDK's interface headers alone: loads the built
-// module with dlopen and reads, byte for byte, what a host reads from it.
+// module as the platform's hosts do and reads, byte for byte, what a host
+// reads from it.
+
+#include "ModuleLibrary.h"
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -12,8 +15,6 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -284,20 +285,51 @@ namespace kelvane::testing
     class RawVst3Host : public ::testing::Test
     {
     protected:
-        using ModuleEntryFunction = bool (*) (void*);
-        using ModuleExitFunction = bool (*)();
         using GetFactoryFunction = IPluginFactory* (PLUGIN_API*)();
+
+        // The module's own entry and exit, by the platform's names.
+       #if defined (_WIN32)
+        static constexpr const char* entryNames[] = { "GetPluginFactory", "InitDll", "ExitDll" };
+
+        static bool enter (void*)
+        {
+            auto entry = reinterpret_cast<bool (*)()> (moduleSymbol (handle, "InitDll"));
+            return entry != nullptr && entry();
+        }
+
+        static void leave()
+        {
+            if (auto exit = reinterpret_cast<bool (*)()> (moduleSymbol (handle, "ExitDll")))
+                exit();
+        }
+       #else
+        static constexpr const char* entryNames[] = { "GetPluginFactory", "ModuleEntry", "ModuleExit" };
+
+        static bool enter (void* module)
+        {
+            auto entry = reinterpret_cast<bool (*) (void*)> (moduleSymbol (handle, "ModuleEntry"));
+            return entry != nullptr && entry (module);
+        }
+
+        static void leave()
+        {
+            if (auto exit = reinterpret_cast<bool (*)()> (moduleSymbol (handle, "ModuleExit")))
+                exit();
+        }
+       #endif
 
         static void SetUpTestSuite()
         {
-            handle = dlopen (KELVANE_VST3_BINARY, RTLD_NOW | RTLD_LOCAL);
+            handle = loadModule (KELVANE_VST3_BINARY);
 
             if (handle == nullptr)
+            {
+                loadError = moduleError();
                 return;
+            }
 
-            auto entry = reinterpret_cast<ModuleEntryFunction> (dlsym (handle, "ModuleEntry"));
-            getFactory = reinterpret_cast<GetFactoryFunction> (dlsym (handle, "GetPluginFactory"));
-            entered = entry != nullptr && entry (handle);
+            getFactory = reinterpret_cast<GetFactoryFunction> (moduleSymbol (handle, "GetPluginFactory"));
+            entered = enter (handle);
         }
 
         static void TearDownTestSuite()
@@ -306,10 +338,9 @@ namespace kelvane::testing
                 return;
 
             if (entered)
-                if (auto exit = reinterpret_cast<ModuleExitFunction> (dlsym (handle, "ModuleExit")))
-                    exit();
+                leave();
 
-            dlclose (handle);
+            unloadModule (handle);
             handle = nullptr;
             getFactory = nullptr;
             entered = false;
@@ -317,7 +348,7 @@ namespace kelvane::testing
 
         void SetUp() override
         {
-            ASSERT_NE (handle, nullptr) << dlerror();
+            ASSERT_NE (handle, nullptr) << loadError;
             ASSERT_TRUE (entered);
             ASSERT_NE (getFactory, nullptr);
 
@@ -366,6 +397,7 @@ namespace kelvane::testing
         }
 
         static inline void* handle = nullptr;
+        static inline std::string loadError;
         static inline GetFactoryFunction getFactory = nullptr;
         static inline bool entered = false;
 

@@ -12,13 +12,13 @@
 using namespace kelvane::testing;
 
 //==============================================================================
-TEST_F (RawVst3Host, ExportsTheLinuxEntryPointsOnly)
+TEST_F (RawVst3Host, ExportsThePlatformsEntryPoints)
 {
-    for (auto* name : { "GetPluginFactory", "ModuleEntry", "ModuleExit" })
-        EXPECT_NE (dlsym (handle, name), nullptr) << name;
+    for (auto* name : entryNames)
+        EXPECT_NE (moduleSymbol (handle, name), nullptr) << name;
 
     // JUCE's own factory entry is compiled under another name and stays inside.
-    EXPECT_EQ (dlsym (handle, "juceGetPluginFactory"), nullptr);
+    EXPECT_EQ (moduleSymbol (handle, "juceGetPluginFactory"), nullptr);
 }
 
 TEST_F (RawVst3Host, FactoryInformationNamesTheMaker)

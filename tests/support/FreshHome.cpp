@@ -2,17 +2,77 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
-#include <unistd.h>
+
+#if defined (_WIN32)
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+ #include <shlobj.h>
+ #include <random>
+#else
+ #include <unistd.h>
+#endif
 
 namespace kelvane::testing
 {
 namespace
 {
+    namespace fs = std::filesystem;
+
+    void writeNotificationsOffSettingsBelow (const fs::path& documents)
+    {
+        const auto folder = documents / "Ovaltrix" / "Settings";
+        fs::create_directories (folder);
+        std::ofstream (folder / "Ovaltrix.qzs", std::ios::binary)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<OVALTRIX_GLOBAL_SETTINGS QZ-pn1=\"0\"/>\r\n";
+    }
+
+   #if defined (_WIN32)
+    // The shell's public documents folder: the Wine prefix's own when the tests
+    // run under Wine, shared by every test program in that prefix.
+    fs::path publicDocumentsFolder()
+    {
+        wchar_t buffer[MAX_PATH + 256] = {};
+
+        if (! SHGetSpecialFolderPathW (nullptr, buffer, CSIDL_COMMON_DOCUMENTS, FALSE))
+            throw std::runtime_error ("the public documents folder is unknown");
+
+        return fs::path (buffer);
+    }
+
     std::string makeFreshHome()
     {
-        namespace fs = std::filesystem;
+        // CTest marks the Wine prefix made for the tests, which run in it one
+        // program at a time. Anywhere else the maker's folder there may be a
+        // real one, which the tests must not touch.
+        const char* marker = std::getenv ("KELVANE_TEST_WINE_PREFIX");
 
+        if (marker == nullptr || std::string (marker) != "1")
+            throw std::runtime_error ("the Windows tests run only in the Wine prefix CTest makes for them");
+
+        // Each program starts with the maker's folder holding only the
+        // settings file with notifications off, as every test home does.
+        std::error_code ignored;
+        fs::remove_all (publicDocumentsFolder() / "Ovaltrix", ignored);
+        writeNotificationsOffSettingsBelow (publicDocumentsFolder());
+
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            const auto folder = fs::temp_directory_path() / ("kelvane-home-" + std::to_string (random()));
+
+            if (fs::create_directory (folder, ignored))
+                return folder.string();
+        }
+
+        throw std::runtime_error ("cannot create a test folder below " + fs::temp_directory_path().string());
+    }
+   #else
+    std::string makeFreshHome()
+    {
         // Only a folder marked as the test homes is used as the base; a test
         // started by hand keeps away from the real home.
         const char* home = std::getenv ("HOME");
@@ -37,6 +97,7 @@ namespace
         setenv ("NO_PROXY", "127.0.0.1", 1);
         return pattern;
     }
+   #endif
 
     struct HomeRemover
     {
@@ -53,5 +114,20 @@ const std::string& freshHome()
 {
     static const HomeRemover home { makeFreshHome() };
     return home.path;
+}
+
+std::string documentsFolderPath()
+{
+   #if defined (_WIN32)
+    freshHome();
+    return publicDocumentsFolder().string();
+   #else
+    return (fs::path (freshHome()) / "Documents").string();
+   #endif
+}
+
+void writeNotificationsOffSettings()
+{
+    writeNotificationsOffSettingsBelow (documentsFolderPath());
 }
 }

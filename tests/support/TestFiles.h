@@ -29,7 +29,12 @@ namespace kelvane::testing
     }
 
     inline juce::File homeFolder()                 { return juce::File ("~"); }
+   #if JUCE_WINDOWS
+    // The shell's public documents folder, as the product uses it.
+    inline juce::File documentsFolder()            { return juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory); }
+   #else
     inline juce::File documentsFolder()            { return homeFolder().getChildFile ("Documents"); }
+   #endif
     inline juce::File makerFolder()                { return documentsFolder().getChildFile ("Ovaltrix"); }
     inline juce::File settingsFolder()             { return makerFolder().getChildFile ("Settings"); }
     inline juce::File globalSettingsFile()         { return settingsFolder().getChildFile ("Ovaltrix.qzs"); }
