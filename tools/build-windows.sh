@@ -158,15 +158,31 @@ if [ ! -f "$stamp" ]; then
 fi
 
 #-------------------------------------------------------------------------------
+# With --test, the Linux modules whose output the Windows modules' is compared with
+#-------------------------------------------------------------------------------
+tests=OFF
+linux_options=()
+
+if [ "$run_tests" -eq 1 ]; then
+    tests=ON
+    linux_build="${KELVANE_LINUX_BUILD:-$build/linux}"
+
+    if [ -z "${KELVANE_LINUX_BUILD:-}" ]; then
+        echo "== Linux modules for the reference output"
+        cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVANE_BUILD_BENCHMARKS=OFF
+    fi
+
+    cmake --build "$linux_build" --target kelvane_reference_render -j "$jobs"
+    linux_options=(-DKELVANE_LINUX_BUILD="$(cd "$linux_build" && pwd)")
+fi
+
+#-------------------------------------------------------------------------------
 # The modules, and with --test the test programs
 #-------------------------------------------------------------------------------
 echo "== Windows x64 modules"
-tests=OFF
-[ "$run_tests" -eq 1 ] && tests=ON
-
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKELVANE_WINDOWS_DEPS="$prefix" \
-      -DKELVANE_BUILD_TESTS="$tests" -DKELVANE_BUILD_BENCHMARKS=OFF
+      -DKELVANE_BUILD_TESTS="$tests" -DKELVANE_BUILD_BENCHMARKS=OFF "${linux_options[@]}"
 cmake --build "$build" --target Kelvane_VST3 Kelvane_CLAP -j "$jobs"
 
 rm -rf "$build/Kelvane.vst3" "$build/Kelvane.clap"
@@ -177,3 +193,8 @@ echo "Built $build/Kelvane.vst3 and $build/Kelvane.clap"
 if [ "$run_tests" -eq 0 ]; then
     exit 0
 fi
+
+echo "== Windows tests under Wine"
+cmake --build "$build" -j "$jobs"
+# The Wine tests take turns (they share the prefix); the rest runs beside them.
+ctest --test-dir "$build" -j "$jobs" --output-on-failure

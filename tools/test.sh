@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: once with GCC in Release
-# (unit and host-level tests), once more with Clang, AddressSanitizer and
+# (unit and host-level tests), then the Windows x64 modules cross-built with
+# MinGW-w64 and tested under Wine, once more with Clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer (unit tests), whose build also has the fuzz
 # targets, each of which then runs briefly from its seeds.
 set -euo pipefail
@@ -15,6 +16,10 @@ echo "== Release build and tests"
 cmake -S "$root" -B "$root/build-tests" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build-tests" -j "$jobs"
 ctest --test-dir "$root/build-tests" -j "$jobs" --output-on-failure
+
+echo "== Windows x64 modules, cross-built, and their tests under Wine"
+# Compared with the Linux modules just built and tested.
+KELVANE_LINUX_BUILD="$root/build-tests" "$root/tools/build-windows.sh" --test
 
 echo "== Sanitizer build (Clang) and unit tests"
 # An older sanitizer build of GCC's cannot be switched to Clang in place.
