@@ -167,6 +167,7 @@ private:
     static bool affectsBands (const uint8_t* data, int size) noexcept;
     void retuneBandsFromNotes();
     void publishRetunedFrequency (int band, float frequency) noexcept;
+    uint64_t publishedFrequencies = 0; // bands whose published frequency is not 0
 
     void updateRamps();
     static bool isFinite (const float* samples, int numSamples) noexcept;
@@ -210,6 +211,11 @@ private:
 
     HeldNote noteTables[16][128] {};
     uint64_t heldNotes[16][2] {}; // the notes of each channel with a velocity above 0
+
+    // Each note's frequency and band, worked out once from the band grid: the
+    // default grid at shift -1, 0 and +1, then the MIDI grid.
+    float noteFrequencies[128] {};
+    uint8_t noteBands[4][128] {};
     uint64_t noteOrderCounter = 0;
     float riseControl = 0.02f, fallControl = 0.02f;
     uint64_t heldNoteBands = 0;
