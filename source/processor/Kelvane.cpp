@@ -42,6 +42,8 @@ Kelvane::Kelvane()
     if (displayBrightness != 0.0f || displayContrast != 0.0f)
         displayWorker->startUpdate (displayBrightness, displayContrast, {});
 
+    lookAndFeel = std::make_unique<TavricLookAndFeel>();
+
     createParameters();
 
     for (size_t i = 0; i < oversamplers.size(); ++i)

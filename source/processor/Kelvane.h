@@ -9,6 +9,7 @@
 #include "tavric/SharedData.h"
 #include "tavric/TavricParameters.h"
 #include "tavric/TavricProcessor.h"
+#include "toolkit/TavricLookAndFeel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -132,6 +133,10 @@ public:
 
     // Dormant: nothing in this product starts it.
     tavric::Playback playback;
+
+    // The look the editor installs; it lives as long as the processor and is
+    // never made JUCE's default.
+    std::unique_ptr<tavric::TavricLookAndFeel> lookAndFeel;
 
     // The process-wide display-update worker, shared with every other processor.
     std::shared_ptr<tavric::SharedData> displayWorker = tavric::SharedData::getShared();
