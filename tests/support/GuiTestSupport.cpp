@@ -139,7 +139,11 @@ bool imagesMatch (const juce::Image& a, const juce::Image& b, int tolerance)
 juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
                                juce::ModifierKeys modifiers, int clicks, bool dragged)
 {
-    const auto now = juce::Time::getCurrentTime();
+    // Each event gets a time of its own: JUCE drops a wheel event whose time
+    // equals the one before.
+    static juce::int64 lastTime = 0;
+    lastTime = juce::jmax (lastTime + 1, juce::Time::currentTimeMillis());
+    const juce::Time now (lastTime);
 
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,

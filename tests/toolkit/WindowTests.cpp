@@ -2,9 +2,12 @@
 
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/TavricFonts.h"
+#include "toolkit/TavricKnob.h"
+#include "toolkit/TavricKnobPopups.h"
 #include "toolkit/TavricLookAndFeel.h"
 
 #include "GuiTestSupport.h"
+#include "ParameterWidgetSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -165,4 +168,98 @@ TEST_F (WindowTest, TextsDrawInOpenSansOnScreenToo)
 
     panel.removeChildComponent (&label);
     label.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+namespace
+{
+    struct MessageLog : juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    };
+
+    // The menu windows open inside the panel (the knob's parent), newest last.
+    juce::Component* newestMenuWindow (juce::Component& panel, int childrenBefore)
+    {
+        if (panel.getNumChildComponents() <= childrenBefore)
+            return nullptr;
+
+        return panel.getChildComponent (panel.getNumChildComponents() - 1);
+    }
+
+    void press (juce::Component& menuWindow, int keyCode)
+    {
+        menuWindow.keyPressed (juce::KeyPress (keyCode));
+    }
+}
+
+TEST_F (WindowTest, KnobMenuChoiceReachesTheKnob)
+{
+    kelvane::testing::ParameterHost host;
+    auto& mix = host.add (kelvane::testing::makePercent ("Mix"));
+    MessageLog messages;
+
+    TavricKnob knob;
+    knob.setBounds (100, 100, 70, 70);
+    panel.addAndMakeVisible (knob);
+    knob.setParameter (&mix);
+    knob.addListeners (nullptr, &messages);
+    knob.setSwapMouseButtons (true);
+
+    DesktopWindow window (panel, 400, 300);
+    const int childrenBefore = panel.getNumChildComponents();
+
+    // Buttons swapped: the left button opens the menu.
+    knob.mouseDown (mouseEventAt (knob, juce::ModifierKeys::leftButtonModifier));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return newestMenuWindow (panel, childrenBefore) != nullptr; }));
+    auto* menu = newestMenuWindow (panel, childrenBefore);
+
+    // Edit Value, then into Parameter Lock, and its first item: Lock.
+    press (*menu, juce::KeyPress::downKey);
+    press (*menu, juce::KeyPress::downKey);
+    press (*menu, juce::KeyPress::rightKey);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return panel.getNumChildComponents() > childrenBefore + 1; }));
+    auto* lockMenu = newestMenuWindow (panel, childrenBefore + 1);
+    press (*lockMenu, juce::KeyPress::returnKey); // the submenu opens on its first item
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return messages.messages.size() == 1; }));
+    EXPECT_EQ (messages.messages[0], "LockParameterUpdate");
+    EXPECT_TRUE (knob.isLocked());
+    EXPECT_TRUE (knob.getLockIcon().isVisible());
+
+    panel.removeChildComponent (&knob);
+}
+
+TEST_F (WindowTest, AKnobDeletedWhileItsMenuIsOpenReceivesNothing)
+{
+    kelvane::testing::ParameterHost host;
+    auto& mix = host.add (kelvane::testing::makePercent ("Mix"));
+    MessageLog messages;
+
+    auto knob = std::make_unique<TavricKnob>();
+    knob->setBounds (100, 100, 70, 70);
+    panel.addAndMakeVisible (*knob);
+    knob->setParameter (&mix);
+    knob->addListeners (nullptr, &messages);
+
+    DesktopWindow window (panel, 400, 300);
+    const int childrenBefore = panel.getNumChildComponents();
+
+    knob->mouseDown (mouseEventAt (*knob, juce::ModifierKeys::rightButtonModifier));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return newestMenuWindow (panel, childrenBefore) != nullptr; }));
+    juce::Component::SafePointer<juce::Component> menu (newestMenuWindow (panel, childrenBefore));
+
+    knob.reset();
+
+    // Edit Value would open the edit bubble of a knob that is gone.
+    if (menu != nullptr)
+    {
+        press (*menu, juce::KeyPress::downKey);
+        press (*menu, juce::KeyPress::returnKey);
+    }
+
+    runMessageLoop (100);
+    EXPECT_TRUE (messages.messages.isEmpty());
+    EXPECT_EQ (panel.getNumChildComponents(), childrenBefore - 2); // knob and padlock gone, no menu left
 }
