@@ -61,6 +61,8 @@ Kelvane::Kelvane()
         noteBands[3][note] = (uint8_t) BandGrid::bandForNote (note, true, 0);
     }
 
+    lookAndFeel = std::make_unique<TavricLookAndFeel>();
+
     createParameters();
 
     for (size_t i = 0; i < oversamplers.size(); ++i)

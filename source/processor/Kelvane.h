@@ -10,6 +10,7 @@
 #include "tavric/TavricParameters.h"
 #include "tavric/TavricProcessor.h"
 #include "settings/PluginNotifications.h"
+#include "toolkit/TavricLookAndFeel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -136,6 +137,10 @@ public:
 
     // Checked once, last in the constructor; the editor reads its list and flag.
     tavric::PluginNotifications notifications;
+
+    // The look the editor installs; it lives as long as the processor and is
+    // never made JUCE's default.
+    std::unique_ptr<tavric::TavricLookAndFeel> lookAndFeel;
 
     // The process-wide display-update worker, shared with every other processor.
     std::shared_ptr<tavric::SharedData> displayWorker = tavric::SharedData::getShared();
