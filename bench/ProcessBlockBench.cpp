@@ -86,15 +86,13 @@ namespace
                 midi.addEvent ((i / setup.noteEvery) % 2 == 0 ? juce::MidiMessage::noteOn (1, 40 + note % 60, (juce::uint8) 100)
                                                               : juce::MidiMessage::noteOff (1, 40 + (note - 1) % 60), i);
 
-        // Noise through every state first, so silence starts from busy filters.
-        if (setup.silence)
+        // Two seconds of noise first: the start-up glides and fades are over,
+        // and silence starts from busy filters.
+        for (int b = 0; b < 400; ++b)
         {
-            for (int b = 0; b < 400; ++b)
-            {
-                for (int c = 0; c < 2; ++c)
-                    block.copyFrom (c, 0, source, c, (b % 64) * blockSize, blockSize);
-                processor.processBlock (block, midi);
-            }
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, source, c, (b % 64) * blockSize, blockSize);
+            processor.processBlock (block, midi);
         }
 
         int offset = 0;

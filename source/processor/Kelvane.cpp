@@ -51,6 +51,18 @@ Kelvane::Kelvane()
     if (displayBrightness != 0.0f || displayContrast != 0.0f)
         displayWorker->startUpdate (displayBrightness, displayContrast, {});
 
+    for (int note = 0; note < 128; ++note)
+    {
+        noteFrequencies[note] = BandGrid::noteFrequency (note);
+
+        for (int shift = -1; shift <= 1; ++shift)
+            noteBands[shift + 1][note] = (uint8_t) BandGrid::bandForNote (note, false, shift);
+
+        noteBands[3][note] = (uint8_t) BandGrid::bandForNote (note, true, 0);
+    }
+
+    lookAndFeel = std::make_unique<TavricLookAndFeel>();
+
     createParameters();
 
     for (size_t i = 0; i < oversamplers.size(); ++i)

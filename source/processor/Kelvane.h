@@ -10,6 +10,7 @@
 #include "tavric/TavricParameters.h"
 #include "tavric/TavricProcessor.h"
 #include "settings/PluginNotifications.h"
+#include "toolkit/TavricLookAndFeel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -137,6 +138,10 @@ public:
     // Checked once, last in the constructor; the editor reads its list and flag.
     tavric::PluginNotifications notifications;
 
+    // The look the editor installs; it lives as long as the processor and is
+    // never made JUCE's default.
+    std::unique_ptr<tavric::TavricLookAndFeel> lookAndFeel;
+
     // The process-wide display-update worker, shared with every other processor.
     std::shared_ptr<tavric::SharedData> displayWorker = tavric::SharedData::getShared();
 
@@ -167,6 +172,7 @@ private:
     static bool affectsBands (const uint8_t* data, int size) noexcept;
     void retuneBandsFromNotes();
     void publishRetunedFrequency (int band, float frequency) noexcept;
+    uint64_t publishedFrequencies = 0; // bands whose published frequency is not 0
 
     void updateRamps();
     static bool isFinite (const float* samples, int numSamples) noexcept;
@@ -210,6 +216,11 @@ private:
 
     HeldNote noteTables[16][128] {};
     uint64_t heldNotes[16][2] {}; // the notes of each channel with a velocity above 0
+
+    // Each note's frequency and band, worked out once from the band grid: the
+    // default grid at shift -1, 0 and +1, then the MIDI grid.
+    float noteFrequencies[128] {};
+    uint8_t noteBands[4][128] {};
     uint64_t noteOrderCounter = 0;
     float riseControl = 0.02f, fallControl = 0.02f;
     uint64_t heldNoteBands = 0;

@@ -100,6 +100,9 @@ void Kelvane::retuneBandsFromNotes()
     uint64_t order[numBands] {};
     uint64_t held = 0;
 
+    // The band table of the grid in force: MIDI Mode, or the default grid at this shift.
+    const int grid = midiMode ? 3 : juce::jlimit (0, 2, shiftIndex);
+
     // Only the held notes, in the order of channel and note number.
     for (int channel = 0; channel < 16; ++channel)
     {
@@ -109,13 +112,13 @@ void Kelvane::retuneBandsFromNotes()
             {
                 const int note = word * 64 + __builtin_ctzll (bits);
                 const auto& entry = noteTables[channel][note];
-                const int band = BandGrid::bandForNote (note, midiMode, shiftIndex - 1);
+                const int band = noteBands[grid][note];
                 held |= uint64_t (1) << band;
 
                 // The note started last wins its band.
                 if (entry.order >= order[band])
                 {
-                    frequency[band] = BandGrid::noteFrequency (note);
+                    frequency[band] = noteFrequencies[note];
                     velocity[band] = entry.velocity;
                     order[band] = entry.order;
                 }
@@ -123,20 +126,20 @@ void Kelvane::retuneBandsFromNotes()
         }
     }
 
-    // Outside MIDI Mode bands are never retuned.
-    if (! midiMode)
-        std::fill (std::begin (frequency), std::end (frequency), 0.0f);
+    // Outside MIDI Mode bands are never retuned (no frequencies: all zero).
+    engine.setNoteTuning (midiMode ? frequency : nullptr, midiMode);
 
-    engine.setNoteTuning (frequency, midiMode);
+    if (midiMode || publishedFrequencies != 0)
+        for (int band = 0; band < numBands; ++band)
+            publishRetunedFrequency (band, midiMode ? frequency[band] : 0.0f);
 
-    for (int band = 0; band < numBands; ++band)
+    // Every band in MIDI Mode; otherwise the bands notes hold now or held before.
+    for (uint64_t bands = midiMode ? allBandsMask : (held | heldNoteBands); bands != 0; bands &= bands - 1)
     {
-        const auto bit = uint64_t (1) << band;
-        publishRetunedFrequency (band, frequency[band]);
+        const int band = __builtin_ctzll (bands);
 
-        if (midiMode || (held & bit) != 0 || (heldNoteBands & bit) != 0)
-            if (bandLevelParameters[(size_t) band]->getValue() != velocity[band])
-                setBandFromNotes (band, velocity[band]);
+        if (bandLevelParameters[(size_t) band]->getValue() != velocity[band])
+            setBandFromNotes (band, velocity[band]);
     }
 
     heldNoteBands = held;
@@ -151,6 +154,9 @@ void Kelvane::publishRetunedFrequency (int band, float frequency) noexcept
 
     if (published.load (std::memory_order_relaxed) != frequency)
         published.store (frequency, std::memory_order_relaxed);
+
+    const auto bit = uint64_t (1) << band;
+    publishedFrequencies = frequency != 0.0f ? (publishedFrequencies | bit) : (publishedFrequencies & ~bit);
 }
 
 void Kelvane::releaseAllNotes()

@@ -2,9 +2,17 @@
 
 namespace tavric
 {
-juce::Font notificationFont (float height, bool bold)
+juce::Font notificationFont (const juce::Component& component, float height, bool bold)
 {
-    // The default sans-serif face, which the look-and-feel resolves.
-    return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+    const juce::Font font (height, bold ? juce::Font::bold : juce::Font::plain);
+
+    if (auto typeface = component.getLookAndFeel().getTypefaceForFont (font))
+    {
+        juce::Font resolved (typeface);
+        resolved.setHeight (height);
+        return resolved;
+    }
+
+    return font;
 }
 }

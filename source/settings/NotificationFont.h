@@ -1,10 +1,12 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tavric
 {
-    // The one place the notification components choose their font (Open Sans,
-    // bold for titles), so that it can follow the toolkit's typefaces.
-    juce::Font notificationFont (float height, bool bold);
+    // The notification components' font: the default sans-serif face (Open
+    // Sans under the maker's look-and-feel), bold for titles, resolved
+    // through the component's own look-and-feel. JUCE would resolve a font
+    // through the default look-and-feel only, which has no embedded faces.
+    juce::Font notificationFont (const juce::Component& component, float height, bool bold);
 }

@@ -33,12 +33,20 @@ NotificationList::NotificationEntry::NotificationEntry (LinkOpener opener)
 
 NotificationList::NotificationEntry::~NotificationEntry() = default;
 
-void NotificationList::NotificationEntry::setContent (const juce::String& title, const juce::String& text,
-                                                      const juce::String& newLink, const juce::String& id)
+void NotificationList::NotificationEntry::buildContent()
 {
     content.clear();
-    content.append (title + "\n", notificationFont (14.0f, true), textColour);
-    content.append (text + "\n", notificationFont (14.0f, false), textColour);
+    content.append (title + "\n", notificationFont (*this, 14.0f, true), textColour);
+    content.append (text + "\n", notificationFont (*this, 14.0f, false), textColour);
+    repaint();
+}
+
+void NotificationList::NotificationEntry::setContent (const juce::String& newTitle, const juce::String& newText,
+                                                      const juce::String& newLink, const juce::String& id)
+{
+    title = newTitle;
+    text = newText;
+    buildContent();
 
     link = newLink;
 

@@ -42,9 +42,16 @@ namespace tavric
             void mouseExit (const juce::MouseEvent&) override;
             void mouseDown (const juce::MouseEvent&) override;
 
+            // The fonts follow the look-and-feel the entry ends up under.
+            void lookAndFeelChanged() override        { buildContent(); }
+            void parentHierarchyChanged() override    { buildContent(); }
+
         private:
+            void buildContent();
+
             bool isLast = true;
             bool hovered = false;
+            juce::String title, text;
             juce::AttributedString content;
             std::unique_ptr<juce::Drawable> icon;
             juce::String link;

@@ -30,7 +30,7 @@ void TavricTopNotificationAmount::paint (juce::Graphics& g)
     g.fillRoundedRectangle (1.0f, 1.0f, (float) juce::jmax (w - 2, 0), (float) juce::jmax (h - 2, 0), (float) cornerRadius);
 
     g.setColour (textColour);
-    g.setFont (notificationFont (12.0f, false));
+    g.setFont (notificationFont (*this, 12.0f, false));
     g.drawFittedText (juce::String (count), 2, 2, juce::jmax (w - 4, 0), juce::jmax (h - 4, 0), juce::Justification::centred, 1);
 }
 }

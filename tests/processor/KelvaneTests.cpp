@@ -71,6 +71,26 @@ TEST_F (KelvaneTest, MembersPointAtTheirParameters)
     EXPECT_EQ (p.dspBypassParameter->getName (100), "DSPBypass");
 }
 
+TEST_F (KelvaneTest, OwnsItsLookAndFeelWithoutMakingItTheDefault)
+{
+    auto& defaultLook = juce::LookAndFeel::getDefaultLookAndFeel();
+
+    {
+        Kelvane first, second;
+        ASSERT_NE (first.lookAndFeel, nullptr);
+        EXPECT_NE (first.lookAndFeel.get(), second.lookAndFeel.get());
+        EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), first.lookAndFeel.get());
+
+        // A component drawn with it outlives nothing: it lets go before the processor goes.
+        juce::Component component;
+        component.setLookAndFeel (first.lookAndFeel.get());
+        EXPECT_EQ (&component.getLookAndFeel(), first.lookAndFeel.get());
+        component.setLookAndFeel (nullptr);
+    }
+
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &defaultLook);
+}
+
 TEST_F (KelvaneTest, TripSpeedTextsFollowTripSync)
 {
     Kelvane processor;

@@ -3,6 +3,8 @@
 #include "settings/NotificationWindow.h"
 #include "settings/TavricTopNotificationAmount.h"
 #include "platform/WebBrowser.h"
+#include "toolkit/TavricFonts.h"
+#include "toolkit/TavricLookAndFeel.h"
 
 #include "NotificationWindowProbe.h"
 
@@ -246,6 +248,26 @@ TEST (NotificationEntry, ContentIsABoldTitleAndAPlainText)
 
     EXPECT_TRUE (inkInText);
     EXPECT_TRUE (inkLeftOfText) << "the icon";
+}
+
+TEST (NotificationEntry, UnderTheMakersLookItWritesInTheEmbeddedOpenSans)
+{
+    TavricLookAndFeel look;
+    juce::Component parent;
+    parent.setLookAndFeel (&look);
+
+    Entry entry ({});
+    entry.setContent ("New Version Available: v.1.2", "Log in.", "#", "x");
+    parent.addAndMakeVisible (entry);
+
+    const auto& content = entry.getContent();
+    ASSERT_EQ (content.getNumAttributes(), 2);
+    EXPECT_EQ (content.getAttribute (0).font.getTypefacePtr(), getOpenSansBold());
+    EXPECT_EQ (content.getAttribute (1).font.getTypefacePtr(), getOpenSansRegular());
+    EXPECT_EQ (content.getAttribute (0).font.getHeight(), 14.0f);
+
+    parent.removeChildComponent (&entry);
+    parent.setLookAndFeel (nullptr);
 }
 
 TEST (NotificationEntry, IconsByMarkerDrawnInTheirSquare)

@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if KELVANE_TESTS_WITH_JUCE
+ #include "GuiTestSupport.h"
+#endif
+
 namespace
 {
     // JUCE's singletons (message manager, timers) live for the whole test run.
     struct JuceEnvironment : ::testing::Environment
     {
-        void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+        void SetUp() override
+        {
+           #if KELVANE_TESTS_WITH_JUCE
+            kelvane::testing::prepareVirtualDisplay();
+           #endif
+            initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        }
         void TearDown() override { initialiser.reset(); }
 
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;

@@ -117,15 +117,6 @@ void BandFilterEngine::RampBank::prepare (int band, double rate, float timeSecon
     current[band] = target[band];
 }
 
-bool BandFilterEngine::RampBank::anyRamping() const noexcept
-{
-    int32_t highest = 0;
-
-    for (int i = 0; i < numBands; ++i)
-        highest = std::max (highest, remaining[i]);
-
-    return highest > 0;
-}
 
 //==============================================================================
 BandFilterEngine::BandFilterEngine()
@@ -234,6 +225,12 @@ void BandFilterEngine::prepare (double rate, int oversamplingFactor) noexcept
 
         ringRamps.prepare (i, sampleRate, 0.01f);
     }
+
+    levelTimesRunning = 0;
+
+    for (int i = 0; i < numBands; ++i)
+        if (levelTimeLeft[(size_t) i] > 0.0)
+            levelTimesRunning |= uint64_t (1) << i;
 
     for (auto* b : { &highPass1, &lowPass1, &highPass2, &lowPass2 })
     {
@@ -344,6 +341,9 @@ void BandFilterEngine::process (float* left, float* right, float* carrierLeft, f
 
         if (snapshotCounter >= snapshotInterval)
         {
+            if (! allFinite (analysisEnergy, numBands))
+                clearNonFiniteState();
+
             takeSnapshot();
             snapshotCounter %= snapshotInterval;
         }
@@ -351,16 +351,28 @@ void BandFilterEngine::process (float* left, float* right, float* carrierLeft, f
         start += length;
     }
 
-    const double elapsed = (double) numSamples / sampleRate;
+    // The time left of the rises and falls still running.
+    if (levelTimesRunning != 0)
+    {
+        const double elapsed = (double) numSamples / sampleRate;
 
-    for (auto& t : levelTimeLeft)
-        t = std::max (0.0, t - elapsed);
+        for (uint64_t bands = levelTimesRunning; bands != 0; bands &= bands - 1)
+        {
+            const int i = __builtin_ctzll (bands);
+            auto& t = levelTimeLeft[(size_t) i];
+            t = std::max (0.0, t - elapsed);
+
+            if (t == 0.0)
+                levelTimesRunning &= ~(uint64_t (1) << i);
+        }
+    }
 
     applyPendingGridReturns();
 
-    // Whatever broke the states shows in the output, the analysis or the
-    // carrier's envelope; only then are the states looked through.
-    if (! (allFinite (left, numSamples) && allFinite (right, numSamples) && allFinite (analysisEnergy, numBands)
+    // Whatever broke the states shows in the output or the carrier's
+    // envelope (and, at each snapshot, in the analysis); only then are the
+    // states looked through.
+    if (! (allFinite (left, numSamples) && allFinite (right, numSamples)
            && carrierEnvelope <= std::numeric_limits<float>::max()))
         clearNonFiniteState();
 }
@@ -404,7 +416,18 @@ void BandFilterEngine::processChunk (float* left, float* right, float* carrierLe
         updateResonance (allBands);
     }
 
-    kernelFunction (*this, left, right, carrierLeft, carrierRight, numSamples, carriers);
+    // A short chunk (a block cut at MIDI events) fills only some lanes of a
+    // wide kernel; a narrower one gives the same bits with less work.
+    auto* kernelToRun = kernelFunction;
+
+    if (numSamples <= 4)
+        kernelToRun = &bandkernel::processPortable;
+   #if KELVANE_BAND_KERNEL_X86
+    else if (numSamples <= 8 && kernel == KernelPath::avx512)
+        kernelToRun = &bandkernel::processAvx2;
+   #endif
+
+    kernelToRun (*this, left, right, carrierLeft, carrierRight, numSamples, carriers);
 }
 
 void BandFilterEngine::takeSnapshot() noexcept
@@ -460,6 +483,8 @@ void BandFilterEngine::setBandLevel (int band, float level) noexcept
     levelRamps.length[band] = (int32_t) std::floor ((double) time * levelRamps.sampleRate);
     levelRamps.setTarget (band, level);
     levelTimeLeft[(size_t) band] = std::floor ((double) time * sampleRate) / sampleRate;
+    levelTimesRunning = levelTimeLeft[(size_t) band] > 0.0 ? (levelTimesRunning | (uint64_t (1) << band))
+                                                           : (levelTimesRunning & ~(uint64_t (1) << band));
     compensationPending = true;
 }
 
@@ -655,37 +680,43 @@ void BandFilterEngine::computeTripModulation (float shape, float on, float inten
 void BandFilterEngine::computeLfoValues (float shape) noexcept
 {
     // Shape 0: a wave through the bank; 0.5: odd bands against even ones;
-    // 1: the fixed scattered order. The offsets change only with the shape.
+    // 1: the fixed scattered order. The offsets change only with the shape,
+    // and so do their sines and cosines.
     if (shape != lfoOffsetShape)
     {
+        alignas (16) float offsets[numBands], quarterOn[numBands];
+
         for (int i = 0; i < numBands; ++i)
         {
             const float g = (i & 1) != 0 ? 0.5f : 0.0f;
             const float x = (float) i / 48.0f;
-            const float offset = shape <= 0.5f
-                                   ? x + 2.0f * shape * (g - x)
-                                   : g + 2.0f * (shape - 0.5f) * ((float) phaseOrderTable[(size_t) i] / 48.0f - g);
-            lfoOffsets[i] = (double) offset;
+            offsets[i] = shape <= 0.5f ? x + 2.0f * shape * (g - x)
+                                       : g + 2.0f * (shape - 0.5f) * ((float) phaseOrderTable[(size_t) i] / 48.0f - g);
+            quarterOn[i] = offsets[i] + 0.25f;
+        }
+
+        using F = fastmath::Lanes<4>::F;
+
+        for (int i = 0; i < numBands; i += 4)
+        {
+            F o, q;
+            std::memcpy (&o, offsets + i, sizeof (o));
+            std::memcpy (&q, quarterOn + i, sizeof (q));
+            const F sine = fastmath::sinTurns<4> (o), cosine = fastmath::sinTurns<4> (q);
+            std::memcpy (lfoSinOffsets + i, &sine, sizeof (sine));
+            std::memcpy (lfoCosOffsets + i, &cosine, sizeof (cosine));
         }
 
         lfoOffsetShape = shape;
     }
 
-    // Each band's phase summed in double precision, then the sine of all bands as vectors.
-    alignas (16) float turns[numBands];
+    // sin (2 pi (phase + offset)) by the angle sum: one sine and cosine of the
+    // phase per update, the rest is two products per band.
+    const float sine = fastmath::sinTurns (fastmath::wrapTurns (tripPhaseValue));
+    const float cosine = fastmath::sinTurns (fastmath::wrapTurns (tripPhaseValue + 0.25));
 
     for (int i = 0; i < numBands; ++i)
-        turns[i] = fastmath::wrapTurns (tripPhaseValue + lfoOffsets[i]);
-
-    using F = fastmath::Lanes<4>::F;
-
-    for (int i = 0; i < numBands; i += 4)
-    {
-        F t;
-        std::memcpy (&t, turns + i, sizeof (t));
-        const F value = 0.5f + 0.5f * fastmath::sinTurns<4> (t);
-        std::memcpy (tripLfoValues + i, &value, sizeof (value));
-    }
+        tripLfoValues[i] = 0.5f + 0.5f * (sine * lfoCosOffsets[i] + cosine * lfoSinOffsets[i]);
 
     ++lfoUpdates;
 }
@@ -817,10 +848,19 @@ bool BandFilterEngine::setKernelPath (KernelPath path) noexcept
 
     switch (path)
     {
-        case KernelPath::portable: kernelFunction = &bandkernel::processPortable; break;
+        case KernelPath::portable:
+            kernelFunction = &bandkernel::processPortable;
+            compensationSums = &bandkernel::compensationSumsPortable;
+            break;
        #if defined(__x86_64__) || defined(__i386__)
-        case KernelPath::avx2:     kernelFunction = &bandkernel::processAvx2; break;
-        case KernelPath::avx512:   kernelFunction = &bandkernel::processAvx512; break;
+        case KernelPath::avx2:
+            kernelFunction = &bandkernel::processAvx2;
+            compensationSums = &bandkernel::compensationSumsAvx2;
+            break;
+        case KernelPath::avx512:
+            kernelFunction = &bandkernel::processAvx512;
+            compensationSums = &bandkernel::compensationSumsAvx512;
+            break;
        #else
         default: return false;
        #endif

@@ -155,7 +155,15 @@ private:
 
         void setTarget (int band, float newTarget) noexcept;
         void prepare (int band, double rate, float timeSeconds) noexcept;
-        bool anyRamping() const noexcept;
+        bool anyRamping() const noexcept
+        {
+            int32_t highest = 0;
+
+            for (int i = 0; i < numBands; ++i)
+                highest = highest > remaining[i] ? highest : remaining[i];
+
+            return highest > 0;
+        }
     };
 
     using KernelFunction = void (*) (BandFilterEngine&, float*, float*, float*, float*, int, bool) noexcept;
@@ -181,8 +189,8 @@ private:
     alignas (64) float normalisation[numBands];
     alignas (64) float tripLfoValues[numBands];
     uint32_t lfoUpdates = 0; // counts every change of tripLfoValues
-    alignas (64) double lfoOffsets[numBands] {};
-    float lfoOffsetShape = -1.0f; // the shape lfoOffsets were made for; none yet
+    alignas (64) float lfoSinOffsets[numBands] {}, lfoCosOffsets[numBands] {};
+    float lfoOffsetShape = -1.0f; // the shape the offsets' sines were made for; none yet
     alignas (64) float analysisEnergy[numBands];
 
     // Gained band outputs of a short run of samples, summed afterwards in band
@@ -194,6 +202,7 @@ private:
                levelCompensation, tripShape, panOdd, panEven, carrierOffset;
 
     KernelFunction kernelFunction = nullptr;
+    void (*compensationSums) (const BandFilterEngine&, double&, double&) noexcept = nullptr;
     KernelPath kernel = KernelPath::portable;
 
     double sampleRate = 44100.0;
@@ -221,6 +230,7 @@ private:
 
     std::array<float, numBands> noteFrequencies {};
     std::array<double, numBands> levelTimeLeft {};
+    uint64_t levelTimesRunning = 0; // bands whose levelTimeLeft is above 0
     std::array<float, numBands> centres {}, lowEdges {}, highEdges {};
     std::array<float, numBands> warpedCentres {}, warpedLows {}, warpedHighs {};
     std::array<float, 2> panPosition { 2.0f, 2.0f };

@@ -156,14 +156,15 @@ namespace
 }
 
 //==============================================================================
-// How many groups of bands go through the samples side by side: three keep
-// the units busy at every width (measured), and 48 bands split into whole
-// passes of three groups of 4, 8 or 16.
-template <int W>
+// How many groups of bands go through the samples side by side: enough to
+// keep the arithmetic units busy, few enough that the states stay in
+// registers (measured). 48 bands split into whole passes at every width.
+template <int W, bool Steep, bool LevelsMoving>
 constexpr int groupsPerPass() noexcept
 {
-    static_assert (BandFilterEngine::numBands % (3 * W) == 0, "the bands split into whole passes");
-    return 3;
+    constexpr int g = 3;
+    static_assert (BandFilterEngine::numBands % (g * W) == 0, "the bands split into whole passes");
+    return g;
 }
 
 //==============================================================================
@@ -375,6 +376,16 @@ KELVANE_KERNEL_INLINE void BandKernel::bandGroups (BandFilterEngine& e, int firs
     }
 }
 
+// Every band, in passes of G groups.
+template <int W, bool Carriers, bool Steep, bool LevelsMoving, bool Trip>
+KELVANE_KERNEL_INLINE void BandKernel::allBands (BandFilterEngine& e, const RunInputs<W>& in, bool ringsMoving) noexcept
+{
+    constexpr int G = groupsPerPass<W, Steep, LevelsMoving>();
+
+    for (int band = 0; band < numBands; band += G * W)
+        bandGroups<W, G, Carriers, Steep, LevelsMoving, Trip> (e, band, in, ringsMoving);
+}
+
 //==============================================================================
 // Runs of W samples. First the shared controls of each sample of the run (the
 // ramps, the trip phase and modulation, the pans), then each group of W bands
@@ -448,22 +459,16 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
         // Each variant keeps only the registers it needs.
         const RunInputs<W> inputs { inputLeft, inputRight, bankAmount, tripAmount, slopeMix, compensation, lfoCopies, lfoCopy, count };
 
-        const int variant = (anySteep ? 4 : 0) + (levelsMoving ? 2 : 0) + (anyTrip ? 1 : 0);
-        constexpr int G = groupsPerPass<W>();
-
-        for (int band = 0; band < numBands; band += G * W)
+        switch ((anySteep ? 4 : 0) + (levelsMoving ? 2 : 0) + (anyTrip ? 1 : 0))
         {
-            switch (variant)
-            {
-                case 0:  bandGroups<W, G, Carriers, false, false, false> (e, band, inputs, ringsMoving); break;
-                case 1:  bandGroups<W, G, Carriers, false, false, true> (e, band, inputs, ringsMoving); break;
-                case 2:  bandGroups<W, G, Carriers, false, true, false> (e, band, inputs, ringsMoving); break;
-                case 3:  bandGroups<W, G, Carriers, false, true, true> (e, band, inputs, ringsMoving); break;
-                case 4:  bandGroups<W, G, Carriers, true, false, false> (e, band, inputs, ringsMoving); break;
-                case 5:  bandGroups<W, G, Carriers, true, false, true> (e, band, inputs, ringsMoving); break;
-                case 6:  bandGroups<W, G, Carriers, true, true, false> (e, band, inputs, ringsMoving); break;
-                default: bandGroups<W, G, Carriers, true, true, true> (e, band, inputs, ringsMoving); break;
-            }
+            case 0:  allBands<W, Carriers, false, false, false> (e, inputs, ringsMoving); break;
+            case 1:  allBands<W, Carriers, false, false, true> (e, inputs, ringsMoving); break;
+            case 2:  allBands<W, Carriers, false, true, false> (e, inputs, ringsMoving); break;
+            case 3:  allBands<W, Carriers, false, true, true> (e, inputs, ringsMoving); break;
+            case 4:  allBands<W, Carriers, true, false, false> (e, inputs, ringsMoving); break;
+            case 5:  allBands<W, Carriers, true, false, true> (e, inputs, ringsMoving); break;
+            case 6:  allBands<W, Carriers, true, true, false> (e, inputs, ringsMoving); break;
+            default: allBands<W, Carriers, true, true, true> (e, inputs, ringsMoving); break;
         }
 
         // Everything in here is inlined: no vector crosses a call, whose
@@ -551,8 +556,48 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
 }
 
 //==============================================================================
+// The level compensation's sums: for every bin the level-weighted sum of the
+// bands' responses, band by band in band order (so each bin's sum is the one
+// taken bin by bin), the bins running as vectors; then the powers over the
+// bins in order.
+KELVANE_KERNEL_INLINE void BandKernel::compensationSums (const BandFilterEngine& e, double& plainPower, double& steepPower) noexcept
+{
+    constexpr int numBins = BandFilterEngine::numCompensationBins;
+    alignas (64) double plainRe[numBins] {}, plainIm[numBins] {}, steepRe[numBins] {}, steepIm[numBins] {};
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto level = (double) e.levelRamps.target[b];
+        const auto& plain = e.plainResponse;
+        const auto& steep = e.steepResponse;
+
+        for (int i = 0; i < numBins; ++i)
+        {
+            plainRe[i] += level * plain.re[b][i];
+            plainIm[i] += level * plain.im[b][i];
+            steepRe[i] += level * steep.re[b][i];
+            steepIm[i] += level * steep.im[b][i];
+        }
+    }
+
+    plainPower = 0.0;
+    steepPower = 0.0;
+
+    for (int i = 0; i < numBins; ++i)
+    {
+        plainPower += plainRe[i] * plainRe[i] + plainIm[i] * plainIm[i];
+        steepPower += steepRe[i] * steepRe[i] + steepIm[i] * steepIm[i];
+    }
+}
+
+//==============================================================================
 namespace bandkernel
 {
+    void compensationSumsPortable (const BandFilterEngine& e, double& plainPower, double& steepPower) noexcept
+    {
+        BandKernel::compensationSums (e, plainPower, steepPower);
+    }
+
     void processPortable (BandFilterEngine& e, float* left, float* right,
                           float* carrierLeft, float* carrierRight, int numSamples, bool carriers) noexcept
     {
@@ -571,6 +616,18 @@ namespace bandkernel
             BandKernel::run<8, true> (e, left, right, carrierLeft, carrierRight, numSamples);
         else
             BandKernel::run<8, false> (e, left, right, nullptr, nullptr, numSamples);
+    }
+
+    __attribute__((target ("avx2")))
+    void compensationSumsAvx2 (const BandFilterEngine& e, double& plainPower, double& steepPower) noexcept
+    {
+        BandKernel::compensationSums (e, plainPower, steepPower);
+    }
+
+    __attribute__((target ("avx512f")))
+    void compensationSumsAvx512 (const BandFilterEngine& e, double& plainPower, double& steepPower) noexcept
+    {
+        BandKernel::compensationSums (e, plainPower, steepPower);
     }
 
     __attribute__((target ("avx512f")))

@@ -15,6 +15,12 @@ struct BandKernel
     static inline __attribute__((always_inline)) void run (BandFilterEngine&, float* left, float* right,
                      float* carrierLeft, float* carrierRight, int numSamples) noexcept;
 
+    static inline __attribute__((always_inline)) void compensationSums (const BandFilterEngine&, double& plainPower,
+                                                                        double& steepPower) noexcept;
+
+    template <int W, bool Carriers, bool Steep, bool LevelsMoving, bool Trip>
+    static inline __attribute__((always_inline)) void allBands (BandFilterEngine&, const RunInputs<W>&, bool ringsMoving) noexcept;
+
     template <int W, int G, bool Carriers, bool Steep, bool LevelsMoving, bool Trip>
     static inline __attribute__((always_inline)) void bandGroups (BandFilterEngine&, int firstBand,
                                                                   const RunInputs<W>&, bool ringsMoving) noexcept;
@@ -24,6 +30,7 @@ namespace bandkernel
 {
     void processPortable (BandFilterEngine&, float* left, float* right,
                           float* carrierLeft, float* carrierRight, int numSamples, bool carriers) noexcept;
+    void compensationSumsPortable (const BandFilterEngine&, double& plainPower, double& steepPower) noexcept;
 
    #if defined(__x86_64__) || defined(__i386__)
     #define KELVANE_BAND_KERNEL_X86 1
@@ -35,6 +42,12 @@ namespace bandkernel
     __attribute__((target ("avx512f")))
     void processAvx512 (BandFilterEngine&, float* left, float* right,
                         float* carrierLeft, float* carrierRight, int numSamples, bool carriers) noexcept;
+
+    __attribute__((target ("avx2")))
+    void compensationSumsAvx2 (const BandFilterEngine&, double& plainPower, double& steepPower) noexcept;
+
+    __attribute__((target ("avx512f")))
+    void compensationSumsAvx512 (const BandFilterEngine&, double& plainPower, double& steepPower) noexcept;
    #endif
 }
 }

@@ -21,8 +21,13 @@ public:
     DenormalGuard() noexcept
     {
        #if KELVANE_DENORMAL_GUARD_X86
+        // Writing the register stalls the pipeline; the caller (the host's
+        // block) has usually flushed denormals already.
         saved = _mm_getcsr();
-        _mm_setcsr (saved | flushToZero | denormalsAreZero);
+        changed = (saved & (flushToZero | denormalsAreZero)) != (flushToZero | denormalsAreZero);
+
+        if (changed)
+            _mm_setcsr (saved | flushToZero | denormalsAreZero);
        #elif KELVANE_DENORMAL_GUARD_ARM64
         asm volatile ("mrs %0, fpcr" : "=r"(saved));
         asm volatile ("msr fpcr, %0" : : "r"(saved | flushToZeroArm));
@@ -32,7 +37,8 @@ public:
     ~DenormalGuard()
     {
        #if KELVANE_DENORMAL_GUARD_X86
-        _mm_setcsr (saved);
+        if (changed)
+            _mm_setcsr (saved);
        #elif KELVANE_DENORMAL_GUARD_ARM64
         asm volatile ("msr fpcr, %0" : : "r"(saved));
        #endif
@@ -46,6 +52,7 @@ private:
     static constexpr unsigned int flushToZero = 0x8000;
     static constexpr unsigned int denormalsAreZero = 0x0040;
     unsigned int saved = 0;
+    bool changed = false;
    #elif KELVANE_DENORMAL_GUARD_ARM64
     static constexpr uint64_t flushToZeroArm = uint64_t (1) << 24;
     uint64_t saved = 0;

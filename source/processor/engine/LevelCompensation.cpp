@@ -89,31 +89,8 @@ void BandFilterEngine::updateLevelCompensation() noexcept
     if (compensationDirty != 0 || sampleRate != binSampleRate)
         buildResponseTables();
 
-    // The level-weighted sums of every bin, band by band in band order: each
-    // bin's sum is the same as one taken bin by bin, and the bins run as vectors.
-    constexpr int numBins = numCompensationBins;
-    alignas (64) double plainRe[numBins] {}, plainIm[numBins] {}, steepRe[numBins] {}, steepIm[numBins] {};
-
-    for (size_t b = 0; b < (size_t) numBands; ++b)
-    {
-        const auto level = (double) levelRamps.target[b];
-
-        for (int i = 0; i < numBins; ++i)
-        {
-            plainRe[i] += level * plainResponse.re[b][i];
-            plainIm[i] += level * plainResponse.im[b][i];
-            steepRe[i] += level * steepResponse.re[b][i];
-            steepIm[i] += level * steepResponse.im[b][i];
-        }
-    }
-
     double plainPower = 0.0, steepPower = 0.0;
-
-    for (int i = 0; i < numBins; ++i)
-    {
-        plainPower += plainRe[i] * plainRe[i] + plainIm[i] * plainIm[i];
-        steepPower += steepRe[i] * steepRe[i] + steepIm[i] * steepIm[i];
-    }
+    compensationSums (*this, plainPower, steepPower);
 
     double gain = 1.0;
 

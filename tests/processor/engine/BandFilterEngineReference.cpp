@@ -464,7 +464,10 @@ void ReferenceBandEngine::computeLfoValues (float shape)
         else
             offset = g + 2.0f * (shape - 0.5f) * ((float) phaseOrder[(size_t) i] / 48.0f - g);
 
-        lfo[(size_t) i] = 0.5f + 0.5f * fastmath::sinTurns (fastmath::wrapTurns (phase + (double) offset));
+        // sin (2 pi (phase + offset)) by the angle sum, as the engine takes it.
+        const float sine = fastmath::sinTurns (fastmath::wrapTurns (phase));
+        const float cosine = fastmath::sinTurns (fastmath::wrapTurns (phase + 0.25));
+        lfo[(size_t) i] = 0.5f + 0.5f * (sine * fastmath::sinTurns (offset + 0.25f) + cosine * fastmath::sinTurns (offset));
     }
 }
 

@@ -1,0 +1,121 @@
+#include "ParameterMenus.h"
+
+#include "ToolkitArtwork.h"
+
+namespace tavric
+{
+namespace
+{
+    // Choices in the order of their numbers, from 1 up (base 4 numbers all of them; base 0 starts at Lock).
+    constexpr ParameterMenu::Choice numbered[] = {
+        ParameterMenu::Choice::randomLock, ParameterMenu::Choice::randomUnlock,
+        ParameterMenu::Choice::randomLockAll, ParameterMenu::Choice::randomUnlockAll,
+        ParameterMenu::Choice::lock, ParameterMenu::Choice::unlock,
+        ParameterMenu::Choice::lockAll, ParameterMenu::Choice::unlockAll,
+        ParameterMenu::Choice::learn, ParameterMenu::Choice::stopLearning, ParameterMenu::Choice::removeLearned,
+    };
+
+    constexpr int firstLockIndex = 4;
+}
+
+int ParameterMenu::idOf (Choice choice) const
+{
+    for (int i = 0; i < (int) std::size (numbered); ++i)
+        if (numbered[i] == choice)
+            return i + 1 - firstLockIndex + base;
+
+    return 0;
+}
+
+ParameterMenu::Choice ParameterMenu::choiceFor (int itemId) const
+{
+    const int index = itemId - 1 + firstLockIndex - base;
+
+    // Items below 1 are no items; below the lock items only the box has the random ones.
+    if (itemId < 1 || index < 0 || index >= (int) std::size (numbered))
+        return Choice::none;
+
+    return numbered[index];
+}
+
+void ParameterMenu::addLockItems (juce::PopupMenu& menu, bool locked, juce::Colour iconColour) const
+{
+    juce::PopupMenu::Item item (locked ? TRANS ("Unlock") : TRANS ("Lock"));
+    item.itemID = idOf (locked ? Choice::unlock : Choice::lock);
+    item.image = createMenuLockIcon (locked, iconColour);
+    menu.addItem (std::move (item));
+
+    menu.addSeparator();
+    menu.addItem (idOf (Choice::lockAll), TRANS ("Lock All"));
+    menu.addItem (idOf (Choice::unlockAll), TRANS ("Unlock All"));
+}
+
+juce::PopupMenu ParameterMenu::createLockMenu (bool locked, juce::Colour iconColour) const
+{
+    juce::PopupMenu menu;
+    addLockItems (menu, locked, iconColour);
+    return menu;
+}
+
+juce::PopupMenu ParameterMenu::createMidiLearnMenu (int midiLearnState, int learnedController) const
+{
+    juce::PopupMenu menu;
+
+    switch (midiLearnState)
+    {
+        case idle:
+            menu.addItem (idOf (Choice::learn), TRANS ("Learn..."));
+            break;
+
+        case learning:
+            menu.addItem (idOf (Choice::learn), TRANS ("Learning..."), false);
+            menu.addItem (idOf (Choice::stopLearning), TRANS ("Stop Learning"));
+            break;
+
+        case learned:
+            menu.addItem (idOf (Choice::removeLearned), TRANS ("Remove CC") + "(" + juce::String (learnedController) + ")");
+            break;
+
+        default:
+            break;
+    }
+
+    return menu;
+}
+
+juce::String ParameterMenu::messageFor (Choice choice)
+{
+    switch (choice)
+    {
+        case Choice::randomLock:
+        case Choice::randomUnlock:     return ActionMessage::lockRandomUpdate;
+        case Choice::randomLockAll:    return ActionMessage::lockRandomAll;
+        case Choice::randomUnlockAll:  return ActionMessage::unlockRandomAll;
+        case Choice::lock:
+        case Choice::unlock:           return ActionMessage::lockParameterUpdate;
+        case Choice::lockAll:          return ActionMessage::lockParameterAll;
+        case Choice::unlockAll:        return ActionMessage::unlockParameterAll;
+        case Choice::learn:            return ActionMessage::midiLearning;
+        case Choice::stopLearning:     return ActionMessage::midiLearnCancel;
+        case Choice::removeLearned:    return ActionMessage::removeMidiLearned;
+        case Choice::none:             break;
+    }
+
+    return {};
+}
+
+void showWidgetMenu (juce::PopupMenu menu, juce::Component& widget, juce::Component* target,
+                     std::function<void (int)> handler)
+{
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetComponent (target)
+                            .withMousePosition()
+                            .withStandardItemHeight (24),
+                        [safeWidget = juce::Component::SafePointer<juce::Component> (&widget),
+                         handler = std::move (handler)] (int result)
+                        {
+                            if (safeWidget != nullptr && result != 0 && handler)
+                                handler (result);
+                        });
+}
+}

@@ -1,0 +1,210 @@
+#include "TavricFonts.h"
+
+#include "KelvaneResources.h"
+
+#include <vector>
+
+namespace tavric
+{
+namespace
+{
+    juce::Typeface::Ptr makeTypeface (const char* data, int size)
+    {
+        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+    }
+
+    struct Registry
+    {
+        struct Entry
+        {
+            juce::String name, style;
+            juce::Typeface::Ptr typeface;
+        };
+
+        Registry()
+        {
+            for (auto& face : { getOpenSansRegular(), getOpenSansBold() })
+                entries.push_back ({ face->getName(), face->getStyle(), face });
+        }
+
+        void add (const juce::String& name, juce::Typeface::Ptr typeface)
+        {
+            const juce::ScopedLock lock (mutex);
+            const auto style = typeface->getStyle();
+
+            for (auto& entry : entries)
+            {
+                if (entry.name == name && entry.style == style)
+                {
+                    entry.typeface = std::move (typeface);
+                    return;
+                }
+            }
+
+            entries.push_back ({ name, style, std::move (typeface) });
+        }
+
+        juce::Typeface::Ptr find (const juce::String& name, const juce::String& style) const
+        {
+            const juce::ScopedLock lock (mutex);
+            juce::Typeface::Ptr first;
+
+            for (auto& entry : entries)
+            {
+                if (entry.name != name)
+                    continue;
+
+                if (entry.style == style)
+                    return entry.typeface;
+
+                if (first == nullptr)
+                    first = entry.typeface;
+            }
+
+            return first;
+        }
+
+        static Registry& get()
+        {
+            static Registry registry;
+            return registry;
+        }
+
+        juce::CriticalSection mutex;
+        std::vector<Entry> entries;
+    };
+
+    // The families on this system, read once; fonts installed later are not seen.
+    const juce::StringArray& installedFamilies()
+    {
+        static const juce::StringArray families = juce::Font::findAllTypefaceNames();
+
+        return families;
+    }
+
+    bool inRange (juce::juce_wchar c, juce::juce_wchar low, juce::juce_wchar high) noexcept
+    {
+        return c >= low && c <= high;
+    }
+}
+
+juce::Typeface::Ptr getOpenSansRegular()
+{
+    static const juce::Typeface::Ptr typeface = makeTypeface (KelvaneResources::OpenSansRegular_ttf,
+                                                              KelvaneResources::OpenSansRegular_ttfSize);
+    return typeface;
+}
+
+juce::Typeface::Ptr getOpenSansBold()
+{
+    static const juce::Typeface::Ptr typeface = makeTypeface (KelvaneResources::OpenSansBold_ttf,
+                                                              KelvaneResources::OpenSansBold_ttfSize);
+    return typeface;
+}
+
+juce::Font makeOpenSansFont (float height, bool bold)
+{
+    return juce::Font (bold ? getOpenSansBold() : getOpenSansRegular()).withHeight (height);
+}
+
+//==============================================================================
+void TypefaceRegistry::add (const juce::String& name, juce::Typeface::Ptr typeface)
+{
+    if (name.isNotEmpty() && typeface != nullptr)
+        Registry::get().add (name, std::move (typeface));
+}
+
+juce::Typeface::Ptr TypefaceRegistry::find (const juce::String& name, const juce::String& style)
+{
+    return Registry::get().find (name, style);
+}
+
+bool isInstalledTypefaceFamily (const juce::String& name)
+{
+    if (name == juce::Font::getDefaultSansSerifFontName()
+        || name == juce::Font::getDefaultSerifFontName()
+        || name == juce::Font::getDefaultMonospacedFontName())
+        return true;
+
+    const auto& families = installedFamilies();
+    return families.contains (name);
+}
+
+//==============================================================================
+juce::Font resolveFont (juce::LookAndFeel& lookAndFeel, const juce::Font& font)
+{
+    auto typeface = lookAndFeel.getTypefaceForFont (font);
+
+    if (typeface == nullptr)
+        return font;
+
+    juce::Font resolved (typeface);
+    resolved.setHeight (font.getHeight());
+    resolved.setHorizontalScale (font.getHorizontalScale());
+    resolved.setExtraKerningFactor (font.getExtraKerningFactor());
+    resolved.setUnderline (font.isUnderlined());
+    return resolved;
+}
+
+juce::Font resolveFont (const juce::Component& component, const juce::Font& font)
+{
+    return resolveFont (component.getLookAndFeel(), font);
+}
+
+//==============================================================================
+int detectCjkScript (const juce::String& text)
+{
+    for (auto t = text.getCharPointer(); ! t.isEmpty();)
+    {
+        const auto c = t.getAndAdvance();
+
+        if (inRange (c, 0x3040, 0x30ff) || inRange (c, 0x31f0, 0x31ff))
+            return 1;
+
+        if (inRange (c, 0x1100, 0x11ff) || inRange (c, 0x3130, 0x318f) || inRange (c, 0xac00, 0xd7af))
+            return 2;
+
+        if (inRange (c, 0x3400, 0x4dbf) || inRange (c, 0x4e00, 0x9fff) || inRange (c, 0xf900, 0xfaff)
+            || inRange (c, 0x20000, 0x323af))
+            return 3;
+    }
+
+    return 0;
+}
+
+juce::String findCjkFamily (int script)
+{
+    // In order of preference, for kana, Hangul and Han.
+    static const juce::StringArray candidates[] = {
+       #if JUCE_WINDOWS
+        { "Yu Gothic UI", "Meiryo" }, { "Malgun Gothic" }, { "Microsoft YaHei" }
+       #elif JUCE_MAC
+        { "Hiragino Sans" }, { "Apple SD Gothic Neo" }, { "PingFang SC" }
+       #else
+        { "Noto Sans CJK JP" }, { "Noto Sans CJK KR" }, { "Noto Sans CJK SC" }
+       #endif
+    };
+
+    if (script < 1 || script > 3)
+        return {};
+
+    for (auto& name : candidates[script - 1])
+        if (installedFamilies().contains (name))
+            return name;
+
+    return {};
+}
+
+juce::Font makeCjkFont (int script, const juce::Font& labelFont)
+{
+    auto family = findCjkFamily (script);
+
+    if (family.isEmpty())
+        family = juce::Font::getDefaultSansSerifFontName();
+
+    return juce::Font (family, labelFont.getHeight(), labelFont.getStyleFlags())
+        .withHeight (labelFont.getHeight())
+        .withHorizontalScale (labelFont.getHorizontalScale())
+        .withExtraKerningFactor (labelFont.getExtraKerningFactor());
+}
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// Helpers for tests of components: run the message loop, paint into images
+// and probe pixels, make mouse and wheel events, hold modifier keys, and put
+// a component on the desktop (for tests that run under a virtual display).
+//
+// Test programs link the shared code built with JUCE's modal loops permitted,
+// and one ScopedJuceInitialiser_GUI lives for the whole process
+// (JuceEnvironment.cpp).
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace kelvane::testing
+{
+    // Readies a virtual X display (when DISPLAY is set) for JUCE's windows;
+    // called before JUCE starts.
+    void prepareVirtualDisplay();
+
+    //==============================================================================
+    // Runs the message loop for about this long: timers, asynchronous calls and
+    // messages are served.
+    void runMessageLoop (int milliseconds);
+
+    // Runs the message loop until the condition holds. The guard only stops a
+    // hang: no test asserts on how long anything takes.
+    bool runMessageLoopUntil (const std::function<bool()>& done, int guardMilliseconds = 20000);
+
+    //==============================================================================
+    // The component and its children painted into an ARGB image of its size
+    // (times scale) on the given background.
+    juce::Image paintToImage (juce::Component& component, float scale = 1.0f,
+                              juce::Colour background = juce::Colours::transparentBlack);
+
+    // An image of the size, cleared to the background, with a painter's output.
+    juce::Image paintToImage (int width, int height, const std::function<void (juce::Graphics&)>& painter,
+                              juce::Colour background = juce::Colours::transparentBlack);
+
+    // True when every channel (alpha included) differs by at most the tolerance.
+    bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance);
+
+    // The pixel at (x, y) is the expected colour within the tolerance.
+    ::testing::AssertionResult pixelIs (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 3);
+
+    // Pixels in the area (the whole image when empty) that differ from the
+    // background by more than the tolerance.
+    int countInk (const juce::Image& image, juce::Colour background, int tolerance = 24,
+                  juce::Rectangle<int> area = {});
+
+    // The smallest rectangle holding every such pixel; empty when there is none.
+    juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Colour background, int tolerance = 24);
+
+    // True when both images have the same size and all pixels match within the tolerance.
+    bool imagesMatch (const juce::Image& a, const juce::Image& b, int tolerance);
+
+    //==============================================================================
+    // A mouse event on the component at a point in its own coordinates.
+    juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
+                                   juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
+                                   int clicks = 1, bool dragged = false);
+
+    juce::MouseEvent mouseEventAt (juce::Component& component,
+                                   juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
+                                   int clicks = 1);
+
+    // A press and release at the centre, as a component sees a click.
+    void click (juce::Component& component, juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier);
+
+    // Wheel movement; deltas of 1 are one notch in JUCE's units.
+    juce::MouseWheelDetails wheel (float deltaY, float deltaX = 0.0f, bool reversed = false,
+                                   bool smooth = false, bool inertial = false);
+
+    // The modifier keys components read (ModifierKeys::currentModifiers)
+    // while this exists.
+    class ScopedModifiers
+    {
+    public:
+        explicit ScopedModifiers (juce::ModifierKeys modifiers);
+        ~ScopedModifiers();
+
+    private:
+        juce::ModifierKeys previous;
+    };
+
+    //==============================================================================
+    // Puts the component on the desktop in a visible window of the given size,
+    // for tests that need a peer, focus, menus or message boxes (run them under
+    // the virtual display: the DISPLAY option of kelvane_add_tests).
+    class DesktopWindow
+    {
+    public:
+        DesktopWindow (juce::Component& content, int width, int height);
+        ~DesktopWindow();
+
+        juce::Component& getWindow() { return *window; }
+
+    private:
+        std::unique_ptr<juce::Component> window;
+        juce::Component& content;
+    };
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+// Parameters in a processor of their own and a record of what a host sees of
+// them, for tests of the widgets that edit parameters.
+
+#include "processor/tavric/TavricParameters.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace kelvane::testing
+{
+    // A processor that only holds parameters, as the plug-in's does.
+    class ParameterHost : public juce::AudioProcessor
+    {
+    public:
+        template <typename ParameterType>
+        ParameterType& add (std::unique_ptr<ParameterType> parameter)
+        {
+            auto& result = *parameter;
+            addParameter (parameter.release());
+            return result;
+        }
+
+        using juce::AudioProcessor::processBlock;
+
+        const juce::String getName() const override { return "host"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    };
+
+    // What a host hears from one parameter: gesture starts and ends and the
+    // values it is told.
+    class HostLog : private juce::AudioProcessorParameter::Listener
+    {
+    public:
+        enum class Kind { begin, value, end };
+
+        struct Event
+        {
+            Kind kind;
+            float value;
+        };
+
+        explicit HostLog (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+        ~HostLog() override { parameter.removeListener (this); }
+
+        void clear() { events.clear(); }
+
+        // Gestures that hold at least one value.
+        int gesturesWithValues() const
+        {
+            int count = 0, depth = 0;
+            bool hasValue = false;
+
+            for (auto& e : events)
+            {
+                if (e.kind == Kind::begin && depth++ == 0)
+                    hasValue = false;
+                else if (e.kind == Kind::value)
+                    hasValue = true;
+                else if (e.kind == Kind::end && --depth == 0 && hasValue)
+                    ++count;
+            }
+
+            return count;
+        }
+
+        int values() const
+        {
+            int count = 0;
+            for (auto& e : events)
+                count += e.kind == Kind::value ? 1 : 0;
+            return count;
+        }
+
+        // Every value told inside a gesture, gestures balanced and never nested.
+        ::testing::AssertionResult valuesOnlyInsideGestures() const
+        {
+            int depth = 0;
+
+            for (size_t i = 0; i < events.size(); ++i)
+            {
+                const auto& e = events[i];
+
+                if (e.kind == Kind::begin && ++depth > 1)
+                    return ::testing::AssertionFailure() << "gestures nested at event " << i;
+
+                if (e.kind == Kind::end && --depth < 0)
+                    return ::testing::AssertionFailure() << "a gesture ended that never began, event " << i;
+
+                if (e.kind == Kind::value && depth == 0)
+                    return ::testing::AssertionFailure() << "value " << e.value << " outside a gesture, event " << i;
+            }
+
+            if (depth != 0)
+                return ::testing::AssertionFailure() << "a gesture never ended";
+
+            return ::testing::AssertionSuccess();
+        }
+
+        std::vector<Event> events;
+
+    private:
+        void parameterValueChanged (int, float newValue) override { events.push_back ({ Kind::value, newValue }); }
+        void parameterGestureChanged (int, bool starting) override { events.push_back ({ starting ? Kind::begin : Kind::end, 0.0f }); }
+
+        juce::AudioProcessorParameter& parameter;
+    };
+
+    // Does with a slider what the plug-in window does: the slider's drag start
+    // and end become the parameter's gesture, each value change a write that
+    // the host hears.
+    class WindowStandIn : public juce::Slider::Listener
+    {
+    public:
+        explicit WindowStandIn (juce::RangedAudioParameter& p) : parameter (p) {}
+
+        void sliderDragStarted (juce::Slider*) override { parameter.beginChangeGesture(); }
+        void sliderDragEnded (juce::Slider*) override { parameter.endChangeGesture(); }
+        void sliderValueChanged (juce::Slider* slider) override { parameter.setValueNotifyingHost ((float) slider->getValue()); }
+
+    private:
+        juce::RangedAudioParameter& parameter;
+    };
+
+    inline std::unique_ptr<tavric::TavricParameterFloat> makePercent (const juce::String& name, float value = 0.5f)
+    {
+        return std::make_unique<tavric::TavricParameterFloat> (name, 1, value, tavric::ValueChangedCallback {},
+                                                               tavric::RangeKind::percent, 0.0f, 1.0f);
+    }
+
+    inline std::unique_ptr<tavric::TavricParameterChoice> makeChoice (const juce::String& name, juce::StringArray choices, float value = 0.0f)
+    {
+        return std::make_unique<tavric::TavricParameterChoice> (name, 1, value, tavric::ValueChangedCallback {}, std::move (choices));
+    }
+
+    inline std::unique_ptr<tavric::TavricParameterBool> makeSwitch (const juce::String& name, bool on = false)
+    {
+        return std::make_unique<tavric::TavricParameterBool> (name, 1, on, tavric::ValueChangedCallback {},
+                                                              juce::StringArray { "off", "on" });
+    }
+}
