@@ -12,7 +12,7 @@ namespace
     {
         void SetUp() override
         {
-           #if KELVANE_TESTS_WITH_JUCE
+           #if KELVANE_TESTS_WITH_JUCE && (JUCE_LINUX || JUCE_BSD)
             kelvane::testing::prepareVirtualDisplay();
            #endif
             initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
