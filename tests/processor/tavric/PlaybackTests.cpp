@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 using namespace kelvane;
@@ -22,22 +23,30 @@ namespace
         const char* extensions;
     };
 
+    // A build without the FLAC and Ogg Vorbis libraries (the Windows one)
+    // registers only the readers it has.
     const ReaderRow expectedReaders[] = {
         { "WAV file", ".wav .bwf" },
         { "AIFF file", ".aiff .aif" },
+       #if JUCE_USE_OGGVORBIS
         { "Ogg-Vorbis file", ".ogg" },
+       #endif
+       #if JUCE_USE_FLAC
         { "FLAC file", ".flac" },
+       #endif
     };
+
+    constexpr int numExpectedReaders = (int) std::size (expectedReaders);
 }
 
-TEST (Playback, RegistersTheWavAiffOggAndFlacReadersInOrder)
+TEST (Playback, RegistersItsReadersInOrder)
 {
     tavric::Playback playback;
     auto& formats = playback.getFormatManager();
 
-    ASSERT_EQ (formats.getNumKnownFormats(), 4);
+    ASSERT_EQ (formats.getNumKnownFormats(), numExpectedReaders);
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < numExpectedReaders; ++i)
     {
         auto* format = formats.getKnownFormat (i);
         ASSERT_NE (format, nullptr);
