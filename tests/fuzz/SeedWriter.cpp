@@ -4,6 +4,8 @@
 
 #include "FuzzSupport.h"
 
+#include "presets/PresetFavourites.h"
+#include "presets/PresetMetadata.h"
 #include "processor/Kelvane.h"
 #include "settings/GlobalSettings.h"
 
@@ -39,8 +41,15 @@ namespace
 
         const auto preset = juce::File ("~").getChildFile ("seed.qzp");
         processor.savePresetFile (preset);
-        for (auto* target : { "preset_file", "init_preset", "xml_reader" })
+        for (auto* target : { "preset_file", "init_preset", "xml_reader", "preset_metadata" })
+            out.getChildFile (target).createDirectory();
+
+        for (auto* target : { "preset_file", "init_preset", "xml_reader", "preset_metadata" })
             preset.copyFileTo (out.getChildFile (juce::String (target) + "/preset-" + name + ".qzp"));
+
+        writePresetMetadata (preset, { 4, "warm \"pad\" <&>", juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x82\xac") });
+        for (auto* target : { "preset_file", "preset_metadata" })
+            preset.copyFileTo (out.getChildFile (juce::String (target) + "/rated-" + name + ".qzp"));
 
         for (auto* parameter : processor.getParameters())
             write (out.getChildFile ("number_text/" + parameter->getName (50).removeCharacters (" ") + "-" + name + ".txt"),
@@ -95,6 +104,13 @@ int main (int argc, char** argv)
         juce::File (settings.getGlobalSettingsFile()).copyFileTo (out.getChildFile (juce::String (target) + "/Ovaltrix.qzs"));
         juce::File (settings.getProductSettingsFile()).copyFileTo (out.getChildFile (juce::String (target) + "/Kelvane.qzs"));
     }
+
+    PresetFavourites favourites;
+    favourites.add ("Keys/Soft/a.qzp");
+    favourites.add (juce::File ("~").getChildFile ("Documents/Ovaltrix/Presets/Kelvane/Init.qzp").getFullPathName());
+    favourites.add (juce::CharPointer_UTF8 ("Caf\xc3\xa9 & \"Bar\"/b.qzp"));
+    favourites.save (out.getChildFile ("favourites/Kelvane.fav"));
+    out.getChildFile ("favourites/Kelvane.fav").copyFileTo (out.getChildFile ("xml_reader/Kelvane.fav"));
 
     return 0;
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tavric
+{
+    // Every name that comes from a user, an archive or a file and becomes one
+    // part of a path goes through here. JUCE's getChildFile reads "~" as the
+    // home folder, ".." as the parent and separators as further folders, so a
+    // bank named "~" or ".." would otherwise reach far outside the presets.
+    //
+    // Refused: an empty name, one made only of dots and blanks, one holding a
+    // separator, ':' or a control character, one starting with '~', one too
+    // long for a file name, and any name whose result is not directly inside
+    // the parent.
+    bool isSafePathName (const juce::String& name);
+
+    // The child of the parent with exactly this name, or an empty File when
+    // the name is refused or the parent is empty.
+    juce::File safeChildFile (const juce::File& parent, const juce::String& name);
+
+    // As safeChildFile, for a new bank or category folder: also refuses the
+    // names of the browser's own rows ("All Presets", "Favorites").
+    juce::File safeNewFolder (const juce::File& parent, const juce::String& name);
+
+    // The text trimmed, without the characters file names may not hold,
+    // shortened to 128 characters and trimmed again; empty for an empty text
+    // or "All Categories".
+    juce::String cleanFolderName (const juce::String& text);
+}
