@@ -24,10 +24,7 @@ namespace
 
 PresetLibrary::PresetLibrary() = default;
 
-PresetLibrary::~PresetLibrary()
-{
-    masterReference.clear();
-}
+PresetLibrary::~PresetLibrary() = default;
 
 //==============================================================================
 void PresetLibrary::setDefaultPresetLocation (const juce::String& path)
@@ -421,6 +418,22 @@ void PresetLibrary::setLoadCallback (LoadCallback load)
 void PresetLibrary::setDisplayHook (std::function<void()> showCurrentPreset)
 {
     displayHook = std::move (showCurrentPreset);
+}
+
+void PresetLibrary::setPresetPathChangedCallback (PathChangedCallback callback)
+{
+    pathChangedCallback = std::move (callback);
+}
+
+void PresetLibrary::currentPresetMovedTo (const juce::String& newPath)
+{
+    setCurrentPresetPath (newPath);
+
+    if (pathChangedCallback != nullptr)
+        pathChangedCallback (newPath);
+
+    if (provider != nullptr)
+        lastProviderPath = provider();
 }
 
 void PresetLibrary::setCurrentPresetPath (const juce::String& path)

@@ -85,6 +85,12 @@ public:
     void setLoadCallback (LoadCallback load);
     void setDisplayHook (std::function<void()> showCurrentPreset);
 
+    // Tells the processor that its preset's file now lies elsewhere (a new
+    // name, another folder). The processor only takes the new path: loading
+    // the file again would throw away its unsaved changes.
+    using PathChangedCallback = std::function<void (const juce::String&)>;
+    void setPresetPathChangedCallback (PathChangedCallback callback);
+
     const juce::String& getCurrentPresetPath() const noexcept       { return currentPresetPath; }
     const juce::String& getCurrentPresetName() const noexcept       { return currentPresetName; }
 
@@ -104,6 +110,9 @@ protected:
     // preset row after it changed (scrolled into view).
     virtual void listsChanged() {}
     virtual void selectedPresetRowChanged() {}
+
+    // The current preset's file was moved to this path by the browser.
+    void currentPresetMovedTo (const juce::String& newPath);
 
     void rebuildBankRows();
     void rebuildCategoryAndPresetRows();
@@ -133,6 +142,7 @@ protected:
     PathProvider provider;
     LoadCallback loadCallback;
     std::function<void()> displayHook;
+    PathChangedCallback pathChangedCallback;
 
 private:
     friend struct PresetLibraryProbe; // tests look inside

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace tavric
 {
     // One configured preset root.
@@ -69,4 +71,16 @@ namespace tavric
         juce::String name;
         int count = 0;
     };
+
+    // What a scan saw of one preset file ("preset:" + key) or folder
+    // ("folder:" + key): last-write time in ms since 1970 and size in bytes,
+    // both 0 when the attributes cannot be read (the size also for folders).
+    struct ScanSnapshotItem
+    {
+        juce::String key;
+        juce::int64 modified = 0;
+        juce::int64 size = 0;
+    };
+
+    using ScanSnapshot = std::vector<ScanSnapshotItem>;
 }

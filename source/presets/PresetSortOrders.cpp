@@ -67,6 +67,16 @@ void sortPresetRows (std::vector<int>& rows, const std::vector<PresetEntry>& ent
     });
 }
 
+void sortSnapshot (ScanSnapshot& snapshot)
+{
+    std::stable_sort (snapshot.begin(), snapshot.end(), [] (const ScanSnapshotItem& a, const ScanSnapshotItem& b)
+    {
+        const bool presetA = a.key.startsWith ("preset:");
+        const bool presetB = b.key.startsWith ("preset:");
+        return presetA != presetB ? presetA : compareNatural (a.key, b.key) < 0;
+    });
+}
+
 int getBankPhotoRank (const juce::String& path)
 {
     const auto fileName = fileNameOf (path);

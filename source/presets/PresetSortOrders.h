@@ -24,6 +24,10 @@ namespace tavric
     void sortPresetRows (std::vector<int>& rows, const std::vector<PresetEntry>& entries,
                          int sortColumn, bool ascending);
 
+    // A snapshot patched after a rename: "preset:" items first, each group
+    // in natural order of the key.
+    void sortSnapshot (ScanSnapshot& snapshot);
+
     // Bank photo candidates: "bank.png", then "bank" with any extension, then
     // "cover", then the rest; each group in natural order of the file names.
     int getBankPhotoRank (const juce::String& path);

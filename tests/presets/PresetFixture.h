@@ -1,10 +1,12 @@
 #pragma once
 
+#include "presets/PresetBrowser.h"
 #include "presets/PresetLibrary.h"
 #include "presets/PresetMetadata.h"
 #include "presets/PresetSortOrders.h"
 #include "presets/PresetText.h"
 
+#include "PresetBrowserProbe.h"
 #include "PresetLibraryProbe.h"
 #include "TestFiles.h"
 
@@ -93,5 +95,60 @@ namespace kelvane::testing
         }
 
         void TearDown() override  { clearMakerFolder(); }
+    };
+
+    // A browser on the fresh presets root.
+    class PresetBrowserTest : public PresetTest
+    {
+    protected:
+        void SetUp() override
+        {
+            PresetTest::SetUp();
+            browser = std::make_unique<tavric::PresetBrowser>();
+        }
+
+        void TearDown() override
+        {
+            browser.reset();
+            PresetTest::TearDown();
+        }
+
+        void scan()
+        {
+            browser->rescanPresets();
+            ASSERT_TRUE (browser->waitForScanAndApply (20000));
+        }
+
+        juce::String path (const juce::String& relative) const
+        {
+            return presetsRoot().getChildFile (relative).getFullPathName();
+        }
+
+        int indexOf (const juce::String& relative) const
+        {
+            const auto& entries = browser->getEntries();
+
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].path == path (relative))
+                    return (int) i;
+
+            return -1;
+        }
+
+        // Every entry as "key bank/category rating".
+        juce::StringArray describeEntries() const  { return describeEntries (*browser); }
+
+        static juce::StringArray describeEntries (const tavric::PresetBrowser& b)
+        {
+            juce::StringArray lines;
+
+            for (const auto& entry : b.getEntries())
+                lines.add (entry.key + " " + entry.bank + "/" + entry.category + " " + juce::String (entry.rating)
+                           + (entry.favourite ? " *" : ""));
+
+            return lines;
+        }
+
+        std::unique_ptr<tavric::PresetBrowser> browser;
     };
 }
