@@ -395,7 +395,9 @@ void PresetLibrary::findCurrentPresetRow()
 
     for (int row = 0; row < (int) presetRows.size(); ++row)
     {
-        if (entries[(size_t) presetRows[(size_t) row]].path == currentPresetPath)
+        const auto index = (size_t) presetRows[(size_t) row];
+
+        if (index < entries.size() && entries[index].path == currentPresetPath)
         {
             selectedPresetRow = row;
             return;
@@ -500,7 +502,11 @@ void PresetLibrary::applyPendingSteps()
         if (count == 0)
             return;
 
-        const auto pathOfRow = [this] (int row) { return entries[(size_t) presetRows[(size_t) row]].path; };
+        const auto pathOfRow = [this] (int row)
+        {
+            const auto index = (size_t) presetRows[(size_t) row];
+            return index < entries.size() ? entries[index].path : juce::String();
+        };
 
         int current = -1;
 
