@@ -79,6 +79,8 @@ FileStamp getFileStamp (const juce::File& file)
     // 100 ns steps since 1601.
     stamp.modified = ((juce::int64) written.QuadPart - 116444736000000000LL) / 10000;
 
+    stamp.isRegularFile = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         stamp.size = ((juce::int64) data.nFileSizeHigh << 32) | (juce::int64) data.nFileSizeLow;
    #else
@@ -88,6 +90,8 @@ FileStamp getFileStamp (const juce::File& file)
         return stamp;
 
     stamp.modified = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
+
+    stamp.isRegularFile = S_ISREG (info.st_mode);
 
     if (! S_ISDIR (info.st_mode))
         stamp.size = (juce::int64) info.st_size;

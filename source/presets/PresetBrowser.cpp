@@ -162,9 +162,21 @@ void PresetBrowser::handleAsyncUpdate()
 
 void PresetBrowser::updateListsAndStatus()
 {
-    PresetLibrary::updateListsAndStatus();
+    rebuildBankRows();
+
+    for (auto& row : bankRows)
+        if (row.name != presetNames::allPresets && row.name != presetNames::favorites)
+            row.photo = getBankPhoto (row.name);
+
+    rebuildCategoryAndPresetRows();
+    listsChanged();
     statusText = juce::String ((int) entries.size()) + (scanComplete ? " presets" : " found...");
     repaint();
+}
+
+bool PresetBrowser::isWaitingForResults() const
+{
+    return scanInProgress && entries.empty() && folders.empty();
 }
 
 bool PresetBrowser::waitForScanAndApply (int timeoutMilliseconds)

@@ -75,6 +75,34 @@ public:
     FolderTarget getFolderTargetForRow (bool isBank, const juce::String& name) const;
 
     //==========================================================================
+    // Archives: a bank, or the favourites, exported as one zip file; a zip
+    // file imported as one bank folder below the presets root.
+    juce::String getDefaultArchiveName() const;
+    juce::String getArchiveEntryName (const juce::String& presetPath) const;
+    juce::String getBankFolder (const juce::String& bank) const;
+    static juce::String getPathBelowFolder (const juce::String& path, const juce::String& folder);
+    juce::String getFavouriteEntryPath (const juce::String& presetPath) const;
+
+    juce::String exportPresetArchive (const juce::StringArray& presetPaths, const juce::File& archive);
+    juce::String installExportedArchive (const juce::File& temporaryArchive, const juce::File& chosen);
+    static juce::String copyArchiveInto (const juce::File& source, const juce::File& destination);
+
+    // Installs all of the archive or nothing: extracted into a hidden work
+    // folder first, an existing bank moved aside only then, and moved back
+    // when the new one cannot take its place.
+    juce::String importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace);
+
+    //==========================================================================
+    // Bank photos: the picture a bank's tile shows, found among the bank
+    // folder's own PNG and JPEG files, decoded once per file version.
+    juce::Image getBankPhoto (const juce::String& bank);
+    juce::String setBankPhoto (const FolderTarget& target, const juce::File& photo);
+    FolderTarget getEditableBankFolder (const BrowserSelection& selection) const;
+
+    static constexpr juce::int64 maximumPhotoBytes = 20971520;
+    static constexpr int maximumPhotoSide = 768;
+
+    //==========================================================================
     // The header's drop-down: shows the browser's current preset and hands
     // its previous, next and refresh to the browser. DropDown is the
     // toolkit's drop-down component (setBrowserCallbacks, setCurrentPreset).
@@ -112,8 +140,10 @@ public:
 private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
+    bool isWaitingForResults() const override;
 
     bool isStrictlyInsideEditableRoot (const juce::File& file) const;
+    bool isDirectChildOfEditableRoot (const juce::File& folder) const;
     bool refersToRowFolder (const FolderTarget& target) const;
     void renameEntriesBelow (const juce::File& oldFolder, const juce::File& newFolder);
 
@@ -131,6 +161,16 @@ private:
     ScanHooks scanHooks;
 
     juce::String statusText;
+
+    struct BankPhotoCacheItem
+    {
+        juce::String path;
+        juce::int64 modified = 0;
+        juce::int64 size = 0;
+        juce::Image image;      // empty when the file did not decode
+    };
+
+    std::vector<BankPhotoCacheItem> bankPhotoCache;
 
     friend struct PresetBrowserProbe; // tests look inside
 

@@ -17,21 +17,6 @@ namespace
         return bank == presetNames::allPresets || bank == presetNames::favorites;
     }
 
-    // A full path without "." or ".." parts. JUCE resolves those only where
-    // a separator follows, so "Keys/.." would still read as a folder below
-    // Keys while it names the folder above.
-    juce::File fileAt (const juce::String& path)
-    {
-        if (! juce::File::isAbsolutePath (path))
-            return {};
-
-        for (const auto& part : juce::StringArray::fromTokens (withForwardSlashes (path), "/", {}))
-            if (part == "." || part == "..")
-                return {};
-
-        return juce::File (path);
-    }
-
     // The same file or folder on disk: the same path, or, where the file
     // system ignores letter case, another spelling of it. Two names that
     // differ in case are two files on a case-sensitive file system.
@@ -79,7 +64,7 @@ bool PresetBrowser::isStrictlyInsideEditableRoot (const juce::File& file) const
 
     for (const auto& location : locations)
     {
-        const auto root = fileAt (location.path);
+        const auto root = fileAtFullPath (location.path);
 
         if (! location.editable || root == juce::File() || ! file.isAChildOf (root))
             continue;
@@ -100,10 +85,10 @@ FolderTarget PresetBrowser::getFolderTargetForRow (bool isBank, const juce::Stri
     const auto usable = [this] (const FolderTarget& target)
     {
         for (const auto& location : locations)
-            if (fileAt (location.path) == fileAt (target.folder))
+            if (fileAtFullPath (location.path) == fileAtFullPath (target.folder))
                 return false;
 
-        return fileAt (target.folder).isDirectory();
+        return fileAtFullPath (target.folder).isDirectory();
     };
 
     if (isBank)
@@ -150,14 +135,14 @@ bool PresetBrowser::refersToRowFolder (const FolderTarget& target) const
 {
     const bool isBank = target.category.isEmpty() || target.category == presetNames::allCategories;
     const auto row = getFolderTargetForRow (isBank, isBank ? target.bank : target.category);
-    return row.folder.isNotEmpty() && fileAt (row.folder) == fileAt (target.folder)
+    return row.folder.isNotEmpty() && fileAtFullPath (row.folder) == fileAtFullPath (target.folder)
         && (isBank || row.bank == target.bank);
 }
 
 //==============================================================================
 juce::String PresetBrowser::movePreset (const juce::String& presetPath, const FolderTarget& destination)
 {
-    const auto source = fileAt (presetPath);
+    const auto source = fileAtFullPath (presetPath);
 
     if (! source.existsAsFile() || ! isStrictlyInsideEditableRoot (source))
     {
@@ -171,7 +156,7 @@ juce::String PresetBrowser::movePreset (const juce::String& presetPath, const Fo
     if (const auto error = createPresetLocation (destination, false, false); error.isNotEmpty())
         return error;
 
-    const auto dest = safeChildFile (fileAt (destination.folder), source.getFileName());
+    const auto dest = safeChildFile (fileAtFullPath (destination.folder), source.getFileName());
 
     if (dest == juce::File())
         return "Could not move preset";
@@ -203,7 +188,7 @@ juce::String PresetBrowser::movePreset (const juce::String& presetPath, const Fo
 
 juce::String PresetBrowser::deletePreset (const juce::String& presetPath)
 {
-    const auto file = fileAt (presetPath);
+    const auto file = fileAtFullPath (presetPath);
 
     if (! file.existsAsFile())
         return "Preset file does not exist";
@@ -248,7 +233,7 @@ juce::String PresetBrowser::renamePreset (int entryIndex, const juce::String& ne
         return {};
 
     const auto sourcePath = entries[(size_t) entryIndex].path;
-    const auto source = fileAt (sourcePath);
+    const auto source = fileAtFullPath (sourcePath);
 
     if (! source.existsAsFile() || ! isStrictlyInsideEditableRoot (source))
         return "Could not rename preset";
@@ -272,7 +257,7 @@ juce::String PresetBrowser::renamePreset (int entryIndex, const juce::String& ne
 
     const auto oldKey = entries[(size_t) entryIndex].key;
     const bool wasFavourite = favourites.contains (oldKey);
-    const bool isCurrent = currentPresetPath.isNotEmpty() && isSameOnDisk (fileAt (currentPresetPath), source);
+    const bool isCurrent = currentPresetPath.isNotEmpty() && isSameOnDisk (fileAtFullPath (currentPresetPath), source);
 
     const bool moved = sameFile ? moveThroughSibling (source, dest, source.getSiblingFile (randomHexName() + source.getFileExtension()))
                                 : source.moveFileTo (dest);
@@ -311,7 +296,7 @@ juce::String PresetBrowser::createPresetLocation (const FolderTarget& target, bo
     if (isPseudoBank (target.bank))
         return "Preset location cannot be edited";
 
-    const auto folder = fileAt (target.folder);
+    const auto folder = fileAtFullPath (target.folder);
 
     if (! isStrictlyInsideEditableRoot (folder))
         return "Preset location is not valid";
@@ -335,10 +320,10 @@ juce::String PresetBrowser::createPresetLocation (const FolderTarget& target, bo
 
 juce::String PresetBrowser::validatePresetFolder (const FolderTarget& target) const
 {
-    if (target.bank.isEmpty() || fileAt (target.folder) == juce::File())
+    if (target.bank.isEmpty() || fileAtFullPath (target.folder) == juce::File())
         return "Preset location is not valid";
 
-    if (! fileAt (target.folder).isDirectory())
+    if (! fileAtFullPath (target.folder).isDirectory())
         return "Preset location does not exist";
 
     return {};
@@ -350,17 +335,17 @@ juce::String PresetBrowser::deletePresetFolder (const FolderTarget& target)
         return error;
 
     // Never a root, nothing that holds a root, nothing outside one.
-    const auto folder = fileAt (target.folder);
+    const auto folder = fileAtFullPath (target.folder);
 
     if (! isStrictlyInsideEditableRoot (folder))
         return "Preset location cannot be edited";
 
     for (const auto& location : locations)
-        if (fileAt (location.path).isAChildOf (folder))
+        if (fileAtFullPath (location.path).isAChildOf (folder))
             return "Preset location cannot be edited";
 
     const auto favouriteKeys = findFavouriteKeysIn (target.folder);
-    const bool currentInside = currentPresetPath.isNotEmpty() && fileAt (currentPresetPath).isAChildOf (folder);
+    const bool currentInside = currentPresetPath.isNotEmpty() && fileAtFullPath (currentPresetPath).isAChildOf (folder);
 
     if (! folder.deleteRecursively())
         return "Could not delete preset location";
@@ -383,7 +368,7 @@ void PresetBrowser::renameEntriesBelow (const juce::File& oldFolder, const juce:
 {
     for (auto& entry : entries)
     {
-        const auto file = fileAt (entry.path);
+        const auto file = fileAtFullPath (entry.path);
 
         if (file.isAChildOf (oldFolder))
         {
@@ -395,7 +380,7 @@ void PresetBrowser::renameEntriesBelow (const juce::File& oldFolder, const juce:
 
     for (auto& record : folders)
     {
-        const auto file = fileAt (record.path);
+        const auto file = fileAtFullPath (record.path);
 
         if (file == oldFolder || file.isAChildOf (oldFolder))
         {
@@ -408,7 +393,7 @@ void PresetBrowser::renameEntriesBelow (const juce::File& oldFolder, const juce:
 
 juce::String PresetBrowser::renamePresetFolder (const FolderTarget& target, const juce::String& newName)
 {
-    const auto folder = fileAt (target.folder);
+    const auto folder = fileAtFullPath (target.folder);
 
     if (target.bank.isEmpty() || target.folder.isEmpty() || ! folder.isDirectory()
          || ! refersToRowFolder (target) || ! isStrictlyInsideEditableRoot (folder))
@@ -436,7 +421,7 @@ juce::String PresetBrowser::renamePresetFolder (const FolderTarget& target, cons
         if (hasPresetExtension (file.getFileName()) && favourites.contains (locations.getPresetKey (file.getFullPathName())))
             favouriteFiles.add (file);
 
-    const auto current = fileAt (currentPresetPath);
+    const auto current = fileAtFullPath (currentPresetPath);
     const auto currentRelative = current.isAChildOf (folder) ? current.getRelativePathFrom (folder) : juce::String();
 
     const bool moved = sameFolder ? moveThroughSibling (folder, dest, folder.getSiblingFile (".tavric-rename-" + randomHexName()))

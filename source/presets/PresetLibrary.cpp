@@ -289,10 +289,10 @@ void PresetLibrary::rebuildBankRows()
         const auto count = name == presetNames::allPresets ? (int) entries.size()
                          : name == presetNames::favorites  ? favouriteCount
                                                            : counts[name];
-        bankRows.push_back ({ name, count });
+        bankRows.push_back ({ name, count, {} });
     }
 
-    if (selection.bank.isNotEmpty() && seen.count (selection.bank) != 0)
+    if (selection.bank.isNotEmpty() && (seen.count (selection.bank) != 0 || isWaitingForResults()))
         return;
 
     if (currentPresetPath.isNotEmpty())
@@ -364,7 +364,7 @@ void PresetLibrary::rebuildCategoryAndPresetRows()
     categoryRows.clear();
 
     for (const auto& name : names)
-        categoryRows.push_back ({ name, counts[name] });
+        categoryRows.push_back ({ name, counts[name], {} });
 
     const auto search = selection.search.trim();
     presetRows.clear();

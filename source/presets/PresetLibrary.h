@@ -109,6 +109,10 @@ protected:
     // What the owner shows: the lists after a rebuild, and the selected
     // preset row after it changed (scrolled into view).
     virtual void listsChanged() {}
+
+    // True while a scan is on its way and nothing of it has arrived: a
+    // selected bank then keeps its place even though no row shows it yet.
+    virtual bool isWaitingForResults() const { return false; }
     virtual void selectedPresetRowChanged() {}
 
     // The current preset's file was moved to this path by the browser.

@@ -57,6 +57,19 @@ juce::File safeNewFolder (const juce::File& parent, const juce::String& name)
     return safeChildFile (parent, name);
 }
 
+juce::File fileAtFullPath (const juce::String& path)
+{
+    // JUCE also takes "~" and "~user" at the start for full paths: home folders.
+    if (! juce::File::isAbsolutePath (path) || path.startsWithChar ('~'))
+        return {};
+
+    for (const auto& part : juce::StringArray::fromTokens (withForwardSlashes (path), "/", {}))
+        if (part == "." || part == "..")
+            return {};
+
+    return juce::File (path);
+}
+
 juce::String cleanFolderName (const juce::String& text)
 {
     const auto trimmed = text.trim();

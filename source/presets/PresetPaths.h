@@ -23,6 +23,13 @@ namespace tavric
     // names of the browser's own rows ("All Presets", "Favorites").
     juce::File safeNewFolder (const juce::File& parent, const juce::String& name);
 
+    // The file at a full path (not starting with "~", which JUCE reads as a
+    // home folder) that has no "." or ".." parts, else an empty
+    // File. JUCE resolves such parts only where a separator follows them, so
+    // ".../Keys/.." would still read as a folder below Keys while it names
+    // the folder above.
+    juce::File fileAtFullPath (const juce::String& path);
+
     // The text trimmed, without the characters file names may not hold,
     // shortened to 128 characters and trimmed again; empty for an empty text
     // or "All Categories".

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <vector>
 
@@ -70,6 +70,7 @@ namespace tavric
     {
         juce::String name;
         int count = 0;
+        juce::Image photo;      // bank rows only; empty for none
     };
 
     // What a scan saw of one preset file ("preset:" + key) or folder
@@ -83,4 +84,16 @@ namespace tavric
     };
 
     using ScanSnapshot = std::vector<ScanSnapshotItem>;
+
+    // What an archive becomes when imported: one bank folder directly below
+    // the presets root.
+    struct PresetImportPlan
+    {
+        juce::String bankName;
+        juce::String targetFolder;
+        juce::String topFolder;     // the one top folder holding every preset, or empty
+        juce::String error;         // empty when the archive is usable
+
+        bool isValid() const noexcept  { return bankName.isNotEmpty() && targetFolder.isNotEmpty(); }
+    };
 }

@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 
+#include "presets/PresetBrowser.h"
 #include "presets/PresetFavourites.h"
 #include "presets/PresetMetadata.h"
 #include "processor/Kelvane.h"
@@ -110,6 +111,44 @@ int main (int argc, char** argv)
     favourites.add (juce::File ("~").getChildFile ("Documents/Ovaltrix/Presets/Kelvane/Init.qzp").getFullPathName());
     favourites.add (juce::CharPointer_UTF8 ("Caf\xc3\xa9 & \"Bar\"/b.qzp"));
     favourites.save (out.getChildFile ("favourites/Kelvane.fav"));
+
+    // A bank exported by the browser.
+    {
+        const auto presets = settings.getPresetsFolder();
+        juce::StringArray paths;
+
+        for (auto* name : { "Keys/Pads/a.qzp", "Keys/b.qzp" })
+        {
+            const auto preset = presets.getChildFile (name);
+            preset.getParentDirectory().createDirectory();
+            juce::File ("~").getChildFile ("seed.qzp").copyFileTo (preset);
+            paths.add (preset.getFullPathName());
+        }
+
+        PresetBrowser browser;
+        browser.rescanPresets();
+        browser.waitForScanAndApply (10000);
+        browser.getSelection().bank = "Keys";
+        out.getChildFile ("archive_plan").createDirectory();
+        browser.exportPresetArchive (paths, out.getChildFile ("archive_plan/exported.zip"));
+    }
+
+    // Pictures as JUCE writes them.
+    {
+        juce::Image picture (juce::Image::ARGB, 7, 5, true);
+        picture.clear ({ 0, 0, 4, 5 }, juce::Colours::orange);
+        out.getChildFile ("picture_header").createDirectory();
+
+        for (auto format : { std::pair<const char*, juce::ImageFileFormat*> ("picture.png", new juce::PNGImageFormat()),
+                             std::pair<const char*, juce::ImageFileFormat*> ("picture.jpg", new juce::JPEGImageFormat()) })
+        {
+            std::unique_ptr<juce::ImageFileFormat> writer (format.second);
+            juce::FileOutputStream stream (out.getChildFile ("picture_header").getChildFile (format.first));
+
+            if (stream.openedOk())
+                writer->writeImageToStream (picture, stream);
+        }
+    }
     out.getChildFile ("favourites/Kelvane.fav").copyFileTo (out.getChildFile ("xml_reader/Kelvane.fav"));
 
     return 0;
