@@ -102,6 +102,7 @@ int main (int argc, char** argv)
 
     for (auto* target : { "settings_files", "xml_reader" })
     {
+        out.getChildFile (target).createDirectory();
         juce::File (settings.getGlobalSettingsFile()).copyFileTo (out.getChildFile (juce::String (target) + "/Ovaltrix.qzs"));
         juce::File (settings.getProductSettingsFile()).copyFileTo (out.getChildFile (juce::String (target) + "/Kelvane.qzs"));
     }
