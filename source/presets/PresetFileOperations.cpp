@@ -156,9 +156,10 @@ juce::String PresetBrowser::movePreset (const juce::String& presetPath, const Fo
     if (const auto error = createPresetLocation (destination, false, false); error.isNotEmpty())
         return error;
 
-    const auto dest = safeChildFile (fileAtFullPath (destination.folder), source.getFileName());
+    const auto destinationFolder = fileAtFullPath (destination.folder);
+    const auto dest = childAtRelativePath (destinationFolder, source.getFileName());
 
-    if (dest == juce::File())
+    if (dest == juce::File() || dest.getParentDirectory() != destinationFolder)
         return "Could not move preset";
 
     if (isSameOnDisk (dest, source))
@@ -372,7 +373,7 @@ void PresetBrowser::renameEntriesBelow (const juce::File& oldFolder, const juce:
 
         if (file.isAChildOf (oldFolder))
         {
-            entry.path = newFolder.getChildFile (file.getRelativePathFrom (oldFolder)).getFullPathName();
+            entry.path = childAtRelativePath (newFolder, file.getRelativePathFrom (oldFolder)).getFullPathName();
             entry.key = locations.getPresetKey (entry.path);
             locations.classifyPreset (entry);
         }
@@ -385,7 +386,7 @@ void PresetBrowser::renameEntriesBelow (const juce::File& oldFolder, const juce:
         if (file == oldFolder || file.isAChildOf (oldFolder))
         {
             record.path = file == oldFolder ? newFolder.getFullPathName()
-                                            : newFolder.getChildFile (file.getRelativePathFrom (oldFolder)).getFullPathName();
+                                            : childAtRelativePath (newFolder, file.getRelativePathFrom (oldFolder)).getFullPathName();
             locations.classifyFolder (record);
         }
     }
@@ -439,7 +440,7 @@ juce::String PresetBrowser::renamePresetFolder (const FolderTarget& target, cons
             for (const auto& file : favouriteFiles)
             {
                 list.remove (locations.getPresetKey (file.getFullPathName()));
-                list.add (locations.getPresetKey (dest.getChildFile (file.getRelativePathFrom (folder)).getFullPathName()));
+                list.add (locations.getPresetKey (childAtRelativePath (dest, file.getRelativePathFrom (folder)).getFullPathName()));
             }
         });
 
@@ -453,7 +454,7 @@ juce::String PresetBrowser::renamePresetFolder (const FolderTarget& target, cons
         selection.category = name;
 
     if (currentRelative.isNotEmpty())
-        currentPresetMovedTo (dest.getChildFile (currentRelative).getFullPathName());
+        currentPresetMovedTo (childAtRelativePath (dest, currentRelative).getFullPathName());
 
     updateListsAndStatus();
     rescanPresets();

@@ -57,6 +57,29 @@ juce::File safeNewFolder (const juce::File& parent, const juce::String& name)
     return safeChildFile (parent, name);
 }
 
+juce::File childAtRelativePath (const juce::File& folder, const juce::String& relativePath)
+{
+    if (folder.getFullPathName().isEmpty())
+        return {};
+
+    auto result = folder;
+    const auto parts = juce::StringArray::fromTokens (relativePath, juce::File::getSeparatorString(), {});
+
+    if (parts.isEmpty())
+        return {};
+
+    for (const auto& part : parts)
+    {
+        if (part.isEmpty() || part == "." || part == "..")
+            return {};
+
+        // A leading "./" keeps JUCE from reading the name as a path of its own.
+        result = result.getChildFile ("./" + part);
+    }
+
+    return result;
+}
+
 juce::File fileAtFullPath (const juce::String& path)
 {
     // JUCE also takes "~" and "~user" at the start for full paths: home folders.

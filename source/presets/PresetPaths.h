@@ -23,6 +23,12 @@ namespace tavric
     // names of the browser's own rows ("All Presets", "Favorites").
     juce::File safeNewFolder (const juce::File& parent, const juce::String& name);
 
+    // The file below the folder at a relative path whose names come from the
+    // disk itself (a preset's folder and file names): each is taken as it is,
+    // even one starting with "~", which JUCE's getChildFile would read as a
+    // home folder. Empty for an empty, "." or ".." part.
+    juce::File childAtRelativePath (const juce::File& folder, const juce::String& relativePath);
+
     // The file at a full path (not starting with "~", which JUCE reads as a
     // home folder) that has no "." or ".." parts, else an empty
     // File. JUCE resolves such parts only where a separator follows them, so

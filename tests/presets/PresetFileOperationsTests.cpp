@@ -496,3 +496,22 @@ TEST_F (PresetOperationsTest, FolderTargetsOfRows)
     EXPECT_EQ (browser->renamePresetFolder ({ "Kelvane", "", presetsRoot().getFullPathName() }, "X"), "Preset location cannot be renamed");
     EXPECT_TRUE (presetsRoot().getChildFile ("Pads/Warm/c.qzp").existsAsFile());
 }
+
+TEST_F (PresetOperationsTest, PresetsWhoseNamesStartWithATildeStayInTheirFolders)
+{
+    writePreset ("Keys/~odd.qzp");
+    scan();
+    star ("Keys/~odd.qzp");
+    browser->setCurrentPresetPath (path ("Keys/~odd.qzp"));
+
+    browser->getSelection().bank = "Keys";
+    ASSERT_EQ (browser->renamePresetFolder (browser->getFolderTargetForRow (true, "Keys"), "Leads"), "");
+    EXPECT_EQ (favouriteKeys(), juce::StringArray ("Leads/~odd.qzp"));
+    EXPECT_EQ (browser->getCurrentPresetPath(), presetsRoot().getFullPathName() + "/Leads/~odd.qzp");
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+
+    ASSERT_EQ (browser->movePreset (presetsRoot().getFullPathName() + "/Leads/~odd.qzp", target ("Pads")), "");
+    EXPECT_EQ (filesOnDisk(), presets ({ "Pads/~odd.qzp" }));
+    EXPECT_EQ (favouriteKeys(), juce::StringArray ("Pads/~odd.qzp"));
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+}

@@ -99,3 +99,28 @@ TEST (PresetPaths, CleanFolderNames)
     // A cleaned long name passes the join; the raw one did not.
     EXPECT_NE (safeChildFile (presetsRoot(), cleanFolderName (juce::String::repeatedString ("x", 300))), juce::File());
 }
+
+TEST (PresetPaths, NamesFromTheDiskAreTakenAsTheyAre)
+{
+    const auto root = presetsRoot();
+
+    const struct { juce::String relative; juce::String expected; } cases[] = {
+        { "Keys/a.qzp",   root.getFullPathName() + "/Keys/a.qzp" },
+        { "~odd.qzp",     root.getFullPathName() + "/~odd.qzp" },
+        { "~/x.qzp",      root.getFullPathName() + "/~/x.qzp" },
+        { "Keys/.h.qzp",  root.getFullPathName() + "/Keys/.h.qzp" },
+        { "../x.qzp",     "" },
+        { "Keys/./x",     "" },
+        { "Keys//x",      "" },
+        { "",             "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (childAtRelativePath (root, c.relative).getFullPathName(), c.expected) << c.relative;
+
+    EXPECT_EQ (childAtRelativePath ({}, "a"), juce::File());
+    EXPECT_EQ (fileAtFullPath ("~/x"), juce::File());
+    EXPECT_EQ (fileAtFullPath (root.getFullPathName() + "/Keys/.."), juce::File());
+    EXPECT_EQ (fileAtFullPath ("relative/x"), juce::File());
+    EXPECT_EQ (fileAtFullPath (root.getFullPathName() + "/~x"), root.getChildFile ("./~x"));
+}
