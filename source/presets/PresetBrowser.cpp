@@ -48,7 +48,7 @@ void PresetBrowser::rescanPresets()
     loadFavourites();
     refreshFavouriteFlags();
     ensurePresetLocation();
-    const auto signature = locations.getSignature();
+    const auto signature = locations.getLocationsSignature();
 
     const bool quick = resultsValid && signature == lastSignature;
 

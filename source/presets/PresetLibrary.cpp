@@ -200,6 +200,17 @@ void PresetLibrary::loadFavourites()
     favourites.load (getFavouritesFile());
 }
 
+// A failed write is not reported: the list in memory stays as changed.
+void PresetLibrary::saveFavourites()
+{
+    favourites.save (getFavouritesFile());
+}
+
+void PresetLibrary::addFavouriteKey (const juce::String& key)
+{
+    favourites.add (key);
+}
+
 void PresetLibrary::refreshFavouriteFlags()
 {
     for (auto& entry : entries)
@@ -210,9 +221,7 @@ void PresetLibrary::changeFavourites (const std::function<void (PresetFavourites
 {
     loadFavourites();
     change (favourites);
-
-    // A failed write is not reported: the list in memory stays as changed.
-    favourites.save (getFavouritesFile());
+    saveFavourites();
     refreshFavouriteFlags();
 }
 

@@ -48,6 +48,8 @@ public:
     juce::File getFavouritesFile() const;
     const PresetFavourites& getFavourites() const noexcept          { return favourites; }
     void loadFavourites();
+    void saveFavourites();
+    void addFavouriteKey (const juce::String& key);
     void refreshFavouriteFlags();
 
     // Reloads the file (another instance may have changed it), applies the

@@ -203,7 +203,7 @@ int PresetLocations::getDefaultLocationIndex() const
     return -1;
 }
 
-juce::String PresetLocations::getSignature() const
+juce::String PresetLocations::getLocationsSignature() const
 {
     juce::StringArray texts;
 

@@ -50,7 +50,7 @@ public:
     int getDefaultLocationIndex() const;
 
     // Tells a rescan whether the roots changed.
-    juce::String getSignature() const;
+    juce::String getLocationsSignature() const;
 
 private:
     std::vector<PresetLocation> locations;

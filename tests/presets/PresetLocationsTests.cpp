@@ -36,7 +36,7 @@ TEST (PresetLocations, WithoutAnyLocationEveryPathIsOutside)
     EXPECT_EQ (none.getRelativePath (path), "Soft.qzp");
     EXPECT_EQ (none.getPresetKey (path), path);
     EXPECT_EQ (none.getDefaultLocationIndex(), -1);
-    EXPECT_EQ (none.getSignature(), "");
+    EXPECT_EQ (none.getLocationsSignature(), "");
 }
 
 TEST (PresetLocations, KeysOfFilesAndFoldersAtEveryDepth)
@@ -148,7 +148,7 @@ TEST (PresetLocations, SeveralRootsNameTheirKeysAndKeepReadOnlyBanks)
     EXPECT_FALSE (folder.editable);
 
     EXPECT_EQ (locations.getDefaultLocationIndex(), 0);
-    EXPECT_EQ (locations.getSignature(),
+    EXPECT_EQ (locations.getLocationsSignature(),
                root + "||Factory|folders|editable;/data/Vendor|Vendor Bank||bank|readonly;"
                     + root + "/Deep||Deep Label|folders|editable");
 }
@@ -171,7 +171,7 @@ TEST (PresetLocations, TheProductsOneLocation)
     EXPECT_EQ (locations[0].label, "Factory");
     EXPECT_FALSE (locations[0].isBank);
     EXPECT_TRUE (locations[0].editable);
-    EXPECT_EQ (locations.getSignature(), root + "||Factory|folders|editable");
+    EXPECT_EQ (locations.getLocationsSignature(), root + "||Factory|folders|editable");
 
     PresetLocations none;
     none.setDefault ({});
