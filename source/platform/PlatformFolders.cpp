@@ -3,6 +3,8 @@
 #if JUCE_WINDOWS
  #include <windows.h>
  #include <shlobj.h>
+#else
+ #include <sys/stat.h>
 #endif
 
 namespace tavric::platform
@@ -54,5 +56,47 @@ bool isLinkOrJunction (const juce::File& file)
 juce::File getLinkTarget (const juce::File& file)
 {
     return file.getLinkedTarget();
+}
+
+FileStamp getFileStamp (const juce::File& file)
+{
+    FileStamp stamp;
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty())
+        return stamp;
+
+   #if JUCE_WINDOWS
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+
+    if (! GetFileAttributesExW (path.toWideCharPointer(), GetFileExInfoStandard, &data))
+        return stamp;
+
+    ULARGE_INTEGER written;
+    written.LowPart = data.ftLastWriteTime.dwLowDateTime;
+    written.HighPart = data.ftLastWriteTime.dwHighDateTime;
+
+    // 100 ns steps since 1601.
+    stamp.modified = ((juce::int64) written.QuadPart - 116444736000000000LL) / 10000;
+
+    stamp.isRegularFile = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        stamp.size = ((juce::int64) data.nFileSizeHigh << 32) | (juce::int64) data.nFileSizeLow;
+   #else
+    struct stat info;
+
+    if (stat (path.toRawUTF8(), &info) != 0)
+        return stamp;
+
+    stamp.modified = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
+
+    stamp.isRegularFile = S_ISREG (info.st_mode);
+
+    if (! S_ISDIR (info.st_mode))
+        stamp.size = (juce::int64) info.st_size;
+   #endif
+
+    return stamp;
 }
 }

@@ -14,4 +14,18 @@ namespace tavric::platform
 
     // Where a link or junction points to; the file itself when that cannot be read.
     juce::File getLinkTarget (const juce::File& file);
+
+    // One query of the file system for a file's last-write time (ms since
+    // 1970, to the millisecond: JUCE's own reading on Linux stops at whole
+    // seconds), its size in bytes (0 for a folder) and whether it is a plain
+    // file (not a folder, pipe or device, which opening could block on).
+    // Links are followed. All zero when the file cannot be asked.
+    struct FileStamp
+    {
+        juce::int64 modified = 0;
+        juce::int64 size = 0;
+        bool isRegularFile = false;
+    };
+
+    FileStamp getFileStamp (const juce::File& file);
 }

@@ -439,9 +439,32 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parseFile (const juce::File& fi
     if (size <= 0 || size > (juce::int64) maximumBytes)
         return nullptr;
 
-    juce::MemoryBlock data;
+    // Everything from the one file that was opened. Another instance may swap
+    // a new version in meanwhile; JUCE's own loaders then compare the first
+    // version's bytes with the second one's size (asked again by name) and
+    // fail, or stop at that size.
+    juce::FileInputStream in (file);
 
-    if (! file.loadFileAsData (data) || data.getSize() > maximumBytes)
+    if (! in.openedOk())
+        return nullptr;
+
+    juce::MemoryBlock data;
+    char buffer[16384];
+
+    for (;;)
+    {
+        const auto numRead = in.read (buffer, (int) sizeof (buffer));
+
+        if (numRead <= 0)
+            break;
+
+        if (data.getSize() + (size_t) numRead > maximumBytes)
+            return nullptr;
+
+        data.append (buffer, (size_t) numRead);
+    }
+
+    if (in.getStatus().failed() || data.isEmpty())
         return nullptr;
 
     return parse (data.getData(), data.getSize());

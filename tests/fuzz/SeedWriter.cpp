@@ -4,6 +4,9 @@
 
 #include "FuzzSupport.h"
 
+#include "presets/PresetBrowser.h"
+#include "presets/PresetFavourites.h"
+#include "presets/PresetMetadata.h"
 #include "processor/Kelvane.h"
 #include "settings/GlobalSettings.h"
 #include "settings/NoticeNames.h"
@@ -42,8 +45,15 @@ namespace
 
         const auto preset = juce::File ("~").getChildFile ("seed.qzp");
         processor.savePresetFile (preset);
-        for (auto* target : { "preset_file", "init_preset", "xml_reader" })
+        for (auto* target : { "preset_file", "init_preset", "xml_reader", "preset_metadata" })
+            out.getChildFile (target).createDirectory();
+
+        for (auto* target : { "preset_file", "init_preset", "xml_reader", "preset_metadata" })
             preset.copyFileTo (out.getChildFile (juce::String (target) + "/preset-" + name + ".qzp"));
+
+        writePresetMetadata (preset, { 4, "warm \"pad\" <&>", juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x82\xac") });
+        for (auto* target : { "preset_file", "preset_metadata" })
+            preset.copyFileTo (out.getChildFile (juce::String (target) + "/rated-" + name + ".qzp"));
 
         for (auto* parameter : processor.getParameters())
             write (out.getChildFile ("number_text/" + parameter->getName (50).removeCharacters (" ") + "-" + name + ".txt"),
@@ -95,6 +105,7 @@ int main (int argc, char** argv)
 
     for (auto* target : { "settings_files", "xml_reader" })
     {
+        out.getChildFile (target).createDirectory();
         juce::File (settings.getGlobalSettingsFile()).copyFileTo (out.getChildFile (juce::String (target) + "/Ovaltrix.qzs"));
         juce::File (settings.getProductSettingsFile()).copyFileTo (out.getChildFile (juce::String (target) + "/Kelvane.qzs"));
     }
@@ -110,6 +121,51 @@ int main (int argc, char** argv)
     write (out.getChildFile ("notice_cache/same.qzn"), notice (kelvane::identity::versionString, notice::faceIconMarker()));
     write (out.getChildFile ("notice_cache/lower-case-root.qzn"),
            notice ("2", "x").replace (notice::rootName(), notice::rootName().toLowerCase()));
+
+    PresetFavourites favourites;
+    favourites.add ("Keys/Soft/a.qzp");
+    favourites.add (juce::File ("~").getChildFile ("Documents/Ovaltrix/Presets/Kelvane/Init.qzp").getFullPathName());
+    favourites.add (juce::CharPointer_UTF8 ("Caf\xc3\xa9 & \"Bar\"/b.qzp"));
+    favourites.save (out.getChildFile ("favourites/Kelvane.fav"));
+
+    // A bank exported by the browser.
+    {
+        const auto presets = settings.getPresetsFolder();
+        juce::StringArray paths;
+
+        for (auto* name : { "Keys/Pads/a.qzp", "Keys/b.qzp" })
+        {
+            const auto preset = presets.getChildFile (name);
+            preset.getParentDirectory().createDirectory();
+            juce::File ("~").getChildFile ("seed.qzp").copyFileTo (preset);
+            paths.add (preset.getFullPathName());
+        }
+
+        PresetBrowser browser;
+        browser.rescanPresets();
+        browser.waitForScanAndApply (10000);
+        browser.getSelection().bank = "Keys";
+        out.getChildFile ("archive_plan").createDirectory();
+        browser.exportPresetArchive (paths, out.getChildFile ("archive_plan/exported.zip"));
+    }
+
+    // Pictures as JUCE writes them.
+    {
+        juce::Image picture (juce::Image::ARGB, 7, 5, true);
+        picture.clear ({ 0, 0, 4, 5 }, juce::Colours::orange);
+        out.getChildFile ("picture_header").createDirectory();
+
+        for (auto format : { std::pair<const char*, juce::ImageFileFormat*> ("picture.png", new juce::PNGImageFormat()),
+                             std::pair<const char*, juce::ImageFileFormat*> ("picture.jpg", new juce::JPEGImageFormat()) })
+        {
+            std::unique_ptr<juce::ImageFileFormat> writer (format.second);
+            juce::FileOutputStream stream (out.getChildFile ("picture_header").getChildFile (format.first));
+
+            if (stream.openedOk())
+                writer->writeImageToStream (picture, stream);
+        }
+    }
+    out.getChildFile ("favourites/Kelvane.fav").copyFileTo (out.getChildFile ("xml_reader/Kelvane.fav"));
 
     return 0;
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace tavric
+{
+    // Pictures from outside (bank photos) are PNG or JPEG files. Their size is
+    // read from the header before anything is decoded, so that a small file
+    // declaring a huge picture never makes the host allocate gigabytes; and
+    // they are decoded with libpng's and libjpeg's own error handling, which
+    // JUCE's loaders do not use safely.
+    struct PictureSize
+    {
+        int width = 0;
+        int height = 0;
+    };
+
+    namespace pictureLimits
+    {
+        constexpr int maximumSide = 16384;
+        constexpr juce::int64 maximumPixels = 64000000;
+    }
+
+    // The size a PNG or JPEG header declares; zero for anything else.
+    PictureSize readPictureSize (const void* data, size_t numBytes);
+
+    // Positive, at most 16384 pixels a side and 64 megapixels.
+    bool isWithinPictureLimits (PictureSize size);
+
+    // The picture, or an empty image when the bytes are no PNG or JPEG
+    // picture, declare a size beyond the limits, or are damaged.
+    juce::Image decodePicture (const void* data, size_t numBytes);
+
+    // Scaled down (never up) so that its longer side is at most the given
+    // number of pixels.
+    juce::Image shrinkPicture (const juce::Image& picture, int longestSide);
+}

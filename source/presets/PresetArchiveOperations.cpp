@@ -1,0 +1,487 @@
+// Export of a bank or of the favourites into a zip archive, and import of an
+// archive as one bank folder.
+
+#include "PresetBrowser.h"
+
+#include "PresetArchives.h"
+#include "PresetPaths.h"
+#include "PresetSortOrders.h"
+#include "PresetText.h"
+#include "platform/PlatformFolders.h"
+
+#include <algorithm>
+
+namespace tavric
+{
+namespace
+{
+    bool isPseudoBank (const juce::String& bank)
+    {
+        return bank == presetNames::allPresets || bank == presetNames::favorites;
+    }
+
+    bool isSamePath (const juce::File& a, const juce::File& b)
+    {
+        if (a == b)
+            return true;
+
+        const auto id = a.exists() ? a.getFileIdentifier() : 0;
+        return id != 0 && b.exists() && id == b.getFileIdentifier();
+    }
+
+    // A preset file opened only when the zip writer comes to it, so that a
+    // large export does not hold every file open at once.
+    class PresetFileStream : public juce::InputStream
+    {
+    public:
+        explicit PresetFileStream (const juce::File& fileToRead) : file (fileToRead) {}
+
+        juce::int64 getTotalLength() override   { return open() ? stream->getTotalLength() : 0; }
+        bool isExhausted() override             { return ! open() || stream->isExhausted(); }
+        int read (void* buffer, int bytes) override { return open() ? stream->read (buffer, bytes) : 0; }
+        juce::int64 getPosition() override      { return open() ? stream->getPosition() : 0; }
+        bool setPosition (juce::int64 position) override { return open() && stream->setPosition (position); }
+
+    private:
+        bool open()
+        {
+            if (stream == nullptr)
+                stream = std::make_unique<juce::FileInputStream> (file);
+
+            return stream->openedOk();
+        }
+
+        juce::File file;
+        std::unique_ptr<juce::FileInputStream> stream;
+    };
+
+    // JUCE's zip writer puts the seconds into the two-second field of the
+    // entry's time as they are, so 38 seconds come out as a minute and 12
+    // seconds. Handing it half the seconds writes the time a zip reader expects.
+    juce::Time forZipWriter (juce::Time time)
+    {
+        return juce::Time (time.getYear(), time.getMonth(), time.getDayOfMonth(), time.getHours(), time.getMinutes(),
+                           time.getSeconds() / 2, 0, true);
+    }
+
+    // The entry's bytes into a new file, never more than it declares.
+    enum class CopyResult { done, notOpened, incomplete };
+
+    CopyResult copyEntry (juce::ZipFile& zip, int index, juce::int64 declaredSize, const juce::File& destination)
+    {
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+        juce::FileOutputStream out (destination, 32768);
+
+        if (in == nullptr || ! out.openedOk())
+            return CopyResult::notOpened;
+
+        juce::HeapBlock<char> buffer (32768);
+        juce::int64 written = 0;
+
+        // One byte past the declared size is enough to know it lied.
+        while (written <= declaredSize)
+        {
+            const auto wanted = (int) juce::jmin ((juce::int64) 32768, declaredSize + 1 - written);
+            const auto numRead = in->read (buffer, wanted);
+
+            if (numRead <= 0)
+                break;
+
+            if (! out.write (buffer, (size_t) numRead))
+                return CopyResult::incomplete;
+
+            written += numRead;
+        }
+
+        out.flush();
+        return written == declaredSize && ! out.getStatus().failed() ? CopyResult::done : CopyResult::incomplete;
+    }
+}
+
+//==============================================================================
+juce::String PresetBrowser::getDefaultArchiveName() const
+{
+    return juce::File::createLegalFileName (settings.productName + " " + selection.bank + " Presets").trim() + ".zip";
+}
+
+juce::String PresetBrowser::getBankFolder (const juce::String& bank) const
+{
+    if (bank.isEmpty() || isPseudoBank (bank))
+        return {};
+
+    for (const auto& location : locations)
+        if (location.isBank && location.name == bank)
+            return location.path;
+
+    for (const auto& folder : folders)
+        if (folder.bank == bank && ! folder.hasCategory)
+            return folder.path;
+
+    for (const auto& entry : entries)
+        if (entry.bank == bank)
+            return juce::File (entry.path).getParentDirectory().getFullPathName();
+
+    return {};
+}
+
+juce::String PresetBrowser::getPathBelowFolder (const juce::String& path, const juce::String& folder)
+{
+    auto prefix = withForwardSlashes (folder);
+
+    if (! prefix.endsWithChar ('/'))
+        prefix << '/';
+
+    const auto candidate = withForwardSlashes (path);
+
+    if (folder.isNotEmpty() && startsWithIgnoringCase (candidate, prefix))
+        return candidate.substring (prefix.length());
+
+    return fileNameOf (path);
+}
+
+juce::String PresetBrowser::getFavouriteEntryPath (const juce::String& presetPath) const
+{
+    const auto relative = locations.getRelativePath (presetPath);
+
+    if (relative.isEmpty())
+        return fileNameOf (presetPath);
+
+    if (const auto* location = locations.findLocation (presetPath); location != nullptr && location->isBank)
+        return withForwardSlashes (relative);
+
+    auto parts = splitPathParts (relative);
+
+    if (parts.size() >= 2)
+        parts.remove (0);
+
+    return parts.joinIntoString ("/");
+}
+
+juce::String PresetBrowser::getArchiveEntryName (const juce::String& presetPath) const
+{
+    const auto& bank = selection.bank;
+
+    if (bank == presetNames::favorites)
+        return "Favorites/" + getFavouriteEntryPath (presetPath);
+
+    if (bank.isNotEmpty() && bank != presetNames::allPresets)
+    {
+        const auto folder = getBankFolder (bank);
+
+        if (folder.isNotEmpty())
+        {
+            const auto relative = getPathBelowFolder (presetPath, folder);
+
+            if (relative.isNotEmpty() && relative != fileNameOf (presetPath))
+                return bank + "/" + relative;
+        }
+    }
+
+    const auto relative = locations.getRelativePath (presetPath);
+
+    if (relative.isEmpty())
+        return fileNameOf (presetPath);
+
+    if (const auto* location = locations.findLocation (presetPath);
+        location != nullptr && location->isBank && location->name.isNotEmpty())
+        return location->name + "/" + withForwardSlashes (relative);
+
+    return withForwardSlashes (relative);
+}
+
+//==============================================================================
+juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& presetPaths, const juce::File& archive)
+{
+    if (presetPaths.isEmpty())
+        return "No presets to export";
+
+    struct Item
+    {
+        juce::File file;
+        juce::String name;
+    };
+
+    std::vector<Item> items;
+
+    for (const auto& path : presetPaths)
+    {
+        const auto file = fileAtFullPath (path);
+
+        // Only plain files: a link is not followed, a pipe would block the read.
+        if (file == juce::File() || file.isSymbolicLink() || ! platform::getFileStamp (file).isRegularFile)
+            continue;
+
+        const auto name = getArchiveEntryName (file.getFullPathName());
+
+        if (name.isNotEmpty())
+            items.push_back ({ file, name });
+    }
+
+    if (items.empty())
+        return "No presets to export";
+
+    std::stable_sort (items.begin(), items.end(), [] (const Item& a, const Item& b)
+    {
+        return compareNatural (a.file.getFullPathName(), b.file.getFullPathName()) < 0;
+    });
+
+    juce::ZipFile::Builder builder;
+
+    for (const auto& item : items)
+        builder.addEntry (new PresetFileStream (item.file), 9, item.name, forZipWriter (item.file.getLastModificationTime()));
+
+    if (! archive.getParentDirectory().createDirectory().wasOk())
+        return "Could not create export folder";
+
+    // Written beside the archive under a name that is no archive, then swapped in.
+    const auto temporary = getTemporarySibling (archive, ".writing");
+
+    {
+        juce::FileOutputStream out (temporary, 32768);
+
+        if (! out.openedOk())
+            return "Could not create preset archive";
+
+        if (! builder.writeToStream (out, nullptr))
+        {
+            out.flush();
+            temporary.deleteFile();
+            return "Could not write preset archive";
+        }
+
+        out.flush();
+
+        if (out.getStatus().failed())
+        {
+            temporary.deleteFile();
+            return "Could not finish preset archive";
+        }
+    }
+
+    if (! temporary.replaceFileIn (archive))
+    {
+        temporary.deleteFile();
+        return "Could not replace existing archive";
+    }
+
+    statusText = "Exported " + juce::String ((int) items.size()) + " presets";
+    return {};
+}
+
+juce::String PresetBrowser::copyArchiveInto (const juce::File& source, const juce::File& destination)
+{
+    if (isSamePath (source, destination))
+        return {};
+
+    if (source.getFullPathName().isEmpty() || ! platform::getFileStamp (source).isRegularFile)
+        return "Preset archive does not exist";
+
+    if (! destination.getParentDirectory().createDirectory().wasOk())
+        return "Could not create export folder";
+
+    const auto copy = getTemporarySibling (destination, ".writing");
+
+    if (! source.copyFileTo (copy))
+    {
+        copy.deleteFile();
+        return "Could not write preset archive";
+    }
+
+    if (! copy.replaceFileIn (destination))
+    {
+        copy.deleteFile();
+        return "Could not replace existing archive";
+    }
+
+    return {};
+}
+
+juce::String PresetBrowser::installExportedArchive (const juce::File& temporaryArchive, const juce::File& chosen)
+{
+    if (chosen.getFullPathName().isEmpty())
+    {
+        temporaryArchive.deleteFile();
+        return {};
+    }
+
+    // Joined by name, never through JUCE's path parsing, which reads a name
+    // starting with "~" as a home folder.
+    auto destination = chosen.isDirectory() ? safeChildFile (chosen, temporaryArchive.getFileName()) : chosen;
+
+    if (destination != juce::File() && ! equalsIgnoringCase (destination.getFileExtension(), ".zip"))
+        destination = safeChildFile (destination.getParentDirectory(),
+                                     destination.getFileNameWithoutExtension() + ".zip");
+
+    if (destination == juce::File())
+    {
+        temporaryArchive.deleteFile();
+        return "Could not write preset archive";
+    }
+
+    const auto error = copyArchiveInto (temporaryArchive, destination);
+
+    if (! isSamePath (destination, temporaryArchive))
+        temporaryArchive.deleteFile();
+
+    return error;
+}
+
+//==============================================================================
+bool PresetBrowser::isDirectChildOfEditableRoot (const juce::File& folder) const
+{
+    for (const auto& location : locations)
+    {
+        const auto root = fileAtFullPath (location.path);
+
+        if (location.editable && ! location.isBank && root != juce::File()
+             && folder.getParentDirectory() == root && ! platform::isLinkOrJunction (root))
+            return true;
+    }
+
+    return false;
+}
+
+juce::String PresetBrowser::importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace)
+{
+    ensurePresetLocation();
+
+    if (! plan.isValid())
+        return plan.error.isNotEmpty() ? plan.error : juce::String ("Invalid preset import plan");
+
+    // Whatever made the plan: one new bank folder directly below a root.
+    const auto target = fileAtFullPath (plan.targetFolder);
+
+    if (target == juce::File() || ! isDirectChildOfEditableRoot (target) || target.getFileName() != plan.bankName
+         || safeNewFolder (target.getParentDirectory(), plan.bankName) != target)
+        return "Invalid preset import plan";
+
+    const auto zip = openPresetArchive (archive);
+
+    if (zip == nullptr)
+        return "Could not read preset archive";
+
+    if (zip->getNumEntries() == 0)
+        return "Preset archive is empty or invalid";
+
+    const bool existed = target.exists();
+
+    if (existed && ! replace)
+        return "Preset bank already exists";
+
+    // Nothing is extracted from an archive that would unpack beyond the caps.
+    juce::int64 declaredTotal = 0;
+
+    for (int i = 0; i < zip->getNumEntries(); ++i)
+    {
+        if (const auto* entry = zip->getEntry (i); entry != nullptr && isImportablePresetEntry (*entry))
+        {
+            if (entry->uncompressedSize > archiveLimits::maximumEntryBytes)
+                return "Could not import preset";
+
+            declaredTotal += entry->uncompressedSize;
+
+            if (declaredTotal > archiveLimits::maximumTotalBytes)
+                return "Could not import preset";
+        }
+    }
+
+    const auto work = getTemporarySibling (target, ".importing");
+
+    if (! work.createDirectory().wasOk())
+        return "Could not create temporary preset bank";
+
+    const auto fail = [&work] (const char* text)
+    {
+        work.deleteRecursively();
+        return juce::String (text);
+    };
+
+    int count = 0;
+
+    for (int i = 0; i < zip->getNumEntries(); ++i)
+    {
+        const auto* entry = zip->getEntry (i);
+
+        if (entry == nullptr || ! isImportablePresetEntry (*entry))
+            continue;
+
+        auto parts = splitPathParts (makeSafeArchivePath (entry->filename));
+
+        if (plan.topFolder.isNotEmpty() && parts.size() >= 2 && parts[0] == plan.topFolder)
+            parts.remove (0);
+
+        if (parts.isEmpty())
+            continue;
+
+        // Part by part through the safe join, then checked once more.
+        auto dest = work;
+
+        for (const auto& part : parts)
+            dest = safeChildFile (dest, part);
+
+        if (dest == juce::File() || ! dest.isAChildOf (work) || dest.exists())
+            continue;
+
+        if (! dest.getParentDirectory().createDirectory().wasOk())
+            return fail ("Could not create preset folder");
+
+        const auto copied = copyEntry (*zip, i, entry->uncompressedSize, dest);
+
+        if (copied == CopyResult::notOpened)
+            return fail ("Could not import preset");
+
+        if (copied == CopyResult::incomplete)
+            return fail ("Could not finish imported preset");
+
+        dest.setLastModificationTime (entry->fileTime);
+        ++count;
+    }
+
+    if (count == 0)
+        return fail ("Preset archive contains no importable presets");
+
+    juce::StringArray oldFavourites;
+    juce::File backup;
+
+    if (existed)
+    {
+        oldFavourites = findFavouriteKeysIn (target.getFullPathName());
+        backup = getTemporarySibling (target, ".backup");
+
+        if (! target.moveFileTo (backup))
+            return fail ("Could not prepare existing preset bank for replacement");
+    }
+
+    if (! work.moveFileTo (target))
+    {
+        work.deleteRecursively();
+
+        if (! existed || backup.moveFileTo (target))
+            return "Could not install imported preset bank";
+
+        return "Could not install imported preset bank or restore the previous bank at " + backup.getFullPathName();
+    }
+
+    if (existed)
+    {
+        backup.deleteRecursively();
+
+        if (currentPresetPath.isNotEmpty() && fileAtFullPath (currentPresetPath).isAChildOf (target))
+            setCurrentPresetPath ({});
+
+        changeFavourites ([&] (PresetFavourites& list)
+        {
+            for (const auto& key : oldFavourites)
+                list.remove (key);
+        });
+    }
+
+    resetScanState();
+    selection.bank = plan.bankName;
+    selection.category = {};
+    rescanPresets();
+
+    statusText = "Imported " + juce::String (count) + " presets";
+    return {};
+}
+}

@@ -1,0 +1,312 @@
+#include "PresetBrowser.h"
+
+#include "PresetMetadata.h"
+#include "PresetSortOrders.h"
+#include "PresetText.h"
+
+namespace tavric
+{
+PresetBrowser::PresetBrowser()
+    : outbox (std::make_shared<ScanOutbox>())
+{
+    outbox->updater = this;
+}
+
+PresetBrowser::~PresetBrowser()
+{
+    stopTimer();
+
+    {
+        const juce::ScopedLock sl (outbox->lock);
+        outbox->updater = nullptr;
+    }
+
+    stopScanner();
+}
+
+//==============================================================================
+void PresetBrowser::stopScanner()
+{
+    PresetScanner::stop (std::move (scanner), scanStopTimeoutMilliseconds);
+    cancelPendingUpdate();
+    scanInProgress = false;
+}
+
+void PresetBrowser::resetScanState()
+{
+    resultsValid = false;
+    scanComplete = false;
+    lastSignature = {};
+    lastSnapshot.clear();
+}
+
+void PresetBrowser::rescanPresets()
+{
+    stopScanner();
+    rescanPending = false;
+
+    loadFavourites();
+    refreshFavouriteFlags();
+    ensurePresetLocation();
+    const auto signature = locations.getLocationsSignature();
+
+    const bool quick = resultsValid && signature == lastSignature;
+
+    if (! quick)
+    {
+        entries.clear();
+        folders.clear();
+        bankRows.clear();
+        categoryRows.clear();
+        presetRows.clear();
+    }
+
+    selectedPresetRow = -1;
+    scanInProgress = true;
+    scanComplete = false;
+    quickScan = quick;
+
+    PresetScanner::Job job;
+    job.locations = locations;
+    job.previousSnapshot = lastSnapshot;
+    job.quick = quick;
+    job.hooks = scanHooks;
+    scanSignature = signature;
+
+    if (quick)
+        job.previousEntries = entries;
+
+    for (const auto& key : favourites.getKeys())
+        job.favourites.insert (key);
+
+    if (++scanGeneration == 0)
+        scanGeneration = 1;
+
+    job.generation = scanGeneration;
+
+    {
+        const juce::ScopedLock sl (outbox->lock);
+        outbox->entries.clear();
+        outbox->folders.clear();
+        outbox->snapshot.clear();
+        outbox->reset = false;
+        outbox->complete = false;
+        outbox->generation = scanGeneration;
+    }
+
+    updateListsAndStatus();
+
+    scanner = std::make_unique<PresetScanner> (std::move (job), outbox);
+    scanner->startThread (juce::Thread::Priority::low);
+}
+
+void PresetBrowser::handleAsyncUpdate()
+{
+    std::vector<PresetEntry> newEntries;
+    std::vector<PresetFolder> newFolders;
+    ScanSnapshot newSnapshot;
+    bool reset = false, complete = false;
+    juce::uint32 generation = 0;
+
+    {
+        const juce::ScopedLock sl (outbox->lock);
+        std::swap (newEntries, outbox->entries);
+        std::swap (newFolders, outbox->folders);
+        std::swap (newSnapshot, outbox->snapshot);
+        reset = std::exchange (outbox->reset, false);
+        complete = std::exchange (outbox->complete, false);
+        generation = outbox->generation;
+    }
+
+    if (generation != scanGeneration)
+        return;
+
+    if (reset)
+    {
+        entries.clear();
+        folders.clear();
+        presetRows.clear();
+        lastSignature = scanSignature;
+        lastSnapshot = std::move (newSnapshot);
+    }
+
+    for (auto& folder : newFolders)
+        folders.push_back (std::move (folder));
+
+    for (auto& entry : newEntries)
+        entries.push_back (std::move (entry));
+
+    if (complete)
+    {
+        scanInProgress = false;
+        scanComplete = true;
+        refreshFavouriteFlags();
+        resultsValid = true;
+
+        if (rescanPending)
+        {
+            rescanPresets();
+            return;
+        }
+
+        if (currentPresetPath.isNotEmpty()
+             && ! (juce::File::isAbsolutePath (currentPresetPath) && juce::File (currentPresetPath).existsAsFile()))
+            setCurrentPresetPath ({});
+    }
+
+    updateListsAndStatus();
+
+    if (complete)
+        applyPendingSteps();
+}
+
+void PresetBrowser::updateListsAndStatus()
+{
+    rebuildBankRows();
+
+    for (auto& row : bankRows)
+        if (row.name != presetNames::allPresets && row.name != presetNames::favorites)
+            row.photo = getBankPhoto (row.name);
+
+    rebuildCategoryAndPresetRows();
+    listsChanged();
+    statusText = juce::String ((int) entries.size()) + (scanComplete ? " presets" : " found...");
+    repaint();
+}
+
+bool PresetBrowser::isWaitingForResults() const
+{
+    return scanInProgress && entries.empty() && folders.empty();
+}
+
+bool PresetBrowser::waitForScanAndApply (int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+
+    for (;;)
+    {
+        handleUpdateNowIfNeeded();
+
+        if (! scanInProgress)
+            return true;
+
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+}
+
+//==============================================================================
+void PresetBrowser::updateSnapshotForPreset (const PresetEntry& entry)
+{
+    if (scanInProgress)
+    {
+        rescanPending = true;
+        return;
+    }
+
+    if (! resultsValid)
+        return;
+
+    const auto key = "preset:" + locations.getPresetKey (entry.path);
+
+    for (auto& item : lastSnapshot)
+        if (item.key == key)
+            item = makeSnapshotItem ("preset:", juce::File (entry.path), locations);
+
+    // The file was swapped in beside the others, which changed its folder too.
+    updateSnapshotForFolder (juce::File (entry.path).getParentDirectory().getFullPathName());
+}
+
+void PresetBrowser::renameInSnapshot (const juce::String& oldPath, const juce::String& newPath)
+{
+    if (scanInProgress)
+    {
+        rescanPending = true;
+        return;
+    }
+
+    if (! resultsValid)
+        return;
+
+    const auto oldKey = "preset:" + locations.getPresetKey (oldPath);
+
+    for (auto& item : lastSnapshot)
+        if (item.key == oldKey)
+            item = makeSnapshotItem ("preset:", juce::File (newPath), locations);
+}
+
+void PresetBrowser::updateSnapshotForFolder (const juce::String& folder)
+{
+    if (! resultsValid || ! juce::File::isAbsolutePath (folder) || ! juce::File (folder).isDirectory())
+        return;
+
+    const auto key = "folder:" + locations.getPresetKey (folder);
+
+    for (auto& item : lastSnapshot)
+        if (item.key == key)
+            item = makeSnapshotItem ("folder:", juce::File (folder), locations);
+}
+
+void PresetBrowser::updatePresetMetadata (int entryIndex, const PresetInfo& info)
+{
+    if (entryIndex < 0 || entryIndex >= (int) entries.size())
+        return;
+
+    auto& entry = entries[(size_t) entryIndex];
+    juce::String error;
+
+    if (! entry.editable)
+    {
+        error = "Factory presets cannot be edited";
+    }
+    else
+    {
+        entry.rating = juce::jlimit (0, 5, info.rating);
+        entry.tags = info.tags;
+        entry.author = info.author;
+        error = writePresetMetadata (juce::File (entry.path), { entry.rating, entry.tags, entry.author });
+
+        if (error.isEmpty())
+            updateSnapshotForPreset (entry);
+    }
+
+    updateListsAndStatus();
+
+    // After the lists, whose count would otherwise hide it at once.
+    if (error.isNotEmpty())
+        statusText = error;
+}
+
+//==============================================================================
+void PresetBrowser::stepPreset (int step)
+{
+    if (step == 0)
+        return;
+
+    pollCurrentPreset();
+    addPendingStep (step);
+
+    if (scanInProgress)
+        return;
+
+    if (scanComplete && resultsValid)
+        applyPendingSteps();
+    else
+        rescanPresets();
+}
+
+void PresetBrowser::refreshPresets()
+{
+    if (scanInProgress)
+        rescanPending = true;
+    else
+        rescanPresets();
+}
+
+void PresetBrowser::timerCallback()
+{
+    pollCurrentPreset();
+}
+}

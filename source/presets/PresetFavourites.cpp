@@ -1,0 +1,48 @@
+#include "PresetFavourites.h"
+
+#include "PresetText.h"
+#include "settings/FileReplacement.h"
+#include "settings/SafeXmlReader.h"
+
+namespace tavric
+{
+void PresetFavourites::load (const juce::File& file)
+{
+    keys.clear();
+    present.clear();
+    const auto root = SafeXmlReader::parseFile (file);
+
+    if (root == nullptr)
+        return;
+
+    for (auto* child : root->getChildIterator())
+        if (equalsIgnoringCase (child->getTagName(), "Preset"))
+            add (child->getStringAttribute ("path"));
+}
+
+bool PresetFavourites::save (const juce::File& file) const
+{
+    juce::XmlElement root ("OvaltrixPresetFavorites");
+
+    for (const auto& key : keys)
+        root.createNewChildElement ("Preset")->setAttribute ("path", key);
+
+    // A text the reader would refuse (beyond its size cap) would lose every star at the next load.
+    const auto text = root.toString (juce::XmlElement::TextFormat());
+    return SafeXmlReader::parse (text) != nullptr
+        && file.getParentDirectory().createDirectory().wasOk()
+        && replaceFileWithText (file, text);
+}
+
+void PresetFavourites::add (const juce::String& key)
+{
+    if (key.isNotEmpty() && holdsOnlyXmlCharacters (key) && present.insert (key).second)
+        keys.add (key);
+}
+
+void PresetFavourites::remove (const juce::String& key)
+{
+    if (present.erase (key) != 0)
+        keys.removeString (key);
+}
+}

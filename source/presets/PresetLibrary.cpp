@@ -1,0 +1,553 @@
+#include "PresetLibrary.h"
+
+#include "PresetPaths.h"
+#include "PresetSortOrders.h"
+#include "PresetText.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tavric
+{
+namespace
+{
+    bool isPseudoBank (const juce::String& bank)
+    {
+        return bank == presetNames::allPresets || bank == presetNames::favorites;
+    }
+
+    bool meansNoCategory (const juce::String& category)
+    {
+        return category.isEmpty() || category == presetNames::allCategories;
+    }
+}
+
+PresetLibrary::PresetLibrary() = default;
+
+PresetLibrary::~PresetLibrary() = default;
+
+//==============================================================================
+void PresetLibrary::setDefaultPresetLocation (const juce::String& path)
+{
+    locations.setDefault (path);
+}
+
+void PresetLibrary::ensurePresetLocation()
+{
+    if (locations.isEmpty())
+        setDefaultPresetLocation (settings.getPresetsFolder().getFullPathName());
+}
+
+int PresetLibrary::findLocationForBank (const juce::String& bank) const
+{
+    if (isPseudoBank (bank))
+        return -1;
+
+    for (const auto& location : locations)
+        if (location.isBank && location.name == bank && ! location.editable)
+            return -1;
+
+    for (const auto& folder : folders)
+        if (folder.bank == bank && folder.editable)
+            return locations.findLocationIndex (folder.path);
+
+    for (const auto& entry : entries)
+        if (entry.bank == bank && entry.editable)
+            return locations.findLocationIndex (entry.path);
+
+    return locations.getDefaultLocationIndex();
+}
+
+bool PresetLibrary::isBankEditable (const juce::String& bank) const
+{
+    if (isPseudoBank (bank))
+        return false;
+
+    for (const auto& location : locations)
+        if (location.isBank && location.name == bank)
+            return location.editable;
+
+    for (const auto& folder : folders)
+        if (folder.bank == bank)
+            return folder.editable;
+
+    for (const auto& entry : entries)
+        if (entry.bank == bank)
+            return entry.editable;
+
+    return locations.getDefaultLocationIndex() != -1;
+}
+
+juce::String PresetLibrary::findBankFolder (const juce::String& bank) const
+{
+    for (const auto& location : locations)
+        if (location.isBank && location.name == bank)
+            return location.editable ? location.path : juce::String();
+
+    for (const auto& folder : folders)
+        if (folder.bank == bank && ! folder.hasCategory)
+            return folder.editable ? folder.path : juce::String();
+
+    const auto index = findLocationForBank (bank);
+
+    if (index < 0)
+        return {};
+
+    const auto& location = locations[index];
+
+    if (location.isBank)
+        return location.path;
+
+    return safeChildFile (juce::File (location.path), bank).getFullPathName();
+}
+
+juce::String PresetLibrary::getFolderForSelection (const juce::String& bank, const juce::String& category) const
+{
+    if (bank.isEmpty() || isPseudoBank (bank))
+        return {};
+
+    const auto bankFolder = findBankFolder (bank);
+
+    if (bankFolder.isEmpty() || meansNoCategory (category))
+        return bankFolder;
+
+    for (const auto& folder : folders)
+        if (folder.hasCategory && folder.bank == bank && folder.category == category)
+            return folder.editable ? folder.path : juce::String();
+
+    return safeNewFolder (juce::File (bankFolder), category).getFullPathName();
+}
+
+bool PresetLibrary::isKnownBank (const juce::String& bank) const
+{
+    for (const auto& location : locations)
+        if (location.isBank && location.name == bank)
+            return true;
+
+    for (const auto& folder : folders)
+        if (folder.bank == bank)
+            return true;
+
+    for (const auto& entry : entries)
+        if (entry.bank == bank)
+            return true;
+
+    return false;
+}
+
+bool PresetLibrary::isKnownCategory (const juce::String& bank, const juce::String& category) const
+{
+    for (const auto& folder : folders)
+        if (folder.hasCategory && folder.bank == bank && folder.category == category)
+            return true;
+
+    for (const auto& entry : entries)
+        if (entry.bank == bank && entry.category == category)
+            return true;
+
+    return false;
+}
+
+FolderTarget PresetLibrary::resolveFolderTarget (const juce::String& bank, const juce::String& category) const
+{
+    // A known name is kept as it is: cleaning "Drums, Vol. 1" would give
+    // "Drums Vol. 1", which may be another bank.
+    FolderTarget target;
+    target.bank = isKnownBank (bank) ? bank : cleanFolderName (bank);
+
+    if (! meansNoCategory (category))
+        target.category = isKnownCategory (target.bank, category) ? category : cleanFolderName (category);
+
+    target.folder = getFolderForSelection (target.bank, target.category);
+    return target;
+}
+
+bool PresetLibrary::hasCategoryFilter (const BrowserSelection& selection)
+{
+    return ! meansNoCategory (selection.category);
+}
+
+juce::StringArray PresetLibrary::findFavouriteKeysIn (const juce::String& folder) const
+{
+    juce::StringArray keys;
+
+    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
+        return keys;
+
+    for (const auto& file : juce::File (folder).findChildFiles (juce::File::findFiles, true, "*",
+                                                                juce::File::FollowSymlinks::no))
+    {
+        if (! hasPresetExtension (file.getFileName()))
+            continue;
+
+        const auto key = locations.getPresetKey (file.getFullPathName());
+
+        if (favourites.contains (key))
+            keys.add (key);
+    }
+
+    return keys;
+}
+
+//==============================================================================
+juce::File PresetLibrary::getFavouritesFile() const
+{
+    return settings.getSettingsFolder().getChildFile (settings.productName + ".fav");
+}
+
+void PresetLibrary::loadFavourites()
+{
+    favourites.load (getFavouritesFile());
+}
+
+// A failed write is not reported: the list in memory stays as changed.
+void PresetLibrary::saveFavourites()
+{
+    favourites.save (getFavouritesFile());
+}
+
+void PresetLibrary::addFavouriteKey (const juce::String& key)
+{
+    favourites.add (key);
+}
+
+void PresetLibrary::refreshFavouriteFlags()
+{
+    for (auto& entry : entries)
+        entry.favourite = favourites.contains (entry.key);
+}
+
+void PresetLibrary::changeFavourites (const std::function<void (PresetFavourites&)>& change)
+{
+    loadFavourites();
+    change (favourites);
+    saveFavourites();
+    refreshFavouriteFlags();
+}
+
+void PresetLibrary::toggleFavourite (int entryIndex)
+{
+    if (entryIndex < 0 || entryIndex >= (int) entries.size())
+        return;
+
+    const auto key = entries[(size_t) entryIndex].key;
+    const bool wasFavourite = entries[(size_t) entryIndex].favourite;
+
+    changeFavourites ([&] (PresetFavourites& list)
+    {
+        if (wasFavourite)
+            list.remove (key);
+        else
+            list.add (key);
+    });
+
+    updateListsAndStatus();
+}
+
+//==============================================================================
+void PresetLibrary::setSortOrder (int column, bool ascending)
+{
+    sortColumn = juce::jlimit (0, 3, column);
+    sortAscending = ascending;
+}
+
+void PresetLibrary::updateListsAndStatus()
+{
+    rebuildBankRows();
+    rebuildCategoryAndPresetRows();
+    listsChanged();
+}
+
+void PresetLibrary::rebuildBankRows()
+{
+    juce::StringArray names;
+    std::unordered_set<juce::String> seen;
+
+    const auto addName = [&] (const juce::String& name)
+    {
+        if (name.isNotEmpty() && seen.insert (name).second)
+            names.add (name);
+    };
+
+    addName (presetNames::allPresets);
+    addName (presetNames::favorites);
+
+    for (const auto& location : locations)
+        if (location.isBank)
+            addName (location.name);
+
+    for (const auto& folder : folders)
+        addName (folder.bank);
+
+    for (const auto& entry : entries)
+        addName (entry.bank);
+
+    std::unordered_map<juce::String, int> counts;
+    int favouriteCount = 0;
+
+    for (const auto& entry : entries)
+    {
+        ++counts[entry.bank];
+        favouriteCount += entry.favourite ? 1 : 0;
+    }
+
+    bankRows.clear();
+
+    for (const auto& name : names)
+    {
+        const auto count = name == presetNames::allPresets ? (int) entries.size()
+                         : name == presetNames::favorites  ? favouriteCount
+                                                           : counts[name];
+        bankRows.push_back ({ name, count, {} });
+    }
+
+    if (selection.bank.isNotEmpty() && (seen.count (selection.bank) != 0 || isWaitingForResults()))
+        return;
+
+    if (currentPresetPath.isNotEmpty())
+    {
+        PresetEntry current;
+        current.path = currentPresetPath;
+        locations.classifyPreset (current);
+
+        if (seen.count (current.bank) != 0)
+        {
+            selection.bank = current.bank;
+            return;
+        }
+    }
+
+    selection.bank = seen.count (presetNames::factory) != 0 ? juce::String (presetNames::factory)
+                                                            : juce::String (presetNames::allPresets);
+}
+
+bool PresetLibrary::isInSelectedBank (const PresetEntry& entry) const
+{
+    if (selection.bank == presetNames::allPresets)
+        return true;
+
+    if (selection.bank == presetNames::favorites)
+        return entry.favourite;
+
+    return entry.bank == selection.bank;
+}
+
+void PresetLibrary::rebuildCategoryAndPresetRows()
+{
+    juce::StringArray names;
+    std::unordered_map<juce::String, int> counts;
+
+    const auto addCategory = [&] (const juce::String& name, int count)
+    {
+        auto found = counts.find (name);
+
+        if (found == counts.end())
+        {
+            names.add (name);
+            counts[name] = count;
+        }
+        else
+        {
+            found->second += count;
+        }
+    };
+
+    // No folder belongs to "Favorites".
+    if (selection.bank != presetNames::favorites)
+        for (const auto& folder : folders)
+            if (folder.hasCategory && (selection.bank == presetNames::allPresets || folder.bank == selection.bank))
+                addCategory (folder.category, 0);
+
+    for (const auto& entry : entries)
+        if (isInSelectedBank (entry) && entry.category != presetNames::allPresets)
+            addCategory (entry.category, 1);
+
+    std::stable_sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b)
+    {
+        return compareNatural (a, b) < 0;
+    });
+
+    if (selection.category.isNotEmpty() && counts.find (selection.category) == counts.end())
+        selection.category = {};
+
+    categoryRows.clear();
+
+    for (const auto& name : names)
+        categoryRows.push_back ({ name, counts[name], {} });
+
+    const auto search = selection.search.trim();
+    presetRows.clear();
+
+    for (int i = 0; i < (int) entries.size(); ++i)
+    {
+        const auto& entry = entries[(size_t) i];
+        bool listed = false;
+
+        if (search.isNotEmpty())
+            listed = containsIgnoringCase (entry.name, search) || containsIgnoringCase (entry.bank, search)
+                  || containsIgnoringCase (entry.category, search) || containsIgnoringCase (entry.tags, search)
+                  || containsIgnoringCase (entry.author, search);
+        else
+            listed = isInSelectedBank (entry) && (selection.category.isEmpty() || entry.category == selection.category);
+
+        if (listed)
+            presetRows.push_back (i);
+    }
+
+    sortPresetRows (presetRows, entries, sortColumn, sortAscending);
+    findCurrentPresetRow();
+}
+
+void PresetLibrary::findCurrentPresetRow()
+{
+    selectedPresetRow = -1;
+
+    for (int row = 0; row < (int) presetRows.size(); ++row)
+    {
+        const auto index = (size_t) presetRows[(size_t) row];
+
+        if (index < entries.size() && entries[index].path == currentPresetPath)
+        {
+            selectedPresetRow = row;
+            return;
+        }
+    }
+}
+
+//==============================================================================
+void PresetLibrary::setPresetProvider (PathProvider newProvider, LoadCallback load)
+{
+    provider = std::move (newProvider);
+    loadCallback = std::move (load);
+}
+
+void PresetLibrary::setLoadCallback (LoadCallback load)
+{
+    loadCallback = std::move (load);
+}
+
+void PresetLibrary::setDisplayHook (std::function<void()> showCurrentPreset)
+{
+    displayHook = std::move (showCurrentPreset);
+}
+
+void PresetLibrary::setPresetPathChangedCallback (PathChangedCallback callback)
+{
+    pathChangedCallback = std::move (callback);
+}
+
+void PresetLibrary::currentPresetMovedTo (const juce::String& newPath)
+{
+    setCurrentPresetPath (newPath);
+
+    if (pathChangedCallback != nullptr)
+        pathChangedCallback (newPath);
+
+    if (provider != nullptr)
+        lastProviderPath = provider();
+}
+
+void PresetLibrary::setCurrentPresetPath (const juce::String& path)
+{
+    currentPresetPath = path;
+    currentPresetName = path.isEmpty() ? juce::String() : displayNameOf (path);
+
+    findCurrentPresetRow();
+    selectedPresetRowChanged();
+
+    if (displayHook != nullptr)
+        displayHook();
+}
+
+void PresetLibrary::pollCurrentPreset()
+{
+    if (provider == nullptr || isLoadingPreset)
+        return;
+
+    const auto path = provider();
+
+    if (path != lastProviderPath)
+    {
+        lastProviderPath = path;
+        setCurrentPresetPath (path);
+    }
+}
+
+void PresetLibrary::loadCurrentPreset()
+{
+    juce::WeakReference<PresetLibrary> self (this);
+    isLoadingPreset = true;
+
+    if (const auto load = loadCallback)
+        load();
+
+    if (self == nullptr)
+        return;
+
+    isLoadingPreset = false;
+
+    // So the next poll does not take our own load for an outside change.
+    if (provider != nullptr)
+        lastProviderPath = provider();
+}
+
+void PresetLibrary::addPendingStep (int step)
+{
+    if (step != 0)
+        pendingSteps.push_back (step < 0 ? -1 : 1);
+}
+
+void PresetLibrary::applyPendingSteps()
+{
+    const auto steps = std::move (pendingSteps);
+    pendingSteps.clear();
+
+    juce::WeakReference<PresetLibrary> self (this);
+
+    for (const auto step : steps)
+    {
+        const auto count = (int) presetRows.size();
+
+        if (count == 0)
+            return;
+
+        const auto pathOfRow = [this] (int row)
+        {
+            const auto index = (size_t) presetRows[(size_t) row];
+            return index < entries.size() ? entries[index].path : juce::String();
+        };
+
+        int current = -1;
+
+        for (int row = 0; row < count; ++row)
+            if (pathOfRow (row) == currentPresetPath)
+                current = row;
+
+        int start = current != -1 ? current : (step < 0 ? 0 : count - 1);
+        int chosen = -1;
+
+        for (int tries = 0; tries < count; ++tries)
+        {
+            const auto row = (start + count + step) % count;
+            const auto path = pathOfRow (row);
+
+            if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+            {
+                chosen = row;
+                break;
+            }
+
+            start = row;
+        }
+
+        if (chosen < 0)
+            continue;
+
+        setCurrentPresetPath (pathOfRow (chosen));
+        loadCurrentPreset();
+
+        if (self == nullptr)
+            return;
+    }
+}
+}

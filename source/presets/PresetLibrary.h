@@ -1,0 +1,159 @@
+#pragma once
+
+#include "PresetFavourites.h"
+#include "PresetLocations.h"
+#include "PresetRecords.h"
+#include "settings/GlobalSettings.h"
+
+#include <functional>
+#include <vector>
+
+namespace tavric
+{
+// The preset library as the browser sees it, without threads or components:
+// the roots, the published scan results, the favourites, the rows the lists
+// show for the selection, and the current preset with the previous/next
+// steps of the header's drop-down. Message thread only.
+class PresetLibrary
+{
+public:
+    PresetLibrary();
+    virtual ~PresetLibrary();
+
+    //==========================================================================
+    // Roots
+    void setDefaultPresetLocation (const juce::String& path);
+    void ensurePresetLocation();
+    const PresetLocations& getLocations() const noexcept            { return locations; }
+
+    // Bank and folder lookups. A bank or category the scan found is found
+    // through its own folder record, exactly as it is named on disk; only a
+    // name no record knows becomes a new path, through the safe join.
+    int findLocationForBank (const juce::String& bank) const;
+    bool isBankEditable (const juce::String& bank) const;
+    juce::String getFolderForSelection (const juce::String& bank, const juce::String& category) const;
+    FolderTarget resolveFolderTarget (const juce::String& bank, const juce::String& category) const;
+    static bool hasCategoryFilter (const BrowserSelection& selection);
+
+    // Keys of the favourite presets below the folder, at any depth.
+    juce::StringArray findFavouriteKeysIn (const juce::String& folder) const;
+
+    //==========================================================================
+    // Scan results, in scan order
+    const std::vector<PresetEntry>& getEntries() const noexcept     { return entries; }
+    const std::vector<PresetFolder>& getFolders() const noexcept    { return folders; }
+
+    //==========================================================================
+    // Favourites
+    juce::File getFavouritesFile() const;
+    const PresetFavourites& getFavourites() const noexcept          { return favourites; }
+    void loadFavourites();
+    void saveFavourites();
+    void addFavouriteKey (const juce::String& key);
+    void refreshFavouriteFlags();
+
+    // Reloads the file (another instance may have changed it), applies the
+    // change, writes the file and refreshes the entries' flags.
+    void changeFavourites (const std::function<void (PresetFavourites&)>& change);
+
+    // The preset list's star: flips the entry's mark and refreshes the lists.
+    void toggleFavourite (int entryIndex);
+
+    //==========================================================================
+    // Rows of the three lists
+    BrowserSelection& getSelection() noexcept                       { return selection; }
+    const std::vector<SidebarItem>& getBankRows() const noexcept    { return bankRows; }
+    const std::vector<SidebarItem>& getCategoryRows() const noexcept { return categoryRows; }
+    const std::vector<int>& getPresetRows() const noexcept          { return presetRows; }
+    int getSelectedPresetRow() const noexcept                       { return selectedPresetRow; }
+
+    void setSortOrder (int column, bool ascending);
+    int getSortColumn() const noexcept                              { return sortColumn; }
+    bool isSortAscending() const noexcept                           { return sortAscending; }
+
+    // Rebuilds the rows from the results and the selection, then lets the
+    // owner refresh what shows them.
+    virtual void updateListsAndStatus();
+
+    //==========================================================================
+    // Current preset
+    using PathProvider = std::function<juce::String()>;
+    using LoadCallback = std::function<void()>;
+
+    // The processor's side: where its preset lies, and how it loads the
+    // library's current preset. The display hook shows the current preset
+    // in the header's drop-down.
+    void setPresetProvider (PathProvider provider, LoadCallback load);
+    void setLoadCallback (LoadCallback load);
+    void setDisplayHook (std::function<void()> showCurrentPreset);
+
+    // Tells the processor that its preset's file now lies elsewhere (a new
+    // name, another folder). The processor only takes the new path: loading
+    // the file again would throw away its unsaved changes.
+    using PathChangedCallback = std::function<void (const juce::String&)>;
+    void setPresetPathChangedCallback (PathChangedCallback callback);
+
+    const juce::String& getCurrentPresetPath() const noexcept       { return currentPresetPath; }
+    const juce::String& getCurrentPresetName() const noexcept       { return currentPresetName; }
+
+    void setCurrentPresetPath (const juce::String& path);
+    void pollCurrentPreset();
+
+    // Loads the current preset through the callback, which may destroy the library.
+    void loadCurrentPreset();
+
+    // Steps of -1 or +1 through the preset rows, applied in order; each
+    // skips rows whose file is gone and wraps around.
+    void addPendingStep (int step);
+    void applyPendingSteps();
+
+protected:
+    // What the owner shows: the lists after a rebuild, and the selected
+    // preset row after it changed (scrolled into view).
+    virtual void listsChanged() {}
+
+    // True while a scan is on its way and nothing of it has arrived: a
+    // selected bank then keeps its place even though no row shows it yet.
+    virtual bool isWaitingForResults() const { return false; }
+    virtual void selectedPresetRowChanged() {}
+
+    // The current preset's file was moved to this path by the browser.
+    void currentPresetMovedTo (const juce::String& newPath);
+
+    void rebuildBankRows();
+    void rebuildCategoryAndPresetRows();
+    void findCurrentPresetRow();
+    bool isInSelectedBank (const PresetEntry& entry) const;
+
+    juce::String findBankFolder (const juce::String& bank) const;
+    bool isKnownBank (const juce::String& bank) const;
+    bool isKnownCategory (const juce::String& bank, const juce::String& category) const;
+
+    GlobalSettings settings;
+    PresetLocations locations;
+    std::vector<PresetEntry> entries;
+    std::vector<PresetFolder> folders;
+    PresetFavourites favourites;
+
+    BrowserSelection selection;
+    std::vector<SidebarItem> bankRows, categoryRows;
+    std::vector<int> presetRows;
+    int selectedPresetRow = -1;
+    int sortColumn = 0;
+    bool sortAscending = true;
+
+    juce::String currentPresetPath, currentPresetName, lastProviderPath;
+    std::vector<int> pendingSteps;
+    bool isLoadingPreset = false;
+    PathProvider provider;
+    LoadCallback loadCallback;
+    std::function<void()> displayHook;
+    PathChangedCallback pathChangedCallback;
+
+private:
+    friend struct PresetLibraryProbe; // tests look inside
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetLibrary)
+    JUCE_DECLARE_NON_COPYABLE (PresetLibrary)
+};
+}

@@ -1,0 +1,105 @@
+#include "PresetPaths.h"
+
+#include "PresetText.h"
+
+namespace tavric
+{
+namespace
+{
+    // The longest file name the common file systems take, in bytes.
+    constexpr int maximumNameBytes = 255;
+
+    bool isControlCharacter (juce::juce_wchar c)
+    {
+        return c < 0x20 || (c >= 0x7f && c < 0xa0);
+    }
+}
+
+bool isSafePathName (const juce::String& name)
+{
+    if (name.isEmpty() || name.startsWithChar ('~') || (int) name.getNumBytesAsUTF8() > maximumNameBytes)
+        return false;
+
+    bool onlyDotsAndBlanks = true;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c == '/' || c == '\\' || c == ':' || isControlCharacter (c))
+            return false;
+
+        if (c != '.' && ! isBlank (c))
+            onlyDotsAndBlanks = false;
+    }
+
+    return ! onlyDotsAndBlanks;
+}
+
+juce::File safeChildFile (const juce::File& parent, const juce::String& name)
+{
+    if (parent.getFullPathName().isEmpty() || ! isSafePathName (name))
+        return {};
+
+    const auto child = parent.getChildFile (name);
+
+    if (child.getParentDirectory() != parent || child.getFileName() != name)
+        return {};
+
+    return child;
+}
+
+juce::File safeNewFolder (const juce::File& parent, const juce::String& name)
+{
+    if (name == presetNames::allPresets || name == presetNames::favorites)
+        return {};
+
+    return safeChildFile (parent, name);
+}
+
+juce::File childAtRelativePath (const juce::File& folder, const juce::String& relativePath)
+{
+    if (folder.getFullPathName().isEmpty())
+        return {};
+
+    auto result = folder;
+    const auto parts = juce::StringArray::fromTokens (relativePath, juce::File::getSeparatorString(), {});
+
+    if (parts.isEmpty())
+        return {};
+
+    for (const auto& part : parts)
+    {
+        if (part.isEmpty() || part == "." || part == "..")
+            return {};
+
+        // A leading "./" keeps JUCE from reading the name as a path of its own.
+        result = result.getChildFile ("./" + part);
+    }
+
+    return result;
+}
+
+juce::File fileAtFullPath (const juce::String& path)
+{
+    // JUCE also takes "~" and "~user" at the start for full paths: home folders.
+    if (! juce::File::isAbsolutePath (path) || path.startsWithChar ('~'))
+        return {};
+
+    for (const auto& part : juce::StringArray::fromTokens (withForwardSlashes (path), "/", {}))
+        if (part == "." || part == "..")
+            return {};
+
+    return juce::File (path);
+}
+
+juce::String cleanFolderName (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || trimmed == presetNames::allCategories)
+        return {};
+
+    return juce::File::createLegalFileName (trimmed).trim();
+}
+}

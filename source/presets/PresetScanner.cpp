@@ -1,0 +1,298 @@
+#include "PresetScanner.h"
+
+#include "PresetMetadata.h"
+#include "PresetSortOrders.h"
+#include "PresetText.h"
+#include "platform/PlatformFolders.h"
+
+#include <unordered_map>
+
+namespace tavric
+{
+namespace
+{
+    // Scans that did not stop in time. Each is freed once its thread has
+    // ended; one still running when the process ends is left to the system.
+    class LeftBehindScanners
+    {
+    public:
+        ~LeftBehindScanners()
+        {
+            const juce::ScopedLock sl (lock);
+
+            for (auto& scanner : scanners)
+                if (scanner->isThreadRunning())
+                    (void) scanner.release();
+        }
+
+        void add (std::unique_ptr<PresetScanner> scanner)
+        {
+            const juce::ScopedLock sl (lock);
+            scanners.push_back (std::move (scanner));
+        }
+
+        void freeFinished()
+        {
+            std::vector<std::unique_ptr<PresetScanner>> finished;
+
+            {
+                const juce::ScopedLock sl (lock);
+
+                for (auto i = scanners.begin(); i != scanners.end();)
+                {
+                    if ((*i)->isThreadRunning())
+                    {
+                        ++i;
+                    }
+                    else
+                    {
+                        finished.push_back (std::move (*i));
+                        i = scanners.erase (i);
+                    }
+                }
+            }
+        }
+
+    private:
+        juce::CriticalSection lock;
+        std::vector<std::unique_ptr<PresetScanner>> scanners;
+    };
+
+    LeftBehindScanners& leftBehind()
+    {
+        static LeftBehindScanners scanners;
+        return scanners;
+    }
+
+    const char* const workFolderPrefix = ".tavric-";
+}
+
+//==============================================================================
+ScanSnapshotItem makeSnapshotItem (const juce::String& prefix, const juce::File& file, const PresetLocations& locations)
+{
+    const auto stamp = platform::getFileStamp (file);
+
+    ScanSnapshotItem item;
+    item.key = prefix + locations.getPresetKey (file.getFullPathName());
+    item.modified = stamp.modified;
+    item.size = prefix == "preset:" ? stamp.size : 0;
+    return item;
+}
+
+ScanSnapshot buildScanSnapshot (const juce::StringArray& files, const juce::StringArray& folders,
+                                const PresetLocations& locations)
+{
+    ScanSnapshot snapshot;
+    snapshot.reserve ((size_t) (files.size() + folders.size()));
+
+    for (const auto& path : files)
+        snapshot.push_back (makeSnapshotItem ("preset:", juce::File (path), locations));
+
+    for (const auto& path : folders)
+        snapshot.push_back (makeSnapshotItem ("folder:", juce::File (path), locations));
+
+    return snapshot;
+}
+
+bool snapshotsEqual (const ScanSnapshot& a, const ScanSnapshot& b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].key != b[i].key || a[i].modified != b[i].modified || a[i].size != b[i].size)
+            return false;
+
+    return true;
+}
+
+//==============================================================================
+PresetScanner::PresetScanner (Job jobToRun, std::shared_ptr<ScanOutbox> outboxToFill)
+    : juce::Thread ("Preset Browser Scanner"),
+      job (std::move (jobToRun)),
+      outbox (std::move (outboxToFill))
+{
+    if (job.hooks.clock == nullptr)
+        job.hooks.clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
+    if (job.hooks.readMetadata == nullptr)
+        job.hooks.readMetadata = [] (const juce::File& file) { return readPresetMetadata (file); };
+}
+
+PresetScanner::~PresetScanner()
+{
+    stopThread (-1);
+}
+
+void PresetScanner::stop (std::unique_ptr<PresetScanner> scanner, int timeoutMilliseconds)
+{
+    leftBehind().freeFinished();
+
+    if (scanner == nullptr)
+        return;
+
+    scanner->signalThreadShouldExit();
+
+    if (! scanner->waitForThreadToExit (timeoutMilliseconds))
+        leftBehind().add (std::move (scanner));
+}
+
+void PresetScanner::publish (const std::function<void (ScanOutbox&)>& change)
+{
+    const juce::ScopedLock sl (outbox->lock);
+    change (*outbox);
+    outbox->generation = job.generation;
+
+    if (outbox->updater != nullptr)
+        outbox->updater->triggerAsyncUpdate();
+}
+
+bool PresetScanner::scanDirectory (const juce::File& folder, juce::StringArray& files, juce::StringArray& folders)
+{
+    for (const auto& child : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        if (threadShouldExit())
+            return false;
+
+        const auto file = child.getFile();
+
+        if (child.isDirectory())
+        {
+            // Links are neither listed nor entered; hidden work folders of
+            // imports and renames are not presets.
+            if (platform::isLinkOrJunction (file) || file.getFileName().startsWith (workFolderPrefix))
+                continue;
+
+            folders.add (file.getFullPathName());
+
+            if (! scanDirectory (file, files, folders))
+                return false;
+        }
+        else if (hasPresetExtension (file.getFileName()))
+        {
+            files.add (file.getFullPathName());
+        }
+    }
+
+    return ! threadShouldExit();
+}
+
+void PresetScanner::run()
+{
+    juce::StringArray files, folders;
+
+    for (const auto& location : job.locations)
+    {
+        const juce::File root (location.path);
+
+        if (juce::File::isAbsolutePath (location.path) && root.isDirectory() && ! scanDirectory (root, files, folders))
+            return;
+    }
+
+    sortScannedPaths (files);
+    sortScannedPaths (folders);
+
+    if (threadShouldExit())
+        return;
+
+    auto snapshot = buildScanSnapshot (files, folders, job.locations);
+
+    if (job.quick && snapshotsEqual (snapshot, job.previousSnapshot))
+    {
+        publish ([] (ScanOutbox& out) { out.complete = true; });
+        return;
+    }
+
+    auto folderList = job.locations.buildFolderList (folders);
+
+    // Banks and categories reach the lists before any preset.
+    if (! job.quick)
+        publish ([&] (ScanOutbox& out)
+        {
+            out.reset = true;
+            out.snapshot = snapshot;
+            out.folders = folderList;
+        });
+
+    std::unordered_map<juce::String, const PresetEntry*> previousByPath;
+    std::unordered_map<juce::String, const ScanSnapshotItem*> previousByKey;
+
+    for (const auto& entry : job.previousEntries)
+        previousByPath.emplace (entry.path, &entry);
+
+    for (const auto& item : job.previousSnapshot)
+        previousByKey.emplace (item.key, &item);
+
+    std::vector<PresetEntry> batch;
+    bool publishedBatch = false;
+    double lastBatchTime = 0.0;
+
+    for (int j = 0; j < files.size(); ++j)
+    {
+        if (threadShouldExit())
+            return;
+
+        PresetEntry entry;
+        entry.path = files[j];
+        entry.name = displayNameOf (entry.path);
+        entry.key = job.locations.getPresetKey (entry.path);
+        entry.favourite = job.favourites.count (entry.key) != 0;
+
+        // An unchanged file keeps the metadata read last time.
+        const auto& item = snapshot[(size_t) j];
+        const auto previousEntry = previousByPath.find (entry.path);
+        const auto previousItem = previousByKey.find (item.key);
+
+        if (previousEntry != previousByPath.end() && previousItem != previousByKey.end()
+             && previousItem->second->modified == item.modified && previousItem->second->size == item.size)
+        {
+            entry.rating = previousEntry->second->rating;
+            entry.tags = previousEntry->second->tags;
+            entry.author = previousEntry->second->author;
+        }
+        else
+        {
+            const auto info = job.hooks.readMetadata (juce::File (entry.path));
+            entry.rating = info.rating;
+            entry.tags = info.tags;
+            entry.author = info.author;
+        }
+
+        job.locations.classifyPreset (entry);
+        batch.push_back (std::move (entry));
+
+        if (! job.quick && (int) batch.size() >= batchSize)
+        {
+            const auto now = job.hooks.clock();
+
+            if (! publishedBatch || now - lastBatchTime >= batchIntervalMilliseconds)
+            {
+                publish ([&] (ScanOutbox& out)
+                {
+                    for (auto& e : batch)
+                        out.entries.push_back (std::move (e));
+                });
+
+                batch.clear();
+                publishedBatch = true;
+                lastBatchTime = now;
+            }
+        }
+    }
+
+    publish ([&] (ScanOutbox& out)
+    {
+        if (job.quick)
+        {
+            out.reset = true;
+            out.snapshot = std::move (snapshot);
+            out.folders = std::move (folderList);
+        }
+
+        for (auto& e : batch)
+            out.entries.push_back (std::move (e));
+
+        out.complete = true;
+    });
+}
+}

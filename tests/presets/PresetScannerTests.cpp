@@ -1,0 +1,497 @@
+#include "PresetFixture.h"
+
+#include <atomic>
+#include <mutex>
+#include <unistd.h>
+
+using namespace tavric;
+using namespace kelvane::testing;
+
+namespace
+{
+    class PresetScannerTest : public PresetBrowserTest
+    {
+    protected:
+        void SetUp() override
+        {
+            PresetBrowserTest::SetUp();
+            countReads();
+        }
+
+        // Counts the metadata reads of every scan from now on.
+        void countReads()
+        {
+            reads = std::make_shared<std::atomic<int>> (0);
+            auto counter = reads;
+            browser->setScanHooks ({ {}, [counter] (const juce::File& file)
+            {
+                ++*counter;
+                return readPresetMetadata (file);
+            } });
+        }
+
+        std::shared_ptr<std::atomic<int>> reads;
+    };
+
+    // The header's drop-down as the browser sees it.
+    struct FakeDropDown : juce::Component
+    {
+        void setBrowserCallbacks (std::function<juce::String()> name, std::function<void (int)> step, std::function<void()> refresh)
+        {
+            nameProvider = std::move (name);
+            stepHandler = std::move (step);
+            refreshHandler = std::move (refresh);
+        }
+
+        void setCurrentPreset (const juce::String& text, bool showAsIs, bool notify)
+        {
+            EXPECT_EQ (text, "");
+            EXPECT_FALSE (showAsIs);
+            EXPECT_FALSE (notify);
+            shown.add (nameProvider != nullptr ? displayNameOf (nameProvider()) : juce::String ("(unbound)"));
+        }
+
+        std::function<juce::String()> nameProvider;
+        std::function<void (int)> stepHandler;
+        std::function<void()> refreshHandler;
+        juce::StringArray shown;
+    };
+
+    // A flag the scanner thread waits on and the test sets.
+    struct Gate
+    {
+        void open()   { { std::lock_guard<std::mutex> l (mutex); isOpen = true; } condition.notify_all(); }
+        void wait()   { std::unique_lock<std::mutex> l (mutex); condition.wait (l, [this] { return isOpen; }); }
+
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool isOpen = false;
+    };
+}
+
+TEST_F (PresetScannerTest, ScansASmallTree)
+{
+    writePreset ("Root.qzp");
+    writePreset ("Keys/Soft/Deep/a.qzp", "<PresetMetadata rating=\"4\" tags=\"t\" author=\"Ann\"/>");
+    writePreset ("Keys/b 10.qzp");
+    writePreset ("Keys/b 9.qzp");
+    presetsRoot().getChildFile ("Empty").createDirectory();
+    writeBytes (presetsRoot().getChildFile ("Keys/readme.txt"), "not a preset");
+    writeBytes (favouritesFile(), "<OvaltrixPresetFavorites><Preset path=\"Keys/b 9.qzp\"/></OvaltrixPresetFavorites>");
+
+    scan();
+
+    EXPECT_EQ (describeEntries(), juce::StringArray ("Keys/b 9.qzp Keys/All Presets 0 *", "Keys/b 10.qzp Keys/All Presets 0",
+                                                     "Keys/Soft/Deep/a.qzp Keys/Soft 4",
+                                                     path ("Root.qzp") + " Factory/All Presets 0"));
+    EXPECT_EQ (browser->getEntries()[2].author, "Ann");
+
+    juce::StringArray folderTexts;
+    for (const auto& folder : browser->getFolders())
+        folderTexts.add (folder.bank + "/" + folder.category);
+
+    EXPECT_EQ (folderTexts, juce::StringArray ("Empty/", "Keys/", "Keys/Soft"));
+    EXPECT_EQ (browser->getStatusText(), "4 presets");
+    EXPECT_TRUE (browser->isScanComplete());
+    EXPECT_TRUE (browser->areResultsValid());
+    EXPECT_EQ (reads->load(), 4);
+}
+
+TEST_F (PresetScannerTest, WhatIsAndIsNotListed)
+{
+    writePreset ("Keys/a.qzp");
+    writePreset ("Keys/A.QZP");                    // a case twin of the path above
+    writePreset ("Keys/UPPER.QZP");
+    writePreset ("Keys/.hidden.qzp");
+    writePreset ("Keys/not.qzp.bak");
+    writePreset ("Keys/no-extension");
+    writePreset (".tavric-import/x.qzp");
+    writePreset ("Keys/.tavric-rename-1/y.qzp");
+    writePreset (".TAVRIC-other/z.qzp");
+    writePreset ("Outside/o.qzp");
+
+    // A link to a folder is neither listed nor entered.
+    const auto outside = makerFolder().getChildFile ("Elsewhere");
+    writeBytes (outside.getChildFile ("linked.qzp"), presetText());
+    ASSERT_TRUE (outside.createSymbolicLink (presetsRoot().getChildFile ("Linked"), true));
+
+    scan();
+
+    juce::StringArray keys;
+    for (const auto& entry : browser->getEntries())
+        keys.add (entry.key);
+
+    // Of the twins, whichever the folder listed first stays.
+    ASSERT_EQ (keys.size(), 5);
+    EXPECT_TRUE (keys[2] == "Keys/a.qzp" || keys[2] == "Keys/A.QZP") << keys[2];
+    keys.remove (2);
+    EXPECT_EQ (keys, juce::StringArray (".TAVRIC-other/z.qzp", "Keys/.hidden.qzp", "Keys/UPPER.QZP", "Outside/o.qzp"));
+
+    for (const auto& folder : browser->getFolders())
+        EXPECT_FALSE (folder.path.contains ("Linked") || folder.path.contains (".tavric-")) << folder.path;
+}
+
+TEST_F (PresetScannerTest, ANonexistentRootGivesAnEmptyLibrary)
+{
+    presetsRoot().deleteRecursively();
+    browser->setDefaultPresetLocation (presetsRoot().getFullPathName());
+    scan();
+    EXPECT_TRUE (browser->getEntries().empty());
+    EXPECT_EQ (browser->getStatusText(), "0 presets");
+}
+
+TEST_F (PresetScannerTest, AFileThatNeverParsesIsListedWithoutMetadata)
+{
+    writeBytes (presetsRoot().getChildFile ("Keys/broken.qzp"), "<Kelvane_SETTINGS><PresetMetadata rating=\"5\"");
+    writeBytes (presetsRoot().getChildFile ("Keys/doctype.qzp"), "<!DOCTYPE x><Kelvane_SETTINGS><PresetMetadata rating=\"5\"/></Kelvane_SETTINGS>");
+    writeBytes (presetsRoot().getChildFile ("Keys/empty.qzp"), "");
+    scan();
+
+    ASSERT_EQ (browser->getEntries().size(), 3u);
+
+    for (const auto& entry : browser->getEntries())
+        EXPECT_EQ (entry.rating, 0) << entry.path;
+
+    // A rating set in the list stays in the list; the file is left alone.
+    const auto before = readBytes (presetsRoot().getChildFile ("Keys/broken.qzp"));
+    browser->updatePresetMetadata (indexOf ("Keys/broken.qzp"), { 3, "x", "y" });
+    EXPECT_EQ (browser->getStatusText(), "Preset is not valid XML");
+    EXPECT_EQ (browser->getEntries()[(size_t) indexOf ("Keys/broken.qzp")].rating, 3);
+    EXPECT_EQ (readBytes (presetsRoot().getChildFile ("Keys/broken.qzp")), before);
+}
+
+TEST_F (PresetScannerTest, AnUnchangedLibraryEndsTheQuickCheckWithoutRebuilding)
+{
+    writePreset ("Keys/a.qzp");
+    writePreset ("Keys/Soft/b.qzp");
+    scan();
+    ASSERT_EQ (reads->load(), 2);
+
+    // A mark only a rebuild of the entries would remove.
+    PresetLibraryProbe::entries (*browser)[0].bank = "sentinel";
+
+    browser->rescanPresets();
+    EXPECT_TRUE (browser->isQuickScan());
+    EXPECT_EQ (browser->getEntries().size(), 2u);
+    EXPECT_EQ (browser->getStatusText(), "2 found...");
+
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    EXPECT_EQ (browser->getStatusText(), "2 presets");
+    EXPECT_EQ (browser->getEntries()[0].bank, "sentinel");
+    EXPECT_EQ (reads->load(), 2);
+}
+
+TEST_F (PresetScannerTest, TheQuickCheckSeesEachKindOfOutsideChangeAndNothingElse)
+{
+    for (auto* name : { "Keys/a.qzp", "Keys/b.qzp", "Keys/c.qzp", "Pads/d.qzp" })
+        writePreset (name, "<PresetMetadata rating=\"1\" tags=\"\" author=\"\"/>");
+
+    scan();
+    ASSERT_EQ (reads->load(), 4);
+
+    const struct { const char* what; std::function<void()> change; int reads; } cases[] = {
+        { "added",   [] { writePreset ("Pads/e.qzp", "<PresetMetadata rating=\"2\" tags=\"\" author=\"\"/>"); }, 1 },
+        { "removed", [] { presetsRoot().getChildFile ("Keys/b.qzp").deleteFile(); }, 0 },
+        { "renamed", [] { presetsRoot().getChildFile ("Keys/c.qzp").moveFileTo (presetsRoot().getChildFile ("Keys/c2.qzp")); }, 1 },
+        { "edited",  [] { writePreset ("Keys/a.qzp", "<PresetMetadata rating=\"5\" tags=\"longer now\" author=\"\"/>"); }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.change();
+        *reads = 0;
+        scan();
+        EXPECT_TRUE (browser->isQuickScan()) << c.what;
+        EXPECT_EQ (reads->load(), c.reads) << c.what;
+
+        // The same lists as a full scan of another browser.
+        PresetBrowser fresh;
+        fresh.rescanPresets();
+        ASSERT_TRUE (fresh.waitForScanAndApply (20000));
+        EXPECT_FALSE (fresh.isQuickScan());
+        EXPECT_EQ (describeEntries (*browser), describeEntries (fresh)) << c.what;
+    }
+
+    EXPECT_EQ (describeEntries(), juce::StringArray ("Keys/a.qzp Keys/All Presets 5", "Keys/c2.qzp Keys/All Presets 1",
+                                                     "Pads/d.qzp Pads/All Presets 1", "Pads/e.qzp Pads/All Presets 2"));
+}
+
+TEST_F (PresetScannerTest, OwnMetadataWritesKeepTheSnapshotCurrent)
+{
+    writePreset ("Keys/a.qzp");
+    writePreset ("Keys/b.qzp");
+    scan();
+
+    // Let the folder's time move on, so the write changes it visibly.
+    juce::Thread::sleep (20);
+    browser->updatePresetMetadata (indexOf ("Keys/a.qzp"), { 4, "warm", "Ann" });
+    EXPECT_EQ (browser->getStatusText(), "2 presets");
+    EXPECT_EQ (readPresetMetadata (presetsRoot().getChildFile ("Keys/a.qzp")).rating, 4);
+
+    PresetLibraryProbe::entries (*browser)[0].bank = "sentinel";
+    *reads = 0;
+    scan();
+    EXPECT_EQ (browser->getEntries()[0].bank, "sentinel");
+    EXPECT_EQ (reads->load(), 0);
+    EXPECT_EQ (browser->getEntries()[0].rating, 4);
+}
+
+TEST_F (PresetScannerTest, AWriteDuringAScanAsksForAnotherScan)
+{
+    writePreset ("Keys/a.qzp");
+    scan();
+
+    browser->rescanPresets();
+    browser->updatePresetMetadata (0, { 2, "", "" });
+    EXPECT_TRUE (PresetBrowserProbe::rescanPending (*browser));
+
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    EXPECT_FALSE (PresetBrowserProbe::rescanPending (*browser));
+    EXPECT_EQ (browser->getEntries()[0].rating, 2);
+}
+
+TEST_F (PresetScannerTest, BatchesOfAFullScan)
+{
+    for (int i = 0; i < 100; ++i)
+        writePreset ("Keys/p" + juce::String (i).paddedLeft ('0', 3) + ".qzp");
+
+    // A full scan whose clock advances with every metadata read; before each
+    // read the hook notes how many entries the scan has published so far.
+    const auto publishedBeforeEachRead = [this] (double millisecondsPerRead)
+    {
+        auto now = std::make_shared<std::atomic<double>> (0.0);
+        auto published = std::make_shared<std::vector<int>>();
+        auto* outbox = &PresetBrowserProbe::outbox (*browser);
+
+        browser->setScanHooks ({ [now] { return now->load(); },
+                                 [now, published, outbox, millisecondsPerRead] (const juce::File& file)
+                                 {
+                                     {
+                                         const juce::ScopedLock sl (outbox->lock);
+                                         published->push_back ((int) outbox->entries.size());
+                                     }
+
+                                     *now = *now + millisecondsPerRead;
+                                     return readPresetMetadata (file);
+                                 } });
+
+        browser->resetScanState();
+        browser->rescanPresets();
+        EXPECT_TRUE (PresetBrowserProbe::waitForScanThread (*browser, 20000));
+        EXPECT_TRUE (browser->waitForScanAndApply (20000));
+        EXPECT_EQ (browser->getEntries().size(), 100u);
+        return *published;
+    };
+
+    // 10 ms a read: a batch of 32 whenever 100 ms have passed; the rest at the end.
+    const auto slow = publishedBeforeEachRead (10.0);
+    ASSERT_EQ (slow.size(), 100u);
+    EXPECT_EQ (slow[31], 0);
+    EXPECT_EQ (slow[32], 32);
+    EXPECT_EQ (slow[63], 32);
+    EXPECT_EQ (slow[64], 64);
+    EXPECT_EQ (slow[96], 96);
+    EXPECT_EQ (slow[99], 96);
+
+    // 1 ms a read: the first 32 at once, and nothing more before the end.
+    const auto fast = publishedBeforeEachRead (1.0);
+    ASSERT_EQ (fast.size(), 100u);
+    EXPECT_EQ (fast[31], 0);
+    EXPECT_EQ (fast[32], 32);
+    EXPECT_EQ (fast[99], 32);
+}
+
+TEST_F (PresetScannerTest, StoppingDuringAScanOfALargeTree)
+{
+    for (int bank = 0; bank < 10; ++bank)
+        for (int i = 0; i < 30; ++i)
+            writePreset ("Bank " + juce::String (bank) + "/Cat/p" + juce::String (i) + ".qzp");
+
+    auto started = std::make_shared<juce::WaitableEvent>();
+    auto count = std::make_shared<std::atomic<int>> (0);
+    browser->setScanHooks ({ {}, [started, count] (const juce::File& file)
+    {
+        if (++*count == 50)
+            started->signal();
+
+        return readPresetMetadata (file);
+    } });
+
+    browser->rescanPresets();
+    ASSERT_TRUE (started->wait (20000));
+    browser->stopScanner();
+
+    EXPECT_FALSE (browser->isScanInProgress());
+    EXPECT_FALSE (browser->isScanComplete());
+    const auto appliedAtStop = browser->getEntries().size();
+
+    // Nothing of the stopped scan arrives later.
+    juce::Thread::sleep (50);
+    PresetBrowserProbe::applyPendingBlock (*browser);
+    EXPECT_EQ (browser->getEntries().size(), appliedAtStop);
+
+    scan();
+    EXPECT_EQ (browser->getEntries().size(), 300u);
+}
+
+TEST_F (PresetScannerTest, ClosingNeverWaitsOnAScanThatCannotEnd)
+{
+    writePreset ("Keys/a.qzp");
+    writePreset ("Keys/b.qzp");
+
+    auto gate = std::make_shared<Gate>();
+    auto entered = std::make_shared<juce::WaitableEvent>();
+    browser->setScanHooks ({ {}, [gate, entered] (const juce::File& file)
+    {
+        entered->signal();
+        gate->wait();
+        return readPresetMetadata (file);
+    } });
+
+    browser->rescanPresets();
+    ASSERT_TRUE (entered->wait (20000));
+
+    // The stop gives up after its time limit; the stuck scan is left behind.
+    browser.reset();
+
+    gate->open();
+
+    // The scan left behind publishes into nothing; a new browser works as ever.
+    browser = std::make_unique<PresetBrowser>();
+    scan();
+    EXPECT_EQ (browser->getEntries().size(), 2u);
+}
+
+TEST_F (PresetScannerTest, DropDownStepsDuringAScanWaitForItsEnd)
+{
+    for (auto* name : { "Keys/a.qzp", "Keys/b.qzp", "Keys/c.qzp" })
+        writePreset (name);
+
+    juce::StringArray loads;
+    browser->setPresetProvider ({}, [&] { loads.add (displayNameOf (browser->getCurrentPresetPath())); });
+
+    // No results yet: the first step starts a scan, the others wait for it.
+    browser->stepPreset (+1);
+    EXPECT_TRUE (browser->isScanInProgress());
+    browser->stepPreset (+1);
+    browser->stepPreset (+1);
+    EXPECT_TRUE (loads.isEmpty());
+
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    EXPECT_EQ (loads, juce::StringArray ("a", "b", "c"));
+
+    browser->stepPreset (-1);
+    EXPECT_EQ (loads, juce::StringArray ("a", "b", "c", "b"));
+    browser->stepPreset (0);
+    EXPECT_EQ (loads.size(), 4);
+}
+
+TEST_F (PresetScannerTest, ARefreshDuringAScanRunsOneMoreScan)
+{
+    writePreset ("Keys/a.qzp");
+    browser->rescanPresets();
+    browser->refreshPresets();
+    EXPECT_TRUE (PresetBrowserProbe::rescanPending (*browser));
+
+    // The second scan is quick and sees the file added meanwhile.
+    writePreset ("Keys/b.qzp");
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    EXPECT_EQ (browser->getEntries().size(), 2u);
+}
+
+TEST_F (PresetScannerTest, ACurrentPresetThatVanishedIsCleared)
+{
+    writePreset ("Keys/a.qzp");
+    browser->setCurrentPresetPath (path ("Keys/a.qzp"));
+    scan();
+    EXPECT_EQ (browser->getCurrentPresetPath(), path ("Keys/a.qzp"));
+
+    presetsRoot().getChildFile ("Keys/a.qzp").deleteFile();
+    scan();
+    EXPECT_EQ (browser->getCurrentPresetPath(), "");
+}
+
+TEST_F (PresetScannerTest, TheScanCounterSkipsZero)
+{
+    PresetBrowserProbe::scanGeneration (*browser) = 4294967295u;
+    scan();
+    EXPECT_EQ (PresetBrowserProbe::scanGeneration (*browser), 1u);
+    EXPECT_EQ (browser->getStatusText(), "0 presets");
+}
+
+TEST_F (PresetScannerTest, ABlockOfAnOlderScanIsDropped)
+{
+    writePreset ("Keys/a.qzp");
+    scan();
+
+    {
+        auto& outbox = PresetBrowserProbe::outbox (*browser);
+        const juce::ScopedLock sl (outbox.lock);
+        outbox.reset = true;
+        outbox.complete = true;
+        outbox.generation = PresetBrowserProbe::scanGeneration (*browser) - 1;
+        PresetEntry stale;
+        stale.path = "/stale.qzp";
+        stale.name = "stale";
+        outbox.entries.push_back (stale);
+    }
+
+    PresetBrowserProbe::outbox (*browser).updater->triggerAsyncUpdate();
+    PresetBrowserProbe::applyPendingBlock (*browser);
+    ASSERT_EQ (browser->getEntries().size(), 1u);
+    EXPECT_EQ (browser->getEntries()[0].name, "a");
+}
+
+TEST_F (PresetScannerTest, AFifoNamedLikeAPresetDoesNotHoldTheScan)
+{
+    writePreset ("Keys/a.qzp");
+    const auto fifo = presetsRoot().getChildFile ("Keys/pipe.qzp");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    scan();
+    EXPECT_EQ (browser->getEntries().size(), 2u);
+    EXPECT_EQ (browser->getEntries()[1].rating, 0);
+}
+
+TEST_F (PresetScannerTest, TheDropDownIsDrivenByTheBrowserWhileBothExist)
+{
+    for (auto* name : { "Keys/a.qzp", "Keys/b.qzp" })
+        writePreset (name);
+
+    juce::String processorPath = path ("Keys/b.qzp");
+    int loads = 0;
+    auto dropDown = std::make_unique<FakeDropDown>();
+
+    browser->bindPresetDisplay (dropDown.get(), [&] { return processorPath; },
+                                [&] { ++loads; processorPath = browser->getCurrentPresetPath(); });
+
+    // Bound: the drop-down shows the processor's preset, then asks the browser.
+    EXPECT_EQ (dropDown->shown, juce::StringArray ("(unbound)"));
+    EXPECT_EQ (dropDown->nameProvider(), path ("Keys/b.qzp"));
+
+    dropDown->refreshHandler();
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    EXPECT_EQ (browser->getEntries().size(), 2u);
+
+    dropDown->stepHandler (+1);
+    EXPECT_EQ (loads, 1);
+    EXPECT_EQ (processorPath, path ("Keys/a.qzp"));
+    EXPECT_EQ (dropDown->shown[dropDown->shown.size() - 1], "a");
+
+    // A drop-down that is gone is no longer told; the browser steps on.
+    auto nameProvider = dropDown->nameProvider;
+    auto stepHandler = dropDown->stepHandler;
+    auto refreshHandler = dropDown->refreshHandler;
+    dropDown.reset();
+    stepHandler (+1);
+    EXPECT_EQ (loads, 2);
+    EXPECT_EQ (processorPath, path ("Keys/b.qzp"));
+
+    // A browser that is gone answers nothing and does nothing.
+    browser.reset();
+    EXPECT_EQ (nameProvider(), "");
+    stepHandler (+1);
+    refreshHandler();
+    EXPECT_EQ (loads, 2);
+}
