@@ -3,6 +3,7 @@
 
 #include "platform/PlatformFolders.h"
 #include "platform/WebBrowser.h"
+#include "settings/GlobalSettings.h"
 
 #include "FreshHome.h"
 
@@ -33,6 +34,25 @@ TEST (WindowsPlatform, DocumentsAreTheShellsPublicDocumentsFolder)
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_NE (folder, folder.getParentDirectory()) << "never a drive's root";
     EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory));
+}
+
+TEST (WindowsPlatform, TheMakersFilesAreInThePublicDocumentsFolder)
+{
+    const auto maker = shellPublicDocuments().getChildFile ("Ovaltrix");
+    GlobalSettings settings;
+
+    EXPECT_EQ (settings.getBaseFolder(), maker);
+    EXPECT_EQ (settings.getSettingsFolder(), maker.getChildFile ("Settings"));
+    EXPECT_EQ (juce::File (settings.getGlobalSettingsFile()), maker.getChildFile ("Settings").getChildFile ("Ovaltrix.qzs"));
+
+    // Every test program starts with notifications switched off there.
+    EXPECT_FALSE (settings.getGlobalBool ("QZ-pn1", true));
+
+    settings.setProductInt ("QZ-DarkMode", 1);
+    ASSERT_TRUE (settings.saveProductSettings());
+    const auto written = maker.getChildFile ("Settings").getChildFile ("Kelvane.qzs").loadFileAsString();
+    EXPECT_TRUE (written.contains ("QZ-DarkMode=\"1\"")) << written;
+    EXPECT_TRUE (written.contains ("\r\n"));
 }
 
 // Wine 8 makes no symbolic links or junctions (its CreateSymbolicLinkW does
