@@ -10,7 +10,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-targets=(xml_reader host_state preset_file init_preset clipboard settings_files number_text)
+targets=(xml_reader host_state preset_file init_preset clipboard settings_files number_text preset_path)
 
 if [ $# -lt 3 ]; then
     echo "usage: $0 BUILD_DIR CORPUS_ROOT TARGET|all [libFuzzer options...]" >&2
