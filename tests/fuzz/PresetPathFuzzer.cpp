@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 
+#include "settings/StrictUtf8.h"
 #include "toolkit/ComboboxSubmenu.h"
 
 using namespace tavric;
@@ -40,6 +41,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // The path reaches the drop-down through the strict readers, as valid UTF-8.
+    if (! tavric::isStrictUtf8 (reinterpret_cast<const char*> (data), size))
+        return 0;
+
     const auto text = asText (data, size);
     const int newline = text.indexOfChar ('\n');
     const auto first = newline >= 0 ? text.substring (0, newline) : text;
