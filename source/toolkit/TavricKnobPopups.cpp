@@ -20,9 +20,15 @@ namespace
         if (component.getAlpha() > 0.0f && component.isVisible())
         {
             if (component.isShowing())
+            {
                 animator.fadeOut (&component, milliseconds);
+            }
             else
+            {
+                // A fade-in still under way would bring the opacity back.
+                animator.cancelAnimation (&component, false);
                 component.setAlpha (0.0f);
+            }
         }
 
         component.setVisible (false);
