@@ -1,5 +1,7 @@
 #include "ComboboxSubmenu.h"
 
+#include "settings/TextOrder.h"
+
 #include "platform/PlatformFolders.h"
 #include "platform/PlatformReveal.h"
 
@@ -12,16 +14,6 @@ namespace
     const char* const presetPattern = "*.qzp";
 
     // Where the text after the last separator starts; either separator counts.
-    int fileNameStart (const juce::String& path)
-    {
-        return juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\')) + 1;
-    }
-
-    juce::String fileNameOf (const juce::String& path)
-    {
-        return path.substring (fileNameStart (path));
-    }
-
     // The folder with every link on its way resolved, so one folder reached
     // along different paths is known as one.
     juce::String realPathOf (const juce::File& folder)
@@ -43,7 +35,7 @@ namespace
         for (auto& child : folder.findChildFiles (whatToFind, false, pattern))
             paths.add (child.getFullPathName());
 
-        ComboboxSubmenu::sortByFileName (paths);
+        sortPathsByFileName (paths);
         return paths;
     }
 }
@@ -70,20 +62,9 @@ ComboboxSubmenu::~ComboboxSubmenu()
 //==============================================================================
 juce::String ComboboxSubmenu::getDisplayName (const juce::String& path)
 {
-    const auto name = fileNameOf (path);
+    const auto name = tavric::fileNameOf (path);
     const int dot = name.lastIndexOfChar ('.');
     return dot >= 0 ? name.substring (0, dot) : name;
-}
-
-int ComboboxSubmenu::compareFileNames (const juce::String& first, const juce::String& second)
-{
-    return fileNameOf (first).compareNatural (fileNameOf (second), false);
-}
-
-void ComboboxSubmenu::sortByFileName (juce::StringArray& paths)
-{
-    std::sort (paths.begin(), paths.end(),
-               [] (const juce::String& a, const juce::String& b) { return compareFileNames (a, b) < 0; });
 }
 
 //==============================================================================
@@ -346,7 +327,7 @@ void ComboboxSubmenu::scanFolder (Level& level, const juce::File& folder)
         if (! subfolder.isDirectory())
             continue;
 
-        const auto name = fileNameOf (subfolder.getFullPathName());
+        const auto name = tavric::fileNameOf (subfolder.getFullPathName());
 
         if (excludedFolderNames.contains (name))
             continue;

@@ -55,10 +55,7 @@ namespace tavric
         // empty path.
         static juce::String getDisplayName (const juce::String& path);
 
-        // The order of the menu: natural order of the file names (the texts
-        // after the last separator), ignoring case.
-        static int compareFileNames (const juce::String& first, const juce::String& second);
-        static void sortByFileName (juce::StringArray& paths);
+        // The menu's order is the framework's file-name order (sortPathsByFileName, settings/TextOrder.h).
 
         void mouseDown (const juce::MouseEvent&) override;
         void lookAndFeelChanged() override;

@@ -1,4 +1,5 @@
 #include "toolkit/ComboboxSubmenu.h"
+#include "settings/TextOrder.h"
 #include "toolkit/TavricLookAndFeel.h"
 
 #include "GuiTestSupport.h"
@@ -108,10 +109,10 @@ TEST (PresetNames, DisplayNameFromEitherSeparator)
 TEST (PresetNames, NaturalOrderOfFileNames)
 {
     juce::StringArray paths { "/x/Preset 10.qzp", "/y/preset 2.qzp", "/z/Alpha.qzp", "C:\\w\\beta.qzp", "/a/_under.qzp" };
-    ComboboxSubmenu::sortByFileName (paths);
+    sortPathsByFileName (paths);
 
     EXPECT_EQ (paths, juce::StringArray ({ "/a/_under.qzp", "/z/Alpha.qzp", "C:\\w\\beta.qzp", "/y/preset 2.qzp", "/x/Preset 10.qzp" }));
-    EXPECT_EQ (ComboboxSubmenu::compareFileNames ("/a/Same.qzp", "/b/same.qzp"), 0);
+    EXPECT_EQ (compareFileNames ("/a/Same.qzp", "/b/same.qzp"), 0);
 }
 
 TEST_F (PresetMenuTest, FoldersBecomeSubmenusInNaturalOrder)
