@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "settings/StrictUtf8.h"
+#include "settings/TextOrder.h"
 #include "toolkit/ComboboxSubmenu.h"
 
 using namespace tavric;
@@ -57,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         require (path.contains (name), "a shown name is part of its path");
     }
 
-    const int forward = ComboboxSubmenu::compareFileNames (first, second);
-    const int backward = ComboboxSubmenu::compareFileNames (second, first);
+    const int forward = compareFileNames (first, second);
+    const int backward = compareFileNames (second, first);
     require (sign (forward) == -sign (backward), "the file-name order is antisymmetric");
-    require (ComboboxSubmenu::compareFileNames (first, first) == 0, "a name equals itself");
+    require (compareFileNames (first, first) == 0, "a name equals itself");
 
     ComboboxSubmenu dropDown;
     dropDown.rootFolder = presetsFolder().getFullPathName();
