@@ -11,7 +11,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 targets=(xml_reader host_state preset_file init_preset clipboard settings_files number_text
-         aax_stem_formats clap_events notice_cache preset_metadata favourites archive_plan picture_header)
+         aax_stem_formats clap_events notice_cache preset_metadata favourites archive_plan picture_header preset_path)
 
 if [ $# -lt 3 ]; then
     echo "usage: $0 BUILD_DIR CORPUS_ROOT TARGET|all [libFuzzer options...]" >&2

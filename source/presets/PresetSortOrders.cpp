@@ -6,19 +6,6 @@
 
 namespace tavric
 {
-int compareFileNames (const juce::String& a, const juce::String& b)
-{
-    return compareNatural (fileNameOf (a), fileNameOf (b));
-}
-
-void sortPathsByFileName (juce::StringArray& paths)
-{
-    std::stable_sort (paths.begin(), paths.end(), [] (const juce::String& a, const juce::String& b)
-    {
-        return compareFileNames (a, b) < 0;
-    });
-}
-
 void sortScannedPaths (juce::StringArray& paths)
 {
     if (paths.size() < 2)

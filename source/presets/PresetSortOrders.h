@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PresetRecords.h"
+#include "settings/TextOrder.h"
 
 #include <vector>
 
@@ -9,9 +10,7 @@ namespace tavric
     // Every order of the preset library. Texts compare by compareNatural
     // (PresetText.h), which no locale changes; every sort here is stable.
 
-    // Natural order of the file names: the text after the last "/" or "\".
-    int compareFileNames (const juce::String& a, const juce::String& b);
-    void sortPathsByFileName (juce::StringArray& paths);
+    // compareFileNames and sortPathsByFileName: settings/TextOrder.h.
 
     // Scanned files and folders: natural order of the whole path, then of
     // neighbours equal ignoring case only the first stays.

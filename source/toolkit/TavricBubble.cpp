@@ -75,9 +75,14 @@ void TavricBubble::hide()
     if (isVisible())
     {
         if (isShowing())
+        {
             animator.fadeOut (this, 300);
+        }
         else
+        {
+            animator.cancelAnimation (this, false);
             setAlpha (0.0f);
+        }
     }
 
     setVisible (false);

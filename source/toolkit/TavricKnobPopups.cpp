@@ -20,9 +20,15 @@ namespace
         if (component.getAlpha() > 0.0f && component.isVisible())
         {
             if (component.isShowing())
+            {
                 animator.fadeOut (&component, milliseconds);
+            }
             else
+            {
+                // A fade-in still under way would bring the opacity back.
+                animator.cancelAnimation (&component, false);
                 component.setAlpha (0.0f);
+            }
         }
 
         component.setVisible (false);
@@ -178,22 +184,22 @@ void TavricKnob::TavricBubbleEditValueKnob::resized()
 
 void TavricKnob::TavricBubbleEditValueKnob::textEditorReturnKeyPressed (juce::TextEditor&)
 {
-    auto* parameter = owner.getParameter();
+    auto* shownParameter = owner.getParameter();
 
-    if (parameter == nullptr)
+    if (shownParameter == nullptr)
         return;
 
-    const float value = parameter->getValueForText (editor.getText());
+    const float value = shownParameter->getValueForText (editor.getText());
 
     // A text that reads as no number is not sent to the host.
     if (std::isfinite (value))
     {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (value);
-        parameter->endChangeGesture();
+        shownParameter->beginChangeGesture();
+        shownParameter->setValueNotifyingHost (value);
+        shownParameter->endChangeGesture();
     }
 
-    editor.setText (parameter->getText (parameter->getValue(), 12), false);
+    editor.setText (shownParameter->getText (shownParameter->getValue(), 12), false);
     editor.grabKeyboardFocus();
     editor.selectAll();
 }

@@ -58,6 +58,8 @@ namespace
         for (auto* parameter : processor.getParameters())
             write (out.getChildFile ("number_text/" + parameter->getName (50).removeCharacters (" ") + "-" + name + ".txt"),
                    parameter->getCurrentValueAsText());
+
+        write (out.getChildFile ("preset_path/" + name + ".txt"), processor.presetPath + "\n" + preset.getFullPathName());
     }
 }
 

@@ -191,7 +191,7 @@ TEST_F (ChainTests, BandsSitAtTheSameFrequenciesAtEveryFactor)
         for (int factor : { 0, 4 })
         {
             Kelvane processor;
-            processor.oversamplingParameter->setValue (factor / 4.0f);
+            processor.oversamplingParameter->setValue (static_cast<float> (factor) / 4.0f);
             prepare (processor);
             const auto out = run (processor, 24000, sine (frequency));
             levels[factor / 4] = 20.0 * std::log10 (rms (out, 0, 12000, 24000));
@@ -245,7 +245,9 @@ TEST_F (ChainTests, SampleAndHoldAtSixteenTimesHoldsSixtyFourSamples)
             ASSERT_NEAR (left[i + k], left[i], 1.0e-6f) << i + k;
 
         if (i > 0)
+        {
             EXPECT_GT (std::abs (left[i] - left[i - 1]), 1.0e-6f) << i;
+        }
     }
 }
 

@@ -3,15 +3,30 @@
 #include <cmath>
 #include <cstdlib>
 
-#if ! JUCE_MODAL_LOOPS_PERMITTED
- #error "GUI tests need the shared code built for tests (JUCE_MODAL_LOOPS_PERMITTED=1)"
-#endif
+namespace juce
+{
+    // JUCE's own dispatch step (what its message loop calls): tests pump
+    // messages with it, so the shared code needs no modal loops compiled in.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace kelvane::testing
 {
+bool dispatchPendingMessage()
+{
+    return juce::dispatchNextMessageOnSystemQueue (true);
+}
+
 void runMessageLoop (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const auto end = juce::Time::currentTimeMillis() + milliseconds;
+
+    do
+    {
+        if (! dispatchPendingMessage())
+            juce::Thread::sleep (1);
+    }
+    while (juce::Time::currentTimeMillis() < end);
 }
 
 bool runMessageLoopUntil (const std::function<bool()>& done, int guardMilliseconds)
@@ -23,7 +38,7 @@ bool runMessageLoopUntil (const std::function<bool()>& done, int guardMillisecon
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        runMessageLoop (5);
     }
 
     return true;

@@ -25,6 +25,9 @@ namespace kelvane::testing
     // messages are served.
     void runMessageLoop (int milliseconds);
 
+    // Serves one pending message, if any; false when none was waiting.
+    bool dispatchPendingMessage();
+
     // Runs the message loop until the condition holds. The guard only stops a
     // hang: no test asserts on how long anything takes.
     bool runMessageLoopUntil (const std::function<bool()>& done, int guardMilliseconds = 20000);

@@ -15,7 +15,6 @@ namespace kelvane
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846264338327950;
     constexpr float piF = 3.14159265f;
     bool hasBit (uint64_t mask, int band) noexcept { return ((mask >> band) & 1u) != 0; }
 

@@ -400,7 +400,6 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
                                             float* carrierLeft, float* carrierRight, int numSamples) noexcept
 {
     using F = typename Lanes<W>::F;
-    using I = typename Lanes<W>::I;
     static_assert (numBands % W == 0 && W <= 16, "the bands split into whole vectors");
 
     auto& rows = e.contributions;

@@ -1,6 +1,7 @@
 #include "processor/Kelvane.h"
 #include "processor/tavric/SharedData.h"
 
+#include "GuiTestSupport.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,6 @@
 
 using namespace kelvane;
 using namespace tavric;
-
-namespace juce
-{
-    // JUCE's own message pump (what runDispatchLoop calls), so the test's main
-    // thread can serve a job that waits for the message-thread lock.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 using namespace kelvane::testing;
 
@@ -37,7 +31,7 @@ namespace
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
 
-            if (! (pumpMessages && juce::dispatchNextMessageOnSystemQueue (true)))
+            if (! (pumpMessages && dispatchPendingMessage()))
                 std::this_thread::yield();
         }
 
@@ -281,7 +275,7 @@ TEST (SharedData, LastOwnerLeavingWhileAJobWaitsForTheMessageThreadDoesNotDeadlo
     EXPECT_FALSE (gained.load());
 
     // The abandoned lock request is still queued; serving it now must be harmless.
-    for (int i = 0; i < 10 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+    for (int i = 0; i < 10 && dispatchPendingMessage(); ++i) {}
 }
 
 TEST (SharedData, AJobOutlivingTheStopWaitKeepsItsWorkerAliveUntilItsThreadEnds)

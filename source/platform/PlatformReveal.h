@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tavric::platform
+{
+    // Shows the file or folder in the system's file manager: on Windows
+    // selected in Explorer; elsewhere the folder (for a file, its folder) is
+    // opened with xdg-open, started with an argument list, never a shell.
+    // False when nothing could be started.
+    bool revealInFileManager (const juce::File& fileOrFolder);
+}

@@ -1,0 +1,562 @@
+#include "TavricBox.h"
+
+#include "ToolkitArtwork.h"
+
+#include <cmath>
+
+namespace tavric
+{
+namespace
+{
+    constexpr float restingArrowOpacity = 0.42f;
+    constexpr float highlightedArrowOpacity = 0.9f;
+}
+
+// A previous/next zone drawn over a side of the box.
+class TavricBox::Arrow : public juce::Component
+{
+public:
+    explicit Arrow (bool pointsRight) : right (pointsRight)
+    {
+        setInterceptsMouseClicks (false, false);
+        setAlpha (0.0f);
+        setVisible (false);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto area = getLocalBounds().toFloat().withSizeKeepingCentre (6.0f, 10.0f);
+        juce::Path triangle;
+
+        if (right)
+            triangle.addTriangle (area.getTopLeft(), area.getBottomLeft(), { area.getRight(), area.getCentreY() });
+        else
+            triangle.addTriangle (area.getTopRight(), area.getBottomRight(), { area.getX(), area.getCentreY() });
+
+        g.setColour (findColour (juce::ComboBox::arrowColourId));
+        g.fillPath (triangle);
+    }
+
+private:
+    bool right;
+};
+
+TavricBox::TavricBox()
+    : leftArrow (std::make_unique<Arrow> (false)), rightArrow (std::make_unique<Arrow> (true))
+{
+    lockIcon.setImagePlacement (juce::RectanglePlacement::centred);
+    lockImage = getPadlockImage();
+    contextMenu.setLookAndFeel (&getLookAndFeel());
+
+    itemImage.setInterceptsMouseClicks (false, false);
+    itemImage.setImagePlacement (juce::RectanglePlacement::centred);
+    addChildComponent (itemImage);
+}
+
+TavricBox::~TavricBox()
+{
+    animator.cancelAllAnimations (false);
+}
+
+juce::Component& TavricBox::getLeftArrow() noexcept  { return *leftArrow; }
+juce::Component& TavricBox::getRightArrow() noexcept { return *rightArrow; }
+
+//==============================================================================
+int TavricBox::findEnabledIndex (int start, int direction) const
+{
+    const int count = getNumItems();
+
+    if (count == 0)
+        return -1;
+
+    auto normalise = [this, count, direction] (int index)
+    {
+        if (direction < 0)
+        {
+            if (index < 0)
+                index = count - 1;
+
+            if (skipLastItem && index == count - 1)
+                index = juce::jmax (count - 2, 0);
+        }
+        else
+        {
+            if (index >= count)
+                index = 0;
+
+            if (skipLastItem && index == count - 1)
+                index = 0;
+        }
+
+        return index;
+    };
+
+    if (count > 1)
+    {
+        int candidate = start;
+
+        for (int tries = 0; tries < 2 * count; ++tries)
+        {
+            candidate = normalise (candidate);
+
+            if (isItemEnabled (candidate))
+                return candidate;
+
+            candidate += direction;
+        }
+    }
+
+    const int fallback = normalise (start);
+    return isItemEnabled (fallback) ? fallback : -1;
+}
+
+bool TavricBox::isItemEnabled (int index) const
+{
+    if (index < 0 || index >= getNumItems())
+        return false;
+
+    const int id = getItemId (index);
+
+    if (id == 0)
+        return false;
+
+    for (juce::PopupMenu::MenuItemIterator it (*const_cast<TavricBox*> (this)->getRootMenu(), true); it.next();)
+        if (it.getItem().itemID == id)
+            return it.getItem().isEnabled;
+
+    return true;
+}
+
+void TavricBox::selectIndex (int index)
+{
+    if (index < 0)
+        return;
+
+    startTimer (recentInteractionTimer, 1000);
+    pendingIndex = index;
+
+    if (! isTimerRunning (cooldownTimer))
+    {
+        setSelectedItemIndex (index, juce::sendNotificationAsync);
+        updateItemImage();
+        startTimer (cooldownTimer, 100);
+    }
+    else
+    {
+        startTimer (deferredSelectionTimer, 100);
+    }
+}
+
+void TavricBox::selectNext()
+{
+    selectIndex (findEnabledIndex (getSelectedItemIndex() + 1, 1));
+
+    if (arrowsEnabled)
+    {
+        rightArrow->setAlpha (highlightedArrowOpacity);
+        repaint();
+        startTimer (arrowHighlightTimer, 250);
+    }
+}
+
+void TavricBox::selectPrevious()
+{
+    selectIndex (findEnabledIndex (getSelectedItemIndex() - 1, -1));
+
+    if (arrowsEnabled)
+    {
+        leftArrow->setAlpha (highlightedArrowOpacity);
+        repaint();
+        startTimer (arrowHighlightTimer, 250);
+    }
+}
+
+void TavricBox::syncFromParameter()
+{
+    if (parameter == nullptr || isPopupActive())
+        return;
+
+    for (auto id : { arrowHighlightTimer, popupWatchTimer, recentInteractionTimer })
+        if (isTimerRunning (id))
+            return;
+
+    const float index = parameter->getNormalisableRange().convertFrom0to1 (parameter->getValue());
+
+    if (! std::isfinite (index))
+        return;
+
+    const int id = juce::roundToInt (index) + 1;
+
+    if (id != getSelectedId() || id != lastSyncedId)
+    {
+        lastSyncedId = pendingIndex = id;
+        setSelectedId (id, juce::dontSendNotification);
+        updateItemImage();
+        repaint();
+    }
+}
+
+//==============================================================================
+void TavricBox::setArrowsEnabled (bool shouldStepAtTheSides, bool atOuterFifths)
+{
+    arrowsEnabled = shouldStepAtTheSides;
+    arrowsAtEdges = atOuterFifths;
+
+    for (auto* arrow : { leftArrow.get(), rightArrow.get() })
+    {
+        if (arrowsEnabled)
+            addChildComponent (*arrow);
+        else
+            removeChildComponent (arrow);
+    }
+
+    resized();
+}
+
+void TavricBox::setArrowsOpacity (float opacity)
+{
+    for (auto* arrow : { leftArrow.get(), rightArrow.get() })
+    {
+        arrow->setVisible (opacity > 0.0f);
+        arrow->setAlpha (opacity);
+    }
+}
+
+void TavricBox::fadeArrows (float opacity)
+{
+    if (! arrowsEnabled)
+        return;
+
+    for (auto* arrow : { leftArrow.get(), rightArrow.get() })
+    {
+        arrow->setVisible (true);
+        animator.animateComponent (arrow, arrow->getBounds(), opacity, 70, false, 1.0, 1.0);
+    }
+}
+
+void TavricBox::setItemImages (const juce::Array<juce::Image>& images)
+{
+    itemImages = images;
+    updateItemImage();
+}
+
+void TavricBox::updateItemImage()
+{
+    if (! imageMode)
+        return;
+
+    const int index = getSelectedItemIndex();
+
+    if (index >= 0 && index < itemImages.size())
+        itemImage.setImage (itemImages[index]);
+}
+
+void TavricBox::resized()
+{
+    juce::ComboBox::resized();
+
+    itemImage.setVisible (imageMode);
+
+    if (imageMode)
+        itemImage.setBounds (getLocalBounds());
+
+    const int zone = arrowsAtEdges ? getWidth() / 5 : getWidth() / 2;
+    leftArrow->setBounds (0, 0, juce::jmin (zone, 16), getHeight());
+    rightArrow->setBounds (getWidth() - juce::jmin (zone, 16), 0, juce::jmin (zone, 16), getHeight());
+}
+
+//==============================================================================
+void TavricBox::setLockable (bool shouldBeLockable)
+{
+    lockable = shouldBeLockable;
+
+    if (! lockable)
+    {
+        lockIcon.setVisible (false);
+        return;
+    }
+
+    auto* target = getParentComponent() != nullptr ? getParentComponent() : static_cast<juce::Component*> (this);
+
+    if (lockIcon.getParentComponent() != target)
+        target->addChildComponent (lockIcon);
+
+    if (target == getParentComponent())
+        lockIcon.setBounds (getX() + 2, getY() + 2, 13, 13);
+    else
+        lockIcon.setBounds (2, 2, 13, 13);
+
+    lockIcon.setImage (lockImage, juce::RectanglePlacement::centred);
+    lockIcon.setInterceptsMouseClicks (false, false);
+    lockIcon.setAlwaysOnTop (true);
+    visibilityChanged();
+}
+
+void TavricBox::setLocked (bool shouldBeLocked)
+{
+    locked = shouldBeLocked;
+
+    if (lockable)
+    {
+        lockIcon.setVisible (locked);
+        visibilityChanged();
+    }
+    else
+    {
+        lockIcon.setVisible (false);
+    }
+
+    if (randomLockable)
+        randomLocked = locked;
+}
+
+void TavricBox::setRandomLockable (bool shouldBeRandomLockable)
+{
+    randomLockable = shouldBeRandomLockable;
+
+    if (! randomLockable)
+        randomLocked = false;
+}
+
+void TavricBox::visibilityChanged()
+{
+    juce::ComboBox::visibilityChanged();
+    lockIcon.setVisible (isVisible() && lockable && locked);
+}
+
+void TavricBox::lookAndFeelChanged()
+{
+    juce::ComboBox::lookAndFeelChanged();
+    contextMenu.setLookAndFeel (&getLookAndFeel());
+}
+
+juce::MouseCursor TavricBox::getMouseCursor()
+{
+    return juce::MouseCursor::PointingHandCursor;
+}
+
+void TavricBox::addListeners (juce::ComboBox::Listener* boxListener, juce::ActionListener* actionListener)
+{
+    if (boxListener != nullptr)
+        addListener (boxListener);
+
+    if (actionListener != nullptr)
+        addActionListener (actionListener);
+}
+
+//==============================================================================
+void TavricBox::addParameterLockMenu (juce::PopupMenu& menu) const
+{
+    menu.addSubMenu (TRANS ("Parameter Lock"), menuItems.createLockMenu (locked, findColour (juce::Label::textColourId)));
+}
+
+void TavricBox::addMidiLearnMenu (juce::PopupMenu& menu) const
+{
+    menu.addSubMenu (TRANS ("MIDI Learn"), menuItems.createMidiLearnMenu (midiLearnState, learnedController));
+}
+
+void TavricBox::buildContextMenu()
+{
+    contextMenu.clear();
+    contextMenu.setLookAndFeel (&getLookAndFeel());
+
+    if (midiLearnable)
+    {
+        if (lockable)
+        {
+            addParameterLockMenu (contextMenu);
+            contextMenu.addSeparator();
+        }
+
+        addMidiLearnMenu (contextMenu);
+        contextMenu.addSeparator();
+    }
+    else if (lockable)
+    {
+        menuItems.addLockItems (contextMenu, locked, findColour (juce::Label::textColourId));
+    }
+}
+
+void TavricBox::showContextMenu()
+{
+    buildContextMenu();
+    showWidgetMenu (contextMenu, *this, this, [this] (int itemId) { handleMenuResult (itemId); });
+}
+
+void TavricBox::handleMenuResult (int itemId)
+{
+    const auto choice = menuItems.choiceFor (itemId);
+
+    switch (choice)
+    {
+        case ParameterMenu::Choice::randomLock:      if (randomLockable) randomLocked = true; break;
+        case ParameterMenu::Choice::randomUnlock:    if (randomLockable) randomLocked = false; break;
+        case ParameterMenu::Choice::lock:            setLocked (true); break;
+        case ParameterMenu::Choice::unlock:          setLocked (false); break;
+        case ParameterMenu::Choice::learn:           midiLearnState = ParameterMenu::learning; break;
+        case ParameterMenu::Choice::stopLearning:    midiLearnState = ParameterMenu::idle; break;
+        case ParameterMenu::Choice::removeLearned:   midiLearnState = ParameterMenu::idle; midiLearnRemoved = true; break;
+        case ParameterMenu::Choice::none:            return;
+
+        // The window acts on these.
+        case ParameterMenu::Choice::randomLockAll:
+        case ParameterMenu::Choice::randomUnlockAll:
+        case ParameterMenu::Choice::lockAll:
+        case ParameterMenu::Choice::unlockAll:
+            break;
+    }
+
+    sendActionMessage (ParameterMenu::messageFor (choice));
+}
+
+//==============================================================================
+juce::MouseEvent TavricBox::withModifiers (const juce::MouseEvent& e, juce::ModifierKeys mods) const
+{
+    return juce::MouseEvent (e.source, e.position, mods, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
+                             e.eventComponent, e.originalComponent, e.eventTime, e.mouseDownPosition, e.mouseDownTime,
+                             e.getNumberOfClicks(), e.mouseWasDraggedSinceMouseDown());
+}
+
+void TavricBox::mouseDown (const juce::MouseEvent& event)
+{
+    auto mods = event.mods;
+
+    if (swapMouseButtons)
+    {
+        const bool left = mods.isLeftButtonDown(), right = mods.isRightButtonDown();
+        int swapped = mods.getRawFlags() & ~(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::rightButtonModifier);
+
+        if (left)  swapped |= juce::ModifierKeys::rightButtonModifier;
+        if (right) swapped |= juce::ModifierKeys::leftButtonModifier;
+
+        mods = juce::ModifierKeys (swapped);
+    }
+
+    if (mods.isRightButtonDown() || mods.isCtrlDown())
+    {
+        if (lockable || midiLearnable)
+            showContextMenu();
+
+        return;
+    }
+
+    if (arrowsEnabled)
+    {
+        const float x = event.position.x, width = (float) getWidth();
+        const bool next = arrowsAtEdges ? x >= width * 0.8f : x >= width * 0.5f;
+        const bool previous = arrowsAtEdges ? x <= width * 0.2f : x < width * 0.5f;
+
+        if (next)
+        {
+            selectNext();
+            return;
+        }
+
+        if (previous)
+        {
+            selectPrevious();
+            return;
+        }
+    }
+
+    startTimer (popupWatchTimer, 100);
+    juce::ComboBox::mouseDown (withModifiers (event, mods));
+}
+
+void TavricBox::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    const bool ownWheel = ! isPopupActive() && wheelEnabled && event.eventComponent == this
+                          && wheel.deltaY != 0.0f;
+
+    if (! ownWheel)
+    {
+        juce::Component::mouseWheelMove (event, wheel);
+        return;
+    }
+
+    // Counted as JUCE's box counts, but a delta that is no number or beyond
+    // reason cannot stall the loop below or poison the count.
+    if (! std::isfinite (wheel.deltaY))
+        return;
+
+    const float limit = (float) getNumItems() + 2.0f;
+    wheelAccumulator = juce::jlimit (-limit, limit, wheelAccumulator + wheel.deltaY * 5.0f);
+
+    while (wheelAccumulator > 1.0f)
+    {
+        wheelAccumulator -= 1.0f;
+        nudge (-1);
+    }
+
+    while (wheelAccumulator < -1.0f)
+    {
+        wheelAccumulator += 1.0f;
+        nudge (1);
+    }
+
+    updateItemImage();
+}
+
+void TavricBox::nudge (int direction)
+{
+    // The next enabled item that way, stopping at the ends.
+    for (int i = getSelectedItemIndex() + direction; i >= 0 && i < getNumItems(); i += direction)
+    {
+        if (isItemEnabled (i))
+        {
+            setSelectedItemIndex (i);
+            return;
+        }
+    }
+}
+
+void TavricBox::mouseMove (const juce::MouseEvent&)
+{
+    if (! leftArrow->isVisible() && ! isPopupActive())
+        fadeArrows (restingArrowOpacity);
+}
+
+void TavricBox::mouseEnter (const juce::MouseEvent& event)
+{
+    mouseMove (event);
+}
+
+void TavricBox::mouseExit (const juce::MouseEvent&)
+{
+    if (arrowsEnabled)
+        for (auto* arrow : { leftArrow.get(), rightArrow.get() })
+            animator.animateComponent (arrow, arrow->getBounds(), 0.0f, 70, false, 1.0, 1.0);
+}
+
+void TavricBox::timerCallback (int timerId)
+{
+    switch (timerId)
+    {
+        case arrowHighlightTimer:
+            setArrowsOpacity (arrowsEnabled ? restingArrowOpacity : 0.0f);
+            stopTimer (arrowHighlightTimer);
+            break;
+
+        case popupWatchTimer:
+            if (! isPopupActive())
+            {
+                startTimer (recentInteractionTimer, 50);
+                stopTimer (popupWatchTimer);
+            }
+            break;
+
+        case deferredSelectionTimer:
+            setSelectedItemIndex (pendingIndex, juce::sendNotificationAsync);
+            updateItemImage();
+            startTimer (cooldownTimer, 100);
+            stopTimer (deferredSelectionTimer);
+            break;
+
+        case cooldownTimer:
+        case recentInteractionTimer:
+        default:
+            stopTimer (timerId);
+            break;
+    }
+}
+}
