@@ -37,14 +37,16 @@ trap 'rm -rf "$generated"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-for target in "${targets[@]}"; do
-    binary="$build/tests/fuzz/kelvane_fuzz_$target"
-    if [ ! -x "$binary" ]; then
-        echo "no fuzz target $target in $build" >&2
-        exit 2
-    fi
+# As many targets at once as KELVANE_JOBS allows (default: the processor count);
+# each one's output is shown when it ends.
+jobs="${KELVANE_JOBS:-$(nproc)}"
+logs="$(mktemp -d "$corpora/logs.XXXXXX")"
+trap 'rm -rf "$generated" "$logs"' EXIT
 
-    corpus="$corpora/$target"
+fuzz_one() {
+    local target="$1" binary="$build/tests/fuzz/kelvane_fuzz_$1"
+    shift
+    local corpus="$corpora/$target"
     mkdir -p "$corpus"
     for seeds in "$root/tests/fuzz/seeds/$target" "$generated/$target"; do
         if [ -d "$seeds" ]; then
@@ -52,7 +54,48 @@ for target in "${targets[@]}"; do
         fi
     done
 
-    echo "== fuzzing $target"
     (cd "$corpora" && "$binary" "$corpus" -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$corpora/artifacts/$target-" "$@")
+}
+
+for target in "${targets[@]}"; do
+    if [ ! -x "$build/tests/fuzz/kelvane_fuzz_$target" ]; then
+        echo "no fuzz target $target in $build" >&2
+        exit 2
+    fi
 done
+
+failed=()
+pids=()
+names=()
+
+report() {
+    local i="$1" status=0
+    wait "${pids[$i]}" || status=$?
+    echo "== fuzzing ${names[$i]}"
+    cat "$logs/${names[$i]}.log"
+    if [ "$status" -ne 0 ]; then
+        failed+=("${names[$i]}")
+    fi
+}
+
+for target in "${targets[@]}"; do
+    # Wait for the oldest run while all slots are taken.
+    if [ "${#pids[@]}" -ge "$jobs" ]; then
+        report 0
+        pids=("${pids[@]:1}")
+        names=("${names[@]:1}")
+    fi
+    fuzz_one "$target" "$@" > "$logs/$target.log" 2>&1 &
+    pids+=("$!")
+    names+=("$target")
+done
+
+for i in "${!pids[@]}"; do
+    report "$i"
+done
+
+if [ "${#failed[@]}" -ne 0 ]; then
+    echo "fuzzing failed: ${failed[*]} (inputs in $corpora/artifacts)" >&2
+    exit 1
+fi

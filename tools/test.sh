@@ -26,8 +26,11 @@ echo "== Sanitizer build (Clang) and unit tests"
 if [ -f "$root/build-sanitize/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:.*clang" "$root/build-sanitize/CMakeCache.txt"; then
     rm -rf "$root/build-sanitize"
 fi
+# Line tables are all a sanitizer's report needs.
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
       -DKELVANE_SANITIZE=address,undefined,float-cast-overflow -DKELVANE_BUILD_BENCHMARKS=OFF \
       -DKELVANE_BUILD_FUZZERS=ON
 cmake --build "$root/build-sanitize" --target kelvane_unit_tests kelvane_fuzzers -j "$jobs"

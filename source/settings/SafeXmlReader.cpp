@@ -448,7 +448,9 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parseFile (const juce::File& fi
     if (! in.openedOk())
         return nullptr;
 
-    juce::MemoryBlock data;
+    // Room for the whole file at once: growing chunk by chunk would copy it over and over.
+    juce::MemoryOutputStream data;
+    data.preallocate ((size_t) juce::jlimit ((juce::int64) 0, (juce::int64) maximumBytes, in.getTotalLength()) + 1);
     char buffer[16384];
 
     for (;;)
@@ -458,15 +460,15 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parseFile (const juce::File& fi
         if (numRead <= 0)
             break;
 
-        if (data.getSize() + (size_t) numRead > maximumBytes)
+        if (data.getDataSize() + (size_t) numRead > maximumBytes)
             return nullptr;
 
-        data.append (buffer, (size_t) numRead);
+        data.write (buffer, (size_t) numRead);
     }
 
-    if (in.getStatus().failed() || data.isEmpty())
+    if (in.getStatus().failed() || data.getDataSize() == 0)
         return nullptr;
 
-    return parse (data.getData(), data.getSize());
+    return parse (data.getData(), data.getDataSize());
 }
 }

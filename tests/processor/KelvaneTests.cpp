@@ -330,7 +330,9 @@ TEST_F (KelvaneTest, NoParameterTakesANonFiniteValue)
         parameter->setValue (INFINITY);
 
         if (! parameter->isDiscrete())
+        {
             EXPECT_EQ (parameter->getValue(), before[(size_t) i]) << parameter->getName (50);
+        }
     }
 
     const auto element = processor.createSettingsXml();

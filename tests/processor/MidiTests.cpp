@@ -75,7 +75,9 @@ TEST_F (MidiTest, HeldNotesFollowTheShift)
 
         EXPECT_FLOAT_EQ (band (processor, c.band), velocity100) << c.shift;
         if (c.band != 18)
+        {
             EXPECT_EQ (band (processor, 18), 0.0f) << "the band the note left is closed";
+        }
     }
 }
 

@@ -41,7 +41,9 @@ TEST_F (PresetFileTest, SavedPresetIsWrappedXmlWithWindowsLineEnds)
     {
         EXPECT_TRUE (lines[i].endsWithChar ('\r')) << i;
         if (i > 2 && lines[i].trim().isNotEmpty())
+        {
             EXPECT_TRUE (lines[i].startsWith ("                  ") && lines[i][18] != ' ') << i;
+        }
     }
 }
 

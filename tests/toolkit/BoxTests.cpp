@@ -306,10 +306,10 @@ TEST_F (BoxTest, MenuIdsStartAfterTheRandomLockItems)
         ASSERT_TRUE (runMessageLoopUntil ([&] { return messages.messages.size() == 1; })) << c.id;
         EXPECT_EQ (messages.messages[0], c.message);
 
-        if (c.id == 1) EXPECT_TRUE (box.isRandomLocked());
-        if (c.id == 2) EXPECT_FALSE (box.isRandomLocked());
-        if (c.id == 5) EXPECT_TRUE (box.isLocked());
-        if (c.id == 6) EXPECT_FALSE (box.isLocked());
+        if (c.id == 1) { EXPECT_TRUE (box.isRandomLocked()); }
+        if (c.id == 2) { EXPECT_FALSE (box.isRandomLocked()); }
+        if (c.id == 5) { EXPECT_TRUE (box.isLocked()); }
+        if (c.id == 6) { EXPECT_FALSE (box.isLocked()); }
     }
 
     EXPECT_EQ (box.midiLearnState, 0);

@@ -118,7 +118,9 @@ TEST (MessageBoxes, CallbacksByAnswerAndComponentLife)
         EXPECT_EQ (calls, c.expectedCalls);
 
         if (c.expectedCalls > 0)
+        {
             EXPECT_EQ (result, c.answer);
+        }
     }
 }
 

@@ -238,8 +238,10 @@ TEST (TavricParameters, NonFiniteValuesAndTextsLeaveTheValueWhereItWas)
 
         // "nan" leaves a float parameter where it was; a choice or switch reads its own words.
         if (dynamic_cast<TavricParameterFloat*> (parameter) != nullptr)
+        {
             for (const auto* text : { "nan", "-nan", "NaN" })
                 EXPECT_EQ (parameter->getValueForText (text), before) << parameter->getName (50) << " \"" << text << "\"";
+        }
 
         // Huge finite values are clamped as always.
         parameter->setValue (3.0e38f);
