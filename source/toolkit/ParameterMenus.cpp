@@ -118,4 +118,29 @@ void showWidgetMenu (juce::PopupMenu menu, juce::Component& widget, juce::Compon
                                 handler (result);
                         });
 }
+
+bool ParameterMenu::applyOwnChoice (Choice choice, const std::function<void (bool)>& setLocked,
+                                    int& midiLearnState, bool& midiLearnRemoved)
+{
+    switch (choice)
+    {
+        case Choice::lock:          setLocked (true); break;
+        case Choice::unlock:        setLocked (false); break;
+        case Choice::learn:         midiLearnState = learning; break;
+        case Choice::stopLearning:  midiLearnState = idle; break;
+        case Choice::removeLearned: midiLearnState = idle; midiLearnRemoved = true; break;
+        case Choice::none:          return false;
+
+        // The window acts on these; random locks are the box's.
+        case Choice::lockAll:
+        case Choice::unlockAll:
+        case Choice::randomLock:
+        case Choice::randomUnlock:
+        case Choice::randomLockAll:
+        case Choice::randomUnlockAll:
+            break;
+    }
+
+    return true;
+}
 }

@@ -73,6 +73,12 @@ namespace tavric
         // The message a choice broadcasts; empty for none.
         static juce::String messageFor (Choice choice);
 
+        // What a knob, button or box does itself for a choice of its menu:
+        // lock, unlock and the MIDI learn states (the window acts on the
+        // others). False for none: there is nothing to broadcast.
+        static bool applyOwnChoice (Choice choice, const std::function<void (bool)>& setLocked,
+                                    int& midiLearnState, bool& midiLearnRemoved);
+
     private:
         int base;
     };

@@ -387,26 +387,11 @@ void TavricBox::handleMenuResult (int itemId)
 {
     const auto choice = menuItems.choiceFor (itemId);
 
-    switch (choice)
-    {
-        case ParameterMenu::Choice::randomLock:      if (randomLockable) randomLocked = true; break;
-        case ParameterMenu::Choice::randomUnlock:    if (randomLockable) randomLocked = false; break;
-        case ParameterMenu::Choice::lock:            setLocked (true); break;
-        case ParameterMenu::Choice::unlock:          setLocked (false); break;
-        case ParameterMenu::Choice::learn:           midiLearnState = ParameterMenu::learning; break;
-        case ParameterMenu::Choice::stopLearning:    midiLearnState = ParameterMenu::idle; break;
-        case ParameterMenu::Choice::removeLearned:   midiLearnState = ParameterMenu::idle; midiLearnRemoved = true; break;
-        case ParameterMenu::Choice::none:            return;
+    if (randomLockable && (choice == ParameterMenu::Choice::randomLock || choice == ParameterMenu::Choice::randomUnlock))
+        randomLocked = choice == ParameterMenu::Choice::randomLock;
 
-        // The window acts on these.
-        case ParameterMenu::Choice::randomLockAll:
-        case ParameterMenu::Choice::randomUnlockAll:
-        case ParameterMenu::Choice::lockAll:
-        case ParameterMenu::Choice::unlockAll:
-            break;
-    }
-
-    sendActionMessage (ParameterMenu::messageFor (choice));
+    if (ParameterMenu::applyOwnChoice (choice, [this] (bool lock) { setLocked (lock); }, midiLearnState, midiLearnRemoved))
+        sendActionMessage (ParameterMenu::messageFor (choice));
 }
 
 //==============================================================================

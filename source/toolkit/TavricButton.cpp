@@ -192,26 +192,8 @@ void TavricButton::handleMenuResult (int itemId)
 {
     const auto choice = menuItems.choiceFor (itemId);
 
-    switch (choice)
-    {
-        case ParameterMenu::Choice::lock:          setLocked (true); break;
-        case ParameterMenu::Choice::unlock:        setLocked (false); break;
-        case ParameterMenu::Choice::learn:         midiLearnState = ParameterMenu::learning; break;
-        case ParameterMenu::Choice::stopLearning:  midiLearnState = ParameterMenu::idle; break;
-        case ParameterMenu::Choice::removeLearned: midiLearnState = ParameterMenu::idle; midiLearnRemoved = true; break;
-        case ParameterMenu::Choice::none:          return;
-
-        // The window acts on these; random locks are the box's.
-        case ParameterMenu::Choice::lockAll:
-        case ParameterMenu::Choice::unlockAll:
-        case ParameterMenu::Choice::randomLock:
-        case ParameterMenu::Choice::randomUnlock:
-        case ParameterMenu::Choice::randomLockAll:
-        case ParameterMenu::Choice::randomUnlockAll:
-            break;
-    }
-
-    sendActionMessage (ParameterMenu::messageFor (choice));
+    if (ParameterMenu::applyOwnChoice (choice, [this] (bool lock) { setLocked (lock); }, midiLearnState, midiLearnRemoved))
+        sendActionMessage (ParameterMenu::messageFor (choice));
 }
 
 //==============================================================================
