@@ -1,8 +1,9 @@
 #pragma once
 
+#include "NotificationsOffSettings.h"
+
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -22,10 +23,7 @@ struct BenchHome
         setenv ("XDG_DATA_HOME", (path + "/.local/share").c_str(), 1);
 
         // Notifications off: a benchmark asks no server.
-        const auto settings = std::filesystem::path (path) / "Documents/Ovaltrix/Settings";
-        std::filesystem::create_directories (settings);
-        std::ofstream (settings / "Ovaltrix.qzs", std::ios::binary)
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<OVALTRIX_GLOBAL_SETTINGS QZ-pn1=\"0\"/>\r\n";
+        kelvane::testing::writeNotificationsOffSettingsBelow (std::filesystem::path (path) / "Documents");
     }
 
     ~BenchHome()

@@ -10,16 +10,26 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-targets=(xml_reader host_state preset_file init_preset clipboard settings_files number_text
-         aax_stem_formats clap_events notice_cache preset_metadata favourites archive_plan picture_header preset_path)
-
 if [ $# -lt 3 ]; then
     echo "usage: $0 BUILD_DIR CORPUS_ROOT TARGET|all [libFuzzer options...]" >&2
-    echo "targets: ${targets[*]}" >&2
     exit 2
 fi
 
 build="$(cd "$1" && pwd)"
+
+# The targets are the build's fuzz programs (tests/fuzz/CMakeLists.txt names them).
+targets=()
+for binary in "$build"/tests/fuzz/kelvane_fuzz_*; do
+    name="${binary##*/kelvane_fuzz_}"
+    if [ -x "$binary" ] && [ -f "$binary" ] && [ "$name" != seeds ]; then
+        targets+=("$name")
+    fi
+done
+
+if [ "${#targets[@]}" -eq 0 ]; then
+    echo "no fuzz targets in $build (configure it with -DKELVANE_BUILD_FUZZERS=ON)" >&2
+    exit 2
+fi
 mkdir -p "$2"
 corpora="$(cd "$2" && pwd)"
 which="$3"

@@ -2,6 +2,7 @@
 
 #include "ClapStreams.h"
 
+#include "processor/tavric/TavricProcessor.h"
 #include "settings/SafeXmlReader.h"
 
 #include <clap/ext/audio-ports.h>
@@ -26,7 +27,7 @@ namespace
     // Every state the processor writes starts with the framework's binary XML marker.
     bool looksLikeProcessorState (const juce::MemoryBlock& data)
     {
-        return data.getSize() >= 8 && juce::ByteOrder::littleEndianInt (data.getData()) == 0x21324356;
+        return data.getSize() >= 8 && juce::ByteOrder::littleEndianInt (data.getData()) == tavric::binaryStateMarker;
     }
 }
 

@@ -41,7 +41,6 @@ namespace
     }
 
     constexpr int markerSearchBytes = 4096;
-    constexpr uint32_t binaryXmlMagic = 0x21324356;
 
     // Leading decimal integer with wrap-around, read as 64 bits: "-1" is all bits set.
     uint64_t readInteger64 (const juce::String& text)
@@ -208,7 +207,7 @@ void Kelvane::setStateInformation (const void* data, int sizeInBytes)
 
     const auto* bytes = static_cast<const char*> (data);
 
-    if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic)
+    if (juce::ByteOrder::littleEndianInt (bytes) != tavric::binaryStateMarker)
         return;
 
     const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);

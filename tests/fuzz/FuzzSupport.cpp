@@ -1,4 +1,5 @@
 #include "FuzzSupport.h"
+#include "NotificationsOffSettings.h"
 
 #include <juce_events/juce_events.h>
 
@@ -59,10 +60,7 @@ void useFreshHome()
     unsetenv ("NO_PROXY");
 
     // Targets that build processors are not about notifications: switched off.
-    const auto settings = home / "Documents/Ovaltrix/Settings";
-    std::filesystem::create_directories (settings);
-    std::ofstream (settings / "Ovaltrix.qzs", std::ios::binary)
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<OVALTRIX_GLOBAL_SETTINGS QZ-pn1=\"0\"/>\r\n";
+    kelvane::testing::writeNotificationsOffSettingsBelow (home / "Documents");
 }
 
 void initialiseJuce()

@@ -1,4 +1,5 @@
 #include "FreshHome.h"
+#include "NotificationsOffSettings.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,14 +22,6 @@ namespace kelvane::testing
 namespace
 {
     namespace fs = std::filesystem;
-
-    void writeNotificationsOffSettingsBelow (const fs::path& documents)
-    {
-        const auto folder = documents / "Ovaltrix" / "Settings";
-        fs::create_directories (folder);
-        std::ofstream (folder / "Ovaltrix.qzs", std::ios::binary)
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<OVALTRIX_GLOBAL_SETTINGS QZ-pn1=\"0\"/>\r\n";
-    }
 
    #if defined (_WIN32)
     // The shell's public documents folder: the Wine prefix's own when the tests

@@ -10,6 +10,10 @@
 
 namespace tavric
 {
+    // The first four bytes (little-endian) of every state the framework's
+    // processors write: JUCE's binary XML marker.
+    constexpr uint32_t binaryStateMarker = 0x21324356;
+
     // What every processor of the in-house framework shares: the bypass
     // crossfade, the fade-in after loads, the current preset, the editor's view
     // settings, the locked parameters and the maker-wide preferences.
