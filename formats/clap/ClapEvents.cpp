@@ -26,11 +26,13 @@ namespace
 
         if (note.header.type == CLAP_EVENT_NOTE_ON)
         {
-            if (anyChannel || anyKey || ! std::isfinite (note.velocity))
+            if (anyChannel || anyKey || std::isnan (note.velocity))
                 return;
 
-            // A note on with velocity 0 is still a note on in CLAP.
-            const auto velocity = (juce::uint8) juce::jlimit (1, 127, (int) std::lround (note.velocity * 127.0));
+            // Clamped before scaling so a wild velocity cannot overflow the rounding;
+            // a note on with velocity 0 is still a note on in CLAP.
+            const auto scaled = juce::jlimit (0.0, 1.0, note.velocity) * 127.0;
+            const auto velocity = (juce::uint8) juce::jlimit (1, 127, (int) std::lround (scaled));
             midi.addEvent (juce::MidiMessage::noteOn (note.channel + 1, note.key, velocity), time);
             return;
         }

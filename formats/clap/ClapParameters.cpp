@@ -188,11 +188,14 @@ void OutgoingParameterChanges::pushTo (const clap_output_events_t& out, const Pa
         if (flags == 0)
             continue;
 
-        if ((flags & beginBit) != 0)
-            pushGesture (index, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+        const bool begin = (flags & beginBit) != 0;
+        const bool end = (flags & endBit) != 0;
 
-        if ((flags & valueBit) != 0)
+        auto pushValue = [&]
         {
+            if ((flags & valueBit) == 0)
+                return;
+
             clap_event_param_value_t event {};
             event.header.size = sizeof (event);
             event.header.time = 0;
@@ -207,15 +210,44 @@ void OutgoingParameterChanges::pushTo (const clap_output_events_t& out, const Pa
             event.key = -1;
             event.value = table.toClapValue (index, slot.value.load (std::memory_order_relaxed));
             out.try_push (&out, &event.header);
+        };
+
+        // The bits lose the order of what the editor did; its gesture state now and
+        // what the host was already told settle it, so the host never gets a second
+        // begin or a stray end.
+        if (begin && end && slot.gestureOpen.load (std::memory_order_relaxed))
+        {
+            // Ended and began again since the last hand-out.
+            if (slot.hostGestureOpen)
+            {
+                pushGesture (index, CLAP_EVENT_PARAM_GESTURE_END);
+                pushGesture (index, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+                pushValue();
+            }
+            else
+            {
+                pushGesture (index, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+                pushValue();
+                pushGesture (index, CLAP_EVENT_PARAM_GESTURE_END);
+                pushGesture (index, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+            }
+
+            slot.hostGestureOpen = true;
+            continue;
         }
 
-        if ((flags & endBit) != 0)
+        if (begin && ! slot.hostGestureOpen)
+        {
+            pushGesture (index, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+            slot.hostGestureOpen = true;
+        }
+
+        pushValue();
+
+        if (end && slot.hostGestureOpen)
         {
             pushGesture (index, CLAP_EVENT_PARAM_GESTURE_END);
-
-            // The gesture ended and a new one began since the last hand-out.
-            if ((flags & beginBit) != 0 && slot.gestureOpen.load (std::memory_order_relaxed))
-                pushGesture (index, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+            slot.hostGestureOpen = false;
         }
     }
 }

@@ -81,6 +81,7 @@ namespace kelvane::clap
             std::atomic<float> value { 0.0f };
             std::atomic<uint32_t> flags { 0 };
             std::atomic<bool> gestureOpen { false };
+            bool hostGestureOpen = false;   // only touched by pushTo
         };
 
         void mark (int index, uint32_t bit) noexcept;

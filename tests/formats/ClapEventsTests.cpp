@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace kelvane::clap;
@@ -106,6 +107,45 @@ TEST (ClapEvents, NotesBecomeMidiAtTheirTimeWithinTheChunk)
     ASSERT_EQ (later.size(), 2u);
     EXPECT_EQ (later[0].getTimeStamp(), 4.0);
     EXPECT_EQ (later[1].getTimeStamp(), 14.0);
+}
+
+TEST (ClapEvents, NoteOnVelocitiesAreClampedIntoMidiRange)
+{
+    const auto infinity = std::numeric_limits<double>::infinity();
+
+    struct Case { double velocity; int expected; };   // expected -1: no note
+    const Case cases[] = {
+        { 1.0,          127 },
+        { 0.5,          64 },
+        { 0.0,          1 },
+        { 1.0e300,      127 },
+        { -1.0,         1 },
+        { -1.0e300,     1 },
+        { infinity,     127 },
+        { -infinity,    1 },
+        { std::nan (""), -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Events events;
+        events.note (CLAP_EVENT_NOTE_ON, 0, 0, 60, c.velocity);
+
+        juce::MidiBuffer midi;
+        Recorder recorder;
+        readEvents (&events.list, 0, 64, &midi, recorder);
+        const auto m = messages (midi);
+
+        if (c.expected < 0)
+        {
+            EXPECT_TRUE (m.empty()) << c.velocity;
+            continue;
+        }
+
+        ASSERT_EQ (m.size(), 1u) << c.velocity;
+        EXPECT_TRUE (m[0].isNoteOn()) << c.velocity;
+        EXPECT_EQ (m[0].getVelocity(), c.expected) << c.velocity;
+    }
 }
 
 TEST (ClapEvents, RawMidiIsCheckedAndMalformedEventsAreSkipped)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <thread>
 
 using namespace kelvane::clap;
@@ -130,6 +131,67 @@ TEST (ClapOutgoingChanges, GesturesAndValuesGoOutInOrderOnce)
     EXPECT_FALSE (changes.hasPending());
     changes.pushTo (collected.out, table);
     EXPECT_EQ (collected.events.size(), 4u);
+}
+
+TEST (ClapOutgoingChanges, TheHostNeverSeesASecondBeginOrAStrayEnd)
+{
+    kelvane::Kelvane processor;
+    ParameterTable table (processor);
+
+    // b: gesture begin, e: gesture end, v: value, |: hand out to the host.
+    // Expected: B begin, E end, V value, | between hand-outs.
+    struct Case { const char* steps; const char* expected; };
+    const Case cases[] = {
+        { "bve|",       "BVE|" },
+        { "b|ebv|",     "B|EBV|" },
+        { "b|eb|",      "B|EB|" },
+        { "b|ebe|",     "B|E|" },
+        { "b|ebve|",    "B|VE|" },
+        { "b|eb|e|",    "B|EB|E|" },
+        { "bveb|e|",    "BVEB|E|" },
+        { "e|b|b|",     "|B||" },
+        { "b|v|e|e|",   "B|V|E||" },
+        { "bv|ebv|e|",  "BV|EBV|E|" },
+    };
+
+    for (const auto& c : cases)
+    {
+        OutgoingParameterChanges changes (table.size());
+        Collected collected;
+        std::string seen;
+        size_t handedOut = 0;
+
+        for (const char* step = c.steps; *step != 0; ++step)
+        {
+            switch (*step)
+            {
+                case 'b': changes.noteGestureBegin (48); break;
+                case 'e': changes.noteGestureEnd (48); break;
+                case 'v': changes.noteValue (48, 0.25f); break;
+                default:
+                    changes.pushTo (collected.out, table);
+
+                    for (; handedOut < collected.events.size(); ++handedOut)
+                    {
+                        const auto& event = collected.at (handedOut);
+                        EXPECT_EQ (reinterpret_cast<const clap_event_param_gesture_t&> (event).param_id, table.id (48));
+
+                        switch (event.type)
+                        {
+                            case CLAP_EVENT_PARAM_GESTURE_BEGIN: seen += 'B'; break;
+                            case CLAP_EVENT_PARAM_GESTURE_END:   seen += 'E'; break;
+                            case CLAP_EVENT_PARAM_VALUE:         seen += 'V'; break;
+                            default:                             seen += '?'; break;
+                        }
+                    }
+
+                    seen += '|';
+                    break;
+            }
+        }
+
+        EXPECT_EQ (seen, c.expected) << c.steps;
+    }
 }
 
 TEST (ClapOutgoingChanges, ChangesFromTwoThreadsAtOnceAllArrive)
