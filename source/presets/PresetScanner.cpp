@@ -140,8 +140,12 @@ void PresetScanner::stop (std::unique_ptr<PresetScanner> scanner, int timeoutMil
 void PresetScanner::publish (const std::function<void (ScanOutbox&)>& change)
 {
     const juce::ScopedLock sl (outbox->lock);
+
+    // A scan stopped too late must not mix into the one that replaced it.
+    if (outbox->generation != job.generation)
+        return;
+
     change (*outbox);
-    outbox->generation = job.generation;
 
     if (outbox->updater != nullptr)
         outbox->updater->triggerAsyncUpdate();

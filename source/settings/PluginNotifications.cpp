@@ -239,6 +239,12 @@ void PluginNotifications::run()
 
     const auto bytes = cacheBytes (answer);
 
+    // An empty body, a portal's login page or a cut-off transfer would wipe a good cache.
+    const auto notice = SafeXmlReader::parse (bytes.getData(), bytes.getSize());
+
+    if (notice == nullptr || ! notice->getTagName().equalsIgnoreCase (notice::rootName()))
+        return;
+
     // Swapped in whole: other instances read the same cache at any time.
     replaceFileWithData (juce::File (settings.getNewsCacheFile()), bytes.getData(), bytes.getSize());
 

@@ -1,5 +1,6 @@
 #include "PresetFixture.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <unistd.h>
@@ -360,6 +361,62 @@ TEST_F (PresetScannerTest, ClosingNeverWaitsOnAScanThatCannotEnd)
     browser = std::make_unique<PresetBrowser>();
     scan();
     EXPECT_EQ (browser->getEntries().size(), 2u);
+}
+
+TEST_F (PresetScannerTest, AScanLeftBehindNeverMixesIntoTheNextOne)
+{
+    writePreset ("Keys/a.qzp");
+
+    // The first read of each scan waits on that scan's gate.
+    auto gates = std::make_shared<std::array<Gate, 2>>();
+    auto entered = std::make_shared<std::array<juce::WaitableEvent, 2>>();
+    auto oldReadDone = std::make_shared<juce::WaitableEvent>();
+    auto calls = std::make_shared<std::atomic<int>> (0);
+
+    browser->setScanHooks ({ {}, [gates, entered, oldReadDone, calls] (const juce::File& file)
+    {
+        const int call = calls->fetch_add (1);
+
+        if (call < 2)
+        {
+            (*entered)[(size_t) call].signal();
+            (*gates)[(size_t) call].wait();
+        }
+
+        auto info = readPresetMetadata (file);
+
+        if (call == 0)
+            oldReadDone->signal();
+
+        return info;
+    } });
+
+    browser->rescanPresets();
+    ASSERT_TRUE ((*entered)[0].wait (20000));
+
+    // Seen only by the new scan; the old one is stuck on its last file.
+    writePreset ("Keys/b.qzp");
+    browser->rescanPresets();
+    ASSERT_TRUE ((*entered)[1].wait (20000));
+
+    // The old scan finishes its last file and would publish it, marked complete.
+    (*gates)[0].open();
+    ASSERT_TRUE (oldReadDone->wait (20000));
+    juce::Thread::sleep (200);
+
+    {
+        auto& outbox = PresetBrowserProbe::outbox (*browser);
+        const juce::ScopedLock sl (outbox.lock);
+        EXPECT_TRUE (outbox.entries.empty());
+        EXPECT_FALSE (outbox.complete);
+    }
+
+    EXPECT_TRUE (browser->isScanInProgress());
+    (*gates)[1].open();
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+
+    EXPECT_EQ (describeEntries(), juce::StringArray ("Keys/a.qzp Keys/All Presets 0", "Keys/b.qzp Keys/All Presets 0"));
+    EXPECT_TRUE (browser->isScanComplete());
 }
 
 TEST_F (PresetScannerTest, DropDownStepsDuringAScanWaitForItsEnd)

@@ -304,6 +304,10 @@ TEST_F (PluginNotificationsTest, OnlyASuccessfulAnswerWithoutErrorReplacesTheCac
         { "one byte more, ended by closing", oversized (PluginNotifications::maximumAnswerBytes + 1, false), false },
         { "one byte more, trickled", trickled (oversized (PluginNotifications::maximumAnswerBytes + 1, false)), false },
         { "a megabyte", oversized (1024 * 1024, false), false },
+        { "an empty answer", answerWith (""), false },
+        { "a portal's login page", answerWith ("<!DOCTYPE html>\n<html><body><form action=\"/login\"></form></body></html>\n"), false },
+        { "a notice cut short", answerWith (noticeText ("7.0").substr (0, noticeText ("7.0").size() / 2)), false },
+        { "well-formed XML under another root", answerWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html/>\n"), false },
     };
 
     const auto before = cached (noticeText ("5.0", "update-unseen"));
