@@ -15,20 +15,6 @@ namespace tavric
 {
 namespace
 {
-    bool isPseudoBank (const juce::String& bank)
-    {
-        return bank == presetNames::allPresets || bank == presetNames::favorites;
-    }
-
-    bool isSamePath (const juce::File& a, const juce::File& b)
-    {
-        if (a == b)
-            return true;
-
-        const auto id = a.exists() ? a.getFileIdentifier() : 0;
-        return id != 0 && b.exists() && id == b.getFileIdentifier();
-    }
-
     // A preset file opened only when the zip writer comes to it, so that a
     // large export does not hold every file open at once.
     class PresetFileStream : public juce::InputStream
@@ -270,7 +256,7 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
 
 juce::String PresetBrowser::copyArchiveInto (const juce::File& source, const juce::File& destination)
 {
-    if (isSamePath (source, destination))
+    if (isSameOnDisk (source, destination))
         return {};
 
     if (source.getFullPathName().isEmpty() || ! platform::getFileStamp (source).isRegularFile)
@@ -320,7 +306,7 @@ juce::String PresetBrowser::installExportedArchive (const juce::File& temporaryA
 
     const auto error = copyArchiveInto (temporaryArchive, destination);
 
-    if (! isSamePath (destination, temporaryArchive))
+    if (! isSameOnDisk (destination, temporaryArchive))
         temporaryArchive.deleteFile();
 
     return error;

@@ -12,26 +12,6 @@ namespace tavric
 {
 namespace
 {
-    bool isPseudoBank (const juce::String& bank)
-    {
-        return bank == presetNames::allPresets || bank == presetNames::favorites;
-    }
-
-    // The same file or folder on disk: the same path, or, where the file
-    // system ignores letter case, another spelling of it. Two names that
-    // differ in case are two files on a case-sensitive file system.
-    bool isSameOnDisk (const juce::File& a, const juce::File& b)
-    {
-        if (a == b)
-            return true;
-
-        if (! a.exists() || ! b.exists())
-            return false;
-
-        const auto id = a.getFileIdentifier();
-        return id != 0 && id == b.getFileIdentifier();
-    }
-
     juce::String randomHexName()
     {
         return juce::Uuid().toString();

@@ -11,11 +11,6 @@ namespace tavric
 {
 namespace
 {
-    bool isPseudoBank (const juce::String& bank)
-    {
-        return bank == presetNames::allPresets || bank == presetNames::favorites;
-    }
-
     bool meansNoCategory (const juce::String& category)
     {
         return category.isEmpty() || category == presetNames::allCategories;

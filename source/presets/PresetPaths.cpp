@@ -93,6 +93,18 @@ juce::File fileAtFullPath (const juce::String& path)
     return juce::File (path);
 }
 
+bool isSameOnDisk (const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+
+    if (! a.exists() || ! b.exists())
+        return false;
+
+    const auto id = a.getFileIdentifier();
+    return id != 0 && id == b.getFileIdentifier();
+}
+
 juce::String cleanFolderName (const juce::String& text)
 {
     const auto trimmed = text.trim();

@@ -36,6 +36,11 @@ namespace tavric
     // the folder above.
     juce::File fileAtFullPath (const juce::String& path);
 
+    // The same file or folder on disk: the same path, or, where the file
+    // system ignores letter case, another spelling of it. Two names that
+    // differ in case are two files on a case-sensitive file system.
+    bool isSameOnDisk (const juce::File& a, const juce::File& b);
+
     // The text trimmed, without the characters file names may not hold,
     // shortened to 128 characters and trimmed again; empty for an empty text
     // or "All Categories".

@@ -19,6 +19,12 @@ namespace tavric
         inline const char* const presetPattern = "*.qzp";
     }
 
+    // "All Presets" and "Favorites": rows of the bank list with no folder of their own.
+    inline bool isPseudoBank (const juce::String& bank)
+    {
+        return bank == presetNames::allPresets || bank == presetNames::favorites;
+    }
+
     bool hasPresetExtension (const juce::String& path);
 
     // Characters XML cannot carry (most control characters, U+FFFE, U+FFFF).
