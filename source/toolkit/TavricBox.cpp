@@ -395,27 +395,9 @@ void TavricBox::handleMenuResult (int itemId)
 }
 
 //==============================================================================
-juce::MouseEvent TavricBox::withModifiers (const juce::MouseEvent& e, juce::ModifierKeys mods) const
-{
-    return juce::MouseEvent (e.source, e.position, mods, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
-                             e.eventComponent, e.originalComponent, e.eventTime, e.mouseDownPosition, e.mouseDownTime,
-                             e.getNumberOfClicks(), e.mouseWasDraggedSinceMouseDown());
-}
-
 void TavricBox::mouseDown (const juce::MouseEvent& event)
 {
-    auto mods = event.mods;
-
-    if (swapMouseButtons)
-    {
-        const bool left = mods.isLeftButtonDown(), right = mods.isRightButtonDown();
-        int swapped = mods.getRawFlags() & ~(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::rightButtonModifier);
-
-        if (left)  swapped |= juce::ModifierKeys::rightButtonModifier;
-        if (right) swapped |= juce::ModifierKeys::leftButtonModifier;
-
-        mods = juce::ModifierKeys (swapped);
-    }
+    const auto mods = mouseDownModifiers (event, swapMouseButtons);
 
     if (mods.isRightButtonDown() || mods.isCtrlDown())
     {

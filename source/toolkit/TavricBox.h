@@ -97,7 +97,6 @@ namespace tavric
 
         void nudge (int direction);
         void fadeArrows (float opacity);
-        juce::MouseEvent withModifiers (const juce::MouseEvent&, juce::ModifierKeys) const;
 
         bool swapMouseButtons = false;
         bool lockable = false, locked = false;
