@@ -132,8 +132,7 @@ void TavricBox::selectIndex (int index)
     if (index < 0)
         return;
 
-    startTimer (recentInteractionTimer, 1000);
-    pendingIndex = index;
+    noteUserChoice (index);
 
     if (! isTimerRunning (cooldownTimer))
     {
@@ -471,10 +470,19 @@ void TavricBox::nudge (int direction)
     {
         if (isItemEnabled (i))
         {
+            noteUserChoice (i);
             setSelectedItemIndex (i);
             return;
         }
     }
+}
+
+void TavricBox::noteUserChoice (int index)
+{
+    // The change reaches the listeners later: until then a sync from the
+    // parameter would put the old value back.
+    startTimer (recentInteractionTimer, 1000);
+    pendingIndex = index;
 }
 
 void TavricBox::mouseMove (const juce::MouseEvent&)

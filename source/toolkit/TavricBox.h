@@ -96,6 +96,7 @@ namespace tavric
         class Arrow;
 
         void nudge (int direction);
+        void noteUserChoice (int index);
         void fadeArrows (float opacity);
 
         bool swapMouseButtons = false;
