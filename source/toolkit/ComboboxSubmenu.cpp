@@ -302,19 +302,6 @@ bool ComboboxSubmenu::containsPresets (const juce::File& folder, std::set<juce::
     return false;
 }
 
-void ComboboxSubmenu::addFolderSubmenus (juce::PopupMenu& target, const juce::File& folder)
-{
-    Level level;
-    scanFolder (level, folder);
-
-    for (auto& sub : level.folders)
-    {
-        juce::PopupMenu submenu;
-        fillLevel (submenu, sub);
-        target.addSubMenu (sub.name, submenu, true);
-    }
-}
-
 void ComboboxSubmenu::scanFolder (Level& level, const juce::File& folder)
 {
     for (auto& path : childPaths (folder, juce::File::findDirectories, "*"))

@@ -40,9 +40,6 @@ namespace tavric
         void selectNext();
         void selectPrevious();
         juce::String getItemText() const;
-        // Adds a submenu for each subfolder of the folder (with its own
-        // subfolders nested) to the menu.
-        void addFolderSubmenus (juce::PopupMenu& menu, const juce::File& folder);
 
         const juce::PopupMenu& getMenu() const noexcept { return menu; }
         const juce::StringArray& getItemPaths() const noexcept { return itemPaths; }

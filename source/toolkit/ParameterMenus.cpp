@@ -119,6 +119,32 @@ void showWidgetMenu (juce::PopupMenu menu, juce::Component& widget, juce::Compon
                         });
 }
 
+juce::ModifierKeys mouseDownModifiers (const juce::MouseEvent& event, bool swapMouseButtons)
+{
+    auto mods = event.mods;
+
+    if (! swapMouseButtons)
+        return mods;
+
+    const int buttons = juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::rightButtonModifier;
+    int swapped = mods.getRawFlags() & ~buttons;
+
+    if (mods.isLeftButtonDown())
+        swapped |= juce::ModifierKeys::rightButtonModifier;
+
+    if (mods.isRightButtonDown())
+        swapped |= juce::ModifierKeys::leftButtonModifier;
+
+    return juce::ModifierKeys (swapped);
+}
+
+juce::MouseEvent withModifiers (const juce::MouseEvent& e, juce::ModifierKeys mods)
+{
+    return juce::MouseEvent (e.source, e.position, mods, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
+                             e.eventComponent, e.originalComponent, e.eventTime, e.mouseDownPosition, e.mouseDownTime,
+                             e.getNumberOfClicks(), e.mouseWasDraggedSinceMouseDown());
+}
+
 bool ParameterMenu::applyOwnChoice (Choice choice, const std::function<void (bool)>& setLocked,
                                     int& midiLearnState, bool& midiLearnRemoved)
 {

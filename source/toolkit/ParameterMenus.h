@@ -89,4 +89,11 @@ namespace tavric
     // while the widget exists.
     void showWidgetMenu (juce::PopupMenu menu, juce::Component& widget, juce::Component* target,
                          std::function<void (int itemId)> handler);
+
+    // A mouse-down's modifiers with the left and right buttons traded when
+    // the widget swaps them.
+    juce::ModifierKeys mouseDownModifiers (const juce::MouseEvent& event, bool swapMouseButtons);
+
+    // The event as it was, with other modifiers.
+    juce::MouseEvent withModifiers (const juce::MouseEvent& event, juce::ModifierKeys mods);
 }

@@ -132,8 +132,7 @@ void TavricBox::selectIndex (int index)
     if (index < 0)
         return;
 
-    startTimer (recentInteractionTimer, 1000);
-    pendingIndex = index;
+    noteUserChoice (index);
 
     if (! isTimerRunning (cooldownTimer))
     {
@@ -395,27 +394,9 @@ void TavricBox::handleMenuResult (int itemId)
 }
 
 //==============================================================================
-juce::MouseEvent TavricBox::withModifiers (const juce::MouseEvent& e, juce::ModifierKeys mods) const
-{
-    return juce::MouseEvent (e.source, e.position, mods, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
-                             e.eventComponent, e.originalComponent, e.eventTime, e.mouseDownPosition, e.mouseDownTime,
-                             e.getNumberOfClicks(), e.mouseWasDraggedSinceMouseDown());
-}
-
 void TavricBox::mouseDown (const juce::MouseEvent& event)
 {
-    auto mods = event.mods;
-
-    if (swapMouseButtons)
-    {
-        const bool left = mods.isLeftButtonDown(), right = mods.isRightButtonDown();
-        int swapped = mods.getRawFlags() & ~(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::rightButtonModifier);
-
-        if (left)  swapped |= juce::ModifierKeys::rightButtonModifier;
-        if (right) swapped |= juce::ModifierKeys::leftButtonModifier;
-
-        mods = juce::ModifierKeys (swapped);
-    }
+    const auto mods = mouseDownModifiers (event, swapMouseButtons);
 
     if (mods.isRightButtonDown() || mods.isCtrlDown())
     {
@@ -489,10 +470,19 @@ void TavricBox::nudge (int direction)
     {
         if (isItemEnabled (i))
         {
+            noteUserChoice (i);
             setSelectedItemIndex (i);
             return;
         }
     }
+}
+
+void TavricBox::noteUserChoice (int index)
+{
+    // The change reaches the listeners later: until then a sync from the
+    // parameter would put the old value back.
+    startTimer (recentInteractionTimer, 1000);
+    pendingIndex = index;
 }
 
 void TavricBox::mouseMove (const juce::MouseEvent&)

@@ -96,8 +96,8 @@ namespace tavric
         class Arrow;
 
         void nudge (int direction);
+        void noteUserChoice (int index);
         void fadeArrows (float opacity);
-        juce::MouseEvent withModifiers (const juce::MouseEvent&, juce::ModifierKeys) const;
 
         bool swapMouseButtons = false;
         bool lockable = false, locked = false;

@@ -197,25 +197,6 @@ void TavricButton::handleMenuResult (int itemId)
 }
 
 //==============================================================================
-juce::ModifierKeys TavricButton::mouseDownModifiers (const juce::MouseEvent& event) const
-{
-    auto mods = event.mods;
-
-    if (! swapMouseButtons)
-        return mods;
-
-    const int buttons = juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::rightButtonModifier;
-    int swapped = mods.getRawFlags() & ~buttons;
-
-    if (mods.isLeftButtonDown())
-        swapped |= juce::ModifierKeys::rightButtonModifier;
-
-    if (mods.isRightButtonDown())
-        swapped |= juce::ModifierKeys::leftButtonModifier;
-
-    return juce::ModifierKeys (swapped);
-}
-
 void TavricButton::writeParameter (float value)
 {
     if (parameter == nullptr)
@@ -228,7 +209,7 @@ void TavricButton::writeParameter (float value)
 
 void TavricButton::mouseDown (const juce::MouseEvent& event)
 {
-    const auto mods = mouseDownModifiers (event);
+    const auto mods = mouseDownModifiers (event, swapMouseButtons);
     pressedAsButton = ! (mods.isRightButtonDown() || mods.isCtrlDown());
 
     if (! pressedAsButton)

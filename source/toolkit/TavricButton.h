@@ -75,7 +75,6 @@ namespace tavric
         void resetMomentary();
         void writeParameter (float value);
         void sizeFromImage();
-        juce::ModifierKeys mouseDownModifiers (const juce::MouseEvent&) const;
 
         juce::ImageComponent lockIcon;
         juce::Image lockImage;

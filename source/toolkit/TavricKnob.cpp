@@ -732,32 +732,6 @@ juce::String TavricKnob::getTextFromValue (double value)
 }
 
 //==============================================================================
-juce::ModifierKeys TavricKnob::mouseDownModifiers (const juce::MouseEvent& event) const
-{
-    auto mods = event.mods;
-
-    if (! swapMouseButtons)
-        return mods;
-
-    const int buttons = juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::rightButtonModifier;
-    int swapped = mods.getRawFlags() & ~buttons;
-
-    if (mods.isLeftButtonDown())
-        swapped |= juce::ModifierKeys::rightButtonModifier;
-
-    if (mods.isRightButtonDown())
-        swapped |= juce::ModifierKeys::leftButtonModifier;
-
-    return juce::ModifierKeys (swapped);
-}
-
-juce::MouseEvent TavricKnob::withModifiers (const juce::MouseEvent& e, juce::ModifierKeys mods) const
-{
-    return juce::MouseEvent (e.source, e.position, mods, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
-                             e.eventComponent, e.originalComponent, e.eventTime, e.mouseDownPosition, e.mouseDownTime,
-                             e.getNumberOfClicks(), e.mouseWasDraggedSinceMouseDown());
-}
-
 bool TavricKnob::captionEditorOpen() const
 {
     return captionLabel.isBeingEdited();
@@ -782,7 +756,7 @@ void TavricKnob::mouseDown (const juce::MouseEvent& event)
 {
     dragging = true;
 
-    const auto mods = mouseDownModifiers (event);
+    const auto mods = mouseDownModifiers (event, swapMouseButtons);
     const auto e = withModifiers (event.eventComponent == this ? event : event.getEventRelativeTo (this), mods);
 
     if (mods.isAltDown())

@@ -213,8 +213,6 @@ namespace tavric
         void returnToDefault();
         void hideEditBubbleSoon (int milliseconds);
         void addPopup (juce::Component& popup);
-        juce::MouseEvent withModifiers (const juce::MouseEvent&, juce::ModifierKeys) const;
-        juce::ModifierKeys mouseDownModifiers (const juce::MouseEvent&) const;
         bool captionEditorOpen() const;
 
         bool editable = false;

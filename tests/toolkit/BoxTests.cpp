@@ -249,6 +249,28 @@ TEST_F (BoxTest, FollowsItsParameterUnlessTheUserIsBusy)
     EXPECT_EQ (counter.changes, 1); // the sync itself tells nobody
 }
 
+TEST_F (BoxTest, AWheelStepSurvivesASyncBeforeItsNotification)
+{
+    auto& oversampling = host.add (makeChoice ("Oversampling", { "OFF", "2X", "4X", "8X", "16X" }));
+    fill();
+    box.setParameter (&oversampling);
+
+    oversampling.setValueNotifyingHost (0.5f); // index 2
+    box.syncFromParameter();
+    ASSERT_EQ (box.getSelectedItemIndex(), 2);
+
+    // One step down; the parameter has not heard of it yet.
+    box.mouseWheelMove (mouseEventAt (box, Mods()), wheel (-0.3f));
+    ASSERT_EQ (box.getSelectedItemIndex(), 3);
+    EXPECT_EQ (counter.changes, 0);
+
+    box.syncFromParameter();
+    EXPECT_EQ (box.getSelectedItemIndex(), 3);
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return counter.changes == 1; }));
+    EXPECT_EQ (box.getSelectedItemIndex(), 3);
+}
+
 TEST_F (BoxTest, PicturesFollowTheSelection)
 {
     fill();

@@ -142,7 +142,6 @@ namespace kelvane::fastmath
 
     // The scalar forms: lane 0 of the four-lane arithmetic.
     inline float tanh (float x) noexcept      { return tanh<4> (splat<4> (x))[0]; }
-    inline float exp (float x) noexcept       { return exp<4> (splat<4> (x))[0]; }
     inline float sinTurns (float t) noexcept  { return sinTurns<4> (splat<4> (t))[0]; }
 
     // In place over a buffer, four at a time.
