@@ -21,12 +21,6 @@ namespace
         int changes = 0;
     };
 
-    struct MessageLog : juce::ActionListener
-    {
-        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
-        juce::StringArray messages;
-    };
-
     class BoxTest : public ::testing::Test
     {
     protected:

@@ -41,12 +41,6 @@ namespace
         int clicks = 0;
     };
 
-    struct MessageLog : juce::ActionListener
-    {
-        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
-        juce::StringArray messages;
-    };
-
     class ButtonTest : public ::testing::Test
     {
     protected:

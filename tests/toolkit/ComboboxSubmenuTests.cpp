@@ -34,7 +34,7 @@ namespace
         return parts.joinIntoString (" ");
     }
 
-    struct ChangeCounter : juce::ChangeListener
+    struct BroadcastCounter : juce::ChangeListener
     {
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
         int changes = 0;
@@ -75,7 +75,7 @@ namespace
 
         const juce::File root = homeFolder().getChildFile ("presets-under-test");
         ComboboxSubmenu dropDown;
-        ChangeCounter counter;
+        BroadcastCounter counter;
         juce::StringArray revealed;
     };
 }

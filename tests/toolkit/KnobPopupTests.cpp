@@ -15,7 +15,6 @@ using namespace kelvane::testing;
 namespace
 {
     using Mods = juce::ModifierKeys;
-    const juce::Point<float> centre { 35.0f, 35.0f };
 
     class KnobPopupTest : public ::testing::Test
     {
@@ -34,8 +33,8 @@ namespace
 
         void click()
         {
-            knob.mouseDown (mouseEventAt (knob, centre));
-            knob.mouseUp (mouseEventAt (knob, centre, Mods()));
+            knob.mouseDown (mouseEventAt (knob, knobCentre));
+            knob.mouseUp (mouseEventAt (knob, knobCentre, Mods()));
         }
 
         ParameterHost host;
@@ -80,24 +79,24 @@ TEST_F (KnobPopupTest, ValueBubbleFadesInOnPressAndGoesAfterRelease)
 {
     knob.setValuePopupStyle (ValuePopupStyle::valueBubble);
 
-    knob.mouseDown (mouseEventAt (knob, centre));
+    knob.mouseDown (mouseEventAt (knob, knobCentre));
     auto* bubble = knob.findValueBubble();
     ASSERT_NE (bubble, nullptr);
     EXPECT_TRUE (bubble->isVisible());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return bubble->getAlpha() >= 0.94f; }));
 
     // Already shown: a further press changes the text, not the fade.
-    knob.mouseDown (mouseEventAt (knob, centre));
+    knob.mouseDown (mouseEventAt (knob, knobCentre));
     EXPECT_GE (bubble->getAlpha(), 0.94f);
 
-    knob.mouseUp (mouseEventAt (knob, centre, Mods()));
+    knob.mouseUp (mouseEventAt (knob, knobCentre, Mods()));
     EXPECT_TRUE (bubble->isVisible()); // it stays for a while (500 ms)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! bubble->isVisible(); }));
 
     // And comes back on the next press.
-    knob.mouseDown (mouseEventAt (knob, centre));
+    knob.mouseDown (mouseEventAt (knob, knobCentre));
     EXPECT_TRUE (bubble->isVisible());
-    knob.mouseUp (mouseEventAt (knob, centre, Mods()));
+    knob.mouseUp (mouseEventAt (knob, knobCentre, Mods()));
 }
 
 TEST_F (KnobPopupTest, HoverBubbleShowsOnEnterAndGoesOnExit)
@@ -105,12 +104,12 @@ TEST_F (KnobPopupTest, HoverBubbleShowsOnEnterAndGoesOnExit)
     knob.setValuePopupStyle (ValuePopupStyle::valueBubble);
     knob.bubbleOnHover = true;
 
-    knob.mouseEnter (mouseEventAt (knob, centre, Mods()));
+    knob.mouseEnter (mouseEventAt (knob, knobCentre, Mods()));
     auto* bubble = knob.findValueBubble();
     ASSERT_NE (bubble, nullptr);
     EXPECT_TRUE (bubble->isVisible());
 
-    knob.mouseExit (mouseEventAt (knob, centre, Mods()));
+    knob.mouseExit (mouseEventAt (knob, knobCentre, Mods()));
     EXPECT_FALSE (bubble->isVisible());
 }
 
@@ -118,7 +117,7 @@ TEST_F (KnobPopupTest, PopupDisplayShowsTheValueAndIsDeletedLater)
 {
     knob.setValuePopupStyle (ValuePopupStyle::popupDisplay);
 
-    knob.mouseDown (mouseEventAt (knob, centre));
+    knob.mouseDown (mouseEventAt (knob, knobCentre));
     auto* display = knob.findPopupDisplay();
     ASSERT_NE (display, nullptr);
     EXPECT_EQ (display->getParentComponent(), &parent);
@@ -126,10 +125,10 @@ TEST_F (KnobPopupTest, PopupDisplayShowsTheValueAndIsDeletedLater)
     EXPECT_EQ (display->getText(), "30%");
     EXPECT_NEAR (display->getAlpha(), 0.95f, 0.01f);
 
-    knob.mouseDrag (mouseEventAt (knob, centre.translated (25.0f, 0.0f), Mods::leftButtonModifier, 1, true));
+    knob.mouseDrag (mouseEventAt (knob, knobCentre.translated (25.0f, 0.0f), Mods::leftButtonModifier, 1, true));
     EXPECT_EQ (display->getText(), "40%");
 
-    knob.mouseUp (mouseEventAt (knob, centre, Mods()));
+    knob.mouseUp (mouseEventAt (knob, knobCentre, Mods()));
     EXPECT_NE (knob.findPopupDisplay(), nullptr);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return knob.findPopupDisplay() == nullptr; }));
 }
@@ -171,9 +170,9 @@ TEST_F (KnobPopupTest, EditBubbleEscapeClosesWithoutAChange)
 
     // A press on the knob closes it too.
     knob.editValue();
-    knob.mouseDown (mouseEventAt (knob, centre));
+    knob.mouseDown (mouseEventAt (knob, knobCentre));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! bubble->isVisible(); }));
-    knob.mouseUp (mouseEventAt (knob, centre, Mods()));
+    knob.mouseUp (mouseEventAt (knob, knobCentre, Mods()));
 }
 
 TEST_F (KnobPopupTest, WindowCallsThatCloseTheEditors)

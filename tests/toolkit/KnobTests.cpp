@@ -18,12 +18,6 @@ namespace
     using Mods = juce::ModifierKeys;
 
     // Collects action messages as they are delivered (asynchronously).
-    struct MessageLog : juce::ActionListener
-    {
-        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
-        juce::StringArray messages;
-    };
-
     class KnobTest : public ::testing::Test
     {
     protected:
@@ -75,7 +69,6 @@ namespace
         TavricKnob knob;
     };
 
-    const juce::Point<float> centre { 35.0f, 35.0f };
 }
 
 TEST_F (KnobTest, WithoutParameterTheKnobStillWorks)
@@ -93,7 +86,7 @@ TEST_F (KnobTest, WithoutParameterTheKnobStillWorks)
     knob.setValue (0.123456);
     EXPECT_NEAR (knob.getValue(), 0.123, 1e-9);
 
-    knob.mouseDoubleClick (mouseEventAt (knob, centre, Mods::leftButtonModifier, 2));
+    knob.mouseDoubleClick (mouseEventAt (knob, knobCentre, Mods::leftButtonModifier, 2));
     EXPECT_EQ (knob.getValue(), 0.5);
 
     knob.editValue(); // needs a parameter: nothing
@@ -149,7 +142,7 @@ TEST_F (KnobTest, AttachingTakesValueTextsDefaultAndLock)
     EXPECT_FLOAT_EQ ((float) knob.getValueForText ("40%"), 0.4f);
 
     // Alt-click goes back to the parameter's default.
-    press (centre, Mods (Mods::leftButtonModifier | Mods::altModifier));
+    press (knobCentre, Mods (Mods::leftButtonModifier | Mods::altModifier));
     EXPECT_FLOAT_EQ ((float) knob.getValue(), 0.5f);
     EXPECT_FLOAT_EQ (mix.getValue(), 0.5f);
     EXPECT_TRUE (log->valuesOnlyInsideGestures());
@@ -161,14 +154,14 @@ TEST_F (KnobTest, DraggingTwentyFivePixelsMovesATenth)
     auto& mix = host.add (makePercent ("Mix", 0.5f));
     attach (mix);
 
-    press (centre);
-    dragTo (centre.translated (25.0f, 0.0f));
+    press (knobCentre);
+    dragTo (knobCentre.translated (25.0f, 0.0f));
     EXPECT_NEAR (knob.getValue(), 0.6, 1e-6);
 
-    dragTo (centre.translated (25.0f, -25.0f)); // up counts as much as right
+    dragTo (knobCentre.translated (25.0f, -25.0f)); // up counts as much as right
     EXPECT_NEAR (knob.getValue(), 0.7, 1e-6);
     EXPECT_TRUE (knob.dragging);
-    release (centre.translated (25.0f, -25.0f));
+    release (knobCentre.translated (25.0f, -25.0f));
     EXPECT_FALSE (knob.dragging);
 
     EXPECT_NEAR (mix.getValue(), 0.7f, 1e-6f);
@@ -180,9 +173,9 @@ TEST_F (KnobTest, CtrlDragIsFiner)
 {
     attach (host.add (makePercent ("Mix", 0.5f)));
 
-    press (centre, Mods (Mods::leftButtonModifier | Mods::ctrlModifier));
-    dragTo (centre.translated (25.0f, 0.0f), Mods (Mods::leftButtonModifier | Mods::ctrlModifier));
-    release (centre.translated (25.0f, 0.0f));
+    press (knobCentre, Mods (Mods::leftButtonModifier | Mods::ctrlModifier));
+    dragTo (knobCentre.translated (25.0f, 0.0f), Mods (Mods::leftButtonModifier | Mods::ctrlModifier));
+    release (knobCentre.translated (25.0f, 0.0f));
 
     EXPECT_GT (knob.getValue(), 0.5);
     EXPECT_LT (knob.getValue(), 0.6 - 1e-3);
@@ -196,11 +189,11 @@ TEST_F (KnobTest, DoubleClickRecordsExactlyOneGesture)
     attach (mix);
 
     // What the mouse sends for a double-click.
-    press (centre);
-    release (centre);
-    press (centre, Mods::leftButtonModifier, 2);
-    release (centre, 2);
-    knob.mouseDoubleClick (mouseEventAt (knob, centre, Mods::leftButtonModifier, 2));
+    press (knobCentre);
+    release (knobCentre);
+    press (knobCentre, Mods::leftButtonModifier, 2);
+    release (knobCentre, 2);
+    knob.mouseDoubleClick (mouseEventAt (knob, knobCentre, Mods::leftButtonModifier, 2));
 
     EXPECT_FLOAT_EQ (mix.getValue(), 0.5f);
     EXPECT_EQ (log->values(), 1);
@@ -338,11 +331,11 @@ TEST_F (KnobTest, SyncLeavesADragAlone)
     EXPECT_FLOAT_EQ ((float) knob.getValue(), 0.9f);
     EXPECT_EQ (knob.captionLabel.getText(), "90%");
 
-    press (centre);
+    press (knobCentre);
     mix.setValue (0.1f);
     knob.syncFromParameter();
     EXPECT_FLOAT_EQ ((float) knob.getValue(), 0.9f);
-    release (centre);
+    release (knobCentre);
 
     knob.syncFromParameter();
     EXPECT_FLOAT_EQ ((float) knob.getValue(), 0.1f);
@@ -410,11 +403,11 @@ TEST_F (KnobTest, PlainStyleOffersNeitherLockNorEditValue)
     EXPECT_FALSE (knob.isEditable());
 
     // So a right-click reaches the slider: it starts a drag, and no menu is built.
-    press (centre, Mods::rightButtonModifier);
+    press (knobCentre, Mods::rightButtonModifier);
     EXPECT_EQ (knob.getContextMenu().getNumItems(), 0);
     ASSERT_FALSE (log->events.empty());
     EXPECT_EQ (log->events.front().kind, HostLog::Kind::begin);
-    release (centre);
+    release (knobCentre);
 }
 
 //==============================================================================
@@ -592,8 +585,8 @@ TEST_F (KnobTest, AKnobOfferingNothingOpensNoMenu)
     knob.setEditable (false);
     knob.setRandomLockable (false);
 
-    press (centre, Mods::rightButtonModifier);
-    release (centre);
+    press (knobCentre, Mods::rightButtonModifier);
+    release (knobCentre);
     EXPECT_EQ (knob.getContextMenu().getNumItems(), 0);
 }
 
@@ -707,10 +700,10 @@ TEST_F (KnobTest, CaptionStyleShowsTheNameWhenIdle)
     EXPECT_EQ (knob.captionLabel.getText(), "Mix");
 
     // Dragging shows the value; idle again, the timer brings the name back.
-    press (centre);
-    dragTo (centre.translated (25.0f, 0.0f));
+    press (knobCentre);
+    dragTo (knobCentre.translated (25.0f, 0.0f));
     EXPECT_EQ (knob.captionLabel.getText(), "60%");
-    release (centre.translated (25.0f, 0.0f));
+    release (knobCentre.translated (25.0f, 0.0f));
 
     knob.startTimer (0, 10);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return knob.captionLabel.getText() == "Mix"; }));

@@ -12,6 +12,16 @@
 
 namespace kelvane::testing
 {
+    // The messages a widget broadcasts, in order.
+    struct MessageLog : juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    };
+
+    // The middle of a knob laid out at 70 x 70.
+    inline const juce::Point<float> knobCentre { 35.0f, 35.0f };
+
     // A processor that only holds parameters, as the plug-in's does.
     class ParameterHost : public juce::AudioProcessor
     {

@@ -173,12 +173,6 @@ TEST_F (WindowTest, TextsDrawInOpenSansOnScreenToo)
 //==============================================================================
 namespace
 {
-    struct MessageLog : juce::ActionListener
-    {
-        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
-        juce::StringArray messages;
-    };
-
     // The menu windows open inside the panel (the knob's parent), newest last.
     juce::Component* newestMenuWindow (juce::Component& panel, int childrenBefore)
     {
