@@ -11,7 +11,7 @@ namespace tavric
 {
 namespace
 {
-    bool isSpace (char c)  { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    bool isXmlSpace (char c)  { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
     // JUCE's name characters below 0x80. Above that JUCE asks iswalnum, whose
     // answer depends on the host's locale, so such names are refused.
@@ -99,7 +99,7 @@ namespace
         {
             skipSpaces();
 
-            if (startsWith (p, end, "<?xml") && end - p > 5 && isSpace (p[5]))
+            if (startsWith (p, end, "<?xml") && end - p > 5 && isXmlSpace (p[5]))
             {
                 p += 5;
 
@@ -124,7 +124,7 @@ namespace
 
         void skipSpaces()
         {
-            while (p < end && isSpace (*p))
+            while (p < end && isXmlSpace (*p))
                 ++p;
         }
 
