@@ -9,13 +9,16 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${KELVANE_JOBS:-$(nproc)}"
 fuzz_seconds="${KELVANE_FUZZ_SECONDS:-20}"
+# Many tests spend most of their time waiting on timers and other threads, so
+# twice as many run at once as there are cores.
+test_jobs=$((jobs * 2))
 
 "$root/tools/setup.sh"
 
 echo "== Release build and tests"
 cmake -S "$root" -B "$root/build-tests" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build-tests" -j "$jobs"
-ctest --test-dir "$root/build-tests" -j "$jobs" --output-on-failure
+ctest --test-dir "$root/build-tests" -j "$test_jobs" --output-on-failure
 
 echo "== Windows x64 modules, cross-built, and their tests under Wine"
 # Compared with the Linux modules just built and tested.
@@ -35,7 +38,7 @@ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDe
       -DKELVANE_BUILD_FUZZERS=ON
 cmake --build "$root/build-sanitize" --target kelvane_unit_tests kelvane_fuzzers -j "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir "$root/build-sanitize" -L unit -j "$jobs" --output-on-failure
+    ctest --test-dir "$root/build-sanitize" -L unit -j "$test_jobs" --output-on-failure
 
 echo "== Fuzzing each reader for ${fuzz_seconds} s"
 corpora="$(mktemp -d)"
