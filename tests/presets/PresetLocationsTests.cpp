@@ -9,12 +9,12 @@ using namespace kelvane::testing;
 
 namespace
 {
-    const juce::String root = "/data/Presets/Kelvane";
+    const juce::String libraryRoot = "/data/Presets/Kelvane";
 
     PresetLocations oneRoot()
     {
         PresetLocations locations;
-        locations.setDefault (root);
+        locations.setDefault (libraryRoot);
         return locations;
     }
 
@@ -44,14 +44,14 @@ TEST (PresetLocations, KeysOfFilesAndFoldersAtEveryDepth)
     const auto locations = oneRoot();
 
     const struct { juce::String path, key; } cases[] = {
-        { root + "/Init.qzp",                     root + "/Init.qzp" },   // directly in the root: the full path
-        { root + "/Keys/Soft.qzp",                "Keys/Soft.qzp" },
-        { root + "/Bank/Pads/Soft.qzp",           "Bank/Pads/Soft.qzp" },
-        { root + "/Bank/Pads/Deep/Low/Soft.qzp",  "Bank/Pads/Deep/Low/Soft.qzp" },
-        { root + "/Bank",                         root + "/Bank" },       // a bank folder: its full path
-        { root + "/Bank/Pads",                    "Bank/Pads" },
-        { "/elsewhere/Soft.qzp",                  "/elsewhere/Soft.qzp" },
-        { root + "2/Keys/Soft.qzp",               root + "2/Keys/Soft.qzp" },
+        { libraryRoot + "/Init.qzp",                     libraryRoot + "/Init.qzp" },   // directly in the root: the full path
+        { libraryRoot + "/Keys/Soft.qzp",                "Keys/Soft.qzp" },
+        { libraryRoot + "/Bank/Pads/Soft.qzp",           "Bank/Pads/Soft.qzp" },
+        { libraryRoot + "/Bank/Pads/Deep/Low/Soft.qzp",  "Bank/Pads/Deep/Low/Soft.qzp" },
+        { libraryRoot + "/Bank",                         libraryRoot + "/Bank" },       // a bank folder: its full path
+        { libraryRoot + "/Bank/Pads",                    "Bank/Pads" },
+        { "/elsewhere/Soft.qzp",                         "/elsewhere/Soft.qzp" },
+        { libraryRoot + "2/Keys/Soft.qzp",               libraryRoot + "2/Keys/Soft.qzp" },
     };
 
     for (const auto& c : cases)
@@ -62,13 +62,13 @@ TEST (PresetLocations, TheRootHoldsItselfButNotASiblingWithALongerName)
 {
     const auto locations = oneRoot();
 
-    EXPECT_EQ (locations.findLocationIndex (root), 0);
-    EXPECT_EQ (locations.findLocationIndex (root + "/"), 0);
-    EXPECT_EQ (locations.findLocationIndex (root + "/Keys/a.qzp"), 0);
-    EXPECT_EQ (locations.findLocationIndex (root + "\\Keys\\a.qzp"), 0);
-    EXPECT_EQ (locations.findLocationIndex (root + "2/a.qzp"), -1);
+    EXPECT_EQ (locations.findLocationIndex (libraryRoot), 0);
+    EXPECT_EQ (locations.findLocationIndex (libraryRoot + "/"), 0);
+    EXPECT_EQ (locations.findLocationIndex (libraryRoot + "/Keys/a.qzp"), 0);
+    EXPECT_EQ (locations.findLocationIndex (libraryRoot + "\\Keys\\a.qzp"), 0);
+    EXPECT_EQ (locations.findLocationIndex (libraryRoot + "2/a.qzp"), -1);
     EXPECT_EQ (locations.findLocationIndex ("/data/Presets/a.qzp"), -1);
-    EXPECT_EQ (locations.getRelativePath (root + "\\Keys\\a.qzp"), "Keys/a.qzp");
+    EXPECT_EQ (locations.getRelativePath (libraryRoot + "\\Keys\\a.qzp"), "Keys/a.qzp");
 }
 
 TEST (PresetLocations, ClassifiesPresetsByTheirFirstTwoFolders)
@@ -84,7 +84,7 @@ TEST (PresetLocations, ClassifiesPresetsByTheirFirstTwoFolders)
 
     for (const auto& c : cases)
     {
-        const auto entry = classified (locations, root + "/" + c.relative);
+        const auto entry = classified (locations, libraryRoot + "/" + c.relative);
         EXPECT_EQ (entry.bank, c.bank) << c.relative;
         EXPECT_EQ (entry.category, c.category) << c.relative;
         EXPECT_TRUE (entry.editable);
@@ -100,8 +100,8 @@ TEST (PresetLocations, FolderRecordsForBanksAndCategoriesOnly)
 {
     const auto locations = oneRoot();
 
-    const auto list = locations.buildFolderList ({ root, root + "/A", root + "/A/B", root + "/A/B/C",
-                                                   root + "/A/D/E", "/elsewhere/F" });
+    const auto list = locations.buildFolderList ({ libraryRoot, libraryRoot + "/A", libraryRoot + "/A/B", libraryRoot + "/A/B/C",
+                                                   libraryRoot + "/A/D/E", "/elsewhere/F" });
     ASSERT_EQ (list.size(), 3u);
 
     EXPECT_EQ (list[0].bank, "A");
@@ -111,34 +111,34 @@ TEST (PresetLocations, FolderRecordsForBanksAndCategoriesOnly)
     EXPECT_EQ (list[1].bank, "A");
     EXPECT_TRUE (list[1].hasCategory);
     EXPECT_EQ (list[1].category, "B");
-    EXPECT_EQ (list[1].path, root + "/A/B");
+    EXPECT_EQ (list[1].path, libraryRoot + "/A/B");
 
     // A/B/C adds nothing after A/B; A/D/E stands for the category D it was first seen in.
     EXPECT_EQ (list[2].category, "D");
-    EXPECT_EQ (list[2].path, root + "/A/D/E");
+    EXPECT_EQ (list[2].path, libraryRoot + "/A/D/E");
 }
 
 TEST (PresetLocations, SeveralRootsNameTheirKeysAndKeepReadOnlyBanks)
 {
     PresetLocations locations;
-    locations.setDefault (root);
+    locations.setDefault (libraryRoot);
     locations.add ({ "/data/Vendor", "Vendor Bank", "", true, false });
-    locations.add ({ root + "/Deep", "", "Deep Label", false, true });
+    locations.add ({ libraryRoot + "/Deep", "", "Deep Label", false, true });
 
     // The longest root that holds the path wins.
-    EXPECT_EQ (locations.findLocationIndex (root + "/Deep/x.qzp"), 2);
-    EXPECT_EQ (locations.findLocationIndex (root + "/Keys/x.qzp"), 0);
+    EXPECT_EQ (locations.findLocationIndex (libraryRoot + "/Deep/x.qzp"), 2);
+    EXPECT_EQ (locations.findLocationIndex (libraryRoot + "/Keys/x.qzp"), 0);
 
     EXPECT_EQ (locations.getPresetKey ("/data/Vendor/Pads/x.qzp"), "Vendor Bank/Pads/x.qzp");
-    EXPECT_EQ (locations.getPresetKey (root + "/Keys/x.qzp"), "Kelvane/Keys/x.qzp");
-    EXPECT_EQ (locations.getPresetKey (root + "/Deep/x.qzp"), root + "/Deep/x.qzp");
+    EXPECT_EQ (locations.getPresetKey (libraryRoot + "/Keys/x.qzp"), "Kelvane/Keys/x.qzp");
+    EXPECT_EQ (locations.getPresetKey (libraryRoot + "/Deep/x.qzp"), libraryRoot + "/Deep/x.qzp");
 
     const auto vendor = classified (locations, "/data/Vendor/Pads/x.qzp");
     EXPECT_EQ (vendor.bank, "Vendor Bank");
     EXPECT_EQ (vendor.category, "Pads");
     EXPECT_FALSE (vendor.editable);
 
-    EXPECT_EQ (classified (locations, root + "/Deep/x.qzp").bank, "Deep Label");
+    EXPECT_EQ (classified (locations, libraryRoot + "/Deep/x.qzp").bank, "Deep Label");
 
     PresetFolder folder;
     folder.path = "/data/Vendor/Pads";
@@ -149,8 +149,8 @@ TEST (PresetLocations, SeveralRootsNameTheirKeysAndKeepReadOnlyBanks)
 
     EXPECT_EQ (locations.getDefaultLocationIndex(), 0);
     EXPECT_EQ (locations.getLocationsSignature(),
-               root + "||Factory|folders|editable;/data/Vendor|Vendor Bank||bank|readonly;"
-                    + root + "/Deep||Deep Label|folders|editable");
+               libraryRoot + "||Factory|folders|editable;/data/Vendor|Vendor Bank||bank|readonly;"
+                    + libraryRoot + "/Deep||Deep Label|folders|editable");
 }
 
 TEST (PresetLocations, DefaultLocationPrefersEditableFolderRoots)
@@ -171,7 +171,7 @@ TEST (PresetLocations, TheProductsOneLocation)
     EXPECT_EQ (locations[0].label, "Factory");
     EXPECT_FALSE (locations[0].isBank);
     EXPECT_TRUE (locations[0].editable);
-    EXPECT_EQ (locations.getLocationsSignature(), root + "||Factory|folders|editable");
+    EXPECT_EQ (locations.getLocationsSignature(), libraryRoot + "||Factory|folders|editable");
 
     PresetLocations none;
     none.setDefault ({});
@@ -187,11 +187,11 @@ TEST (PresetLocations, ACopyClassifiesOnAnotherThreadWhileTheOriginalChanges)
     std::thread scanner ([&]
     {
         for (int i = 0; i < 2000; ++i)
-            banks.push_back (classified (copy, root + "/Keys/Soft/x.qzp").bank);
+            banks.push_back (classified (copy, libraryRoot + "/Keys/Soft/x.qzp").bank);
     });
 
     for (int i = 0; i < 2000; ++i)
-        locations.setDefault (i % 2 == 0 ? juce::String ("/other") : root);
+        locations.setDefault (i % 2 == 0 ? juce::String ("/other") : libraryRoot);
 
     scanner.join();
 

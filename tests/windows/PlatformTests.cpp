@@ -97,6 +97,8 @@ TEST (WindowsPlatform, OnlyHttpAndHttpsAddressesAreOpened)
         EXPECT_EQ (platform::isWebAddress (c.address), c.opened) << c.address;
 
         if (! c.opened)
+        {
             EXPECT_FALSE (platform::openWebAddress (c.address)) << c.address;
+        }
     }
 }
