@@ -50,6 +50,17 @@ namespace
             }
         }
 
+        // The box following a five-way oversampling choice, synced at index 2 (id 3).
+        TavricParameterChoice& oversamplingSyncedAtIndexTwo()
+        {
+            auto& oversampling = host.add (makeChoice ("Oversampling", { "OFF", "2X", "4X", "8X", "16X" }));
+            fill();
+            box.setParameter (&oversampling);
+            oversampling.setValueNotifyingHost (0.5f);
+            box.syncFromParameter();
+            return oversampling;
+        }
+
         void settle() { runMessageLoopUntil ([&] { return ! box.isTimerRunning (TavricBox::cooldownTimer)
                                                           && ! box.isTimerRunning (TavricBox::deferredSelectionTimer); }); }
 
@@ -222,12 +233,7 @@ TEST_F (BoxTest, ArrowZonesStep)
 
 TEST_F (BoxTest, FollowsItsParameterUnlessTheUserIsBusy)
 {
-    auto& oversampling = host.add (makeChoice ("Oversampling", { "OFF", "2X", "4X", "8X", "16X" }));
-    fill();
-    box.setParameter (&oversampling);
-
-    oversampling.setValueNotifyingHost (0.5f); // index 2
-    box.syncFromParameter();
+    auto& oversampling = oversamplingSyncedAtIndexTwo();
     EXPECT_EQ (box.getSelectedId(), 3);
     EXPECT_EQ (box.lastSyncedId, 3);
 
@@ -245,12 +251,7 @@ TEST_F (BoxTest, FollowsItsParameterUnlessTheUserIsBusy)
 
 TEST_F (BoxTest, AWheelStepSurvivesASyncBeforeItsNotification)
 {
-    auto& oversampling = host.add (makeChoice ("Oversampling", { "OFF", "2X", "4X", "8X", "16X" }));
-    fill();
-    box.setParameter (&oversampling);
-
-    oversampling.setValueNotifyingHost (0.5f); // index 2
-    box.syncFromParameter();
+    oversamplingSyncedAtIndexTwo();
     ASSERT_EQ (box.getSelectedItemIndex(), 2);
 
     // One step down; the parameter has not heard of it yet.
