@@ -349,9 +349,6 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
     if (zip->getNumEntries() == 0)
         return "Preset archive is empty or invalid";
 
-    if (zip->getNumEntries() > archiveLimits::maximumEntries)
-        return "Could not import preset";
-
     const bool existed = target.exists();
 
     if (existed && ! replace)

@@ -73,7 +73,7 @@ bool isImportablePresetEntry (const juce::ZipFile::ZipEntry& entry)
     return name.isNotEmpty() && hasPresetExtension (name);
 }
 
-PresetImportPlan planPresetImport (const juce::File& archive, const juce::File& root, int maximumEntries)
+PresetImportPlan planPresetImport (const juce::File& archive, const juce::File& root)
 {
     PresetImportPlan plan;
     const auto zip = openPresetArchive (archive);
@@ -87,12 +87,6 @@ PresetImportPlan planPresetImport (const juce::File& archive, const juce::File& 
     if (zip->getNumEntries() == 0)
     {
         plan.error = "Preset archive is empty or invalid";
-        return plan;
-    }
-
-    if (zip->getNumEntries() > maximumEntries)
-    {
-        plan.error = "Could not import preset";
         return plan;
     }
 

@@ -13,9 +13,6 @@ namespace tavric
         constexpr juce::int64 maximumEntryBytes = (juce::int64) 16 * 1024 * 1024;
         constexpr juce::int64 maximumTotalBytes = (juce::int64) 1024 * 1024 * 1024;
         constexpr juce::int64 maximumArchiveBytes = maximumTotalBytes;
-
-        // A gigabyte of tiny entries would still make millions of files.
-        constexpr int maximumEntries = 100000;
     }
 
     // The entry name with "/" separators, or empty when it is not valid UTF-8
@@ -43,7 +40,5 @@ namespace tavric
 
     // What the archive would become below the root: the bank it makes and its
     // folder (always a direct child of the root), or an error text.
-    // An archive of more than maximumEntries entries is refused.
-    PresetImportPlan planPresetImport (const juce::File& archive, const juce::File& root,
-                                       int maximumEntries = archiveLimits::maximumEntries);
+    PresetImportPlan planPresetImport (const juce::File& archive, const juce::File& root);
 }

@@ -355,30 +355,6 @@ TEST_F (PresetArchiveTest, PlansForArchivesOfEveryShape)
     EXPECT_EQ (planPresetImport (downloads().getChildFile ("text.zip"), presetsRoot()).error, "Preset archive is empty or invalid");
 }
 
-TEST_F (PresetArchiveTest, RefusesAnArchiveOfTooManyEntries)
-{
-    const auto archive = writeArchive ("Many.zip", zipOf ({ { "Keys/a.qzp", "" }, { "Keys/b.qzp", "" },
-                                                            { "Keys/", "" }, { "readme.txt", "" } }));
-
-    // Every entry counts, not only the presets: each can become a file.
-    const struct { int limit; const char* error; } cases[] = {
-        { 4, "" },
-        { 5, "" },
-        { 3, "Could not import preset" },
-        { 1, "Could not import preset" },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto plan = planPresetImport (archive, presetsRoot(), c.limit);
-        EXPECT_EQ (plan.error, c.error) << c.limit;
-        EXPECT_EQ (plan.isValid(), juce::String (c.error).isEmpty()) << c.limit;
-    }
-
-    EXPECT_EQ (archiveLimits::maximumEntries, 100000);
-    EXPECT_TRUE (planPresetImport (archive, presetsRoot()).isValid());
-}
-
 TEST_F (PresetArchiveTest, UnsafeEntryNames)
 {
     const struct { juce::String name; juce::String safe; } cases[] = {
