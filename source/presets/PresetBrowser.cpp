@@ -165,7 +165,7 @@ void PresetBrowser::updateListsAndStatus()
     rebuildBankRows();
 
     for (auto& row : bankRows)
-        if (row.name != presetNames::allPresets && row.name != presetNames::favorites)
+        if (! isPseudoBank (row.name))
             row.photo = getBankPhoto (row.name);
 
     rebuildCategoryAndPresetRows();
