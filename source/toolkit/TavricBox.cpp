@@ -188,7 +188,8 @@ void TavricBox::syncFromParameter()
 
     if (id != getSelectedId() || id != lastSyncedId)
     {
-        lastSyncedId = pendingIndex = id;
+        lastSyncedId = id;
+        pendingIndex = id - 1;
         setSelectedId (id, juce::dontSendNotification);
         updateItemImage();
         repaint();
@@ -461,6 +462,21 @@ void TavricBox::mouseWheelMove (const juce::MouseEvent& event, const juce::Mouse
     }
 
     updateItemImage();
+}
+
+bool TavricBox::keyPressed (const juce::KeyPress& key)
+{
+    // The arrow keys step as the wheel does, held against syncs like it.
+    const int direction = (key == juce::KeyPress::upKey || key == juce::KeyPress::leftKey) ? -1
+                        : (key == juce::KeyPress::downKey || key == juce::KeyPress::rightKey) ? 1
+                        : 0;
+
+    if (direction == 0)
+        return juce::ComboBox::keyPressed (key);
+
+    nudge (direction);
+    updateItemImage();
+    return true;
 }
 
 void TavricBox::nudge (int direction)

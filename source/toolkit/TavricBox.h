@@ -76,6 +76,7 @@ namespace tavric
         void mouseExit (const juce::MouseEvent&) override;
         void mouseDown (const juce::MouseEvent&) override;
         void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+        bool keyPressed (const juce::KeyPress&) override;
         void visibilityChanged() override;
         void lookAndFeelChanged() override;
         juce::MouseCursor getMouseCursor() override;

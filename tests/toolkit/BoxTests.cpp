@@ -266,6 +266,29 @@ TEST_F (BoxTest, AWheelStepSurvivesASyncBeforeItsNotification)
     EXPECT_EQ (box.getSelectedItemIndex(), 3);
 }
 
+TEST_F (BoxTest, AnArrowKeyStepSurvivesASyncBeforeItsNotification)
+{
+    oversamplingSyncedAtIndexTwo();
+
+    const struct { int key, index; } cases[] = {
+        { juce::KeyPress::downKey,  3 },
+        { juce::KeyPress::rightKey, 4 },
+        { juce::KeyPress::rightKey, 4 }, // the last item stays
+        { juce::KeyPress::upKey,    3 },
+        { juce::KeyPress::leftKey,  2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (box.keyPressed (juce::KeyPress (c.key)));
+        box.syncFromParameter(); // the parameter has not heard of the step yet
+        EXPECT_EQ (box.getSelectedItemIndex(), c.index) << c.key;
+    }
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return counter.changes >= 1; }));
+    EXPECT_EQ (box.getSelectedItemIndex(), 2);
+}
+
 TEST_F (BoxTest, PicturesFollowTheSelection)
 {
     fill();
