@@ -20,6 +20,9 @@ namespace kelvane::testing
     // called before JUCE starts.
     void prepareVirtualDisplay();
 
+    // The background paintings start from, and the colour of a layer switched off.
+    inline const juce::Colour transparent = juce::Colours::transparentBlack;
+
     //==============================================================================
     // Runs the message loop for about this long: timers, asynchronous calls and
     // messages are served.

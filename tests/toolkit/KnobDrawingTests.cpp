@@ -13,7 +13,6 @@ using namespace kelvane::testing;
 
 namespace
 {
-
     // A style that draws nothing at all; tests switch on the layer they look at.
     KnobStyle invisibleStyle()
     {
@@ -25,7 +24,7 @@ namespace
                               &style.capShadowColour, &style.capLightColour, &style.capMidColour, &style.capDarkColour,
                               &style.capRingColour, &style.capOutlineColour, &style.capGlossColour,
                               &style.pointerColour, &style.pointerShadowColour, &style.pointerCoreColour })
-            *colour = juce::Colours::transparentBlack;
+            *colour = transparent;
 
         return style;
     }
@@ -47,40 +46,40 @@ namespace
         k.endDotRadius = 0.02f;
         k.endDotDistance = 0.515f;
         k.endDotColour = f;
-        k.endDotShadowColour = juce::Colours::transparentBlack;
+        k.endDotShadowColour = transparent;
         k.bodyDiameter = 0.8f;
         k.bodyRingInset = 0.0f;
         k.bodyRingThickness = 0.0f;
-        k.bodyShadowColour = juce::Colours::transparentBlack;
+        k.bodyShadowColour = transparent;
         k.bodyLightColour = k.bodyMidColour = k.bodyDarkColour = f;
-        k.bodyRingColour = k.bodyRingHighlightColour = juce::Colours::transparentBlack;
+        k.bodyRingColour = k.bodyRingHighlightColour = transparent;
         k.bodyOutlineColour = f;
-        k.bodyGlossColour = juce::Colours::transparentBlack;
+        k.bodyGlossColour = transparent;
         k.showArc = false;
         k.arcInset = 0.08f;
         k.arcThickness = 0.04f;
         k.arcTrackColour = s;
         k.accentColour = f;
-        k.accentShadowColour = k.accentGlowColour = juce::Colours::transparentBlack;
+        k.accentShadowColour = k.accentGlowColour = transparent;
         k.capInset = 0.032f;
         k.capLightColour = k.capMidColour = k.capDarkColour = s;
-        k.capShadowColour = k.capRingColour = k.capOutlineColour = k.capGlossColour = juce::Colours::transparentBlack;
+        k.capShadowColour = k.capRingColour = k.capOutlineColour = k.capGlossColour = transparent;
         k.showValueText = true;
         k.valueTextInset = 0.1f;
         k.valueTextHeight = 0.15f;
         k.valueTextColour = f;
-        k.valueTextShadowColour = juce::Colours::transparentBlack;
+        k.valueTextShadowColour = transparent;
         k.pointerInnerRadius = 0.3f;
         k.pointerLength = 0.07f;
         k.pointerThickness = 0.056f;
         k.pointerTickGap = 0.31f;
         k.pointerColour = f;
-        k.pointerShadowColour = juce::Colours::transparentBlack;
+        k.pointerShadowColour = transparent;
         k.pointerCoreColour = f;
         k.showCentreDot = false;
         k.centreDotRadius = 0.0f;
-        k.centreDotColour = k.centreDotLightColour = k.centreDotDarkColour = juce::Colours::transparentBlack;
-        k.centreDotShadowColour = k.centreDotOutlineColour = juce::Colours::transparentBlack;
+        k.centreDotColour = k.centreDotLightColour = k.centreDotDarkColour = transparent;
+        k.centreDotShadowColour = k.centreDotOutlineColour = transparent;
         return k;
     }
 
@@ -112,7 +111,7 @@ TEST (KnobDrawing, AngleConventionForThePointer)
     {
         SCOPED_TRACE (c.proportion);
         const auto image = drawStyle (style, c.proportion);
-        const auto ink = inkBounds (image, juce::Colours::transparentBlack, 40);
+        const auto ink = inkBounds (image, transparent, 40);
 
         ASSERT_FALSE (ink.isEmpty());
         EXPECT_TRUE (c.region.contains (ink)) << ink.toString();
@@ -128,11 +127,11 @@ TEST (KnobDrawing, BodyRingArcCapAndCentreDotColours)
     KnobStyle style;
     style.bodyLightColour = style.bodyMidColour = style.bodyDarkColour = juce::Colour (0xff305080);
     style.bodyRingColour = juce::Colour (0xffc00000);
-    style.bodyRingHighlightColour = juce::Colours::transparentBlack;
-    style.bodyGlossColour = juce::Colours::transparentBlack;
+    style.bodyRingHighlightColour = transparent;
+    style.bodyGlossColour = transparent;
     style.accentColour = juce::Colour (0xff00c000);
     style.capLightColour = style.capMidColour = style.capDarkColour = juce::Colour (0xffe0e000);
-    style.capGlossColour = juce::Colours::transparentBlack;
+    style.capGlossColour = transparent;
     style.centreDotColour = juce::Colour (0xff0000ff);
     style.centreDotLightColour = style.centreDotDarkColour = juce::Colour (0xff0000ff);
 
@@ -145,7 +144,7 @@ TEST (KnobDrawing, BodyRingArcCapAndCentreDotColours)
     EXPECT_TRUE (pixelIs (image, 140, 100, juce::Colour (0xff00c000), 6));     // arc ring, in the accent
     EXPECT_TRUE (pixelIs (image, 100, 120, juce::Colour (0xffe0e000), 6));     // cap
     EXPECT_TRUE (pixelIs (image, 100, 100, juce::Colour (0xff0000ff), 6));     // centre dot
-    EXPECT_TRUE (pixelIs (image, 100, 190, juce::Colours::transparentBlack));                      // outside the body
+    EXPECT_TRUE (pixelIs (image, 100, 190, transparent));                      // outside the body
 }
 
 TEST (KnobDrawing, TicksAndEndDots)
@@ -154,10 +153,10 @@ TEST (KnobDrawing, TicksAndEndDots)
     style.showTicks = true;
     style.tickCount = 1;
     style.tickColour = juce::Colours::red;
-    style.tickShadowColour = juce::Colours::transparentBlack;
+    style.tickShadowColour = transparent;
 
     // A single tick sits at the middle of the range: straight up.
-    auto ink = inkBounds (drawStyle (style, 0.0f), juce::Colours::transparentBlack, 40);
+    auto ink = inkBounds (drawStyle (style, 0.0f), transparent, 40);
     ASSERT_FALSE (ink.isEmpty());
     EXPECT_NEAR (ink.getCentreX(), 50, 1);
     EXPECT_LT (ink.getBottom(), 10);
@@ -166,11 +165,11 @@ TEST (KnobDrawing, TicksAndEndDots)
     style = invisibleStyle();
     style.showEndDots = true;
     style.endDotColour = juce::Colours::red;
-    style.endDotShadowColour = juce::Colours::transparentBlack;
+    style.endDotShadowColour = transparent;
     const auto dots = drawStyle (style, 0.5f);
-    EXPECT_GT (countInk (dots, juce::Colours::transparentBlack, 40, { 0, 50, 50, 50 }), 3);
-    EXPECT_GT (countInk (dots, juce::Colours::transparentBlack, 40, { 50, 50, 50, 50 }), 3);
-    EXPECT_EQ (countInk (dots, juce::Colours::transparentBlack, 40, { 0, 0, 100, 50 }), 0);
+    EXPECT_GT (countInk (dots, transparent, 40, { 0, 50, 50, 50 }), 3);
+    EXPECT_GT (countInk (dots, transparent, 40, { 50, 50, 50, 50 }), 3);
+    EXPECT_EQ (countInk (dots, transparent, 40, { 0, 0, 100, 50 }), 0);
 }
 
 TEST (KnobDrawing, ArcAlongTheRange)
@@ -220,7 +219,7 @@ TEST (KnobDrawing, NothingInAnAreaWithoutSize)
                                          drawVectorKnob (g, { 5.0f, 5.0f, 0.0f, 10.0f }, 0.5f, style, true);
                                          drawVectorKnob (g, { 5.0f, 5.0f, 10.0f, 0.0f }, 0.5f, style, true);
                                      });
-    EXPECT_EQ (countInk (image, juce::Colours::transparentBlack, 0), 0);
+    EXPECT_EQ (countInk (image, transparent, 0), 0);
 }
 
 TEST (KnobDrawing, AccentStyle)

@@ -17,7 +17,6 @@ namespace
 {
     using Mods = juce::ModifierKeys;
 
-    // Collects action messages as they are delivered (asynchronously).
     class KnobTest : public ::testing::Test
     {
     protected:
@@ -68,7 +67,6 @@ namespace
         juce::Component parent;
         TavricKnob knob;
     };
-
 }
 
 TEST_F (KnobTest, WithoutParameterTheKnobStillWorks)

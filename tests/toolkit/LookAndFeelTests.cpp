@@ -16,7 +16,7 @@ namespace
     class LookAndFeelTest : public ::testing::Test
     {
     protected:
-        // One popup-menu item of the given size, drawn into a juce::Colours::transparentBlack image.
+        // One popup-menu item of the given size, drawn into a transparent image.
         juce::Image drawItem (int width, int height, bool highlighted, bool active, bool ticked = false,
                               bool subMenu = false, const juce::String& text = "INPUT",
                               const juce::Drawable* icon = nullptr)
@@ -148,10 +148,10 @@ TEST_F (LookAndFeelTest, MenuItemHighlightGeometry)
         EXPECT_TRUE (pixelIs (image, 10, 20, menuHighlight));
         EXPECT_TRUE (pixelIs (image, 144, 12, menuHighlight));
 
-        EXPECT_TRUE (pixelIs (image, 4, 12, juce::Colours::transparentBlack));
-        EXPECT_TRUE (pixelIs (image, 145, 12, juce::Colours::transparentBlack));
-        EXPECT_TRUE (pixelIs (image, 10, 2, juce::Colours::transparentBlack));
-        EXPECT_TRUE (pixelIs (image, 10, 21, juce::Colours::transparentBlack));
+        EXPECT_TRUE (pixelIs (image, 4, 12, transparent));
+        EXPECT_TRUE (pixelIs (image, 145, 12, transparent));
+        EXPECT_TRUE (pixelIs (image, 10, 2, transparent));
+        EXPECT_TRUE (pixelIs (image, 10, 21, transparent));
 
         // Rounded corners.
         EXPECT_LT (image.getPixelAt (5, 3).getAlpha(), 200);
@@ -163,7 +163,7 @@ TEST_F (LookAndFeelTest, MenuItemTextStartsRightOfTheTickSquare)
 {
     // r = (1, 1, 148, 22): the square is 22 wide, so the text box starts at 1 + 22 + 7.
     const auto image = drawItem (150, 24, false, true);
-    const auto ink = inkBounds (image, juce::Colours::transparentBlack, 60);
+    const auto ink = inkBounds (image, transparent, 60);
 
     ASSERT_FALSE (ink.isEmpty());
     EXPECT_GE (ink.getX(), 30);
@@ -198,14 +198,14 @@ TEST_F (LookAndFeelTest, TickDotOrIcon)
     const auto ticked = drawItem (150, 24, false, true, true, false, {});
     EXPECT_TRUE (pixelIs (ticked, 16, 10, menuText, 8));
     EXPECT_TRUE (pixelIs (ticked, 17, 11, menuText, 8));
-    EXPECT_TRUE (pixelIs (ticked, 12, 11, juce::Colours::transparentBlack));
-    EXPECT_TRUE (pixelIs (ticked, 22, 11, juce::Colours::transparentBlack));
-    EXPECT_TRUE (pixelIs (ticked, 17, 6, juce::Colours::transparentBlack));
+    EXPECT_TRUE (pixelIs (ticked, 12, 11, transparent));
+    EXPECT_TRUE (pixelIs (ticked, 22, 11, transparent));
+    EXPECT_TRUE (pixelIs (ticked, 17, 6, transparent));
 
     lookAndFeel.tickOffsetY = 4.0f;
     const auto lowered = drawItem (150, 24, false, true, true, false, {});
     EXPECT_TRUE (pixelIs (lowered, 17, 15, menuText, 8));
-    EXPECT_TRUE (pixelIs (lowered, 17, 9, juce::Colours::transparentBlack));
+    EXPECT_TRUE (pixelIs (lowered, 17, 9, transparent));
     lookAndFeel.tickOffsetY = 0.0f;
 
     // A ticked item with an icon shows the icon and no dot.
@@ -215,8 +215,8 @@ TEST_F (LookAndFeelTest, TickDotOrIcon)
 
     const auto withIcon = drawItem (150, 24, false, true, true, false, {}, &icon);
     EXPECT_TRUE (pixelIs (withIcon, 17, 11, juce::Colours::red));
-    EXPECT_EQ (countInk (withIcon, juce::Colours::transparentBlack, 24, { 0, 0, 150, 24 }),
-               countInk (withIcon, juce::Colours::transparentBlack, 24, { 9, 5, 14, 14 }));
+    EXPECT_EQ (countInk (withIcon, transparent, 24, { 0, 0, 150, 24 }),
+               countInk (withIcon, transparent, 24, { 9, 5, 14, 14 }));
 }
 
 TEST_F (LookAndFeelTest, SubmenuArrowAtTheRightEnd)
@@ -225,11 +225,11 @@ TEST_F (LookAndFeelTest, SubmenuArrowAtTheRightEnd)
     const auto withArrow = drawItem (150, 24, false, true, false, true, {});
     const juce::Rectangle<int> rightEnd (120, 0, 30, 24);
 
-    EXPECT_EQ (countInk (plain, juce::Colours::transparentBlack, 24, rightEnd), 0);
-    EXPECT_GT (countInk (withArrow, juce::Colours::transparentBlack, 24, rightEnd), 10);
+    EXPECT_EQ (countInk (plain, transparent, 24, rightEnd), 0);
+    EXPECT_GT (countInk (withArrow, transparent, 24, rightEnd), 10);
 
     // Pointing right, ending 5 pixels in from the item's inner edge.
-    const auto arrow = inkBounds (withArrow, juce::Colours::transparentBlack, 60);
+    const auto arrow = inkBounds (withArrow, transparent, 60);
     EXPECT_LE (arrow.getRight(), 145);
     EXPECT_NEAR (arrow.getCentreY(), 12, 1);
 }
@@ -246,9 +246,9 @@ TEST_F (LookAndFeelTest, SeparatorIsOneFaintRow)
     const auto line = menuText.withAlpha ((juce::uint8) 0x4c);
     EXPECT_TRUE (pixelIs (image, 5, 4, line, 6));
     EXPECT_TRUE (pixelIs (image, 144, 4, line, 6));
-    EXPECT_TRUE (pixelIs (image, 4, 4, juce::Colours::transparentBlack));
-    EXPECT_TRUE (pixelIs (image, 145, 4, juce::Colours::transparentBlack));
-    EXPECT_EQ (countInk (image, juce::Colours::transparentBlack, 2), 140);
+    EXPECT_TRUE (pixelIs (image, 4, 4, transparent));
+    EXPECT_TRUE (pixelIs (image, 145, 4, transparent));
+    EXPECT_EQ (countInk (image, transparent, 2), 140);
 }
 
 TEST_F (LookAndFeelTest, SectionHeaderInBoldAtTheBottomLeft)
@@ -256,7 +256,7 @@ TEST_F (LookAndFeelTest, SectionHeaderInBoldAtTheBottomLeft)
     const auto image = paintToImage (150, 30, [&] (juce::Graphics& g)
                                      { lookAndFeel.drawPopupMenuSectionHeader (g, { 0, 0, 150, 30 }, "HEADER"); });
 
-    const auto ink = inkBounds (image, juce::Colours::transparentBlack, 60);
+    const auto ink = inkBounds (image, transparent, 60);
     ASSERT_FALSE (ink.isEmpty());
     EXPECT_GE (ink.getX(), 12);
     EXPECT_LE (ink.getBottom(), 24);   // within the top 0.8 of the area
@@ -292,7 +292,7 @@ TEST_F (LookAndFeelTest, SomeMethodsDrawNothing)
                                          lookAndFeel.drawResizableFrame (g, 60, 40, juce::BorderSize<int> (4));
                                      });
 
-    EXPECT_EQ (countInk (image, juce::Colours::transparentBlack, 0), 0);
+    EXPECT_EQ (countInk (image, transparent, 0), 0);
 }
 
 //==============================================================================
@@ -439,7 +439,7 @@ TEST_F (LookAndFeelTest, TextButtonBody)
     button.setSize (1, 1);
     const auto empty = paintToImage (4, 4, [&] (juce::Graphics& g)
                                      { lookAndFeel.drawButtonBackground (g, button, colour, false, false); });
-    EXPECT_EQ (countInk (empty, juce::Colours::transparentBlack, 0), 0);
+    EXPECT_EQ (countInk (empty, transparent, 0), 0);
 }
 
 TEST_F (LookAndFeelTest, ToggleButtonTickBox)
@@ -454,12 +454,12 @@ TEST_F (LookAndFeelTest, ToggleButtonTickBox)
                                          { lookAndFeel.drawToggleButton (g, toggle, false, false); });
 
         // The box is 10.78 wide around (7.4, 12.5); the dot fills its middle when on.
-        EXPECT_TRUE (pixelIs (image, 7, 12, on ? menuText : juce::Colours::transparentBlack, on ? 10 : 3));
-        EXPECT_GT (countInk (image, juce::Colours::transparentBlack, 60, { 1, 6, 13, 13 }), 8);
+        EXPECT_TRUE (pixelIs (image, 7, 12, on ? menuText : transparent, on ? 10 : 3));
+        EXPECT_GT (countInk (image, transparent, 60, { 1, 6, 13, 13 }), 8);
 
         // The text follows the box.
-        EXPECT_GE (inkBounds (image, juce::Colours::transparentBlack, 60).getRight(), 40);
-        EXPECT_EQ (countInk (image, juce::Colours::transparentBlack, 24, { 14, 0, 6, 24 }), 0);
+        EXPECT_GE (inkBounds (image, transparent, 60).getRight(), 40);
+        EXPECT_EQ (countInk (image, transparent, 24, { 14, 0, 6, 24 }), 0);
     }
 }
 
@@ -470,7 +470,7 @@ TEST_F (LookAndFeelTest, CornerGripFadesUnlessPointedAt)
         const auto image = paintToImage (20, 20, [&] (juce::Graphics& g) { lookAndFeel.drawCornerResizer (g, 20, 20, over, false); });
 
         EXPECT_TRUE (pixelIs (image, 15, 15, juce::Colour (0xff555555).withAlpha ((juce::uint8) (over ? 0xff : 0x4c)), 4));
-        EXPECT_TRUE (pixelIs (image, 4, 4, juce::Colours::transparentBlack));
-        EXPECT_TRUE (pixelIs (image, 19, 19, juce::Colours::transparentBlack));
+        EXPECT_TRUE (pixelIs (image, 4, 4, transparent));
+        EXPECT_TRUE (pixelIs (image, 19, 19, transparent));
     }
 }

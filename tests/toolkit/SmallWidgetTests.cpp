@@ -12,7 +12,6 @@ using namespace kelvane::testing;
 
 namespace
 {
-
     bool showsPointingHand (juce::Component& component)
     {
         return component.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -79,7 +78,7 @@ TEST (ClickArea, InvisibleUnlessShown)
 {
     ClickArea area;
     area.setSize (30, 20);
-    EXPECT_EQ (countInk (paintToImage (area), juce::Colours::transparentBlack, 0), 0);
+    EXPECT_EQ (countInk (paintToImage (area), transparent, 0), 0);
 
     area.showArea = true;
     const auto image = paintToImage (area);
@@ -127,7 +126,7 @@ TEST (RoundedBox, PanelWithEdgeLineUnderTheOutline)
         EXPECT_GT (image.getPixelAt (30, 38).getBlue(), 100);
         EXPECT_TRUE (pixelIs (image, 30, 39, juce::Colours::red.withAlpha ((juce::uint8) 0x80), 12));
         EXPECT_GT (image.getPixelAt (1, 20).getBlue(), 100);
-        EXPECT_TRUE (pixelIs (image, 0, 0, juce::Colours::transparentBlack));
+        EXPECT_TRUE (pixelIs (image, 0, 0, transparent));
     }
 }
 
@@ -197,7 +196,7 @@ TEST (Artwork, PadlockAndMenuIcons)
     EXPECT_EQ (padlock.getWidth(), 64);
     EXPECT_EQ (padlock.getHeight(), 64);
     EXPECT_TRUE (padlock.hasAlphaChannel());
-    EXPECT_TRUE (pixelIs (padlock, 0, 0, juce::Colours::transparentBlack));
+    EXPECT_TRUE (pixelIs (padlock, 0, 0, transparent));
     EXPECT_EQ (padlock.getPixelAt (32, 50).getAlpha(), 255);
 
     for (bool closed : { true, false })
