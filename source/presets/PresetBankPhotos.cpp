@@ -32,27 +32,11 @@ namespace
         if (! in.openedOk())
             return false;
 
-        // Read straight into a block sized once: growing it chunk by chunk
-        // copies a large file over and over. The file may grow or shrink
-        // meanwhile; what was read is what counts.
-        data.setSize ((size_t) juce::jlimit ((juce::int64) 0, limit, in.getTotalLength()), false);
-        size_t filled = 0;
-
-        while ((juce::int64) filled < limit)
-        {
-            if (filled == data.getSize())
-                data.setSize ((size_t) juce::jmin (limit, (juce::int64) filled + 32768), false);
-
-            const auto wanted = (int) juce::jmin ((size_t) std::numeric_limits<int>::max(), data.getSize() - filled);
-            const auto numRead = in.read (static_cast<char*> (data.getData()) + filled, wanted);
-
-            if (numRead <= 0)
-                break;
-
-            filled += (size_t) numRead;
-        }
-
-        data.setSize (filled, false);
+        // JUCE sizes the block once for the file's length (growing it chunk by
+        // chunk would copy a large file over and over). The file may grow or
+        // shrink meanwhile; what was read is what counts.
+        data.reset();
+        in.readIntoMemoryBlock (data, (ssize_t) limit);
         return ! in.getStatus().failed();
     }
 }

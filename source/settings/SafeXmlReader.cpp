@@ -448,27 +448,14 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parseFile (const juce::File& fi
     if (! in.openedOk())
         return nullptr;
 
-    // Room for the whole file at once: growing chunk by chunk would copy it over and over.
-    juce::MemoryOutputStream data;
-    data.preallocate ((size_t) juce::jlimit ((juce::int64) 0, (juce::int64) maximumBytes, in.getTotalLength()) + 1);
-    char buffer[16384];
+    // Sized once for the file's length; one byte past the cap shows a file
+    // that outgrew it.
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, (ssize_t) maximumBytes + 1);
 
-    for (;;)
-    {
-        const auto numRead = in.read (buffer, (int) sizeof (buffer));
-
-        if (numRead <= 0)
-            break;
-
-        if (data.getDataSize() + (size_t) numRead > maximumBytes)
-            return nullptr;
-
-        data.write (buffer, (size_t) numRead);
-    }
-
-    if (in.getStatus().failed() || data.getDataSize() == 0)
+    if (in.getStatus().failed() || data.isEmpty() || data.getSize() > maximumBytes)
         return nullptr;
 
-    return parse (data.getData(), data.getDataSize());
+    return parse (data.getData(), data.getSize());
 }
 }
