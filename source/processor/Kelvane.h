@@ -164,6 +164,7 @@ private:
     void reset (bool full);
     void applyParameterChanges (bool force);
     void processSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numInputs, int numOutputs);
+    bool canDeferBandChanges() const noexcept;
     void processOversampled (float* left, float* right, int numSamples);
     void processCore (float* left, float* right, int numSamples);
     void setOversampling (int index);
@@ -249,7 +250,7 @@ private:
     // strip's own notes of this block; both sized in prepareToPlay.
     static constexpr int keyboardBatchSize = 256;
     juce::MidiBuffer keyboardInput, keyboardEvents;
-    void mergeKeyboard (const juce::MidiBuffer& midi, int numSamples);
+    void mergeKeyboard (juce::MidiBuffer& midi, int numSamples);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Kelvane)
 };

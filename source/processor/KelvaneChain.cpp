@@ -1,5 +1,6 @@
 #include "Kelvane.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -137,7 +138,10 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
         syncTripToHost();
 
     // The host's events and the keyboard strip's, in time order; at the same
-    // time the host's come first.
+    // time the host's come first. An event that only moves band levels (a note
+    // outside MIDI Mode, the wheels) does not cut the block: the engine takes
+    // its changes at the event's sample. A note in MIDI Mode retunes filters,
+    // and an oversampling switch changes the engine's rate, so those still cut.
     int position = 0;
     auto hostEvent = midi.cbegin(), keyboardEvent = keyboardEvents.cbegin();
     const auto hostEnd = midi.cend(), keyboardEnd = keyboardEvents.cend();
@@ -152,48 +156,90 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
             continue;
 
         const int time = juce::jlimit (position, numSamples, event.samplePosition);
-        processSegment (buffer, position, time - position, numInputs, numOutputs);
+        const bool deferred = canDeferBandChanges();
+
+        if (deferred)
+        {
+            engine.deferChangesTo ((int64_t) (time - position) << oversamplingIndex);
+        }
+        else
+        {
+            processSegment (buffer, position, time - position, numInputs, numOutputs);
+            position = time;
+        }
+
         handleMidiEvent (event.data, event.numBytes);
 
         if (parametersChanged.exchange (0) != 0)
             applyParameterChanges (false);
 
-        position = time;
+        if (deferred)
+            engine.stopDeferring();
     }
 
     processSegment (buffer, position, numSamples - position, numInputs, numOutputs);
+
+    // Nothing waits past the block, whatever part of the chain ran.
+    engine.applyDeferredChanges();
 }
 
-void Kelvane::mergeKeyboard (const juce::MidiBuffer& midi, int numSamples)
+bool Kelvane::canDeferBandChanges() const noexcept
+{
+    // One event can move every band, with its rise and fall times and the level compensation.
+    return ! midiModeActive.load()
+        && engine.deferredSpace() >= numBands + 2
+        && oversamplingParameter->getIndex() == oversamplingIndex
+        && switchFadePosition == switchFadeLength;
+}
+
+void Kelvane::mergeKeyboard (juce::MidiBuffer& midi, int numSamples)
 {
     // The keyboard strip shows the host's notes. Only short messages matter to
-    // it, and they reach it through a small buffer of our own, a batch at a
-    // time: copying a long SysEx, or adding to the host's buffer, could
-    // allocate here.
-    keyboardInput.clear();
-    int batch = 0;
-
-    for (const auto event : midi)
+    // it. It reads each event as a MidiMessage, which allocates for a long
+    // one (SysEx), so a block holding any other reaches it through a small
+    // buffer of our own, a batch at a time; adding to the host's buffer could
+    // allocate too.
+    const auto matters = [] (const juce::MidiMessageMetadata& event)
     {
-        if (event.numBytes < 1 || event.numBytes > 3 || (event.data[0] & 0xf0) == 0xf0)
-            continue;
+        return event.numBytes >= 1 && event.numBytes <= 3 && (event.data[0] & 0xf0) != 0xf0;
+    };
 
-        keyboardInput.addEvent (event.data, event.numBytes, event.samplePosition);
-
-        if (++batch == keyboardBatchSize)
-        {
-            keyboardState.processNextMidiBuffer (keyboardInput, 0, numSamples, false);
-            keyboardInput.clear();
-            batch = 0;
-        }
-    }
-
-    if (batch > 0)
-        keyboardState.processNextMidiBuffer (keyboardInput, 0, numSamples, false);
-
-    // What the user played on the strip since the last block, spread over this one.
+    // First what the user played on the strip since the last block, spread
+    // over this one: the state forgets it at every buffer it processes.
     keyboardEvents.clear();
     keyboardState.processNextMidiBuffer (keyboardEvents, 0, numSamples, true);
+
+    if (midi.isEmpty())
+        return;
+
+    if (std::all_of (midi.cbegin(), midi.cend(), matters))
+    {
+        // Read only: without injection the state leaves the buffer as it is.
+        keyboardState.processNextMidiBuffer (midi, 0, numSamples, false);
+    }
+    else
+    {
+        keyboardInput.clear();
+        int batch = 0;
+
+        for (const auto event : midi)
+        {
+            if (! matters (event))
+                continue;
+
+            keyboardInput.addEvent (event.data, event.numBytes, event.samplePosition);
+
+            if (++batch == keyboardBatchSize)
+            {
+                keyboardState.processNextMidiBuffer (keyboardInput, 0, numSamples, false);
+                keyboardInput.clear();
+                batch = 0;
+            }
+        }
+
+        if (batch > 0)
+            keyboardState.processNextMidiBuffer (keyboardInput, 0, numSamples, false);
+    }
 }
 
 void Kelvane::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -430,11 +476,9 @@ void Kelvane::applyParameterChanges (bool force)
         engine.setPan (juce::jlimit (0.0f, 1.0f, panOddParameter->getValue()) * 2.0f - 1.0f,
                        juce::jlimit (0.0f, 1.0f, panEvenParameter->getValue()) * 2.0f - 1.0f);
 
-    for (int band = 0; band < numBands; ++band)
+    for (; bands != 0; bands &= bands - 1)
     {
-        if ((bands & (uint64_t (1) << band)) == 0)
-            continue;
-
+        const int band = __builtin_ctzll (bands);
         const float v = bandLevelParameters[(size_t) band]->getValue();
         engine.setBandLevel (band, juce::jlimit (0.0f, 1.0f, v * v * 0.99f));
     }
@@ -462,6 +506,8 @@ void Kelvane::processCore (float* left, float* right, int numSamples)
             dryBufferClear = true;
         }
 
+        // The levels do not move while the engine rests; what waited lands now.
+        engine.applyDeferredChanges();
         return;
     }
 

@@ -95,9 +95,11 @@ void Kelvane::retuneBandsFromNotes()
     const int shiftIndex = shiftParameter->getIndex();
     lastShiftIndex = shiftIndex;
 
-    float frequency[numBands] {};
-    float velocity[numBands] {};
-    uint64_t order[numBands] {};
+    // Filled only for the bands in `held`: a note event runs this, and
+    // clearing whole arrays each time would cost more than the notes.
+    float frequency[numBands];
+    float velocity[numBands];
+    uint64_t order[numBands];
     uint64_t held = 0;
 
     // The band table of the grid in force: MIDI Mode, or the default grid at this shift.
@@ -113,33 +115,53 @@ void Kelvane::retuneBandsFromNotes()
                 const int note = word * 64 + __builtin_ctzll (bits);
                 const auto& entry = noteTables[channel][note];
                 const int band = noteBands[grid][note];
-                held |= uint64_t (1) << band;
+                const auto bit = uint64_t (1) << band;
 
                 // The note started last wins its band.
-                if (entry.order >= order[band])
+                if ((held & bit) == 0 || entry.order >= order[band])
                 {
                     frequency[band] = noteFrequencies[note];
                     velocity[band] = entry.velocity;
                     order[band] = entry.order;
                 }
+
+                held |= bit;
             }
         }
     }
 
+    const auto heldValue = [held] (const float* values, int band)
+    {
+        return (held & (uint64_t (1) << band)) != 0 ? values[band] : 0.0f;
+    };
+
     // Outside MIDI Mode bands are never retuned (no frequencies: all zero).
-    engine.setNoteTuning (midiMode ? frequency : nullptr, midiMode);
+    if (midiMode)
+    {
+        float tuning[numBands];
+
+        for (int band = 0; band < numBands; ++band)
+            tuning[band] = heldValue (frequency, band);
+
+        engine.setNoteTuning (tuning, true);
+    }
+    else
+    {
+        engine.setNoteTuning (nullptr, false);
+    }
 
     if (midiMode || publishedFrequencies != 0)
         for (int band = 0; band < numBands; ++band)
-            publishRetunedFrequency (band, midiMode ? frequency[band] : 0.0f);
+            publishRetunedFrequency (band, midiMode ? heldValue (frequency, band) : 0.0f);
 
     // Every band in MIDI Mode; otherwise the bands notes hold now or held before.
     for (uint64_t bands = midiMode ? allBandsMask : (held | heldNoteBands); bands != 0; bands &= bands - 1)
     {
         const int band = __builtin_ctzll (bands);
+        const float value = heldValue (velocity, band);
 
-        if (bandLevelParameters[(size_t) band]->getValue() != velocity[band])
-            setBandFromNotes (band, velocity[band]);
+        if (bandLevelParameters[(size_t) band]->getValue() != value)
+            setBandFromNotes (band, value);
     }
 
     heldNoteBands = held;

@@ -2,6 +2,11 @@
 #include "KelvaneProbe.h"
 #include "BandFilterEngineProbe.h"
 
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace kelvane;
 using namespace tavric;
 
@@ -160,6 +165,20 @@ TEST_F (MidiTest, TheKeyboardStripPlaysThroughTheSamePath)
     processor.keyboardState.noteOff (1, 69, 0.0f);
     send (processor, {});
     EXPECT_EQ (band (processor, 18), 0.0f);
+}
+
+TEST_F (MidiTest, TheStripAndTheHostPlayInTheSameBlock)
+{
+    Kelvane processor;
+    prepare (processor);
+
+    // The keyboard state forgets the strip's notes whenever it reads a
+    // buffer; the host's notes must not wipe out the strip's.
+    processor.keyboardState.noteOn (1, 69, 1.0f);
+    send (processor, { MidiMessage::noteOn (1, 81, (juce::uint8) 100) });
+    EXPECT_EQ (band (processor, 18), 1.0f) << "the strip's note";
+    EXPECT_FLOAT_EQ (band (processor, 24), velocity100) << "the host's note, 880 Hz";
+    EXPECT_TRUE (processor.keyboardState.isNoteOn (1, 81)) << "the strip shows the host's note";
 }
 
 TEST_F (MidiTest, WheelsSetRiseAndFallTimesOnly)
@@ -407,4 +426,182 @@ TEST_F (MidiTest, OtherMessagesAreIgnored)
 
     EXPECT_EQ (bandValues (processor), before);
     EXPECT_FALSE (KelvaneProbe::handleMidiEvent (processor, sysex, (int) sizeof (sysex)));
+}
+
+namespace
+{
+    struct EventTimingCase
+    {
+        const char* name;
+        int oversampling;   // choice index
+        bool steep;
+        bool midiMode;
+        bool ringMod;
+        int blockSize;
+        int eventSpacing;   // at most this many samples between events
+    };
+
+    void PrintTo (const EventTimingCase& c, std::ostream* os) { *os << c.name; }
+
+    class EventTiming : public MidiTest, public ::testing::WithParamInterface<EventTimingCase>
+    {
+    protected:
+        struct TimedMessage { int position; MidiMessage message; };
+
+        // Notes on and off, the wheels and a controller that releases a
+        // channel, at random samples.
+        static std::vector<TimedMessage> events (int numSamples, int spacing)
+        {
+            std::mt19937 random (7);
+            std::vector<TimedMessage> list;
+
+            for (int position = 0; position < numSamples; position += (int) (random() % (uint32_t) spacing))
+            {
+                const int channel = 1 + (int) (random() % 2u);
+                const int note = 30 + (int) (random() % 70u);
+                const auto kind = random() % 16u;
+                const auto message = kind < 7  ? MidiMessage::noteOn (channel, note, (juce::uint8) (1 + random() % 127u))
+                                   : kind < 13 ? MidiMessage::noteOff (channel, note)
+                                   : kind == 13 ? MidiMessage::pitchWheel (channel, (int) (random() % 16384u))
+                                   : kind == 14 ? MidiMessage::controllerEvent (channel, 1, (int) (random() % 128u))
+                                                : MidiMessage::allNotesOff (channel);
+                list.push_back ({ position, message });
+            }
+
+            return list;
+        }
+
+        static void setUp (Kelvane& processor, const EventTimingCase& c)
+        {
+            processor.oversamplingParameter->setValue ((float) c.oversampling / 4.0f);
+            processor.slopeParameter->setValue (c.steep ? 1.0f : 0.0f);
+            processor.midiModeParameter->setValue (c.midiMode ? 1.0f : 0.0f);
+
+            if (c.ringMod)
+            {
+                processor.ringModParameter->setValue (1.0f);
+                processor.setRingModBands (0x0000f0f0f0f0f0f0ull);
+            }
+
+            prepare (processor, c.blockSize);
+
+            // The resonance glides to its value per stretch of processing,
+            // which cuts would change: it settles first.
+            run (processor, 24000, constant (0.0f), c.blockSize);
+        }
+    };
+}
+
+// A block is no longer cut at every event that only moves band levels; the
+// output must still be the one of a block cut at each event, as a host that
+// sent each event at the start of its own block would hear it.
+TEST_P (EventTiming, EventsLandAtTheirSamplesAsIfTheBlockWereCutThere)
+{
+    const auto& c = GetParam();
+    Kelvane whole, cut;
+    setUp (whole, c);
+    setUp (cut, c);
+
+    const int numSamples = 4 * c.blockSize;
+    const auto list = events (numSamples, c.eventSpacing);
+    std::mt19937 random (3);
+    std::normal_distribution<float> noise (0.0f, 0.3f);
+    juce::AudioBuffer<float> input (2, numSamples);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            input.setSample (ch, i, noise (random));
+
+    size_t next = 0;
+
+    for (int start = 0; start < numSamples; start += c.blockSize)
+    {
+        const int end = start + c.blockSize;
+        juce::AudioBuffer<float> block (2, c.blockSize);
+        juce::MidiBuffer midi;
+
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, input, ch, start, c.blockSize);
+
+        for (size_t k = next; k < list.size() && list[k].position < end; ++k)
+            midi.addEvent (list[k].message, list[k].position - start);
+
+        whole.processBlock (block, midi);
+
+        // The same block as pieces that each start at an event.
+        for (int piece = start; piece < end;)
+        {
+            int pieceEnd = end;
+            juce::MidiBuffer pieceMidi;
+
+            for (; next < list.size() && list[next].position < end; ++next)
+            {
+                if (list[next].position > piece)
+                {
+                    pieceEnd = list[next].position;
+                    break;
+                }
+
+                pieceMidi.addEvent (list[next].message, 0);
+            }
+
+            juce::AudioBuffer<float> pieceBlock (2, pieceEnd - piece);
+            for (int ch = 0; ch < 2; ++ch)
+                pieceBlock.copyFrom (ch, 0, input, ch, piece, pieceEnd - piece);
+
+            cut.processBlock (pieceBlock, pieceMidi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < pieceEnd - piece; ++i)
+                    ASSERT_EQ (block.getSample (ch, piece - start + i), pieceBlock.getSample (ch, i))
+                        << "channel " << ch << ", sample " << piece + i;
+
+            piece = pieceEnd;
+        }
+    }
+
+    EXPECT_EQ (bandValues (whole), bandValues (cut));
+    EXPECT_GT (list.size(), (size_t) numSamples / (size_t) c.eventSpacing);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, EventTiming,
+                          ::testing::Values (EventTimingCase { "Plain", 0, false, false, false, 256, 16 },
+                                             EventTimingCase { "Steep", 0, true, false, false, 256, 16 },
+                                             EventTimingCase { "RingModulation", 0, false, false, true, 256, 24 },
+                                             EventTimingCase { "FourTimes", 2, true, false, false, 256, 16 },
+                                             EventTimingCase { "MidiMode", 0, true, true, false, 256, 16 },
+                                             // More events than the engine holds for one block.
+                                             EventTimingCase { "Crowded", 0, true, false, false, 2048, 3 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// Where in the block a note lands, counted from outside: its band's level has
+// risen for exactly the samples after the note.
+TEST_F (MidiTest, ANoteStartsItsBandRisingAtItsOwnSample)
+{
+    for (const int position : { 0, 1, 100, 255 })
+    {
+        Kelvane processor;
+        prepare (processor);
+        silence (processor, 24000);
+
+        const float before = probe (processor.engine).bandLevel (18);
+        const float target = velocity100 * velocity100 * 0.99f;
+
+        juce::AudioBuffer<float> block (2, 256);
+        block.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (MidiMessage::noteOn (1, 69, (juce::uint8) 100), position);
+        processor.processBlock (block, midi);
+
+        LinearRamp expected;
+        expected.current = expected.target = before;
+        expected.length = (int32_t) std::floor ((double) 0.02f * sampleRate); // the first rise time, 20 ms
+        expected.setTarget (target);
+
+        for (int i = position; i < 256; ++i)
+            expected.tick();
+
+        EXPECT_EQ (probe (processor.engine).bandLevelTarget (18), target) << position;
+        EXPECT_EQ (probe (processor.engine).bandLevel (18), expected.current) << position;
+    }
 }

@@ -186,6 +186,9 @@ BandFilterEngine::BandFilterEngine()
 //==============================================================================
 void BandFilterEngine::prepare (double rate, int oversamplingFactor) noexcept
 {
+    // Deferred times count samples at the old rate: what waits lands now.
+    applyDeferredChanges();
+
     const double keptPhase = tripPhaseValue;
     const uint64_t keptCycle = tripCycleValue;
 
@@ -268,6 +271,7 @@ void BandFilterEngine::prepare (double rate, int oversamplingFactor) noexcept
 
 void BandFilterEngine::reset() noexcept
 {
+    applyDeferredChanges();
     tripPhaseValue = 0.0;
     tripCycleValue = 0;
     lfoCounterValue = 0;
@@ -330,12 +334,14 @@ void BandFilterEngine::process (float* left, float* right, float* carrierLeft, f
     for (int start = 0; start < numSamples;)
     {
         const int length = std::min (chunkSize, numSamples - start);
+        callPosition = start;
 
         if (carriers)
             processChunk (left + start, right + start, carrierLeft + start, carrierRight + start, length, true);
         else
             processChunk (left + start, right + start, nullptr, nullptr, length, false);
 
+        deferredClock += length;
         snapshotCounter += length;
 
         if (snapshotCounter >= snapshotInterval)
@@ -349,6 +355,14 @@ void BandFilterEngine::process (float* left, float* right, float* carrierLeft, f
 
         start += length;
     }
+
+    // Changes due at the end land before the next sample, as they would have
+    // with the block cut there; the next call's times start from 0 again
+    // once nothing waits.
+    applyDeferredChangesDue (deferredClock, numSamples);
+
+    if (deferred.isEmpty())
+        deferredClock = 0;
 
     // The time left of the rises and falls still running.
     if (levelTimesRunning != 0)
@@ -469,14 +483,62 @@ void BandFilterEngine::applyPendingGridReturns() noexcept
     pendingGridReturn &= ~returned;
     compensationPending = true;
     updateBandCoefficients (returned);
-    updateLevelCompensationIfPending();
+    evaluateLevelCompensationIfPending();
 }
 
 //==============================================================================
+void BandFilterEngine::deferChangesTo (int64_t time) noexcept
+{
+    deferring = true;
+    deferTime = std::max (time, deferredClock);
+}
+
+void BandFilterEngine::applyDeferredChanges() noexcept
+{
+    applyDeferredChangesDue (DeferredChanges::never, 0);
+    deferredClock = 0;
+}
+
+void BandFilterEngine::applyDeferredChangesDue (int64_t time, int callOffset) noexcept
+{
+    for (; ! deferred.isEmpty() && deferred.nextTime() <= time; deferred.pop())
+    {
+        const auto& change = deferred.front();
+
+        switch (change.kind)
+        {
+            case DeferredChanges::Kind::bandLevel:
+                // The end of the present call takes the whole call's time off
+                // the rise or fall; it started only callOffset samples in.
+                if (changeBandLevel (change.band, change.first) && callOffset > 0)
+                    levelTimeLeft[(size_t) change.band] += (double) callOffset / sampleRate;
+                break;
+
+            case DeferredChanges::Kind::riseFallTimes:
+                riseTime = change.first;
+                fallTime = change.second;
+                break;
+
+            case DeferredChanges::Kind::levelCompensation:
+                evaluateLevelCompensationIfPending();
+                break;
+        }
+    }
+}
+
 void BandFilterEngine::setBandLevel (int band, float level) noexcept
 {
-    if (band < 0 || band >= numBands || level == levelRamps.target[band])
+    if (band < 0 || band >= numBands)
         return;
+
+    if (! deferring || ! deferred.push ({ deferTime, DeferredChanges::Kind::bandLevel, band, level, 0.0f }))
+        changeBandLevel (band, level);
+}
+
+bool BandFilterEngine::changeBandLevel (int band, float level) noexcept
+{
+    if (level == levelRamps.target[band])
+        return false;
 
     const float time = level > levelRamps.current[band] ? riseTime : fallTime;
     levelRamps.length[band] = (int32_t) std::floor ((double) time * levelRamps.sampleRate);
@@ -485,6 +547,7 @@ void BandFilterEngine::setBandLevel (int band, float level) noexcept
     levelTimesRunning = levelTimeLeft[(size_t) band] > 0.0 ? (levelTimesRunning | (uint64_t (1) << band))
                                                            : (levelTimesRunning & ~(uint64_t (1) << band));
     compensationPending = true;
+    return true;
 }
 
 void BandFilterEngine::setResonance (float resonance) noexcept
@@ -550,8 +613,14 @@ void BandFilterEngine::setRingModBands (uint64_t mask) noexcept
 
 void BandFilterEngine::setRiseFallTimes (float riseSeconds, float fallSeconds) noexcept
 {
-    riseTime = std::clamp (riseSeconds, 0.02f, 5.0f);
-    fallTime = std::clamp (fallSeconds, 0.02f, 5.0f);
+    const float rise = std::clamp (riseSeconds, 0.02f, 5.0f);
+    const float fall = std::clamp (fallSeconds, 0.02f, 5.0f);
+
+    if (! deferring || ! deferred.push ({ deferTime, DeferredChanges::Kind::riseFallTimes, 0, rise, fall }))
+    {
+        riseTime = rise;
+        fallTime = fall;
+    }
 }
 
 void BandFilterEngine::setNoteTuning (const float* frequencies, bool midiMode) noexcept
@@ -871,6 +940,15 @@ bool BandFilterEngine::setKernelPath (KernelPath path) noexcept
 
 //==============================================================================
 bool BandFilterEngine::updateLevelCompensationIfPending() noexcept
+{
+    // Deferred, it is evaluated when its time comes; nothing is evaluated now.
+    if (deferring && deferred.push ({ deferTime, DeferredChanges::Kind::levelCompensation, 0, 0.0f, 0.0f }))
+        return false;
+
+    return evaluateLevelCompensationIfPending();
+}
+
+bool BandFilterEngine::evaluateLevelCompensationIfPending() noexcept
 {
     if (! compensationPending || ! (slopeMix.target > 0.0f || slopeMix.isRamping()))
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BandGrid.h"
+#include "DeferredChanges.h"
 #include "LinearRamp.h"
 
 #include <array>
@@ -67,6 +68,19 @@ public:
     void setRingModBands (uint64_t mask) noexcept; // any thread
     void setRiseFallTimes (float riseSeconds, float fallSeconds) noexcept;
     void setNoteTuning (const float* frequencies, bool midiMode) noexcept;
+
+    // Until stopDeferring, setBandLevel, setRiseFallTimes and
+    // updateLevelCompensationIfPending take effect at sample `time` of the
+    // coming processing instead of at once, so a block need not be cut where
+    // they happen. Times count from the first process call after the last
+    // deferred change took effect and must not go down. Everything else still
+    // changes at once.
+    void deferChangesTo (int64_t time) noexcept;
+    void stopDeferring() noexcept                        { deferring = false; }
+    // Room for this many more deferred changes; when it is full they take effect at once.
+    int deferredSpace() const noexcept                   { return deferred.space(); }
+    // Every deferred change at once, for a stretch the engine does not process.
+    void applyDeferredChanges() noexcept;
 
     // Trip modulator. speed, shape, intensity and toPan are normalised 0..1.
     void setTrip (bool on, bool reversed, float speed, float shape, float intensity, float toPan) noexcept;
@@ -170,6 +184,11 @@ private:
 
     template <bool RampsMoving>
     SampleControls beginSample() noexcept;
+    bool changeBandLevel (int band, float level) noexcept;
+    bool evaluateLevelCompensationIfPending() noexcept;
+    // The deferred changes due at or before sample `time`, `callOffset` samples
+    // into the present process call.
+    void applyDeferredChangesDue (int64_t time, int callOffset) noexcept;
     bool anySharedRampMoving() const noexcept;
     void processChunk (float* left, float* right, float* carrierLeft, float* carrierRight, int numSamples, bool carriers) noexcept;
     void takeSnapshot() noexcept;
@@ -197,6 +216,12 @@ private:
     // order across the samples of the run: [left, right, carrier left,
     // carrier right][sample][band]; the carrier rows only while ring gains move.
     alignas (64) float contributions[4][16][numBands];
+
+    // The band levels of each sample of a run while they move, [sample][band].
+    alignas (64) float levelRows[16][numBands];
+
+    int64_t deferredClock = 0; // samples processed since the deferred times' origin, at the present chunk
+    int callPosition = 0;      // samples of the present process call before the present chunk
 
     LinearRamp inputGain, bankAmount, tripOn, tripIntensity, tripToPan, slopeMix,
                levelCompensation, tripShape, panOdd, panEven, carrierOffset;
@@ -227,6 +252,10 @@ private:
     uint64_t retunedBands = 0; // bands whose note frequency is not 0
     uint64_t ringMaskApplied = 0;
     std::atomic<uint64_t> ringMaskRequested { 0 };
+
+    DeferredChanges deferred;
+    int64_t deferTime = 0;
+    bool deferring = false;
 
     std::array<float, numBands> noteFrequencies {};
     std::array<double, numBands> levelTimeLeft {};

@@ -156,6 +156,59 @@ namespace
 }
 
 //==============================================================================
+// LinearRamp::tick for W bands. Takes the engine's RampBank as a template
+// argument, which the kernel's own helpers may not name.
+template <int W>
+struct RampLanes
+{
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+
+    I remaining;
+    F current, target, step;
+
+    template <typename Bank>
+    KELVANE_KERNEL_INLINE void load (const Bank& b, int band) noexcept
+    {
+        remaining = kelvane::load<I> (b.remaining + band);
+        current = kelvane::load<F> (b.current + band);
+        target = kelvane::load<F> (b.target + band);
+        step = kelvane::load<F> (b.step + band);
+    }
+
+    template <typename Bank>
+    KELVANE_KERNEL_INLINE void save (Bank& b, int band) const noexcept
+    {
+        kelvane::store (b.remaining + band, remaining);
+        kelvane::store (b.current + band, current);
+    }
+
+    KELVANE_KERNEL_INLINE F tick() noexcept
+    {
+        const I active = remaining > 0;
+        remaining = remaining + active; // active lanes are -1
+        const F next = remaining > 0 ? current + step : target;
+        current = active ? next : current;
+        return active ? next : target;
+    }
+};
+
+// One tick of every band's level ramp, into row s of the run's levels. The
+// levels tick in the control pass, where a deferred change can reach them
+// at its own sample.
+template <int W>
+KELVANE_KERNEL_INLINE void BandKernel::tickLevels (BandFilterEngine& e, int s) noexcept
+{
+    for (int band = 0; band < numBands; band += W)
+    {
+        RampLanes<W> ramp;
+        ramp.load (e.levelRamps, band);
+        store (e.levelRows[s] + band, ramp.tick());
+        ramp.save (e.levelRamps, band);
+    }
+}
+
+//==============================================================================
 // How many groups of bands go through the samples side by side: enough to
 // keep the arithmetic units busy, few enough that the states stay in
 // registers (measured). 48 bands split into whole passes at every width.
@@ -187,12 +240,12 @@ struct RunInputs
 // local variables across the run: each sample's recurrences of one group
 // wait on the last sample's, so several groups side by side keep the
 // arithmetic units busy. The second sections only exist when some sample of
-// the run takes the steep path; the level ramps only tick while they move.
+// the run takes the steep path; moving levels come from the run's rows of
+// levels, settled ones are the targets.
 template <int W, int G, bool Carriers, bool Steep, bool LevelsMoving, bool Trip>
 KELVANE_KERNEL_INLINE void BandKernel::bandGroups (BandFilterEngine& e, int firstBand, const RunInputs<W>& in, bool ringsMoving) noexcept
 {
     using F = typename Lanes<W>::F;
-    using I = typename Lanes<W>::I;
 
     // One section's coefficients and the states of both channels.
     struct Section
@@ -236,41 +289,11 @@ KELVANE_KERNEL_INLINE void BandKernel::bandGroups (BandFilterEngine& e, int firs
         }
     };
 
-    // LinearRamp::tick for W bands, held across the run.
-    struct Ramp
-    {
-        I remaining;
-        F current, target, step;
-
-        KELVANE_KERNEL_INLINE void load (const BandFilterEngine::RampBank& b, int band) noexcept
-        {
-            remaining = kelvane::load<I> (b.remaining + band);
-            current = kelvane::load<F> (b.current + band);
-            target = kelvane::load<F> (b.target + band);
-            step = kelvane::load<F> (b.step + band);
-        }
-
-        KELVANE_KERNEL_INLINE void save (BandFilterEngine::RampBank& b, int band) const noexcept
-        {
-            kelvane::store (b.remaining + band, remaining);
-            kelvane::store (b.current + band, current);
-        }
-
-        KELVANE_KERNEL_INLINE F tick() noexcept
-        {
-            const I active = remaining > 0;
-            remaining = remaining + active; // active lanes are -1
-            const F next = remaining > 0 ? current + step : target;
-            current = active ? next : current;
-            return active ? next : target;
-        }
-    };
-
     auto& rows = e.contributions;
 
     Section hp1[G], lp1[G], hp2[G], lp2[G];
-    Ramp level[G], ring[G];
-    F norm[G], energy[G];
+    RampLanes<W> ring[G];
+    F level[G], norm[G], energy[G];
 
     for (int g = 0; g < G; ++g)
     {
@@ -285,10 +308,8 @@ KELVANE_KERNEL_INLINE void BandKernel::bandGroups (BandFilterEngine& e, int firs
             norm[g] = load<F> (e.normalisation + band);
         }
 
-        if constexpr (LevelsMoving)
-            level[g].load (e.levelRamps, band);
-        else
-            level[g].target = load<F> (e.levelRamps.target + band);
+        if constexpr (! LevelsMoving)
+            level[g] = load<F> (e.levelRamps.target + band);
 
         if (Carriers && ringsMoving)
             ring[g].load (e.ringRamps, band);
@@ -304,7 +325,7 @@ KELVANE_KERNEL_INLINE void BandKernel::bandGroups (BandFilterEngine& e, int firs
         for (int g = 0; g < G; ++g)
         {
             const int band = firstBand + g * W;
-            const F bandLevel = LevelsMoving ? level[g].tick() : level[g].target;
+            const F bandLevel = LevelsMoving ? load<F> (e.levelRows[s] + band) : level[g];
 
             F l = inLeft, r = inRight;
             hp1[g].highPass (l, r);
@@ -366,9 +387,6 @@ KELVANE_KERNEL_INLINE void BandKernel::bandGroups (BandFilterEngine& e, int firs
             lp2[g].save (e.lowPass2, band);
         }
 
-        if constexpr (LevelsMoving)
-            level[g].save (e.levelRamps, band);
-
         if (Carriers && ringsMoving)
             ring[g].save (e.ringRamps, band);
 
@@ -420,10 +438,13 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
     for (int start = 0; start < numSamples; start += W)
     {
         const int count = std::min (W, numSamples - start);
-        const bool levelsMoving = e.levelRamps.anyRamping();
+        const int64_t runTime = e.deferredClock + start;
+        int64_t nextChange = e.deferred.isEmpty() ? DeferredChanges::never : e.deferred.nextTime();
+        const bool changesDue = nextChange < runTime + count;
+        const bool levelsMoving = changesDue || e.levelRamps.anyRamping();
         // Moving ring gains differ per sample and band: they get rows of their own.
         const bool ringsMoving = Carriers && e.ringRamps.anyRamping();
-        const bool controlsMoving = e.anySharedRampMoving();
+        bool controlsMoving = e.anySharedRampMoving();
         bool anySteep = false, anyTrip = false;
 
         int copies = 0;
@@ -432,7 +453,17 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
 
         for (int s = 0; s < count; ++s)
         {
+            if (nextChange <= runTime + s)
+            {
+                e.applyDeferredChangesDue (runTime + s, e.callPosition + start + s);
+                nextChange = e.deferred.isEmpty() ? DeferredChanges::never : e.deferred.nextTime();
+                controlsMoving = controlsMoving || e.anySharedRampMoving();
+            }
+
             const auto c = controlsMoving ? e.beginSample<true>() : e.beginSample<false>();
+
+            if (levelsMoving)
+                tickLevels<W> (e, s);
 
             if (e.lfoUpdates != lfoSeen)
             {

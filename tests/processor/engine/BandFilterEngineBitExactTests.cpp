@@ -1,6 +1,6 @@
 // The vectorised engine against the plain scalar model, sample for sample and
-// bit for bit, over long runs with random parameter changes, on every kernel
-// path this CPU runs.
+// bit for bit, over long runs with random parameter changes, some of them
+// deferred to samples inside a block, on every kernel path this CPU runs.
 
 #include "BandFilterEngineReference.h"
 #include "BandFilterEngineProbe.h"
@@ -91,6 +91,35 @@ namespace
         e.updateLevelCompensationIfPending();
     }
 
+    // Level changes at samples inside the coming block, as MIDI events make
+    // them: each lands before its sample without the block being cut.
+    template <typename Engine>
+    void deferChanges (Engine& e, std::mt19937& rng, int blockLength)
+    {
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        const int events = (int) (rng() % 6u);
+        int64_t time = 0;
+
+        for (int k = 0; k < events; ++k)
+        {
+            time += (int64_t) (rng() % (uint32_t) (blockLength / 3 + 1));
+            e.deferChangesTo (std::min<int64_t> (time, blockLength));
+
+            for (int n = (int) (rng() % 3u); n >= 0; --n)
+                e.setBandLevel ((int) (rng() % 48u), rng() % 4u == 0 ? 0.0f : unit (rng));
+
+            if (rng() % 4u == 0)
+                e.setRiseFallTimes (unit (rng) * 0.2f, unit (rng) * 0.2f);
+
+            e.updateLevelCompensationIfPending();
+            e.stopDeferring();
+        }
+
+        // What waits lands at once when the engine is reset.
+        if (rng() % 40u == 0)
+            e.reset();
+    }
+
     ::testing::AssertionResult sameBits (const std::vector<float>& engine, const std::vector<float>& reference,
                                          int count, const char* what, int block)
     {
@@ -155,6 +184,14 @@ namespace
             changeParameters (*reference, control, sc);
 
             const int n = control() % 20u == 0 ? 0 : (int) (control() % (uint32_t) maxBlock);
+
+            if (control() % 3u == 0)
+            {
+                std::mt19937 deferForEngine = control;
+                deferChanges (*engine, deferForEngine, n);
+                deferChanges (*reference, control, n);
+            }
+
             const bool carriers = sc.carriers && control() % 5u != 0;
             const uint32_t kind = control() % 10u;
             const float gain = kind == 0 ? 0.0f : kind == 1 ? 8.0f : 0.3f;

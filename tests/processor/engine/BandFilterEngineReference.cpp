@@ -112,6 +112,7 @@ ReferenceBandEngine::ReferenceBandEngine()
 
 void ReferenceBandEngine::prepare (double rate, int factor)
 {
+    applyDeferredChanges();
     const double keptPhase = phase;
     const uint64_t keptCycle = cycle;
 
@@ -187,6 +188,7 @@ void ReferenceBandEngine::prepare (double rate, int factor)
 
 void ReferenceBandEngine::reset()
 {
+    applyDeferredChanges();
     phase = 0.0;
     cycle = 0;
     lfoCounter = 0;
@@ -220,16 +222,54 @@ void ReferenceBandEngine::reset()
 //==============================================================================
 void ReferenceBandEngine::setBandLevel (int band, float newLevel)
 {
+    if (! deferring || ! deferred.push ({ deferTime, DeferredChanges::Kind::bandLevel, band, newLevel, 0.0f }))
+        changeBandLevel (band, newLevel);
+}
+
+bool ReferenceBandEngine::changeBandLevel (int band, float newLevel)
+{
     auto& r = level[(size_t) band];
 
     if (newLevel == r.target)
-        return;
+        return false;
 
     const float time = newLevel > r.current ? riseTime : fallTime;
     r.length = (int32_t) std::floor ((double) time * r.sampleRate);
     r.setTarget (newLevel);
     levelTimeLeft[(size_t) band] = std::floor ((double) time * sampleRate) / sampleRate;
     compensationPending = true;
+    return true;
+}
+
+void ReferenceBandEngine::applyDue (int64_t time, int callOffset)
+{
+    while (! deferred.isEmpty() && deferred.nextTime() <= time)
+    {
+        const auto change = deferred.front();
+        deferred.pop();
+
+        if (change.kind == DeferredChanges::Kind::bandLevel)
+        {
+            // The process call's end takes its whole length off the time left.
+            if (changeBandLevel (change.band, change.first) && callOffset > 0)
+                levelTimeLeft[(size_t) change.band] += (double) callOffset / sampleRate;
+        }
+        else if (change.kind == DeferredChanges::Kind::riseFallTimes)
+        {
+            riseTime = change.first;
+            fallTime = change.second;
+        }
+        else
+        {
+            evaluateLevelCompensation();
+        }
+    }
+}
+
+void ReferenceBandEngine::applyDeferredChanges()
+{
+    applyDue (DeferredChanges::never, 0);
+    clock = 0;
 }
 
 void ReferenceBandEngine::setResonance (float resonance)
@@ -290,8 +330,14 @@ void ReferenceBandEngine::setMidiGrid (bool on)
 
 void ReferenceBandEngine::setRiseFallTimes (float rise, float fall)
 {
-    riseTime = std::clamp (rise, 0.02f, 5.0f);
-    fallTime = std::clamp (fall, 0.02f, 5.0f);
+    rise = std::clamp (rise, 0.02f, 5.0f);
+    fall = std::clamp (fall, 0.02f, 5.0f);
+
+    if (! deferring || ! deferred.push ({ deferTime, DeferredChanges::Kind::riseFallTimes, 0, rise, fall }))
+    {
+        riseTime = rise;
+        fallTime = fall;
+    }
 }
 
 void ReferenceBandEngine::setNoteTuning (const float* frequencies, bool midiMode)
@@ -616,8 +662,11 @@ void ReferenceBandEngine::process (float* left, float* right, float* carrierLeft
         }
 
         for (int n = done; n < done + length; ++n)
+        {
+            applyDue (clock + n, n);
             processSample (left[n], right[n], carriers ? carrierLeft + n : nullptr,
                            carriers ? carrierRight + n : nullptr, carriers);
+        }
 
         snapshotCounter += length;
 
@@ -640,6 +689,9 @@ void ReferenceBandEngine::process (float* left, float* right, float* carrierLeft
 
         done += length;
     }
+
+    applyDue (clock + numSamples, numSamples);
+    clock = deferred.isEmpty() ? 0 : clock + numSamples;
 
     for (auto& t : levelTimeLeft)
         t = std::max (0.0, t - (double) numSamples / sampleRate);
@@ -750,6 +802,14 @@ void ReferenceBandEngine::updateLevelCompensation()
 }
 
 bool ReferenceBandEngine::updateLevelCompensationIfPending()
+{
+    if (deferring && deferred.push ({ deferTime, DeferredChanges::Kind::levelCompensation, 0, 0.0f, 0.0f }))
+        return false;
+
+    return evaluateLevelCompensation();
+}
+
+bool ReferenceBandEngine::evaluateLevelCompensation()
 {
     if (compensationPending && (slopeMix.target > 0.0f || slopeMix.remaining > 0))
     {

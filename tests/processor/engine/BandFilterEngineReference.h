@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/engine/DeferredChanges.h"
 #include "processor/engine/LinearRamp.h"
 
 #include <array>
@@ -39,6 +40,12 @@ public:
     void setTrip (bool on, bool reversed, float speed, float shape, float intensity, float toPan);
     void setLfoPhase (double position);
     void setTripSpeedHz (double hz);
+
+    // Level changes that wait for a sample of the coming processing: applied
+    // right before that sample as if the block were cut there.
+    void deferChangesTo (int64_t time)     { deferring = true; deferTime = std::max (time, clock); }
+    void stopDeferring()                   { deferring = false; }
+    void applyDeferredChanges();
 
     void updateBandCoefficients (uint64_t mask);
     void updateResonance (uint64_t mask);
@@ -82,6 +89,9 @@ private:
     };
 
     void processSample (float& left, float& right, float* carrierLeft, float* carrierRight, bool carriers);
+    bool changeBandLevel (int band, float level);
+    bool evaluateLevelCompensation();
+    void applyDue (int64_t time, int callOffset);
     void computeLfoValues (float shape);
     void setPanPosition (int parity, float position);
     float warp (float hz) const;
@@ -131,5 +141,9 @@ private:
     double bin[64] = {};
     double binRate = 0.0;
     uint64_t compensationDirty = allBands;
+
+    DeferredChanges deferred;
+    int64_t clock = 0, deferTime = 0;
+    bool deferring = false;
 };
 }
