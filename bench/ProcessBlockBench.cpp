@@ -3,7 +3,8 @@
 // Without and with 16x oversampling, at both slopes, with the Trip modulator
 // off and at half intensity (free and synced to a playing host), with ring
 // modulation on eight bands, with a note event every 8 samples, and silence
-// after noise.
+// after noise. Trip off and the note events again on the 8-lane kernel, which
+// is what a processor without AVX-512 runs.
 
 #include "processor/Kelvane.h"
 
@@ -31,6 +32,7 @@ namespace
         bool ringMod = false;
         int noteEvery = 0; // samples between note events; 0 for none
         bool silence = false;
+        bool avx2 = false;  // the 8-lane kernel, as on a processor without AVX-512
     };
 
     // A host that plays at 120 bpm.
@@ -71,6 +73,12 @@ namespace
 
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
+
+        if (setup.avx2 && ! processor.engine.setKernelPath (BandFilterEngine::KernelPath::avx2))
+        {
+            state.SkipWithError ("this processor has no AVX2");
+            return;
+        }
 
         std::mt19937 random (1);
         std::normal_distribution<float> noise (0.0f, 0.2f);
@@ -136,6 +144,17 @@ namespace
             ->Unit (benchmark::kMicrosecond);
         benchmark::RegisterBenchmark ("processBlock/OFF 24 dB/a note event every 8 samples", run, Setup { 0, true, Trip::off, false, 8 })
             ->Unit (benchmark::kMicrosecond);
+        for (const int noteEvery : { 0, 8 })
+        {
+            Setup setup;
+            setup.noteEvery = noteEvery;
+            setup.avx2 = true;
+            benchmark::RegisterBenchmark (noteEvery == 0 ? "processBlock/OFF 12 dB/trip off, AVX2 kernel"
+                                                         : "processBlock/OFF 12 dB/a note event every 8 samples, AVX2 kernel",
+                                          run, setup)
+                ->Unit (benchmark::kMicrosecond);
+        }
+
         benchmark::RegisterBenchmark ("processBlock/OFF 12 dB/silence after noise", run, Setup { 0, false, Trip::off, false, 0, true })
             ->Unit (benchmark::kMicrosecond);
         benchmark::RegisterBenchmark ("processBlock/OFF 12 dB/noise", run, Setup { 0, false, Trip::off, false, 0, false })

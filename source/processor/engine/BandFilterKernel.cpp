@@ -193,21 +193,6 @@ struct RampLanes
     }
 };
 
-// One tick of every band's level ramp, into row s of the run's levels. The
-// levels tick in the control pass, where a deferred change can reach them
-// at its own sample.
-template <int W>
-KELVANE_KERNEL_INLINE void BandKernel::tickLevels (BandFilterEngine& e, int s) noexcept
-{
-    for (int band = 0; band < numBands; band += W)
-    {
-        RampLanes<W> ramp;
-        ramp.load (e.levelRamps, band);
-        store (e.levelRows[s] + band, ramp.tick());
-        ramp.save (e.levelRamps, band);
-    }
-}
-
 //==============================================================================
 // How many groups of bands go through the samples side by side: enough to
 // keep the arithmetic units busy, few enough that the states stay in
@@ -451,19 +436,34 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
         auto lfoSeen = e.lfoUpdates;
         std::copy (e.tripLfoValues, e.tripLfoValues + numBands, lfoCopies[0]);
 
+        // Moving levels tick here, in the control pass, into a row per
+        // sample: a deferred change reaches them at its own sample. The ramps
+        // stay in registers except while a change reads and sets them.
+        RampLanes<W> levels[numBands / W];
+
+        for (int g = 0; g < numBands / W; ++g)
+            levels[g].load (e.levelRamps, g * W);
+
         for (int s = 0; s < count; ++s)
         {
             if (nextChange <= runTime + s)
             {
+                for (int g = 0; g < numBands / W; ++g)
+                    levels[g].save (e.levelRamps, g * W);
+
                 e.applyDeferredChangesDue (runTime + s, e.callPosition + start + s);
                 nextChange = e.deferred.isEmpty() ? DeferredChanges::never : e.deferred.nextTime();
                 controlsMoving = controlsMoving || e.anySharedRampMoving();
+
+                for (int g = 0; g < numBands / W; ++g)
+                    levels[g].load (e.levelRamps, g * W);
             }
 
             const auto c = controlsMoving ? e.beginSample<true>() : e.beginSample<false>();
 
             if (levelsMoving)
-                tickLevels<W> (e, s);
+                for (int g = 0; g < numBands / W; ++g)
+                    store (e.levelRows[s] + g * W, levels[g].tick());
 
             if (e.lfoUpdates != lfoSeen)
             {
@@ -485,6 +485,10 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
             pans[2][s] = e.panRight[0];
             pans[3][s] = e.panRight[1];
         }
+
+        if (levelsMoving)
+            for (int g = 0; g < numBands / W; ++g)
+                levels[g].save (e.levelRamps, g * W);
 
         // Each variant keeps only the registers it needs.
         const RunInputs<W> inputs { inputLeft, inputRight, bankAmount, tripAmount, slopeMix, compensation, lfoCopies, lfoCopy, count };

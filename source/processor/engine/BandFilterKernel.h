@@ -15,9 +15,6 @@ struct BandKernel
     static inline __attribute__((always_inline)) void run (BandFilterEngine&, float* left, float* right,
                      float* carrierLeft, float* carrierRight, int numSamples) noexcept;
 
-    template <int W>
-    static inline __attribute__((always_inline)) void tickLevels (BandFilterEngine&, int sample) noexcept;
-
     static inline __attribute__((always_inline)) void compensationSums (const BandFilterEngine&, double& plainPower,
                                                                         double& steepPower) noexcept;
 
