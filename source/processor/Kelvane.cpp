@@ -168,7 +168,13 @@ void Kelvane::setBandFromNotes (int band, float value)
 
 void Kelvane::bandValueChanged (int band, float value)
 {
-    markBandDirty (band);
+    // The notes' own changes are made where they are applied, so they skip
+    // the atomics that other threads need: a dense run of notes would pay
+    // for two locked operations per band.
+    if (writingBandFromNotes && band >= 0 && band < numBands)
+        noteDirtyBands |= uint64_t (1) << band;
+    else
+        markBandDirty (band);
 
     if (! writingBandFromNotes && midiModeActive.load())
         savedBandValues[(size_t) band].store (value);

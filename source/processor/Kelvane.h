@@ -165,6 +165,7 @@ private:
     void applyParameterChanges (bool force);
     void processSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numInputs, int numOutputs);
     bool canDeferBandChanges() const noexcept;
+    bool takeParameterChanges() noexcept;
     void processOversampled (float* left, float* right, int numSamples);
     void processCore (float* left, float* right, int numSamples);
     void setOversampling (int index);
@@ -225,6 +226,7 @@ private:
     uint64_t noteOrderCounter = 0;
     float riseControl = 0.02f, fallControl = 0.02f;
     uint64_t heldNoteBands = 0;
+    uint64_t noteDirtyBands = 0; // bands the notes set since the last applyParameterChanges
     int lastShiftIndex = 1;
 
     // While MIDI Mode is applied the band parameters follow the notes, and the

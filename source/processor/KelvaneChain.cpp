@@ -131,7 +131,7 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     for (int channel = juce::jmin (numInputs, 2); channel < numOutputs; ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    if (parametersChanged.exchange (0) != 0)
+    if (takeParameterChanges())
         applyParameterChanges (false);
 
     if (tripSyncParameter->getValue() >= 0.5f)
@@ -170,7 +170,7 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 
         handleMidiEvent (event.data, event.numBytes);
 
-        if (parametersChanged.exchange (0) != 0)
+        if (takeParameterChanges())
             applyParameterChanges (false);
 
         if (deferred)
@@ -181,6 +181,14 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 
     // Nothing waits past the block, whatever part of the chain ran.
     engine.applyDeferredChanges();
+}
+
+bool Kelvane::takeParameterChanges() noexcept
+{
+    // A locked exchange only when another thread raised the flag.
+    const bool raised = parametersChanged.load (std::memory_order_relaxed) != 0
+                     && parametersChanged.exchange (0) != 0;
+    return raised || noteDirtyBands != 0;
 }
 
 bool Kelvane::canDeferBandChanges() const noexcept
@@ -441,8 +449,10 @@ void Kelvane::updateRamps()
 //==============================================================================
 void Kelvane::applyParameterChanges (bool force)
 {
-    uint32_t flags = dirtyFlags.exchange (0);
-    uint64_t bands = dirtyBands.exchange (0);
+    // Locked exchanges only for what other threads raised.
+    uint32_t flags = dirtyFlags.load (std::memory_order_relaxed) != 0 ? dirtyFlags.exchange (0) : 0;
+    uint64_t bands = (dirtyBands.load (std::memory_order_relaxed) != 0 ? dirtyBands.exchange (0) : 0) | noteDirtyBands;
+    noteDirtyBands = 0;
 
     if (force)
     {

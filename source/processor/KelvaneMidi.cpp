@@ -164,8 +164,8 @@ void Kelvane::retuneBandsFromNotes()
             setBandFromNotes (band, value);
     }
 
+    // The bands set here wait in noteDirtyBands for the next applyParameterChanges.
     heldNoteBands = held;
-    parametersChanged.store (1);
 }
 
 void Kelvane::publishRetunedFrequency (int band, float frequency) noexcept

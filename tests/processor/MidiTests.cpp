@@ -572,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, EventTiming,
                                              EventTimingCase { "MidiMode", 0, true, true, false, 256, 16 },
                                              // More events than the engine holds for one block.
                                              EventTimingCase { "Crowded", 0, true, false, false, 2048, 3 }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& test) { return std::string (test.param.name); });
 
 // Where in the block a note lands, counted from outside: its band's level has
 // risen for exactly the samples after the note.
