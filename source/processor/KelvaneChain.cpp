@@ -179,7 +179,8 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 
     processSegment (buffer, position, numSamples - position, numInputs, numOutputs);
 
-    // Nothing waits past the block, whatever part of the chain ran.
+    // Nothing waits past the block. Changes wait only while the engine rests
+    // (the chain fully bypassed), when the levels do not move anyway.
     engine.applyDeferredChanges();
 }
 
@@ -516,8 +517,6 @@ void Kelvane::processCore (float* left, float* right, int numSamples)
             dryBufferClear = true;
         }
 
-        // The levels do not move while the engine rests; what waited lands now.
-        engine.applyDeferredChanges();
         return;
     }
 

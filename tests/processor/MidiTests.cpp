@@ -437,6 +437,7 @@ namespace
         bool steep;
         bool midiMode;
         bool ringMod;
+        bool bypassed;      // the DSP bypass: the engine rests
         int blockSize;
         int eventSpacing;   // at most this many samples between events
     };
@@ -476,6 +477,8 @@ namespace
             processor.oversamplingParameter->setValue ((float) c.oversampling / 4.0f);
             processor.slopeParameter->setValue (c.steep ? 1.0f : 0.0f);
             processor.midiModeParameter->setValue (c.midiMode ? 1.0f : 0.0f);
+
+            processor.dspBypassParameter->setValue (c.bypassed ? 0.0f : 1.0f);
 
             if (c.ringMod)
             {
@@ -561,17 +564,28 @@ TEST_P (EventTiming, EventsLandAtTheirSamplesAsIfTheBlockWereCutThere)
     }
 
     EXPECT_EQ (bandValues (whole), bandValues (cut));
+
+    for (int b = 0; b < 48; ++b)
+    {
+        EXPECT_EQ (probe (whole.engine).bandLevel (b), probe (cut.engine).bandLevel (b)) << "band " << b;
+
+        // Nothing is left waiting, whether or not the engine ran.
+        const float value = band (whole, b);
+        EXPECT_EQ (probe (whole.engine).bandLevelTarget (b), value * value * 0.99f) << "band " << b;
+    }
+
     EXPECT_GT (list.size(), (size_t) numSamples / (size_t) c.eventSpacing);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, EventTiming,
-                          ::testing::Values (EventTimingCase { "Plain", 0, false, false, false, 256, 16 },
-                                             EventTimingCase { "Steep", 0, true, false, false, 256, 16 },
-                                             EventTimingCase { "RingModulation", 0, false, false, true, 256, 24 },
-                                             EventTimingCase { "FourTimes", 2, true, false, false, 256, 16 },
-                                             EventTimingCase { "MidiMode", 0, true, true, false, 256, 16 },
+                          ::testing::Values (EventTimingCase { "Plain", 0, false, false, false, false, 256, 16 },
+                                             EventTimingCase { "Steep", 0, true, false, false, false, 256, 16 },
+                                             EventTimingCase { "RingModulation", 0, false, false, true, false, 256, 24 },
+                                             EventTimingCase { "FourTimes", 2, true, false, false, false, 256, 16 },
+                                             EventTimingCase { "MidiMode", 0, true, true, false, false, 256, 16 },
+                                             EventTimingCase { "Bypassed", 0, true, false, false, true, 256, 16 },
                                              // More events than the engine holds for one block.
-                                             EventTimingCase { "Crowded", 0, true, false, false, 2048, 3 }),
+                                             EventTimingCase { "Crowded", 0, true, false, false, false, 2048, 3 }),
                           [] (const auto& test) { return std::string (test.param.name); });
 
 // Where in the block a note lands, counted from outside: its band's level has

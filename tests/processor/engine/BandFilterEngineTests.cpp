@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <ostream>
@@ -783,4 +784,120 @@ TEST (BandFilterEngineBlocks, ABlockWithANonFiniteSampleLeavesNothingBehind)
         for (int band = 0; band < 48; ++band)
             ASSERT_TRUE (std::isfinite (probe (engine).analysis (band))) << poison;
     }
+}
+
+//==============================================================================
+// A deferred level change lands before its sample: within this call when its
+// time is inside it or at its end, later otherwise; a time already passed
+// lands at once.
+TEST (BandFilterEngineDeferred, AChangeLandsAtItsOwnSample)
+{
+    constexpr int n = 100;
+    struct Case { int64_t time; int ticksThisCall; };
+
+    const Case cases[] = {
+        { -5, n }, { 0, n }, { 1, n - 1 }, { n - 1, 1 }, { n, 0 },
+        { n + 1, -1 }, { std::numeric_limits<int64_t>::max(), -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto e = makeEngine (48000.0);
+        e->setBandLevel (7, 0.5f);
+        auto b = noise (2000);
+        e->process (b.left.data(), b.right.data(), nullptr, nullptr, 2000); // settled at 0.5
+
+        e->deferChangesTo (c.time);
+        e->setBandLevel (7, 1.0f);
+        e->stopDeferring();
+        EXPECT_EQ (probe (*e).bandLevelTarget (7), 0.5f) << c.time << ": nothing lands before processing";
+
+        e->process (b.left.data(), b.right.data(), nullptr, nullptr, n);
+
+        LinearRamp expected;
+        expected.current = expected.target = 0.5f;
+        expected.length = (int32_t) std::floor ((double) 0.02f * 48000.0);
+
+        if (c.ticksThisCall >= 0)
+        {
+            expected.setTarget (1.0f);
+
+            for (int i = 0; i < c.ticksThisCall; ++i)
+                expected.tick();
+        }
+
+        EXPECT_EQ (probe (*e).bandLevelTarget (7), expected.target) << c.time;
+        EXPECT_EQ (probe (*e).bandLevel (7), expected.current) << c.time;
+
+        // What still waits lands at once when asked, or with a reset.
+        e->applyDeferredChanges();
+        EXPECT_EQ (probe (*e).bandLevelTarget (7), 1.0f) << c.time;
+        EXPECT_EQ (e->deferredSpace(), DeferredChanges::capacity) << c.time;
+    }
+}
+
+// A full queue does not lose changes: they take effect at once.
+TEST (BandFilterEngineDeferred, AFullQueueAppliesAtOnce)
+{
+    auto e = makeEngine (48000.0);
+    e->deferChangesTo (10);
+
+    for (int k = 0; k < DeferredChanges::capacity; ++k)
+        e->setBandLevel (k % bands, (float) (k % 7) / 7.0f);
+
+    EXPECT_EQ (e->deferredSpace(), 0);
+    e->setBandLevel (3, 0.25f);
+    e->stopDeferring();
+    EXPECT_EQ (probe (*e).bandLevelTarget (3), 0.25f) << "the change that found no room";
+
+    // The queued ones still come after it, in their order, at their time.
+    auto b = noise (64);
+    e->process (b.left.data(), b.right.data(), nullptr, nullptr, 64);
+    int lastForBand3 = 3;
+    while (lastForBand3 + bands < DeferredChanges::capacity)
+        lastForBand3 += bands;
+
+    EXPECT_EQ (probe (*e).bandLevelTarget (3), (float) (lastForBand3 % 7) / 7.0f);
+    EXPECT_EQ (e->deferredSpace(), DeferredChanges::capacity);
+}
+
+// Rise and fall times and the level compensation wait with the levels.
+TEST (BandFilterEngineDeferred, RiseTimesAndCompensationWaitToo)
+{
+    auto e = makeEngine (48000.0);
+    e->setSteepSlope (true);
+    e->updateLevelCompensationIfPending();
+    const float compensationBefore = probe (*e).levelCompensationRamp().target;
+
+    e->deferChangesTo (10);
+    e->setBandLevel (0, 0.0f); // falls over the 20 ms in force until sample 50
+    e->deferChangesTo (50);
+    e->setRiseFallTimes (1.0f, 1.0f);
+    for (int band = 1; band < 24; ++band)
+        e->setBandLevel (band, 0.0f);
+    EXPECT_FALSE (e->updateLevelCompensationIfPending()) << "nothing is evaluated yet";
+    e->stopDeferring();
+
+    EXPECT_EQ (probe (*e).levelCompensationRamp().target, compensationBefore);
+
+    auto b = noise (100);
+    e->process (b.left.data(), b.right.data(), nullptr, nullptr, 100);
+
+    EXPECT_NE (probe (*e).levelCompensationRamp().target, compensationBefore);
+
+    const auto fallen = [] (int samples, float seconds)
+    {
+        LinearRamp r;
+        r.current = r.target = 0.5f;
+        r.length = (int32_t) std::floor ((double) seconds * 48000.0);
+        r.setTarget (0.0f);
+
+        for (int i = 0; i < samples; ++i)
+            r.tick();
+
+        return r.current;
+    };
+
+    EXPECT_EQ (probe (*e).bandLevel (0), fallen (90, 0.02f));
+    EXPECT_EQ (probe (*e).bandLevel (1), fallen (50, 1.0f));
 }
