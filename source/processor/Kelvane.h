@@ -227,6 +227,7 @@ private:
     float riseControl = 0.02f, fallControl = 0.02f;
     uint64_t heldNoteBands = 0;
     uint64_t noteDirtyBands = 0; // bands the notes set since the last applyParameterChanges
+    bool notesRetuned = false;   // a retune since then
     int lastShiftIndex = 1;
 
     // While MIDI Mode is applied the band parameters follow the notes, and the

@@ -138,10 +138,11 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
         syncTripToHost();
 
     // The host's events and the keyboard strip's, in time order; at the same
-    // time the host's come first. An event that only moves band levels (a note
-    // outside MIDI Mode, the wheels) does not cut the block: the engine takes
-    // its changes at the event's sample. A note in MIDI Mode retunes filters,
-    // and an oversampling switch changes the engine's rate, so those still cut.
+    // time the host's come first. Outside MIDI Mode an event only moves band
+    // levels (notes, the wheels) and does not cut the block: the engine takes
+    // its changes at the event's sample. In MIDI Mode notes retune filters, so
+    // every event cuts; so does one that finds an oversampling fade under way
+    // or the engine's queue nearly full.
     int position = 0;
     auto hostEvent = midi.cbegin(), keyboardEvent = keyboardEvents.cbegin();
     const auto hostEnd = midi.cend(), keyboardEnd = keyboardEvents.cend();
@@ -166,6 +167,10 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
         {
             processSegment (buffer, position, time - position, numInputs, numOutputs);
             position = time;
+
+            // Whatever still waits is due by now (the engine may have rested):
+            // it lands before this event's changes.
+            engine.applyDeferredChanges();
         }
 
         handleMidiEvent (event.data, event.numBytes);
@@ -179,8 +184,8 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 
     processSegment (buffer, position, numSamples - position, numInputs, numOutputs);
 
-    // Nothing waits past the block. Changes wait only while the engine rests
-    // (the chain fully bypassed), when the levels do not move anyway.
+    // Nothing waits past the block. Only an engine that rested (the chain
+    // fully bypassed) leaves changes here, and its levels did not move meanwhile.
     engine.applyDeferredChanges();
 }
 
@@ -189,7 +194,9 @@ bool Kelvane::takeParameterChanges() noexcept
     // A locked exchange only when another thread raised the flag.
     const bool raised = parametersChanged.load (std::memory_order_relaxed) != 0
                      && parametersChanged.exchange (0) != 0;
-    return raised || noteDirtyBands != 0;
+    const bool retuned = notesRetuned;
+    notesRetuned = false;
+    return raised || retuned || noteDirtyBands != 0;
 }
 
 bool Kelvane::canDeferBandChanges() const noexcept

@@ -164,8 +164,11 @@ void Kelvane::retuneBandsFromNotes()
             setBandFromNotes (band, value);
     }
 
-    // The bands set here wait in noteDirtyBands for the next applyParameterChanges.
+    // The bands set here wait in noteDirtyBands for the next
+    // applyParameterChanges, which also evaluates the level compensation a
+    // retune may need with no level changed.
     heldNoteBands = held;
+    notesRetuned = true;
 }
 
 void Kelvane::publishRetunedFrequency (int band, float frequency) noexcept

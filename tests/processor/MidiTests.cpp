@@ -167,6 +167,21 @@ TEST_F (MidiTest, TheKeyboardStripPlaysThroughTheSamePath)
     EXPECT_EQ (band (processor, 18), 0.0f);
 }
 
+TEST_F (MidiTest, ARetuneWithNoLevelChangedStillUpdatesTheCompensation)
+{
+    Kelvane processor;
+    processor.midiModeParameter->setValue (1.0f);
+    processor.slopeParameter->setValue (1.0f);
+    prepare (processor);
+    send (processor, { MidiMessage::noteOn (1, 61, (juce::uint8) 100) });
+    silence (processor, 4800);
+
+    // Note 62 falls on note 61's band at the same velocity: only the tuning changes.
+    send (processor, { MidiMessage::noteOn (1, 62, (juce::uint8) 100) });
+    EXPECT_EQ (probe (processor.engine).noteFrequency (20), BandGrid::noteFrequency (62));
+    EXPECT_FALSE (processor.engine.updateLevelCompensationIfPending()) << "the block already evaluated it";
+}
+
 TEST_F (MidiTest, TheStripAndTheHostPlayInTheSameBlock)
 {
     Kelvane processor;
@@ -584,6 +599,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, EventTiming,
                                              EventTimingCase { "FourTimes", 2, true, false, false, false, 256, 16 },
                                              EventTimingCase { "MidiMode", 0, true, true, false, false, 256, 16 },
                                              EventTimingCase { "Bypassed", 0, true, false, false, true, 256, 16 },
+                                             EventTimingCase { "BypassedAndCrowded", 0, true, false, false, true, 2048, 3 },
                                              // More events than the engine holds for one block.
                                              EventTimingCase { "Crowded", 0, true, false, false, false, 2048, 3 }),
                           [] (const auto& test) { return std::string (test.param.name); });

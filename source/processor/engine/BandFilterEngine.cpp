@@ -186,8 +186,9 @@ BandFilterEngine::BandFilterEngine()
 //==============================================================================
 void BandFilterEngine::prepare (double rate, int oversamplingFactor) noexcept
 {
-    // Deferred times count samples at the old rate: what waits lands now.
-    applyDeferredChanges();
+    // What waits keeps its moment, counted at the new rate from here.
+    deferred.rebase (deferredClock, std::max (rate, 1.0) / sampleRate);
+    deferredClock = 0;
 
     const double keptPhase = tripPhaseValue;
     const uint64_t keptCycle = tripCycleValue;
@@ -271,7 +272,6 @@ void BandFilterEngine::prepare (double rate, int oversamplingFactor) noexcept
 
 void BandFilterEngine::reset() noexcept
 {
-    applyDeferredChanges();
     tripPhaseValue = 0.0;
     tripCycleValue = 0;
     lfoCounterValue = 0;
@@ -356,14 +356,6 @@ void BandFilterEngine::process (float* left, float* right, float* carrierLeft, f
         start += length;
     }
 
-    // Changes due at the end land before the next sample, as they would have
-    // with the block cut there; the next call's times start from 0 again
-    // once nothing waits.
-    applyDeferredChangesDue (deferredClock, numSamples);
-
-    if (deferred.isEmpty())
-        deferredClock = 0;
-
     // The time left of the rises and falls still running.
     if (levelTimesRunning != 0)
     {
@@ -379,6 +371,14 @@ void BandFilterEngine::process (float* left, float* right, float* carrierLeft, f
                 levelTimesRunning &= ~(uint64_t (1) << i);
         }
     }
+
+    // Changes due at the end land before the next sample, as they would have
+    // with the block cut there; the next call's times start from 0 again
+    // once nothing waits.
+    applyDeferredChangesDue (deferredClock, 0);
+
+    if (deferred.isEmpty())
+        deferredClock = 0;
 
     applyPendingGridReturns();
 
@@ -493,6 +493,20 @@ void BandFilterEngine::deferChangesTo (int64_t time) noexcept
     deferTime = std::max (time, deferredClock);
 }
 
+bool BandFilterEngine::defer (const DeferredChanges::Change& change) noexcept
+{
+    if (! deferring)
+        return false;
+
+    if (deferred.push (change))
+        return true;
+
+    // No room: what waits lands now, before this change, which lands at once
+    // too, so no change overtakes an older one.
+    applyDeferredChanges();
+    return false;
+}
+
 void BandFilterEngine::applyDeferredChanges() noexcept
 {
     applyDeferredChangesDue (DeferredChanges::never, 0);
@@ -531,7 +545,7 @@ void BandFilterEngine::setBandLevel (int band, float level) noexcept
     if (band < 0 || band >= numBands)
         return;
 
-    if (! deferring || ! deferred.push ({ deferTime, DeferredChanges::Kind::bandLevel, band, level, 0.0f }))
+    if (! defer ({ deferTime, DeferredChanges::Kind::bandLevel, band, level, 0.0f }))
         changeBandLevel (band, level);
 }
 
@@ -616,7 +630,7 @@ void BandFilterEngine::setRiseFallTimes (float riseSeconds, float fallSeconds) n
     const float rise = std::clamp (riseSeconds, 0.02f, 5.0f);
     const float fall = std::clamp (fallSeconds, 0.02f, 5.0f);
 
-    if (! deferring || ! deferred.push ({ deferTime, DeferredChanges::Kind::riseFallTimes, 0, rise, fall }))
+    if (! defer ({ deferTime, DeferredChanges::Kind::riseFallTimes, 0, rise, fall }))
     {
         riseTime = rise;
         fallTime = fall;
@@ -942,7 +956,7 @@ bool BandFilterEngine::setKernelPath (KernelPath path) noexcept
 bool BandFilterEngine::updateLevelCompensationIfPending() noexcept
 {
     // Deferred, it is evaluated when its time comes; nothing is evaluated now.
-    if (deferring && deferred.push ({ deferTime, DeferredChanges::Kind::levelCompensation, 0, 0.0f, 0.0f }))
+    if (defer ({ deferTime, DeferredChanges::Kind::levelCompensation, 0, 0.0f, 0.0f }))
         return false;
 
     return evaluateLevelCompensationIfPending();

@@ -73,11 +73,12 @@ public:
     // updateLevelCompensationIfPending take effect at sample `time` of the
     // coming processing instead of at once, so a block need not be cut where
     // they happen. Times count from the first process call after the last
-    // deferred change took effect and must not go down. Everything else still
-    // changes at once.
+    // deferred change took effect and must not go down; prepare carries them
+    // over to the new rate. Everything else still changes at once.
     void deferChangesTo (int64_t time) noexcept;
     void stopDeferring() noexcept                        { deferring = false; }
-    // Room for this many more deferred changes; when it is full they take effect at once.
+    // Room for this many more deferred changes. When it is full, what waits
+    // and the new change take effect at once, in their order.
     int deferredSpace() const noexcept                   { return deferred.space(); }
     // Every deferred change at once, for a stretch the engine does not process.
     void applyDeferredChanges() noexcept;
@@ -184,6 +185,7 @@ private:
 
     template <bool RampsMoving>
     SampleControls beginSample() noexcept;
+    bool defer (const DeferredChanges::Change&) noexcept;
     bool changeBandLevel (int band, float level) noexcept;
     bool evaluateLevelCompensationIfPending() noexcept;
     // The deferred changes due at or before sample `time`, `callOffset` samples

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -48,6 +50,14 @@ public:
     }
 
     void clear() noexcept                        { next = count = 0; }
+
+    // The waiting times counted again from `now`, at a rate `ratio` times
+    // the old one: the engine changed its rate with changes still waiting.
+    void rebase (int64_t now, double ratio) noexcept
+    {
+        for (int i = next; i < count; ++i)
+            changes[i].time = std::max<int64_t> (0, std::llround ((double) (changes[i].time - now) * ratio));
+    }
 
 private:
     Change changes[capacity];

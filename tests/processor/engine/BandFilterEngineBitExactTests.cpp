@@ -103,7 +103,8 @@ namespace
         for (int k = 0; k < events; ++k)
         {
             time += (int64_t) (rng() % (uint32_t) (blockLength / 3 + 1));
-            e.deferChangesTo (std::min<int64_t> (time, blockLength));
+            // Some wait past the block, through the next prepare or reset.
+            e.deferChangesTo (time);
 
             for (int n = (int) (rng() % 3u); n >= 0; --n)
                 e.setBandLevel ((int) (rng() % 48u), rng() % 4u == 0 ? 0.0f : unit (rng));
@@ -115,7 +116,7 @@ namespace
             e.stopDeferring();
         }
 
-        // What waits lands at once when the engine is reset.
+        // What waits keeps its moment through a reset.
         if (rng() % 40u == 0)
             e.reset();
     }

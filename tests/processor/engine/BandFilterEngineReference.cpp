@@ -112,7 +112,8 @@ ReferenceBandEngine::ReferenceBandEngine()
 
 void ReferenceBandEngine::prepare (double rate, int factor)
 {
-    applyDeferredChanges();
+    deferred.rebase (clock, std::max (rate, 1.0) / sampleRate);
+    clock = 0;
     const double keptPhase = phase;
     const uint64_t keptCycle = cycle;
 
@@ -188,7 +189,6 @@ void ReferenceBandEngine::prepare (double rate, int factor)
 
 void ReferenceBandEngine::reset()
 {
-    applyDeferredChanges();
     phase = 0.0;
     cycle = 0;
     lfoCounter = 0;
@@ -222,7 +222,7 @@ void ReferenceBandEngine::reset()
 //==============================================================================
 void ReferenceBandEngine::setBandLevel (int band, float newLevel)
 {
-    if (! deferring || ! deferred.push ({ deferTime, DeferredChanges::Kind::bandLevel, band, newLevel, 0.0f }))
+    if (! defer ({ deferTime, DeferredChanges::Kind::bandLevel, band, newLevel, 0.0f }))
         changeBandLevel (band, newLevel);
 }
 
@@ -264,6 +264,19 @@ void ReferenceBandEngine::applyDue (int64_t time, int callOffset)
             evaluateLevelCompensation();
         }
     }
+}
+
+bool ReferenceBandEngine::defer (const DeferredChanges::Change& change)
+{
+    if (! deferring)
+        return false;
+
+    if (deferred.push (change))
+        return true;
+
+    // A full queue: the waiting changes first, then this one, all at once.
+    applyDeferredChanges();
+    return false;
 }
 
 void ReferenceBandEngine::applyDeferredChanges()
@@ -333,7 +346,7 @@ void ReferenceBandEngine::setRiseFallTimes (float rise, float fall)
     rise = std::clamp (rise, 0.02f, 5.0f);
     fall = std::clamp (fall, 0.02f, 5.0f);
 
-    if (! deferring || ! deferred.push ({ deferTime, DeferredChanges::Kind::riseFallTimes, 0, rise, fall }))
+    if (! defer ({ deferTime, DeferredChanges::Kind::riseFallTimes, 0, rise, fall }))
     {
         riseTime = rise;
         fallTime = fall;
@@ -690,11 +703,11 @@ void ReferenceBandEngine::process (float* left, float* right, float* carrierLeft
         done += length;
     }
 
-    applyDue (clock + numSamples, numSamples);
-    clock = deferred.isEmpty() ? 0 : clock + numSamples;
-
     for (auto& t : levelTimeLeft)
         t = std::max (0.0, t - (double) numSamples / sampleRate);
+
+    applyDue (clock + numSamples, 0);
+    clock = deferred.isEmpty() ? 0 : clock + numSamples;
 
     uint64_t returned = 0;
 
@@ -803,7 +816,7 @@ void ReferenceBandEngine::updateLevelCompensation()
 
 bool ReferenceBandEngine::updateLevelCompensationIfPending()
 {
-    if (deferring && deferred.push ({ deferTime, DeferredChanges::Kind::levelCompensation, 0, 0.0f, 0.0f }))
+    if (defer ({ deferTime, DeferredChanges::Kind::levelCompensation, 0, 0.0f, 0.0f }))
         return false;
 
     return evaluateLevelCompensation();

@@ -89,6 +89,7 @@ private:
     };
 
     void processSample (float& left, float& right, float* carrierLeft, float* carrierRight, bool carriers);
+    bool defer (const DeferredChanges::Change& change);
     bool changeBandLevel (int band, float level);
     bool evaluateLevelCompensation();
     void applyDue (int64_t time, int callOffset);

@@ -829,15 +829,16 @@ TEST (BandFilterEngineDeferred, AChangeLandsAtItsOwnSample)
         EXPECT_EQ (probe (*e).bandLevelTarget (7), expected.target) << c.time;
         EXPECT_EQ (probe (*e).bandLevel (7), expected.current) << c.time;
 
-        // What still waits lands at once when asked, or with a reset.
+        // What still waits lands at once when asked.
         e->applyDeferredChanges();
         EXPECT_EQ (probe (*e).bandLevelTarget (7), 1.0f) << c.time;
         EXPECT_EQ (e->deferredSpace(), DeferredChanges::capacity) << c.time;
     }
 }
 
-// A full queue does not lose changes: they take effect at once.
-TEST (BandFilterEngineDeferred, AFullQueueAppliesAtOnce)
+// A full queue loses no change and lets none overtake an older one: what
+// waits lands at once, then the change that found no room.
+TEST (BandFilterEngineDeferred, AFullQueueAppliesEverythingAtOnceInOrder)
 {
     auto e = makeEngine (48000.0);
     e->deferChangesTo (10);
@@ -846,19 +847,46 @@ TEST (BandFilterEngineDeferred, AFullQueueAppliesAtOnce)
         e->setBandLevel (k % bands, (float) (k % 7) / 7.0f);
 
     EXPECT_EQ (e->deferredSpace(), 0);
-    e->setBandLevel (3, 0.25f);
-    e->stopDeferring();
-    EXPECT_EQ (probe (*e).bandLevelTarget (3), 0.25f) << "the change that found no room";
+    EXPECT_EQ (probe (*e).bandLevelTarget (3), 0.5f) << "still waiting";
 
-    // The queued ones still come after it, in their order, at their time.
+    e->setBandLevel (3, 0.25f);
+    e->setBandLevel (4, 0.75f); // room again: waits
+    e->stopDeferring();
+
+    EXPECT_EQ (probe (*e).bandLevelTarget (3), 0.25f) << "the change that found no room comes last";
+    int lastForBand5 = 5;
+    while (lastForBand5 + bands < DeferredChanges::capacity)
+        lastForBand5 += bands;
+
+    EXPECT_EQ (probe (*e).bandLevelTarget (5), (float) (lastForBand5 % 7) / 7.0f) << "the waiting ones landed";
+    EXPECT_EQ (e->deferredSpace(), DeferredChanges::capacity - 1);
+
     auto b = noise (64);
     e->process (b.left.data(), b.right.data(), nullptr, nullptr, 64);
-    int lastForBand3 = 3;
-    while (lastForBand3 + bands < DeferredChanges::capacity)
-        lastForBand3 += bands;
-
-    EXPECT_EQ (probe (*e).bandLevelTarget (3), (float) (lastForBand3 % 7) / 7.0f);
+    EXPECT_EQ (probe (*e).bandLevelTarget (3), 0.25f);
+    EXPECT_EQ (probe (*e).bandLevelTarget (4), 0.75f);
     EXPECT_EQ (e->deferredSpace(), DeferredChanges::capacity);
+}
+
+// A rate change with changes waiting keeps their moment: the samples left
+// until them, counted again at the new rate.
+TEST (BandFilterEngineDeferred, AChangeKeepsItsMomentThroughARateChange)
+{
+    auto e = makeEngine (48000.0);
+    auto b = noise (200);
+    e->deferChangesTo (100);
+    e->setBandLevel (9, 1.0f);
+    e->stopDeferring();
+
+    e->process (b.left.data(), b.right.data(), nullptr, nullptr, 60);
+    e->prepare (96000.0, 2); // 40 samples left at 48 kHz are 80 at 96 kHz
+
+    e->process (b.left.data(), b.right.data(), nullptr, nullptr, 79);
+    EXPECT_EQ (probe (*e).bandLevelTarget (9), 0.5f);
+
+    e->reset(); // states only: the change still waits
+    e->process (b.left.data(), b.right.data(), nullptr, nullptr, 1);
+    EXPECT_EQ (probe (*e).bandLevelTarget (9), 1.0f);
 }
 
 // Rise and fall times and the level compensation wait with the levels.
