@@ -218,6 +218,7 @@ private:
 
     HeldNote noteTables[16][128] {};
     uint64_t heldNotes[16][2] {}; // the notes of each channel with a velocity above 0
+    uint32_t heldWords = 0;       // bit 2 * channel + word: that word of heldNotes is not 0
 
     // Each note's frequency and band, worked out once from the band grid: the
     // default grid at shift -1, 0 and +1, then the MIDI grid.

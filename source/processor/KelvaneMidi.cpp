@@ -58,11 +58,16 @@ bool Kelvane::handleMidiEvent (const uint8_t* data, int size)
     {
         noteTables[channel][first] = { (float) second / 127.0f, ++noteOrderCounter };
         heldNotes[channel][first >> 6] |= uint64_t (1) << (first & 63);
+        heldWords |= 1u << (channel * 2 + (first >> 6));
     }
     else if (status == noteOn || status == noteOff)
     {
         noteTables[channel][first] = { 0.0f, ++noteOrderCounter };
-        heldNotes[channel][first >> 6] &= ~(uint64_t (1) << (first & 63));
+        auto& word = heldNotes[channel][first >> 6];
+        word &= ~(uint64_t (1) << (first & 63));
+
+        if (word == 0)
+            heldWords &= ~(1u << (channel * 2 + (first >> 6)));
     }
     else if (status == controller && (first == allNotesOff || first == allSoundOff))
     {
@@ -70,6 +75,7 @@ bool Kelvane::handleMidiEvent (const uint8_t* data, int size)
             note = {};
 
         heldNotes[channel][0] = heldNotes[channel][1] = 0;
+        heldWords &= ~(3u << (channel * 2));
 
         // The keyboard strip lets go of that channel's keys too.
         if (first == allSoundOff)
@@ -106,27 +112,26 @@ void Kelvane::retuneBandsFromNotes()
     const int grid = midiMode ? 3 : juce::jlimit (0, 2, shiftIndex);
 
     // Only the held notes, in the order of channel and note number.
-    for (int channel = 0; channel < 16; ++channel)
+    for (uint32_t words = heldWords; words != 0; words &= words - 1)
     {
-        for (int word = 0; word < 2; ++word)
+        const int channel = __builtin_ctz (words) / 2, word = __builtin_ctz (words) % 2;
+
+        for (uint64_t bits = heldNotes[channel][word]; bits != 0; bits &= bits - 1)
         {
-            for (uint64_t bits = heldNotes[channel][word]; bits != 0; bits &= bits - 1)
+            const int note = word * 64 + __builtin_ctzll (bits);
+            const auto& entry = noteTables[channel][note];
+            const int band = noteBands[grid][note];
+            const auto bit = uint64_t (1) << band;
+
+            // The note started last wins its band.
+            if ((held & bit) == 0 || entry.order >= order[band])
             {
-                const int note = word * 64 + __builtin_ctzll (bits);
-                const auto& entry = noteTables[channel][note];
-                const int band = noteBands[grid][note];
-                const auto bit = uint64_t (1) << band;
-
-                // The note started last wins its band.
-                if ((held & bit) == 0 || entry.order >= order[band])
-                {
-                    frequency[band] = noteFrequencies[note];
-                    velocity[band] = entry.velocity;
-                    order[band] = entry.order;
-                }
-
-                held |= bit;
+                frequency[band] = noteFrequencies[note];
+                velocity[band] = entry.velocity;
+                order[band] = entry.order;
             }
+
+            held |= bit;
         }
     }
 
@@ -192,6 +197,8 @@ void Kelvane::releaseAllNotes()
 
     for (auto& channel : heldNotes)
         channel[0] = channel[1] = 0;
+
+    heldWords = 0;
 }
 
 void Kelvane::clearNoteTuning()
