@@ -2,9 +2,11 @@
 #include "KelvaneProbe.h"
 #include "BandFilterEngineProbe.h"
 
+#include <atomic>
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kelvane;
@@ -633,5 +635,48 @@ TEST_F (MidiTest, ANoteStartsItsBandRisingAtItsOwnSample)
 
         EXPECT_EQ (probe (processor.engine).bandLevelTarget (18), target) << position;
         EXPECT_EQ (probe (processor.engine).bandLevel (18), expected.current) << position;
+    }
+}
+
+// The notes' band changes take a path of the audio thread's own; edits of
+// other bands from another thread at the same time must all arrive.
+TEST_F (MidiTest, BandEditsFromAnotherThreadArriveBetweenDenseNotes)
+{
+    Kelvane processor;
+    prepare (processor);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> edits { 0 };
+    std::thread editor ([&]
+    {
+        std::mt19937 random (5);
+        std::uniform_real_distribution<float> value (0.0f, 1.0f);
+
+        for (int k = 0; ! stop; ++k, ++edits)
+            processor.bandLevelParameters[(size_t) (30 + k % 11)]->setValueNotifyingHost (value (random));
+    });
+
+    // Notes 40 to 60 stay on bands 3 to 13, away from the edited ones.
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 256; i += 8)
+        midi.addEvent ((i / 8) % 2 == 0 ? MidiMessage::noteOn (1, 40 + (i / 8) % 21, (juce::uint8) 90)
+                                        : MidiMessage::noteOff (1, 40 + (i / 8 - 1) % 21), i);
+
+    for (int blocks = 0; blocks < 400 || edits < 1000; ++blocks)
+    {
+        block.clear();
+        processor.processBlock (block, midi);
+    }
+
+    stop = true;
+    editor.join();
+    block.clear();
+    processor.processBlock (block, midi);
+
+    for (int b = 30; b <= 40; ++b)
+    {
+        const float v = band (processor, b);
+        EXPECT_EQ (probe (processor.engine).bandLevelTarget (b), v * v * 0.99f) << "band " << b;
     }
 }
