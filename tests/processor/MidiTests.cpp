@@ -680,3 +680,19 @@ TEST_F (MidiTest, BandEditsFromAnotherThreadArriveBetweenDenseNotes)
         EXPECT_EQ (probe (processor.engine).bandLevelTarget (b), v * v * 0.99f) << "band " << b;
     }
 }
+
+// A host that prepares again while a note holds a band: the reset closes the
+// band's parameter, and the engine follows at the next block.
+TEST_F (MidiTest, PreparingAgainClosesTheBandsNotesHeldInTheEngineToo)
+{
+    Kelvane processor;
+    prepare (processor);
+    send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
+    ASSERT_FLOAT_EQ (probe (processor.engine).bandLevelTarget (18), velocity100 * velocity100 * 0.99f);
+
+    prepare (processor);
+    EXPECT_EQ (band (processor, 18), 0.0f);
+
+    send (processor, {});
+    EXPECT_EQ (probe (processor.engine).bandLevelTarget (18), 0.0f);
+}
