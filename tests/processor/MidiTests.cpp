@@ -581,6 +581,7 @@ TEST_P (EventTiming, EventsLandAtTheirSamplesAsIfTheBlockWereCutThere)
     }
 
     EXPECT_EQ (bandValues (whole), bandValues (cut));
+    EXPECT_TRUE (KelvaneProbe::heldWordsAgree (whole));
 
     for (int b = 0; b < 48; ++b)
     {

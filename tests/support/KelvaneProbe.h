@@ -18,5 +18,16 @@ struct KelvaneProbe
 
     static void processCore (Kelvane& p, float* left, float* right, int numSamples) { p.processCore (left, right, numSamples); }
     static bool handleMidiEvent (Kelvane& p, const uint8_t* data, int size)         { return p.handleMidiEvent (data, size); }
+
+    // The mask of held-note words agrees with the words themselves.
+    static bool heldWordsAgree (const Kelvane& p) noexcept
+    {
+        for (int channel = 0; channel < 16; ++channel)
+            for (int word = 0; word < 2; ++word)
+                if (((p.heldWords >> (channel * 2 + word)) & 1u) != (p.heldNotes[channel][word] != 0 ? 1u : 0u))
+                    return false;
+
+        return true;
+    }
 };
 }

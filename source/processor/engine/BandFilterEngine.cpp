@@ -186,8 +186,15 @@ BandFilterEngine::BandFilterEngine()
 //==============================================================================
 void BandFilterEngine::prepare (double rate, int oversamplingFactor) noexcept
 {
-    // What waits keeps its moment, counted at the new rate from here.
-    deferred.rebase (deferredClock, std::max (rate, 1.0) / sampleRate);
+    // What waits keeps its moment, counted at the new rate from here; a rate
+    // that gives no moment lands it now.
+    const double ratio = std::max (rate, 1.0) / sampleRate;
+
+    if (ratio > 0.0 && ratio <= 1.0e6)
+        deferred.rebase (deferredClock, ratio);
+    else
+        applyDeferredChangesDue (DeferredChanges::never, 0);
+
     deferredClock = 0;
 
     const double keptPhase = tripPhaseValue;
@@ -502,8 +509,8 @@ bool BandFilterEngine::defer (const DeferredChanges::Change& change) noexcept
         return true;
 
     // No room: what waits lands now, before this change, which lands at once
-    // too, so no change overtakes an older one.
-    applyDeferredChanges();
+    // too, so no change overtakes an older one. The times keep their origin.
+    applyDeferredChangesDue (DeferredChanges::never, 0);
     return false;
 }
 

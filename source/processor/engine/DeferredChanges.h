@@ -56,7 +56,7 @@ public:
     void rebase (int64_t now, double ratio) noexcept
     {
         for (int i = next; i < count; ++i)
-            changes[i].time = std::max<int64_t> (0, std::llround ((double) (changes[i].time - now) * ratio));
+            changes[i].time = std::llround (std::clamp ((double) (changes[i].time - now) * ratio, 0.0, 1.0e18));
     }
 
 private:

@@ -112,7 +112,13 @@ ReferenceBandEngine::ReferenceBandEngine()
 
 void ReferenceBandEngine::prepare (double rate, int factor)
 {
-    deferred.rebase (clock, std::max (rate, 1.0) / sampleRate);
+    const double ratio = std::max (rate, 1.0) / sampleRate;
+
+    if (ratio > 0.0 && ratio <= 1.0e6)
+        deferred.rebase (clock, ratio);
+    else
+        applyDue (DeferredChanges::never, 0);
+
     clock = 0;
     const double keptPhase = phase;
     const uint64_t keptCycle = cycle;
@@ -275,7 +281,7 @@ bool ReferenceBandEngine::defer (const DeferredChanges::Change& change)
         return true;
 
     // A full queue: the waiting changes first, then this one, all at once.
-    applyDeferredChanges();
+    applyDue (DeferredChanges::never, 0);
     return false;
 }
 
