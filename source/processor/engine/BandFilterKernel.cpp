@@ -424,7 +424,7 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
     {
         const int count = std::min (W, numSamples - start);
         const int64_t runTime = e.deferredClock + start;
-        int64_t nextChange = e.deferred.isEmpty() ? DeferredChanges::never : e.deferred.nextTime();
+        int64_t nextChange = e.deferred.nextTime();
         const bool changesDue = nextChange < runTime + count;
         const bool levelsMoving = changesDue || e.levelRamps.anyRamping();
         // Moving ring gains differ per sample and band: they get rows of their own.
@@ -452,7 +452,7 @@ KELVANE_KERNEL_INLINE void BandKernel::run (BandFilterEngine& e, float* left, fl
                     levels[g].save (e.levelRamps, g * W);
 
                 e.applyDeferredChangesDue (runTime + s, e.callPosition + start + s);
-                nextChange = e.deferred.isEmpty() ? DeferredChanges::never : e.deferred.nextTime();
+                nextChange = e.deferred.nextTime();
                 controlsMoving = controlsMoving || e.anySharedRampMoving();
 
                 for (int g = 0; g < numBands / W; ++g)
