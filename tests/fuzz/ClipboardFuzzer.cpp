@@ -13,15 +13,6 @@ using namespace tavric;
 
 using namespace kelvane::fuzzing;
 
-namespace
-{
-    Kelvane& processor()
-    {
-        static auto* const instance = new Kelvane();
-        return *instance;
-    }
-}
-
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     useFreshHome();

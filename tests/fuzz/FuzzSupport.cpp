@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 #include "NotificationsOffSettings.h"
+#include "processor/Kelvane.h"
 
 #include <juce_events/juce_events.h>
 
@@ -67,6 +68,12 @@ void initialiseJuce()
 {
     // Lives until the process ends; libFuzzer exits without unwinding.
     [[maybe_unused]] static auto* const initialiser = new juce::ScopedJuceInitialiser_GUI();
+}
+
+kelvane::Kelvane& processor()
+{
+    static auto* const instance = new kelvane::Kelvane();
+    return *instance;
 }
 
 juce::String asText (const uint8_t* data, size_t size)

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kelvane { class Kelvane; }
+
 // libFuzzer's entry points, which every target defines.
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
@@ -18,6 +20,9 @@ namespace kelvane::fuzzing
 
     // Starts JUCE's message manager once for the whole process.
     void initialiseJuce();
+
+    // One processor for the whole run, made at the first call (after the two above).
+    kelvane::Kelvane& processor();
 
     juce::String asText (const uint8_t* data, size_t size);
     void writeFile (const juce::File& file, const uint8_t* data, size_t size);

@@ -12,15 +12,6 @@
 using namespace kelvane;
 using namespace kelvane::fuzzing;
 
-namespace
-{
-    Kelvane& processor()
-    {
-        static auto* const instance = new Kelvane();
-        return *instance;
-    }
-}
-
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     useFreshHome();

@@ -13,12 +13,6 @@ using namespace kelvane::fuzzing;
 
 namespace
 {
-    Kelvane& processor()
-    {
-        static auto* const instance = new Kelvane();
-        return *instance;
-    }
-
     juce::File folder()  { return juce::File ("~").getChildFile ("fuzz-presets"); }
 }
 
