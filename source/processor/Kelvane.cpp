@@ -172,7 +172,10 @@ void Kelvane::bandValueChanged (int band, float value)
     // the atomics that other threads need: a dense run of notes would pay
     // for two locked operations per band.
     if (writingBandFromNotes && band >= 0 && band < numBands)
+    {
         noteDirtyBands |= uint64_t (1) << band;
+        notesChanged = true;
+    }
     else
         markBandDirty (band);
 

@@ -228,7 +228,7 @@ private:
     float riseControl = 0.02f, fallControl = 0.02f;
     uint64_t heldNoteBands = 0;
     uint64_t noteDirtyBands = 0; // bands the notes set since the last applyParameterChanges
-    bool notesRetuned = false;   // a retune since then
+    bool notesChanged = false;   // those bands or a retune wait for it
     int lastShiftIndex = 1;
 
     // While MIDI Mode is applied the band parameters follow the notes, and the
@@ -250,8 +250,9 @@ private:
     // Controller messages to the keyboard state go through its locked path.
     juce::MidiBuffer keyboardMessage;
 
-    // The host's short messages on their way to the keyboard state, and the
-    // strip's own notes of this block; both sized in prepareToPlay.
+    // The host's short messages on their way to the keyboard state when its
+    // block also holds long ones, and the strip's own notes of this block;
+    // both sized in prepareToPlay.
     static constexpr int keyboardBatchSize = 256;
     juce::MidiBuffer keyboardInput, keyboardEvents;
     void mergeKeyboard (juce::MidiBuffer& midi, int numSamples);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace kelvane
 {
@@ -194,9 +195,7 @@ bool Kelvane::takeParameterChanges() noexcept
     // A locked exchange only when another thread raised the flag.
     const bool raised = parametersChanged.load (std::memory_order_relaxed) != 0
                      && parametersChanged.exchange (0) != 0;
-    const bool retuned = notesRetuned;
-    notesRetuned = false;
-    return raised || retuned || noteDirtyBands != 0;
+    return std::exchange (notesChanged, false) || raised;
 }
 
 bool Kelvane::canDeferBandChanges() const noexcept

@@ -173,7 +173,7 @@ void Kelvane::retuneBandsFromNotes()
     // applyParameterChanges, which also evaluates the level compensation a
     // retune may need with no level changed.
     heldNoteBands = held;
-    notesRetuned = true;
+    notesChanged = true;
 }
 
 void Kelvane::publishRetunedFrequency (int band, float frequency) noexcept

@@ -191,11 +191,14 @@ void BandFilterEngine::prepare (double rate, int oversamplingFactor) noexcept
     const double ratio = std::max (rate, 1.0) / sampleRate;
 
     if (ratio > 0.0 && ratio <= 1.0e6)
+    {
         deferred.rebase (deferredClock, ratio);
+        deferredClock = 0;
+    }
     else
-        applyDeferredChangesDue (DeferredChanges::never, 0);
-
-    deferredClock = 0;
+    {
+        applyDeferredChanges();
+    }
 
     const double keptPhase = tripPhaseValue;
     const uint64_t keptCycle = tripCycleValue;
@@ -634,8 +637,10 @@ void BandFilterEngine::setRingModBands (uint64_t mask) noexcept
 
 void BandFilterEngine::setRiseFallTimes (float riseSeconds, float fallSeconds) noexcept
 {
-    const float rise = std::clamp (riseSeconds, 0.02f, 5.0f);
-    const float fall = std::clamp (fallSeconds, 0.02f, 5.0f);
+    // Not a number: the shortest time, which a control never sent also gives.
+    const auto seconds = [] (float s) { return std::isnan (s) ? 0.02f : std::clamp (s, 0.02f, 5.0f); };
+    const float rise = seconds (riseSeconds);
+    const float fall = seconds (fallSeconds);
 
     if (! defer ({ deferTime, DeferredChanges::Kind::riseFallTimes, 0, rise, fall }))
     {

@@ -43,13 +43,12 @@ public:
     int64_t nextTime() const noexcept            { return next < count ? changes[next].time : never; }
     const Change& front() const noexcept         { return changes[next]; }
 
+    // Empty again, the whole queue is free.
     void pop() noexcept
     {
         if (++next == count)
-            clear();
+            next = count = 0;
     }
-
-    void clear() noexcept                        { next = count = 0; }
 
     // The waiting times counted again from `now`, at a rate `ratio` times
     // the old one: the engine changed its rate with changes still waiting.

@@ -115,11 +115,15 @@ void ReferenceBandEngine::prepare (double rate, int factor)
     const double ratio = std::max (rate, 1.0) / sampleRate;
 
     if (ratio > 0.0 && ratio <= 1.0e6)
+    {
         deferred.rebase (clock, ratio);
+        clock = 0;
+    }
     else
-        applyDue (DeferredChanges::never, 0);
+    {
+        applyDeferredChanges();
+    }
 
-    clock = 0;
     const double keptPhase = phase;
     const uint64_t keptCycle = cycle;
 
@@ -349,8 +353,8 @@ void ReferenceBandEngine::setMidiGrid (bool on)
 
 void ReferenceBandEngine::setRiseFallTimes (float rise, float fall)
 {
-    rise = std::clamp (rise, 0.02f, 5.0f);
-    fall = std::clamp (fall, 0.02f, 5.0f);
+    rise = std::isnan (rise) ? 0.02f : std::clamp (rise, 0.02f, 5.0f);
+    fall = std::isnan (fall) ? 0.02f : std::clamp (fall, 0.02f, 5.0f);
 
     if (! defer ({ deferTime, DeferredChanges::Kind::riseFallTimes, 0, rise, fall }))
     {

@@ -929,3 +929,47 @@ TEST (BandFilterEngineDeferred, RiseTimesAndCompensationWaitToo)
     EXPECT_EQ (probe (*e).bandLevel (0), fallen (90, 0.02f));
     EXPECT_EQ (probe (*e).bandLevel (1), fallen (50, 1.0f));
 }
+
+// Rise and fall times out of range, or not numbers, give a ramp of a valid
+// length; at once and deferred alike.
+TEST (BandFilterEngineRiseFall, TimesOutOfRangeOrNotNumbersGiveValidRamps)
+{
+    struct Case { float seconds, expected; };
+    const Case cases[] = {
+        { std::numeric_limits<float>::quiet_NaN(), 0.02f }, { -std::numeric_limits<float>::infinity(), 0.02f },
+        { 0.0f, 0.02f }, { 0.02f, 0.02f }, { 5.0f, 5.0f }, { 5.0001f, 5.0f },
+        { 1.0e30f, 5.0f }, { std::numeric_limits<float>::infinity(), 5.0f },
+    };
+
+    for (const bool deferred : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            auto e = makeEngine (48000.0);
+
+            if (deferred)
+                e->deferChangesTo (0);
+
+            e->setRiseFallTimes (c.seconds, c.seconds);
+            e->setBandLevel (2, 1.0f);  // a rise
+            e->setBandLevel (3, 0.0f);  // a fall
+            e->stopDeferring();
+
+            auto b = noise (10);
+            e->process (b.left.data(), b.right.data(), nullptr, nullptr, 10);
+
+            for (const auto& [band, target] : { std::pair { 2, 1.0f }, std::pair { 3, 0.0f } })
+            {
+                LinearRamp expected;
+                expected.current = expected.target = 0.5f;
+                expected.length = (int32_t) std::floor ((double) c.expected * 48000.0);
+                expected.setTarget (target);
+
+                for (int i = 0; i < 10; ++i)
+                    expected.tick();
+
+                EXPECT_EQ (probe (*e).bandLevel (band), expected.current) << c.seconds << (deferred ? ", deferred" : "");
+            }
+        }
+    }
+}
