@@ -202,24 +202,29 @@ void Kelvane::getStateInformation (juce::MemoryBlock& destination)
 
 void Kelvane::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreHostState (data, sizeInBytes);
+}
+
+bool Kelvane::restoreHostState (const void* data, int sizeInBytes)
+{
     if (data == nullptr || sizeInBytes < 9)
-        return;
+        return false;
 
     const auto* bytes = static_cast<const char*> (data);
 
     if (juce::ByteOrder::littleEndianInt (bytes) != tavric::binaryStateMarker)
-        return;
+        return false;
 
     const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
 
     if (length == 0 || length >= 0x80000000u)
-        return;
+        return false;
 
     const auto textBytes = juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
     const auto element = SafeXmlReader::parse (bytes + 8, textBytes);
 
     if (element == nullptr)
-        return;
+        return false;
 
     presetPath = element->getStringAttribute ("Preset");
     lockedParameters.clear();
@@ -227,6 +232,9 @@ void Kelvane::setStateInformation (const void* data, int sizeInBytes)
     lockedParameters.addTokens (lockedParameterList, "|", "");
 
     applySettingsXml (element.get(), false);
+
+    // Another product's element changes no parameter.
+    return element->getTagName() == settingsTag (*this);
 }
 
 //==============================================================================

@@ -26,6 +26,10 @@ namespace tavric
         // The effect switch: true crossfades into bypass, false back out.
         virtual void setBypassed (bool bypassed);
 
+        // Applies a host state as setStateInformation does; true only when it
+        // was applied, so that a format can tell its host a damaged state was refused.
+        virtual bool restoreHostState (const void* data, int sizeInBytes) = 0;
+
         // Stores scale, brightness and contrast in the product settings file.
         bool saveViewSettings();
 
