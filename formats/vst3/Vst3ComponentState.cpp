@@ -38,6 +38,138 @@ namespace
     constexpr char privateDataTag[] = "JUCEPrivateData";
     constexpr size_t privateDataTagSize = sizeof (privateDataTag) - 1;
 
+    // JUCE's private data is one of its ValueTrees in binary form, which its
+    // reader takes on trust: a count of two billion properties keeps it
+    // reading for minutes, one of two billion children allocates for them all.
+    // Every count here must fit the bytes that follow, every string end inside
+    // them, and the tree must fill the data exactly.
+    class ValueTreeCheck
+    {
+    public:
+        ValueTreeCheck (const char* start, size_t size) : p (start), end (start + size) {}
+
+        bool isWholeTree() { return tree (0) && p == end; }
+
+    private:
+        static constexpr int deepest = 32;
+
+        size_t left() const { return (size_t) (end - p); }
+
+        bool skip (size_t count)
+        {
+            if (count > left())
+                return false;
+
+            p += count;
+            return true;
+        }
+
+        // A non-empty text ending in a zero byte.
+        bool name()
+        {
+            const auto* zero = static_cast<const char*> (std::memchr (p, 0, left()));
+
+            if (zero == nullptr || zero == p)
+                return false;
+
+            p = zero + 1;
+            return true;
+        }
+
+        // OutputStream::writeCompressedInt: a byte with the length (and the
+        // sign in its top bit), then up to four bytes, little-endian.
+        bool count (int64_t& value)
+        {
+            if (left() < 1)
+                return false;
+
+            const auto sizeByte = (uint8_t) *p++;
+            const auto length = (size_t) (sizeByte & 0x7f);
+
+            if (length > 4 || length > left())
+                return false;
+
+            uint32_t magnitude = 0;
+
+            for (size_t i = 0; i < length; ++i)
+                magnitude |= uint32_t ((uint8_t) p[i]) << (8 * i);
+
+            p += length;
+            value = (sizeByte & 0x80) != 0 ? -(int64_t) magnitude : (int64_t) magnitude;
+            return true;
+        }
+
+        // A count of things that each take at least one byte.
+        bool feasibleCount (int64_t& value)
+        {
+            return count (value) && value >= 0 && (uint64_t) value <= left();
+        }
+
+        bool variant (int depth)
+        {
+            int64_t size = 0;
+
+            if (depth > deepest || ! count (size))
+                return false;
+
+            if (size <= 0)
+                return true;
+
+            if ((uint64_t) size > left())
+                return false;
+
+            const auto marker = (uint8_t) *p++;
+            const auto payload = (size_t) size - 1;
+
+            switch (marker)
+            {
+                case 1:  return skip (4);               // int
+                case 2:                                 // true
+                case 3:  return true;                   // false
+                case 4:                                 // double
+                case 6:  return skip (8);               // int64
+                case 7:                                 // array
+                {
+                    int64_t elements = 0;
+
+                    if (! feasibleCount (elements))
+                        return false;
+
+                    for (int64_t i = 0; i < elements; ++i)
+                        if (! variant (depth + 1))
+                            return false;
+
+                    return true;
+                }
+                default: return skip (payload);         // string, binary, anything else
+            }
+        }
+
+        bool tree (int depth)
+        {
+            int64_t properties = 0, children = 0;
+
+            if (depth > deepest || ! name() || ! feasibleCount (properties))
+                return false;
+
+            for (int64_t i = 0; i < properties; ++i)
+                if (! name() || ! variant (depth + 1))
+                    return false;
+
+            if (! feasibleCount (children))
+                return false;
+
+            for (int64_t i = 0; i < children; ++i)
+                if (! tree (depth + 1))
+                    return false;
+
+            return true;
+        }
+
+        const char* p;
+        const char* const end;
+    };
+
     std::optional<ComponentState> decodeProcessorState (const char* data, size_t size)
     {
         ComponentState state { data, size, nullptr, 0 };
@@ -57,6 +189,9 @@ namespace
             {
                 state.privateData = data + state.processorStateSize + sizeof (uint64_t);
                 state.privateDataSize = (size_t) privateSize;
+
+                if (! ValueTreeCheck (state.privateData, state.privateDataSize).isWholeTree())
+                    return {};
             }
         }
 

@@ -4,6 +4,7 @@
 
 #include "RawVst3Host.h"
 
+#include <optional>
 #include <string>
 
 using namespace kelvane::testing;
@@ -166,18 +167,35 @@ namespace
             return component->setState (&stream);
         }
 
-        // The saved state with the processor's XML replaced, JUCE's trailer kept.
-        std::vector<uint8_t> withProcessorText (const std::string& text) const
+        // JUCE's trailer as the module saved it.
+        std::vector<uint8_t> savedTrailer() const
         {
-            const auto oldTextLength = littleEndian32 (initial, 180);
-            const auto trailerStart = 176 + 8 + (size_t) oldTextLength + 1;
+            const auto trailerStart = 176 + 8 + (size_t) littleEndian32 (initial, 180) + 1;
+            return { initial.begin() + (std::ptrdiff_t) trailerStart, initial.end() };
+        }
 
+        // JUCE's trailer around other private data.
+        static std::vector<uint8_t> trailerWith (const std::vector<uint8_t>& privateData)
+        {
+            std::vector<uint8_t> trailer;
+            appendLittleEndian (trailer, 0, 8);
+            trailer.insert (trailer.end(), privateData.begin(), privateData.end());
+            appendLittleEndian (trailer, privateData.size(), 8);
+            append (trailer, "JUCEPrivateData");
+            return trailer;
+        }
+
+        // The saved state with the processor's XML replaced, JUCE's trailer kept or replaced.
+        std::vector<uint8_t> withProcessorText (const std::string& text, std::optional<std::vector<uint8_t>> trailer = {}) const
+        {
             std::vector<uint8_t> state (initial.begin(), initial.begin() + 176);
             appendLittleEndian (state, 0x21324356u, 4);
             appendLittleEndian (state, text.size(), 4);
             append (state, text);
             state.push_back (0);
-            state.insert (state.end(), initial.begin() + (std::ptrdiff_t) trailerStart, initial.end());
+
+            const auto tail = trailer.has_value() ? *trailer : savedTrailer();
+            state.insert (state.end(), tail.begin(), tail.end());
 
             const auto chunkSize = (uint32_t) (state.size() - 176);
             putBigEndian32 (state, 172, chunkSize);
@@ -314,6 +332,28 @@ TEST_F (RawVst3State, DamagedStatesAreRefusedAndChangeNothing)
         cases.push_back ({ "preset file cut short in its list", cut });
     }
 
+    {
+        // JUCE's private data is its ValueTree in binary form; these counts
+        // would have its reader spin for minutes or allocate gigabytes.
+        const auto mix = std::string ("<Kelvane_SETTINGS Mix=\"0.2\" Preset=\"(Init)\"/>");
+        auto tree = [] (std::vector<uint8_t> counts)
+        {
+            auto bytes = bytesOf (std::string ("JUCEPrivateData") + '\0');
+            bytes.insert (bytes.end(), counts.begin(), counts.end());
+            return bytes;
+        };
+
+        cases.push_back ({ "private data with two billion properties",
+                           withProcessorText (mix, trailerWith (tree ({ 0x04, 0xff, 0xff, 0xff, 0x7f, 0x00 }))) });
+        cases.push_back ({ "private data with two billion children",
+                           withProcessorText (mix, trailerWith (tree ({ 0x00, 0x04, 0xff, 0xff, 0xff, 0x7f }))) });
+        cases.push_back ({ "private data with a string past its end",
+                           withProcessorText (mix, trailerWith (tree ({ 0x01, 0x01, 'B', 0, 0x04, 0xff, 0xff, 0xff, 0x7f, 0x05, 0x00 }))) });
+        cases.push_back ({ "private data without its name", withProcessorText (mix, trailerWith ({ 0x00, 0x00, 0x00 })) });
+        cases.push_back ({ "private data with bytes after the tree",
+                           withProcessorText (mix, trailerWith (tree ({ 0x00, 0x00, 0x00 }))) });
+    }
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -355,6 +395,18 @@ TEST_F (RawVst3State, AHeaderOfAnyLengthIsReadWhereverTheBankLands)
         EXPECT_EQ (restore (state), kResultOk);
         EXPECT_TRUE (holdsText (saveState (*component), mixAt02));
     }
+}
+
+TEST_F (RawVst3State, WellFormedPrivateDataLoadsWithTheState)
+{
+    // What JUCE writes: its tree with the one property "Bypass", here true.
+    auto privateData = bytesOf (std::string ("JUCEPrivateData") + '\0' + "\x01\x01" + "Bypass" + '\0' + "\x01\x01\x02" + '\0');
+    const auto state = withProcessorText ("<Kelvane_SETTINGS Mix=\"0.2\" Preset=\"(Init)\"/>", trailerWith (privateData));
+
+    EXPECT_EQ (restore (state), kResultOk);
+    const auto after = saveState (*component);
+    EXPECT_TRUE (holdsText (after, mixAt02));
+    EXPECT_EQ (bigEndian32 (after, 12), 1u);
 }
 
 TEST_F (RawVst3State, APresetFileBodyLoads)
