@@ -41,8 +41,9 @@ cmake --build "$root/build-sanitize" --target kelvane_unit_tests kelvane_fuzzers
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$root/build-sanitize" -L unit -j "$test_jobs" --output-on-failure
 # The VST3 module as a host loads it, JUCE's client and its state reading
-# under the same checks.
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+# under the same checks. Not for leaks: what the module keeps for the whole
+# process on purpose is lost from sight once the host unloads it.
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$root/build-sanitize" -R '^RawVst3' -j "$test_jobs" --output-on-failure
 
 echo "== Fuzzing each reader for ${fuzz_seconds} s"
