@@ -1,24 +1,358 @@
 #include "PlatformNetwork.h"
 
-#include <juce_core/juce_core.h>
+#if JUCE_LINUX || JUCE_BSD
+ // Only the types and constants: the library is loaded at run time.
+ #ifndef CURL_DISABLE_DEPRECATION
+  #define CURL_DISABLE_DEPRECATION 1
+ #endif
+ #include <curl/curl.h>
+ #include <dlfcn.h>
+ #include <mutex>
+#endif
 
 namespace tavric::platform
 {
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+    // libcurl, loaded once and never unloaded: a transfer cancelled during a
+    // name lookup leaves curl's resolver thread to finish on its own, inside
+    // the library, possibly after this module has gone.
+    struct Curl
+    {
+        CURL* (*easy_init) ();
+        CURLcode (*easy_setopt) (CURL*, CURLoption, ...);
+        CURLcode (*easy_getinfo) (CURL*, CURLINFO, ...);
+        void (*easy_cleanup) (CURL*);
+        CURLM* (*multi_init) ();
+        CURLMcode (*multi_add_handle) (CURLM*, CURL*);
+        CURLMcode (*multi_remove_handle) (CURLM*, CURL*);
+        CURLMcode (*multi_perform) (CURLM*, int*);
+        CURLMcode (*multi_wait) (CURLM*, curl_waitfd*, unsigned int, int, int*);
+        CURLMsg* (*multi_info_read) (CURLM*, int*);
+        CURLMcode (*multi_cleanup) (CURLM*);
+
+        bool available = false;
+
+        // Set-up and clean-up of handles, which may reach libcurl's global
+        // initialisation: not thread-safe in older libcurl.
+        std::mutex setUpLock;
+
+        static Curl& get()
+        {
+            static Curl curl;
+            return curl;
+        }
+
+    private:
+        Curl()
+        {
+            void* library = nullptr;
+
+            for (auto* name : { "libcurl.so.4", "libcurl.so", "libcurl-gnutls.so.4", "libcurl.so.3" })
+                if ((library = dlopen (name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) != nullptr)
+                    break;
+
+            if (library == nullptr)
+                return;
+
+            available = load (library, easy_init, "curl_easy_init")
+                     && load (library, easy_setopt, "curl_easy_setopt")
+                     && load (library, easy_getinfo, "curl_easy_getinfo")
+                     && load (library, easy_cleanup, "curl_easy_cleanup")
+                     && load (library, multi_init, "curl_multi_init")
+                     && load (library, multi_add_handle, "curl_multi_add_handle")
+                     && load (library, multi_remove_handle, "curl_multi_remove_handle")
+                     && load (library, multi_perform, "curl_multi_perform")
+                     && load (library, multi_wait, "curl_multi_wait")
+                     && load (library, multi_info_read, "curl_multi_info_read")
+                     && load (library, multi_cleanup, "curl_multi_cleanup");
+        }
+
+        template <typename Function>
+        static bool load (void* library, Function& function, const char* name)
+        {
+            function = reinterpret_cast<Function> (dlsym (library, name));
+            return function != nullptr;
+        }
+    };
+
+    // What the callbacks fill in, on the thread that runs post.
+    struct Transfer
+    {
+        WebAnswer& answer;
+        size_t maximumBodyBytes;
+        const std::atomic<bool>& cancelled;
+        bool tooLarge = false;
+
+        static size_t write (char* data, size_t size, size_t count, void* user)
+        {
+            auto& transfer = *static_cast<Transfer*> (user);
+            const auto bytes = size * count;
+
+            if (transfer.cancelled.load())
+                return 0;
+
+            if (transfer.answer.body.getSize() + bytes > transfer.maximumBodyBytes)
+            {
+                transfer.tooLarge = true;
+                return 0;
+            }
+
+            transfer.answer.body.append (data, bytes);
+            return bytes;
+        }
+
+        static size_t header (char* data, size_t size, size_t count, void* user)
+        {
+            auto& transfer = *static_cast<Transfer*> (user);
+            const auto bytes = size * count;
+            const auto line = juce::String::fromUTF8 (data, (int) juce::jmin (bytes, (size_t) 8192));
+
+            // Each answer (a 100 Continue, say) starts over.
+            if (line.startsWithIgnoreCase ("HTTP/"))
+                transfer.answer.location = {};
+            else if (line.startsWithIgnoreCase ("location:"))
+                transfer.answer.location = line.fromFirstOccurrenceOf (":", false, false).trim();
+
+            return bytes;
+        }
+    };
+
+    // Handles made and freed together, under the set-up lock.
+    struct Handles
+    {
+        explicit Handles (Curl& curlToUse) : curl (curlToUse)
+        {
+            const std::lock_guard<std::mutex> lock (curl.setUpLock);
+            multi = curl.multi_init();
+            easy = curl.easy_init();
+        }
+
+        ~Handles()
+        {
+            const std::lock_guard<std::mutex> lock (curl.setUpLock);
+
+            if (added)
+                curl.multi_remove_handle (multi, easy);
+
+            if (easy != nullptr)
+                curl.easy_cleanup (easy);
+
+            if (multi != nullptr)
+                curl.multi_cleanup (multi);
+        }
+
+        Curl& curl;
+        CURLM* multi = nullptr;
+        CURL* easy = nullptr;
+        bool added = false;
+    };
+}
+
 bool canMakeWebRequests()
 {
-   #if JUCE_LINUX || JUCE_BSD
-    // The names JUCE tries, in its order.
-    for (auto* name : { "libcurl.so", "libcurl.so.4", "libcurl.so.3" })
-    {
-        juce::DynamicLibrary library;
+    return Curl::get().available;
+}
 
-        if (library.open (name) && library.getFunction ("curl_multi_init") != nullptr)
-            return true;
+WebRequest::WebRequest() = default;
+WebRequest::~WebRequest() = default;
+
+void WebRequest::cancel() noexcept
+{
+    cancelled.store (true);
+}
+
+WebRequest::Result WebRequest::post (const juce::URL& address, int connectTimeoutMs, size_t maximumBodyBytes, WebAnswer& answer)
+{
+    answer = {};
+
+    auto& curl = Curl::get();
+
+    if (! curl.available)
+        return Result::failed;
+
+    if (cancelled.load())
+        return Result::cancelled;
+
+    Handles handles (curl);
+
+    if (handles.multi == nullptr || handles.easy == nullptr)
+        return Result::failed;
+
+    Transfer transfer { answer, maximumBodyBytes, cancelled };
+    auto* easy = handles.easy;
+    const auto url = address.toString (true);
+    const auto stallSeconds = (long) juce::jmax (1, (connectTimeoutMs + 999) / 1000);
+
+    auto set = [&] (CURLoption option, auto value) { return curl.easy_setopt (easy, option, value) == CURLE_OK; };
+
+    const bool ready = set (CURLOPT_URL, url.toRawUTF8())
+                    && set (CURLOPT_NOSIGNAL, 1L)
+                    && set (CURLOPT_FOLLOWLOCATION, 0L)
+                    && (set (CURLOPT_PROTOCOLS_STR, "http,https")
+                          || set (CURLOPT_PROTOCOLS, (long) (CURLPROTO_HTTP | CURLPROTO_HTTPS)))
+                    && set (CURLOPT_POST, 1L)
+                    && set (CURLOPT_POSTFIELDS, "")
+                    && set (CURLOPT_POSTFIELDSIZE, 0L)
+                    && set (CURLOPT_CONNECTTIMEOUT_MS, (long) connectTimeoutMs)
+                    && set (CURLOPT_LOW_SPEED_LIMIT, 100L)
+                    && set (CURLOPT_LOW_SPEED_TIME, stallSeconds)
+                    && set (CURLOPT_WRITEFUNCTION, &Transfer::write)
+                    && set (CURLOPT_WRITEDATA, static_cast<void*> (&transfer))
+                    && set (CURLOPT_HEADERFUNCTION, &Transfer::header)
+                    && set (CURLOPT_HEADERDATA, static_cast<void*> (&transfer));
+
+    if (! ready)
+        return Result::failed;
+
+    // Freeing the handle must not wait for a name lookup that hangs (libcurl 7.87 on).
+    set (CURLOPT_QUICK_EXIT, 1L);
+
+    if (curl.multi_add_handle (handles.multi, easy) != CURLM_OK)
+        return Result::failed;
+
+    handles.added = true;
+
+    // Never blocked longer than one check interval, so cancel is seen at once.
+    for (;;)
+    {
+        if (cancelled.load())
+            return Result::cancelled;
+
+        int running = 0;
+
+        if (curl.multi_perform (handles.multi, &running) != CURLM_OK)
+            return Result::failed;
+
+        if (running == 0)
+            break;
+
+        if (curl.multi_wait (handles.multi, nullptr, 0, cancelCheckIntervalMs, nullptr) != CURLM_OK)
+            return Result::failed;
     }
 
-    return false;
-   #else
-    return true;
-   #endif
+    if (cancelled.load())
+        return Result::cancelled;
+
+    CURLcode outcome = CURLE_RECV_ERROR;
+    int left = 0;
+
+    while (auto* message = curl.multi_info_read (handles.multi, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+            outcome = message->data.result;
+
+    if (transfer.tooLarge)
+        return Result::tooLarge;
+
+    if (outcome != CURLE_OK)
+        return Result::failed;
+
+    long status = 0;
+
+    if (curl.easy_getinfo (easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+        return Result::failed;
+
+    answer.status = (int) status;
+    return Result::answered;
 }
+
+#else
+//==============================================================================
+// Elsewhere JUCE's own stream, whose cancel closes the connection under it.
+bool canMakeWebRequests()
+{
+    return true;
+}
+
+WebRequest::WebRequest() = default;
+WebRequest::~WebRequest() = default;
+
+void WebRequest::cancel() noexcept
+{
+    cancelled.store (true);
+
+    const juce::ScopedLock sl (streamLock);
+
+    if (activeStream != nullptr)
+        activeStream->cancel();
+}
+
+WebRequest::Result WebRequest::post (const juce::URL& address, int connectTimeoutMs, size_t maximumBodyBytes, WebAnswer& answer)
+{
+    answer = {};
+
+    const auto scheme = address.getScheme().toLowerCase();
+
+    if (scheme != "http" && scheme != "https")
+        return Result::failed;
+
+    // An empty POST.
+    juce::WebInputStream stream (address, true);
+    stream.withConnectionTimeout (connectTimeoutMs).withNumRedirectsToFollow (0);
+
+    {
+        const juce::ScopedLock sl (streamLock);
+
+        if (cancelled.load())
+            return Result::cancelled;
+
+        activeStream = &stream;
+    }
+
+    struct Unregister
+    {
+        WebRequest& owner;
+        ~Unregister()
+        {
+            const juce::ScopedLock sl (owner.streamLock);
+            owner.activeStream = nullptr;
+        }
+    } unregister { *this };
+
+    struct CancelCheck : juce::WebInputStream::Listener
+    {
+        explicit CancelCheck (const std::atomic<bool>& flag) : cancelledFlag (flag) {}
+        bool postDataSendProgress (juce::WebInputStream&, int, int) override { return ! cancelledFlag.load(); }
+        const std::atomic<bool>& cancelledFlag;
+    } cancelCheck (cancelled);
+
+    const bool connected = stream.connect (&cancelCheck);
+
+    if (cancelled.load())
+        return Result::cancelled;
+
+    if (! connected)
+        return Result::failed;
+
+    answer.status = stream.getStatusCode();
+    answer.location = stream.getResponseHeaders()["Location"];
+
+    if (stream.getTotalLength() > (juce::int64) maximumBodyBytes)
+        return Result::tooLarge;
+
+    char chunk[2048];
+
+    while (! stream.isExhausted())
+    {
+        if (cancelled.load())
+            return Result::cancelled;
+
+        const int numRead = stream.read (chunk, (int) sizeof (chunk));
+
+        if (numRead <= 0)
+            break;
+
+        if (answer.body.getSize() + (size_t) numRead > maximumBodyBytes)
+            return Result::tooLarge;
+
+        answer.body.append (chunk, (size_t) numRead);
+    }
+
+    if (cancelled.load())
+        return Result::cancelled;
+
+    return stream.isError() ? Result::failed : Result::answered;
+}
+#endif
 }

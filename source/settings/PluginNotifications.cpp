@@ -1,13 +1,9 @@
 #include "PluginNotifications.h"
 
 #include "FileReplacement.h"
-#include "HiddenText.h"
 #include "NoticeNames.h"
-#include "NoticeServer.h"
 #include "NumberText.h"
 #include "SafeXmlReader.h"
-#include "ScrambledText.h"
-#include "TextScrambler.h"
 #include "PluginIdentity.h"
 #include "platform/PlatformNetwork.h"
 
@@ -17,19 +13,6 @@ namespace tavric
 {
 namespace
 {
-    // The key and the enciphered address. The build setting is read only
-    // here, at compile time, so the address reaches the binary enciphered.
-   #define TAVRIC_NOTICE_SERVER_KEY "tQ4-xz"
-    constexpr auto storedServer = scrambling::encipher (KELVANE_NOTICE_SERVER_ADDRESS, TAVRIC_NOTICE_SERVER_KEY);
-
-    const juce::String& serverKeyText()
-    {
-        static constexpr HiddenText hidden (TAVRIC_NOTICE_SERVER_KEY);
-        static const juce::String text = hidden.reveal();
-        return text;
-    }
-   #undef TAVRIC_NOTICE_SERVER_KEY
-
     juce::String accountPageAddress()
     {
         return juce::String (kelvane::identity::makerWebsite).trimCharactersAtEnd ("/") + "/account/?source=pni";
@@ -105,18 +88,123 @@ namespace
         return out.getMemoryBlock();
     }
 
-    // Cancels the transfer from inside once the thread has been asked to exit.
-    struct ExitCheck : juce::WebInputStream::Listener
+    // Where an address leads: scheme and host, lower case. Anything a
+    // browser and libcurl might read differently (user info, backslashes,
+    // spaces, control characters) gives nothing.
+    struct Server
     {
-        explicit ExitCheck (juce::Thread& threadToWatch) : thread (threadToWatch) {}
+        juce::String scheme, host;
+        bool valid = false;
+    };
 
-        bool postDataSendProgress (juce::WebInputStream&, int, int) override
+    Server serverOf (const juce::String& address)
+    {
+        Server server;
+        const auto schemeEnd = address.indexOf ("://");
+
+        if (schemeEnd <= 0)
+            return server;
+
+        for (auto p = address.getCharPointer(); ! p.isEmpty(); ++p)
+            if (*p <= ' ' || *p == 0x7f || *p == '\\')
+                return server;
+
+        server.scheme = address.substring (0, schemeEnd).toLowerCase();
+        const auto rest = address.substring (schemeEnd + 3);
+        const auto authorityEnd = rest.indexOfAnyOf ("/?#");
+        const auto authority = authorityEnd < 0 ? rest : rest.substring (0, authorityEnd);
+
+        if ((server.scheme != "http" && server.scheme != "https") || authority.containsChar ('@'))
+            return server;
+
+        juce::String host, port;
+
+        if (authority.startsWithChar ('['))
         {
-            return ! thread.threadShouldExit();
+            const auto close = authority.indexOfChar (']');
+
+            if (close < 0)
+                return server;
+
+            host = authority.substring (0, close + 1);
+            port = authority.substring (close + 1);
+        }
+        else
+        {
+            host = authority.upToFirstOccurrenceOf (":", false, false);
+            port = authority.substring (host.length());
         }
 
-        juce::Thread& thread;
-    };
+        if (port.isNotEmpty() && (! port.startsWithChar (':') || ! port.substring (1).containsOnly ("0123456789")))
+            return server;
+
+        server.host = host.trimCharactersAtEnd (".").toLowerCase();
+        server.valid = server.host.isNotEmpty();
+        return server;
+    }
+
+    // The address a redirect's Location names, read against the address that sent it.
+    juce::String resolveLocation (const juce::String& from, const juce::String& location)
+    {
+        if (location.isEmpty())
+            return {};
+
+        const auto schemeEnd = from.indexOf ("://");
+        const auto scheme = from.substring (0, schemeEnd);
+        const auto rest = from.substring (schemeEnd + 3);
+        const auto pathStart = rest.indexOfAnyOf ("/?#");
+        const auto origin = from.substring (0, schemeEnd + 3) + (pathStart < 0 ? rest : rest.substring (0, pathStart));
+        const auto path = pathStart < 0 ? juce::String ("/") : rest.substring (pathStart).upToFirstOccurrenceOf ("?", false, false)
+                                                                                     .upToFirstOccurrenceOf ("#", false, false);
+
+        if (location.indexOf ("://") > 0 && location.substring (0, location.indexOf ("://")).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-"))
+            return location;
+
+        if (location.startsWith ("//"))
+            return scheme + ":" + location;
+
+        if (location.startsWithChar ('/'))
+            return origin + location;
+
+        return origin + path.upToLastOccurrenceOf ("/", true, false) + location;
+    }
+
+    bool isRedirect (int status)
+    {
+        return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    }
+
+    // Only printable characters of a text from the network, and at most so many.
+    juce::String shownText (const juce::String& text, int maximumLength)
+    {
+        auto isShown = [] (juce::juce_wchar c)
+        {
+            return c >= 0x20 && c != 0x7f && ! (c >= 0x80 && c < 0xa0)
+                && ! (c >= 0x200b && c <= 0x200f)       // zero-width and direction marks
+                && ! (c >= 0x202a && c <= 0x202e)       // direction embeddings and overrides
+                && ! (c >= 0x2060 && c <= 0x2069)       // invisible operators, direction isolates
+                && c != 0xfeff && ! (c >= 0xd800 && c <= 0xdfff) && c <= 0x10ffff;
+        };
+
+        juce::String result;
+        int length = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (! isShown (c))
+                continue;
+
+            if (length == maximumLength)
+                return result.trimEnd() + juce::String::charToString ((juce::juce_wchar) 0x2026);
+
+            result += c;
+            ++length;
+        }
+
+        return result;
+    }
 }
 
 bool isVersionNewer (const juce::String& a, const juce::String& b)
@@ -151,11 +239,6 @@ bool isNoticeServerConfigured (const juce::String& baseAddress)
     return host.isNotEmpty() && host != "invalid" && ! host.endsWith (".invalid");
 }
 
-juce::String buildNoticeServer()
-{
-    return TextScrambler (serverKeyText()).decipher (juce::String (storedServer.data(), storedServer.length));
-}
-
 //==============================================================================
 PluginNotifications::PluginNotifications (const juce::String& resource)
     : juce::Thread ("OvaltrixPN"),
@@ -174,19 +257,12 @@ PluginNotifications::PluginNotifications (const juce::String& resource, const ju
 
 PluginNotifications::~PluginNotifications()
 {
-    // A host may destroy an instance it built only to ask a question: a server
-    // that hangs must not hold it up beyond the request's own cancellation.
+    // Hosts build and drop instances by the dozen: the request notices the
+    // cancel within a few tens of milliseconds, whatever the server does, so
+    // this wait is never a wait on the network.
     signalThreadShouldExit();
-    cancelRequest();
+    request.cancel();
     waitForThreadToExit (-1);
-}
-
-void PluginNotifications::cancelRequest()
-{
-    const juce::ScopedLock sl (requestLock);
-
-    if (activeRequest != nullptr)
-        activeRequest->cancel();
 }
 
 void PluginNotifications::checkNotifications()
@@ -254,66 +330,38 @@ void PluginNotifications::run()
 
 bool PluginNotifications::download (const juce::URL& address, juce::MemoryBlock& answer)
 {
-    // An empty POST.
-    juce::WebInputStream request (address, true);
-    request.withConnectionTimeout (5000).withNumRedirectsToFollow (5);
+    const auto start = address.toString (true);
+    const auto makersServer = serverOf (start);
+    auto current = start;
 
+    for (int redirects = 0;; ++redirects)
     {
-        const juce::ScopedLock sl (requestLock);
+        platform::WebAnswer received;
+        const auto result = request.post (juce::URL (current), connectionTimeoutMs, (size_t) maximumAnswerBytes, received);
 
-        if (threadShouldExit())
+        if (result != platform::WebRequest::Result::answered || threadShouldExit())
             return false;
 
-        activeRequest = &request;
-    }
-
-    struct Unregister
-    {
-        PluginNotifications& owner;
-        ~Unregister()
+        if (isRedirect (received.status))
         {
-            const juce::ScopedLock sl (owner.requestLock);
-            owner.activeRequest = nullptr;
+            // Only as far as the maker's own server, over http or https.
+            const auto next = resolveLocation (current, received.location);
+            const auto server = serverOf (next);
+
+            if (redirects == maximumRedirects || ! server.valid || server.host != makersServer.host)
+                return false;
+
+            current = next;
+            continue;
         }
-    } unregister { *this };
 
-    ExitCheck exitCheck (*this);
-
-    if (! request.connect (&exitCheck) || threadShouldExit())
-        return false;
-
-    // Only a successful answer may replace the cache: an error page need not say "error".
-    const int status = request.getStatusCode();
-
-    if (status < 200 || status > 299)
-        return false;
-
-    if (request.getTotalLength() > maximumAnswerBytes)
-        return false;
-
-    juce::MemoryOutputStream received (answer, false);
-    char chunk[2048];
-
-    while (! request.isExhausted())
-    {
-        if (threadShouldExit())
+        // Only a successful answer may replace the cache: an error page need not say "error".
+        if (received.status < 200 || received.status > 299)
             return false;
 
-        const int numRead = request.read (chunk, (int) sizeof (chunk));
-
-        if (numRead <= 0)
-            break;
-
-        if (received.getDataSize() + (size_t) numRead > (size_t) maximumAnswerBytes)
-            return false;
-
-        received.write (chunk, (size_t) numRead);
+        answer = std::move (received.body);
+        return true;
     }
-
-    received.flush();
-
-    // A transfer cut short is no answer.
-    return ! threadShouldExit() && ! request.isError();
 }
 
 void PluginNotifications::parseCache()
@@ -331,7 +379,7 @@ void PluginNotifications::parseCache()
         // Only the version comes from the feed; the link is the maker's own page.
         if (isVersionNewer (version, kelvane::identity::versionString))
         {
-            list.push_back ({ "New Version Available: v." + version,
+            list.push_back ({ "New Version Available: v." + shownText (version, maximumShownVersionLength),
                               "Log in to your account to download the new version.",
                               accountPageAddress(),
                               id });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GlobalSettings.h"
+#include "platform/PlatformNetwork.h"
 
 #include <juce_core/juce_core.h>
 
@@ -70,11 +71,19 @@ namespace tavric
         // A notice is tiny; a larger answer is refused.
         static constexpr int maximumAnswerBytes = 64 * 1024;
 
+        static constexpr int connectionTimeoutMs = 5000;
+
+        // Followed only to the server first asked, over http or https.
+        static constexpr int maximumRedirects = 5;
+
+        // The version in the title is text from the network: printable
+        // characters only, and longer ones end in an ellipsis.
+        static constexpr int maximumShownVersionLength = 24;
+
         const juce::String resourceName;
 
     private:
         bool download (const juce::URL& address, juce::MemoryBlock& answer);
-        void cancelRequest();
 
         std::atomic<int> hasNewNotification { 0 };
         GlobalSettings settings;
@@ -85,9 +94,8 @@ namespace tavric
 
         const std::optional<juce::String> serverOverride;
 
-        // The request in flight, so that the destructor can cancel it.
-        juce::CriticalSection requestLock;
-        juce::WebInputStream* activeRequest = nullptr;
+        // Used by the download thread only; the destructor cancels it.
+        platform::WebRequest request;
 
         JUCE_DECLARE_NON_COPYABLE (PluginNotifications)
     };

@@ -78,17 +78,27 @@ namespace
     }
 }
 
-LoopbackHttpServer::LoopbackHttpServer()
+LoopbackHttpServer::LoopbackHttpServer() : LoopbackHttpServer ("127.0.0.1", 0) {}
+
+LoopbackHttpServer::LoopbackHttpServer (const std::string& loopbackHost, int port)
+    : boundHost (loopbackHost)
 {
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    local.sin_port = htons ((uint16_t) port);
+
+    if (inet_pton (AF_INET, loopbackHost.c_str(), &local.sin_addr) != 1 || (ntohl (local.sin_addr.s_addr) >> 24) != 127
+        || port < 0 || port > 65535)
+        throw std::runtime_error ("not an address of this machine: " + loopbackHost + ":" + std::to_string (port));
+
     listener = socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 
     if (listener < 0)
         throw std::runtime_error ("socket failed");
 
-    sockaddr_in local {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    local.sin_port = 0;
+    // A fixed port is bound again and again by one test program.
+    const int reuse = 1;
+    setsockopt (listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
 
     socklen_t length = sizeof (local);
 
@@ -96,8 +106,9 @@ LoopbackHttpServer::LoopbackHttpServer()
         || listen (listener, 16) != 0
         || getsockname (listener, reinterpret_cast<sockaddr*> (&local), &length) != 0)
     {
+        const std::string reason = std::strerror (errno);
         close (listener);
-        throw std::runtime_error ("cannot listen on 127.0.0.1");
+        throw std::runtime_error ("cannot listen on " + loopbackHost + ":" + std::to_string (port) + ": " + reason);
     }
 
     boundPort = ntohs (local.sin_port);
@@ -114,7 +125,7 @@ LoopbackHttpServer::~LoopbackHttpServer()
 
 std::string LoopbackHttpServer::address (const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string (boundPort) + path;
+    return "http://" + boundHost + ":" + std::to_string (boundPort) + path;
 }
 
 void LoopbackHttpServer::answer (const std::string& path, ScriptedAnswer scripted)

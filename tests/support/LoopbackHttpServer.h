@@ -63,11 +63,17 @@ namespace kelvane::testing
     {
     public:
         LoopbackHttpServer();
+
+        // Bound to the given address of this machine (127.0.0.0/8) and port;
+        // throws, naming both, when that cannot be had.
+        LoopbackHttpServer (const std::string& loopbackHost, int port);
+
         ~LoopbackHttpServer();
 
         int port() const noexcept { return boundPort; }
+        const std::string& host() const noexcept { return boundHost; }
 
-        // "http://127.0.0.1:<port>" followed by the path, which starts with "/".
+        // "http://<host>:<port>" followed by the path, which starts with "/".
         std::string address (const std::string& path = "/") const;
 
         // The answer for one path, or for every path without its own.
@@ -102,6 +108,7 @@ namespace kelvane::testing
 
         int listener = -1;
         int boundPort = 0;
+        std::string boundHost = "127.0.0.1";
         std::atomic<bool> stopping { false };
         std::atomic<bool> released { false };
 

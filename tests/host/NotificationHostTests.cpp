@@ -1,0 +1,253 @@
+// The notification client as a host meets it: the copy of the modules built
+// with a notice server on this machine (cmake/LoopbackModules.cmake), loaded
+// through JUCE's VST3 hosting and our CLAP host, against a server of the
+// test's own at that address. Notifications are on: no settings file.
+
+#include "ClapHost.h"
+#include "JuceHostedPlugin.h"
+#include "LoopbackHttpServer.h"
+#include "TestFiles.h"
+#include "settings/NoticeNames.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+using namespace kelvane::testing;
+using namespace std::chrono_literals;
+
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    constexpr const char* noticePath = KELVANE_LOOPBACK_NOTICE_PATH "kelvane.qzn";
+
+    std::string noticeText (const std::string& version, const std::string& id = "update-unseen")
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + tavric::notice::rootName().toStdString()
+             + " " + tavric::notice::versionAttribute().toStdString() + "=\"" + version + "\" "
+             + tavric::notice::idAttribute().toStdString() + "=\"" + id + "\"/>\n";
+    }
+
+    std::string withCrLf (const std::string& text)
+    {
+        return juce::String (text).replace ("\n", "\r\n").toStdString();
+    }
+
+    ScriptedAnswer answerWith (const std::string& body)
+    {
+        ScriptedAnswer answer;
+        answer.body = body;
+        return answer;
+    }
+
+    // The server the modules were built to ask.
+    std::unique_ptr<LoopbackHttpServer> noticeServer()
+    {
+        return std::make_unique<LoopbackHttpServer> (KELVANE_LOOPBACK_NOTICE_HOST, KELVANE_LOOPBACK_NOTICE_PORT);
+    }
+
+    bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
+    {
+        const auto until = Clock::now() + limit;
+
+        while (! condition())
+        {
+            if (Clock::now() > until)
+                return false;
+
+            std::this_thread::sleep_for (5ms);
+        }
+
+        return true;
+    }
+
+    struct LoopbackEnvironment : ::testing::Environment
+    {
+        void SetUp() override
+        {
+            // Every test process points proxies at a closed port and exempts
+            // only 127.0.0.1; the modules' server is another address of this machine.
+            for (auto* name : { "no_proxy", "NO_PROXY" })
+                setenv (name, "127.0.0.1," KELVANE_LOOPBACK_NOTICE_HOST, 1);
+        }
+    };
+
+    [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new LoopbackEnvironment);
+
+    //==============================================================================
+    // A host's instance of either format, kept busy with audio.
+    class HostedInstance
+    {
+    public:
+        virtual ~HostedInstance() = default;
+        virtual bool isValid() const = 0;
+        virtual void processFor (std::chrono::milliseconds) = 0;
+    };
+
+    class Vst3Hosted : public HostedInstance
+    {
+    public:
+        Vst3Hosted() : plugin (loadVst3 (48000.0, 256))
+        {
+            if (plugin != nullptr)
+                plugin->prepareToPlay (48000.0, 256);
+        }
+
+        ~Vst3Hosted() override
+        {
+            if (plugin != nullptr)
+                plugin->releaseResources();
+        }
+
+        bool isValid() const override { return plugin != nullptr; }
+
+        void processFor (std::chrono::milliseconds duration) override
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            const auto until = Clock::now() + duration;
+
+            while (Clock::now() < until)
+            {
+                buffer.clear();
+                plugin->processBlock (buffer, midi);
+                std::this_thread::sleep_for (5ms);
+            }
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+    };
+
+    class ClapHosted : public HostedInstance
+    {
+    public:
+        explicit ClapHosted (const ClapModule& module) : instance (module, host)
+        {
+            if (instance.plugin != nullptr)
+                active = instance.activate (48000.0, 256) && instance.plugin->start_processing (instance.plugin);
+        }
+
+        ~ClapHosted() override
+        {
+            if (active)
+                instance.plugin->stop_processing (instance.plugin);
+        }
+
+        bool isValid() const override { return active; }
+
+        void processFor (std::chrono::milliseconds duration) override
+        {
+            StereoBlock block (256);
+            InputEvents in;
+            OutputEvents out;
+            const auto until = Clock::now() + duration;
+
+            while (Clock::now() < until)
+            {
+                block.run (instance.plugin, in, out);
+                out.clear();
+                host.tickTimers (instance.plugin);
+                std::this_thread::sleep_for (5ms);
+            }
+        }
+
+        ClapTestHost host;
+        ClapInstance instance;
+        bool active = false;
+    };
+
+    enum class Format { vst3, clap };
+
+    std::string formatName (const ::testing::TestParamInfo<Format>& info)
+    {
+        return info.param == Format::vst3 ? "Vst3" : "Clap";
+    }
+
+    class NotificationsInAHost : public ::testing::TestWithParam<Format>
+    {
+    protected:
+        void SetUp() override
+        {
+            clearMakerFolder();
+
+            if (GetParam() == Format::clap)
+            {
+                clapModule = std::make_unique<ClapModule>();
+                ASSERT_TRUE (clapModule->initialised) << moduleError();
+            }
+        }
+
+        void TearDown() override { clapModule.reset(); }
+
+        std::unique_ptr<HostedInstance> create()
+        {
+            std::unique_ptr<HostedInstance> instance;
+
+            if (GetParam() == Format::vst3)
+                instance = std::make_unique<Vst3Hosted>();
+            else
+                instance = std::make_unique<ClapHosted> (*clapModule);
+
+            return instance->isValid() ? std::move (instance) : nullptr;
+        }
+
+        std::unique_ptr<ClapModule> clapModule;
+    };
+}
+
+//==============================================================================
+TEST_P (NotificationsInAHost, AnInstanceAsksForTheNoticeAndCachesIt)
+{
+    auto server = noticeServer();
+    server->answerEverything (answerWith (noticeText ("2.5.0")));
+
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+
+    // A host keeps it busy with audio meanwhile.
+    std::thread::id none;
+    (void) none;
+    const auto started = Clock::now();
+
+    while (server->requests().empty() && Clock::now() - started < 10s)
+        instance->processFor (50ms);
+
+    const auto requests = server->requests();
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].method, "POST");
+    EXPECT_EQ (requests[0].path, noticePath);
+    EXPECT_EQ (requests[0].body, "");
+
+    EXPECT_TRUE (waitFor ([] { return readBytes (newsCacheFile()) == withCrLf (noticeText ("2.5.0")); }))
+        << readBytes (newsCacheFile());
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, NotificationsInAHost, ::testing::Values (Format::vst3, Format::clap), formatName);
+
+TEST_P (NotificationsInAHost, ASecondInstanceAsksWhenTheFirstWasDestroyedAtOnce)
+{
+    auto server = noticeServer();
+    server->answerEverything (answerWith (noticeText ("2.6.0")));
+
+    {
+        auto first = create();
+        ASSERT_NE (first, nullptr);
+    }
+
+    auto second = create();
+    ASSERT_NE (second, nullptr);
+
+    const auto started = Clock::now();
+
+    while (server->requests().empty() && Clock::now() - started < 10s)
+        second->processFor (50ms);
+
+    ASSERT_GE (server->requests().size(), 1u);
+    EXPECT_EQ (server->requests().back().path, noticePath);
+    EXPECT_TRUE (waitFor ([] { return readBytes (newsCacheFile()) == withCrLf (noticeText ("2.6.0")); }))
+        << readBytes (newsCacheFile());
+}
