@@ -7,7 +7,10 @@
  #endif
  #include <curl/curl.h>
  #include <dlfcn.h>
+ #include <chrono>
+ #include <condition_variable>
  #include <mutex>
+ #include <thread>
 #endif
 
 namespace tavric::platform
@@ -20,32 +23,25 @@ namespace
     // the library, possibly after this module has gone.
     struct Curl
     {
-        CURL* (*easy_init) ();
-        CURLcode (*easy_setopt) (CURL*, CURLoption, ...);
-        CURLcode (*easy_getinfo) (CURL*, CURLINFO, ...);
-        void (*easy_cleanup) (CURL*);
-        CURLM* (*multi_init) ();
-        CURLMcode (*multi_add_handle) (CURLM*, CURL*);
-        CURLMcode (*multi_remove_handle) (CURLM*, CURL*);
-        CURLMcode (*multi_perform) (CURLM*, int*);
-        CURLMcode (*multi_wait) (CURLM*, curl_waitfd*, unsigned int, int, int*);
-        CURLMsg* (*multi_info_read) (CURLM*, int*);
-        CURLMcode (*multi_cleanup) (CURLM*);
+        CURL* (*easy_init) () = nullptr;
+        CURLcode (*easy_setopt) (CURL*, CURLoption, ...) = nullptr;
+        CURLcode (*easy_getinfo) (CURL*, CURLINFO, ...) = nullptr;
+        void (*easy_cleanup) (CURL*) = nullptr;
+        CURLM* (*multi_init) () = nullptr;
+        CURLMcode (*multi_add_handle) (CURLM*, CURL*) = nullptr;
+        CURLMcode (*multi_remove_handle) (CURLM*, CURL*) = nullptr;
+        CURLMcode (*multi_perform) (CURLM*, int*) = nullptr;
+        CURLMcode (*multi_wait) (CURLM*, curl_waitfd*, unsigned int, int, int*) = nullptr;
+        CURLMsg* (*multi_info_read) (CURLM*, int*) = nullptr;
+        CURLMcode (*multi_cleanup) (CURLM*) = nullptr;
 
         bool available = false;
 
-        // Set-up and clean-up of handles, which may reach libcurl's global
-        // initialisation: not thread-safe in older libcurl.
+        // Set-up and clean-up of handles, which older libcurl does not allow
+        // on two threads at once.
         std::mutex setUpLock;
 
-        static Curl& get()
-        {
-            static Curl curl;
-            return curl;
-        }
-
-    private:
-        Curl()
+        void load()
         {
             void* library = nullptr;
 
@@ -55,6 +51,8 @@ namespace
 
             if (library == nullptr)
                 return;
+
+            CURLcode (*global_init) (long) = nullptr;
 
             available = load (library, easy_init, "curl_easy_init")
                      && load (library, easy_setopt, "curl_easy_setopt")
@@ -66,15 +64,73 @@ namespace
                      && load (library, multi_perform, "curl_multi_perform")
                      && load (library, multi_wait, "curl_multi_wait")
                      && load (library, multi_info_read, "curl_multi_info_read")
-                     && load (library, multi_cleanup, "curl_multi_cleanup");
+                     && load (library, multi_cleanup, "curl_multi_cleanup")
+                     && load (library, global_init, "curl_global_init")
+                     && global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
         }
 
+    private:
         template <typename Function>
         static bool load (void* library, Function& function, const char* name)
         {
             function = reinterpret_cast<Function> (dlsym (library, name));
             return function != nullptr;
         }
+    };
+
+    // Loading libcurl and its TLS library and initialising them takes a
+    // noticeable time the first time, and cannot be interrupted. It runs on a
+    // thread of its own, so a request cancelled meanwhile need not wait for it.
+    class CurlLoader
+    {
+    public:
+        static CurlLoader& get()
+        {
+            static CurlLoader loader;
+            return loader;
+        }
+
+        // The library once it is loaded (available or not), or nullptr when
+        // cancelled first.
+        Curl* waitUntilLoaded (const std::atomic<bool>& cancelled)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+
+            while (! loaded)
+            {
+                if (cancelled.load())
+                    return nullptr;
+
+                changed.wait_for (lock, std::chrono::milliseconds (WebRequest::cancelCheckIntervalMs));
+            }
+
+            return &curl;
+        }
+
+    private:
+        CurlLoader()
+            : thread ([this]
+              {
+                  curl.load();
+
+                  {
+                      const std::lock_guard<std::mutex> lock (mutex);
+                      loaded = true;
+                  }
+
+                  changed.notify_all();
+              })
+        {
+        }
+
+        // When the module goes: the load is long finished, or about to be.
+        ~CurlLoader() { thread.join(); }
+
+        Curl curl;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool loaded = false;
+        std::thread thread;
     };
 
     // What the callbacks fill in, on the thread that runs post.
@@ -150,11 +206,6 @@ namespace
     };
 }
 
-bool canMakeWebRequests()
-{
-    return Curl::get().available;
-}
-
 WebRequest::WebRequest() = default;
 WebRequest::~WebRequest() = default;
 
@@ -167,13 +218,16 @@ WebRequest::Result WebRequest::post (const juce::URL& address, int connectTimeou
 {
     answer = {};
 
-    auto& curl = Curl::get();
+    auto* loaded = CurlLoader::get().waitUntilLoaded (cancelled);
 
+    if (loaded == nullptr || cancelled.load())
+        return Result::cancelled;
+
+    auto& curl = *loaded;
+
+    // Without libcurl no request can be made; failing here keeps the host up.
     if (! curl.available)
         return Result::failed;
-
-    if (cancelled.load())
-        return Result::cancelled;
 
     Handles handles (curl);
 
@@ -260,11 +314,6 @@ WebRequest::Result WebRequest::post (const juce::URL& address, int connectTimeou
 #else
 //==============================================================================
 // Elsewhere JUCE's own stream, whose cancel closes the connection under it.
-bool canMakeWebRequests()
-{
-    return true;
-}
-
 WebRequest::WebRequest() = default;
 WebRequest::~WebRequest() = default;
 

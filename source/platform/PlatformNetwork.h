@@ -6,11 +6,6 @@
 
 namespace tavric::platform
 {
-    // False when no web request can be made at all. On Linux libcurl is loaded
-    // when first needed (a missing library would otherwise bring the host down
-    // instead of failing the request) and then stays loaded.
-    bool canMakeWebRequests();
-
     // What one request brought back.
     struct WebAnswer
     {
@@ -22,7 +17,8 @@ namespace tavric::platform
     // One HTTP(S) POST with an empty body that follows no redirect and can be
     // cancelled from any thread: post then returns within a few tens of
     // milliseconds, whatever the server does. Everything the transfer uses
-    // lives inside post, on the calling thread.
+    // lives inside post, on the calling thread. On Linux libcurl is loaded at
+    // run time, once, on a thread of its own (without it, post fails).
     class WebRequest
     {
     public:

@@ -154,10 +154,19 @@ namespace
         const auto rest = from.substring (schemeEnd + 3);
         const auto pathStart = rest.indexOfAnyOf ("/?#");
         const auto origin = from.substring (0, schemeEnd + 3) + (pathStart < 0 ? rest : rest.substring (0, pathStart));
-        const auto path = pathStart < 0 ? juce::String ("/") : rest.substring (pathStart).upToFirstOccurrenceOf ("?", false, false)
-                                                                                     .upToFirstOccurrenceOf ("#", false, false);
+        auto path = pathStart < 0 ? juce::String() : rest.substring (pathStart).upToFirstOccurrenceOf ("?", false, false)
+                                                                               .upToFirstOccurrenceOf ("#", false, false);
 
-        if (location.indexOf ("://") > 0 && location.substring (0, location.indexOf ("://")).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-"))
+        if (! path.startsWithChar ('/'))
+            path = "/";
+
+        // A scheme of its own ("name:" before any "/", "?" or "#") makes it absolute.
+        const auto colon = location.indexOfChar (':');
+        const auto firstDelimiter = location.indexOfAnyOf ("/?#");
+
+        if (colon > 0 && (firstDelimiter < 0 || colon < firstDelimiter)
+            && juce::CharacterFunctions::isLetter (location[0])
+            && location.substring (0, colon).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-"))
             return location;
 
         if (location.startsWith ("//"))
@@ -225,6 +234,23 @@ bool isVersionNewer (const juce::String& a, const juce::String& b)
     }
 
     return false;
+}
+
+juce::String followableRedirect (const juce::String& firstAddress, const juce::String& from, const juce::String& location)
+{
+    const auto first = serverOf (firstAddress);
+    const auto sender = serverOf (from);
+
+    if (! first.valid || ! sender.valid)
+        return {};
+
+    const auto next = resolveLocation (from, location.trim());
+    const auto server = serverOf (next);
+
+    if (! server.valid || server.host != first.host)
+        return {};
+
+    return next;
 }
 
 bool isNoticeServerConfigured (const juce::String& baseAddress)
@@ -301,7 +327,7 @@ void PluginNotifications::run()
     const auto base = serverOverride.has_value() ? *serverOverride : buildNoticeServer();
 
     // A build without a notice server asks nobody.
-    if (! isNoticeServerConfigured (base) || ! platform::canMakeWebRequests())
+    if (! isNoticeServerConfigured (base))
         return;
 
     juce::MemoryBlock answer;
@@ -331,7 +357,6 @@ void PluginNotifications::run()
 bool PluginNotifications::download (const juce::URL& address, juce::MemoryBlock& answer)
 {
     const auto start = address.toString (true);
-    const auto makersServer = serverOf (start);
     auto current = start;
 
     for (int redirects = 0;; ++redirects)
@@ -344,11 +369,9 @@ bool PluginNotifications::download (const juce::URL& address, juce::MemoryBlock&
 
         if (isRedirect (received.status))
         {
-            // Only as far as the maker's own server, over http or https.
-            const auto next = resolveLocation (current, received.location);
-            const auto server = serverOf (next);
+            const auto next = followableRedirect (start, current, received.location);
 
-            if (redirects == maximumRedirects || ! server.valid || server.host != makersServer.host)
+            if (redirects == maximumRedirects || next.isEmpty())
                 return false;
 
             current = next;

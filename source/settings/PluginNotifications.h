@@ -31,6 +31,11 @@ namespace tavric
     // ".invalid" domain, which is how a build says it has no notice server.
     bool isNoticeServerConfigured (const juce::String& baseAddress);
 
+    // Where the redirect from one address to a Location leads, or nothing
+    // when it is not to be followed: only to the host of the address first
+    // asked, over http or https, without user info, and any port.
+    juce::String followableRedirect (const juce::String& firstAddress, const juce::String& from, const juce::String& location);
+
     // The build's notice server (KELVANE_NOTICE_SERVER), deciphered.
     juce::String buildNoticeServer();
 

@@ -5,7 +5,9 @@
 
 #include "FuzzSupport.h"
 
+#include "settings/NoticeNames.h"
 #include "settings/PluginNotifications.h"
+#include "settings/SafeXmlReader.h"
 
 #include "PluginIdentity.h"
 
@@ -42,7 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! items.empty())
     {
         require (items[0].title.startsWith (titleStart), "the fixed title");
-        require (isVersionNewer (items[0].title.substring (titleStart.length()), kelvane::identity::versionString),
+        require (items[0].title.length() <= titleStart.length() + PluginNotifications::maximumShownVersionLength + 1,
+                 "the version shown is capped");
+
+        for (auto p = items[0].title.getCharPointer(); ! p.isEmpty(); ++p)
+            require (*p >= 0x20 && *p != 0x7f && ! (*p >= 0x80 && *p < 0xa0) && ! (*p >= 0x202a && *p <= 0x202e),
+                     "only printable characters are shown");
+
+        // The version compared is the notice's own, whatever the title shows of it.
+        const auto notice = SafeXmlReader::parse (data, size);
+        require (notice != nullptr && isVersionNewer (notice->getStringAttribute (notice::versionAttribute()),
+                                                      kelvane::identity::versionString),
                  "only a newer version is announced");
         require (items[0].text == "Log in to your account to download the new version.", "the fixed text");
         require (items[0].link == accountPage, "the link is the maker's own page");

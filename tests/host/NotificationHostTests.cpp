@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 using namespace kelvane::testing;
@@ -44,11 +45,15 @@ namespace
         return answer;
     }
 
-    // The server the modules were built to ask.
+    // The server the modules were built to ask. Its address is fixed by the
+    // build: should anything else hold it, the test says so and fails.
     std::unique_ptr<LoopbackHttpServer> noticeServer()
     {
         return std::make_unique<LoopbackHttpServer> (KELVANE_LOOPBACK_NOTICE_HOST, KELVANE_LOOPBACK_NOTICE_PORT);
     }
+
+    // Another host on this machine, beside the notice server's address.
+    const std::string otherHost = juce::String (KELVANE_LOOPBACK_NOTICE_HOST).upToLastOccurrenceOf (".", true, false).toStdString() + "2";
 
     bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
     {
@@ -71,8 +76,10 @@ namespace
         {
             // Every test process points proxies at a closed port and exempts
             // only 127.0.0.1; the modules' server is another address of this machine.
+            const auto direct = "127.0.0.1," KELVANE_LOOPBACK_NOTICE_HOST "," + otherHost;
+
             for (auto* name : { "no_proxy", "NO_PROXY" })
-                setenv (name, "127.0.0.1," KELVANE_LOOPBACK_NOTICE_HOST, 1);
+                setenv (name, direct.c_str(), 1);
         }
     };
 
@@ -209,21 +216,126 @@ TEST_P (NotificationsInAHost, AnInstanceAsksForTheNoticeAndCachesIt)
     ASSERT_NE (instance, nullptr);
 
     // A host keeps it busy with audio meanwhile.
-    std::thread::id none;
-    (void) none;
     const auto started = Clock::now();
 
     while (server->requests().empty() && Clock::now() - started < 10s)
         instance->processFor (50ms);
 
+    // One request per processor: a host may build a throwaway one first.
+    EXPECT_TRUE (waitFor ([&] { return server->waitForFinishedConnections (server->connectionCount(), 0ms); }));
     const auto requests = server->requests();
-    ASSERT_EQ (requests.size(), 1u);
-    EXPECT_EQ (requests[0].method, "POST");
-    EXPECT_EQ (requests[0].path, noticePath);
-    EXPECT_EQ (requests[0].body, "");
+    ASSERT_GE (requests.size(), 1u);
+    EXPECT_LE (requests.size(), 2u);
+
+    for (const auto& request : requests)
+    {
+        EXPECT_EQ (request.method, "POST");
+        EXPECT_EQ (request.path, noticePath);
+        EXPECT_EQ (request.body, "");
+        EXPECT_TRUE (request.answered);
+    }
 
     EXPECT_TRUE (waitFor ([] { return readBytes (newsCacheFile()) == withCrLf (noticeText ("2.5.0")); }))
         << readBytes (newsCacheFile());
+}
+
+// A host that scans plug-ins or closes a project destroys instances at any
+// moment: none may wait on a notice server that stalls.
+TEST_P (NotificationsInAHost, DestroyingAnInstanceNeverWaitsOnAStalledServer)
+{
+    enum class Stall { acceptsAndIsSilent, neverAccepts };
+
+    for (auto stall : { Stall::acceptsAndIsSilent, Stall::neverAccepts })
+    {
+        for (int delayMs : { 0, 300, 1000, 2500 })
+        {
+            SCOPED_TRACE ((stall == Stall::neverAccepts ? "never accepts, " : "accepts and is silent, ")
+                          + std::to_string (delayMs) + " ms");
+            clearMakerFolder();
+
+            std::unique_ptr<LoopbackHttpServer> silent;
+            std::unique_ptr<NeverAcceptingListener> closed;
+
+            if (stall == Stall::acceptsAndIsSilent)
+            {
+                auto held = answerWith (noticeText ("6.0"));
+                held.holdUntilReleased = true;
+                silent = noticeServer();
+                silent->answerEverything (held);
+            }
+            else
+            {
+                closed = std::make_unique<NeverAcceptingListener> (KELVANE_LOOPBACK_NOTICE_HOST, KELVANE_LOOPBACK_NOTICE_PORT);
+            }
+
+            auto instance = create();
+            ASSERT_NE (instance, nullptr);
+
+            if (delayMs > 0)
+                instance->processFor (std::chrono::milliseconds (delayMs));
+
+            if (silent != nullptr && delayMs >= 300)
+            {
+                EXPECT_TRUE (silent->waitForRequests (1, 1s));
+            }
+
+            const auto started = Clock::now();
+            instance.reset();
+            const auto took = std::chrono::duration<double, std::milli> (Clock::now() - started).count();
+            EXPECT_LT (took, 200.0);
+            std::cout << "destroyed in " << took << " ms\n";
+
+            if (silent != nullptr && delayMs >= 300)
+            {
+                ASSERT_TRUE (silent->waitForFinishedConnections (1));
+                EXPECT_TRUE (silent->requests()[0].closedByClient);
+                EXPECT_FALSE (silent->requests()[0].answered);
+            }
+
+            EXPECT_EQ (readBytes (newsCacheFile()), "");
+        }
+    }
+}
+
+TEST_P (NotificationsInAHost, ARedirectAwayFromTheNoticeServerIsNotFollowed)
+{
+    LoopbackHttpServer elsewhere (otherHost, 0);
+    elsewhere.answerEverything (answerWith (noticeText ("3.0")));
+
+    struct Case { const char* what; std::string location; };
+    const Case cases[] = {
+        { "another host", elsewhere.address (noticePath) },
+        { "another scheme", "ftp://" KELVANE_LOOPBACK_NOTICE_HOST ":" + std::to_string (KELVANE_LOOPBACK_NOTICE_PORT) + noticePath },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clearMakerFolder();
+
+        auto server = noticeServer();
+        server->answerEverything (ScriptedAnswer::redirect (c.location));
+
+        auto instance = create();
+        ASSERT_NE (instance, nullptr);
+        instance->processFor (100ms);
+        ASSERT_TRUE (server->waitForFinishedConnections (1));
+
+        // Time enough for a request that was going to follow. A host may
+        // have built a throwaway instance too, which asks as well; every
+        // connection here is such a request, none one that followed.
+        instance->processFor (1000ms);
+        const auto requests = server->requests();
+        EXPECT_EQ (server->connectionCount(), (int) requests.size());
+
+        for (const auto& request : requests)
+            EXPECT_EQ (request.path, noticePath);
+
+        EXPECT_EQ (readBytes (newsCacheFile()), "");
+        instance.reset();
+    }
+
+    EXPECT_EQ (elsewhere.connectionCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, NotificationsInAHost, ::testing::Values (Format::vst3, Format::clap), formatName);

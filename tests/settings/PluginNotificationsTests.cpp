@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -123,6 +125,49 @@ TEST (IsNoticeServerConfigured, OnlyHttpAddressesOutsideTheReservedInvalidDomain
 
     for (const auto& c : cases)
         EXPECT_EQ (isNoticeServerConfigured (c.address), c.configured) << c.address;
+}
+
+TEST (FollowableRedirect, StaysOnTheHostFirstAskedOverHttpOrHttps)
+{
+    const juce::String first = "https://notices.example.org/n/kelvane.qzn";
+
+    struct Case { const char* from; const char* location; const char* next; };
+    const Case cases[] = {
+        { "https://notices.example.org/n/kelvane.qzn", "/moved/kelvane.qzn", "https://notices.example.org/moved/kelvane.qzn" },
+        { "https://notices.example.org/n/kelvane.qzn", "moved.qzn", "https://notices.example.org/n/moved.qzn" },
+        { "https://notices.example.org/n/kelvane.qzn", "  moved.qzn ", "https://notices.example.org/n/moved.qzn" },
+        { "https://notices.example.org", "moved.qzn", "https://notices.example.org/moved.qzn" },
+        { "https://notices.example.org?a=/b/", "moved.qzn", "https://notices.example.org/moved.qzn" },
+        { "http://notices.example.org:8080/a/b?x=/y/z", "c", "http://notices.example.org:8080/a/c" },
+        { "https://notices.example.org/n/kelvane.qzn", "http://notices.example.org/x", "http://notices.example.org/x" },
+        { "https://notices.example.org/n/kelvane.qzn", "HTTPS://Notices.Example.ORG:8443/x", "HTTPS://Notices.Example.ORG:8443/x" },
+        { "https://notices.example.org/n/kelvane.qzn", "https://notices.example.org./x", "https://notices.example.org./x" },
+        { "https://notices.example.org/n/kelvane.qzn", "//notices.example.org/x", "https://notices.example.org/x" },
+        // Refused.
+        { "https://notices.example.org/n/kelvane.qzn", "", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "https://other.example.org/x", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "https://notices.example.org.evil.net/x", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "https://evil.net/notices.example.org", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "//evil.net/x", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "ftp://notices.example.org/x", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "file:///etc/passwd", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "javascript:alert(1)", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "https://notices.example.org@evil.net/", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "https://user:pw@notices.example.org/", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "https://evil.net\\@notices.example.org/", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "https://notices.example.org:80x/", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "https://notices.example.org/a b", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "/x\r\nHost: evil.net", "" },
+        { "https://notices.example.org/n/kelvane.qzn", "https://[::1]/x", "" },
+        { "ftp://notices.example.org/", "/x", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (followableRedirect (first, c.from, c.location), juce::String (c.next)) << c.from << " -> " << c.location;
+
+    // The host first asked holds, whichever host sent the redirect.
+    EXPECT_EQ (followableRedirect ("http://127.0.0.1:9/", "http://127.0.0.2:9/", "/x"), "");
+    EXPECT_EQ (followableRedirect ("not an address", "not an address", "/x"), "");
 }
 
 TEST (PluginNotificationsBuild, TheDefaultBuildHasNoServer)
@@ -606,4 +651,155 @@ TEST_F (PluginNotificationsTest, TwoClientsShareOneCacheFile)
     EXPECT_EQ (a->getLatestNotifications().size(), 1u);
     EXPECT_EQ (b->getLatestNotifications().size(), 1u);
     EXPECT_EQ (newsCacheFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+//==============================================================================
+// Hosts build and drop instances at any moment, scanning or closing a project:
+// none may be held up by a server that stalls, at any stage of the request.
+TEST_F (PluginNotificationsTest, DestructionNeverWaitsOnAStalledServer)
+{
+    enum class Stall { acceptsAndIsSilent, neverAccepts };
+
+    for (auto stall : { Stall::acceptsAndIsSilent, Stall::neverAccepts })
+    {
+        for (int delayMs : { 0, 300, 1000, 2500 })
+        {
+            SCOPED_TRACE ((stall == Stall::neverAccepts ? "never accepts, " : "accepts and is silent, ")
+                          + std::to_string (delayMs) + " ms");
+            clearMakerFolder();
+            writeCache (noticeText ("5.0"), 1.0);
+            const auto before = readBytes (newsCacheFile());
+
+            std::unique_ptr<LoopbackHttpServer> silent;
+            std::unique_ptr<NeverAcceptingListener> closed;
+            std::string base;
+
+            if (stall == Stall::acceptsAndIsSilent)
+            {
+                auto held = answerWith (noticeText ("6.0"));
+                held.holdUntilReleased = true;
+                silent = std::make_unique<LoopbackHttpServer>();
+                silent->answerEverything (held);
+                base = silent->address ("/notices/");
+            }
+            else
+            {
+                closed = std::make_unique<NeverAcceptingListener>();
+                base = closed->address ("/notices/");
+            }
+
+            auto client = std::make_unique<PluginNotifications> (resource, juce::String (base));
+            client->checkNotifications();
+            std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+
+            // Well inside the connection time-out: the request is still waiting.
+            EXPECT_TRUE (client->isThreadRunning());
+
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            client.reset();
+            const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+            EXPECT_LT (took, 200.0);
+            std::cout << "destroyed in " << took << " ms\n";
+
+            if (silent != nullptr && delayMs > 0)
+            {
+                ASSERT_TRUE (silent->waitForFinishedConnections (1));
+                EXPECT_TRUE (silent->requests()[0].closedByClient);
+                EXPECT_FALSE (silent->requests()[0].answered);
+            }
+
+            EXPECT_EQ (readBytes (newsCacheFile()), before);
+        }
+    }
+}
+
+TEST_F (PluginNotificationsTest, RedirectsAreFollowedOnlyWithinTheServerFirstAsked)
+{
+    LoopbackHttpServer elsewhere ("127.0.0.2", 0);
+    elsewhere.answerEverything (answerWith (noticeText ("3.0")));
+
+    // The test process sends everything but 127.0.0.1 to a closed proxy,
+    // which would refuse the other host by itself.
+    struct DirectTo
+    {
+        DirectTo()  { for (auto* name : { "no_proxy", "NO_PROXY" }) setenv (name, "127.0.0.1,127.0.0.2", 1); }
+        ~DirectTo() { for (auto* name : { "no_proxy", "NO_PROXY" }) setenv (name, "127.0.0.1", 1); }
+    } direct;
+
+    const auto port = std::to_string (server.port());
+    const auto otherPort = std::to_string (elsewhere.port());
+
+    struct Case { const char* what; std::string location; bool followed; };
+    const Case cases[] = {
+        { "a path on the same server", "/moved/kelvane.qzn", true },
+        { "a path relative to the notice", "moved.qzn", true },
+        { "the same server in full", server.address ("/moved/kelvane.qzn"), true },
+        { "the same host, its name in capitals", "HTTP://127.0.0.1:" + port + "/moved", true },
+        { "another host", elsewhere.address ("/notices/kelvane.qzn"), false },
+        { "another host without a scheme", "//127.0.0.2:" + otherPort + "/notices/kelvane.qzn", false },
+        { "another host behind user info", "http://127.0.0.1:" + port + "@127.0.0.2:" + otherPort + "/", false },
+        { "another host behind a backslash", "http://127.0.0.2:" + otherPort + "\\@127.0.0.1:" + port + "/", false },
+        { "another scheme on the same host", "ftp://127.0.0.1:" + port + "/kelvane.qzn", false },
+        { "a local file", "file:///etc/hostname", false },
+        { "no location", "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.what) + ": " + c.location);
+        clearMakerFolder();
+
+        server.answerEverything (answerWith (noticeText ("3.0")));
+        server.answer (resourcePath, ScriptedAnswer::redirect (c.location));
+
+        auto client = makeClient();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        checkAndFinish (*client);
+
+        // Refused at once, not tried until a time-out.
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
+        EXPECT_EQ (readBytes (newsCacheFile()), c.followed ? cached (noticeText ("3.0")) : std::string());
+        EXPECT_EQ (client->getLatestNotifications().size(), c.followed ? 1u : 0u);
+    }
+
+    EXPECT_EQ (elsewhere.connectionCount(), 0);
+
+    // The other server does answer when asked directly.
+    server.answer (resourcePath, answerWith (noticeText ("3.0")));
+    PluginNotifications asked (resource, juce::String (elsewhere.address ("/notices/")));
+    checkAndFinish (asked);
+    EXPECT_EQ (elsewhere.connectionCount(), 1);
+    EXPECT_EQ (asked.getLatestNotifications().size(), 1u);
+}
+
+TEST_F (PluginNotificationsTest, TheShownVersionIsShortAndPrintable)
+{
+    const auto ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
+    const auto longest = std::string (PluginNotifications::maximumShownVersionLength - 2, '1') + ".2";
+
+    struct Case { std::string version; juce::String shown; };
+    const Case cases[] = {
+        { "2.3.4", "2.3.4" },
+        { "1.0.1 beta", "1.0.1 beta" },
+        { longest, longest },
+        { longest + "3", juce::String (longest) + ellipsis },
+        { "9" + std::string (3071, '9'), juce::String::repeatedString ("9", PluginNotifications::maximumShownVersionLength) + ellipsis },
+        { "1.0.1" + std::string (20, ' ') + "and more", "1.0.1" + ellipsis },
+        { "2.0&#x202E;exe.gnp", "2.0exe.gnp" },
+        { "2.0&#x9;&#xA;&#xD;1", "2.01" },
+        { "3.0&#x200B;&#xFEFF;&#x85;", "3.0" },
+        { "4.0 \xc3\xa9t\xc3\xa9", juce::String::fromUTF8 ("4.0 \xc3\xa9t\xc3\xa9") },
+    };
+
+    auto client = makeClient();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.version.substr (0, 80));
+        writeCache (noticeText (c.version), 1.0);
+        client->parseCache();
+
+        ASSERT_EQ (client->getLatestNotifications().size(), 1u);
+        EXPECT_EQ (client->getLatestNotifications()[0].title, "New Version Available: v." + c.shown);
+    }
 }

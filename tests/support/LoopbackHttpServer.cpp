@@ -431,4 +431,78 @@ void LoopbackHttpServer::sendAnswer (int connection, const ScriptedAnswer& scrip
         poll (&p, 1, remainingMs (drainUntil));
     }
 }
+
+//==============================================================================
+NeverAcceptingListener::NeverAcceptingListener (const std::string& loopbackHost, int port)
+    : boundHost (loopbackHost)
+{
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    local.sin_port = htons ((uint16_t) port);
+
+    if (inet_pton (AF_INET, loopbackHost.c_str(), &local.sin_addr) != 1 || (ntohl (local.sin_addr.s_addr) >> 24) != 127)
+        throw std::runtime_error ("not an address of this machine: " + loopbackHost);
+
+    listener = socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = 1;
+    setsockopt (listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
+    socklen_t length = sizeof (local);
+
+    if (listener < 0
+        || bind (listener, reinterpret_cast<sockaddr*> (&local), sizeof (local)) != 0
+        || listen (listener, 0) != 0
+        || getsockname (listener, reinterpret_cast<sockaddr*> (&local), &length) != 0)
+    {
+        const std::string reason = std::strerror (errno);
+
+        if (listener >= 0)
+            close (listener);
+
+        throw std::runtime_error ("cannot listen on " + loopbackHost + ":" + std::to_string (port) + ": " + reason);
+    }
+
+    boundPort = ntohs (local.sin_port);
+
+    // Connections of our own fill the queue; once one of them is left
+    // waiting, the kernel drops every further attempt unanswered.
+    for (int i = 0; i < 64; ++i)
+    {
+        const int filler = socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+
+        if (filler < 0)
+            break;
+
+        fillers.push_back (filler);
+
+        if (connect (filler, reinterpret_cast<sockaddr*> (&local), sizeof (local)) == 0)
+            continue;
+
+        if (errno != EINPROGRESS)
+            break;
+
+        pollfd p { filler, POLLOUT, 0 };
+
+        if (poll (&p, 1, 200) == 0)
+            return;
+    }
+
+    for (auto filler : fillers)
+        close (filler);
+
+    close (listener);
+    throw std::runtime_error ("the queue of " + address() + " could not be filled");
+}
+
+NeverAcceptingListener::~NeverAcceptingListener()
+{
+    for (auto filler : fillers)
+        close (filler);
+
+    close (listener);
+}
+
+std::string NeverAcceptingListener::address (const std::string& path) const
+{
+    return "http://" + boundHost + ":" + std::to_string (boundPort) + path;
+}
 }

@@ -122,4 +122,23 @@ namespace kelvane::testing
 
         std::thread thread;
     };
+
+    // A listening socket that never accepts: its queue is filled at once, so
+    // a client's connection attempt is left unanswered until it gives up.
+    class NeverAcceptingListener
+    {
+    public:
+        // Bound to the given address of this machine and port (0: a free one); throws when it cannot be had.
+        explicit NeverAcceptingListener (const std::string& loopbackHost = "127.0.0.1", int port = 0);
+        ~NeverAcceptingListener();
+
+        int port() const noexcept { return boundPort; }
+        std::string address (const std::string& path = "/") const;
+
+    private:
+        int listener = -1;
+        int boundPort = 0;
+        std::string boundHost;
+        std::vector<int> fillers;
+    };
 }
