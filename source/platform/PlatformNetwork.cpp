@@ -163,7 +163,7 @@ namespace
         {
             auto& transfer = *static_cast<Transfer*> (user);
             const auto bytes = size * count;
-            const auto line = juce::String::fromUTF8 (data, (int) juce::jmin (bytes, (size_t) 8192));
+            const auto line = asciiLine (data, bytes);
 
             // Each answer (a 100 Continue, say) starts over.
             if (line.startsWithIgnoreCase ("HTTP/"))
@@ -172,6 +172,24 @@ namespace
                 transfer.answer.location = line.fromFirstOccurrenceOf (":", false, false).trim();
 
             return bytes;
+        }
+
+        // A header line as text when it is plain printable ASCII (an address
+        // in a header is), else nothing: raw bytes are never taken for UTF-8.
+        static juce::String asciiLine (const char* data, size_t bytes)
+        {
+            while (bytes > 0 && (data[bytes - 1] == '\r' || data[bytes - 1] == '\n'))
+                --bytes;
+
+            if (bytes > 8192)
+                return {};
+
+            for (size_t i = 0; i < bytes; ++i)
+                if ((unsigned char) data[i] < 0x20 || (unsigned char) data[i] >= 0x7f)
+                    if (data[i] != '\t')
+                        return {};
+
+            return juce::String (data, bytes);
         }
     };
 

@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "settings/PluginNotifications.h"
+#include "settings/StrictUtf8.h"
 
 using namespace tavric;
 
@@ -34,8 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
 
+    // The transfer hands over only printable ASCII; any text is tried here.
+    const auto* text = reinterpret_cast<const char*> (data + 1);
+
+    if (! isStrictUtf8 (text, size - 1))
+        return 0;
+
     const auto& from = senders[data[0] % 3];
-    const auto location = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 1), (int) (size - 1));
+    const auto location = juce::String::fromUTF8 (text, (int) (size - 1));
     const auto next = followableRedirect (first, from, location);
 
     if (next.isEmpty())

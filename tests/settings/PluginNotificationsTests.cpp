@@ -742,6 +742,8 @@ TEST_F (PluginNotificationsTest, RedirectsAreFollowedOnlyWithinTheServerFirstAsk
         { "another scheme on the same host", "ftp://127.0.0.1:" + port + "/kelvane.qzn", false },
         { "a local file", "file:///etc/hostname", false },
         { "no location", "", false },
+        { "a location that is not ASCII", "/moved/\xff\xfe.qzn", false },
+        { "a location of UTF-8", "/moved/\xc3\xa9.qzn", false },
     };
 
     for (const auto& c : cases)
