@@ -34,8 +34,12 @@ namespace
         CURLMcode (*multi_wait) (CURLM*, curl_waitfd*, unsigned int, int, int*) = nullptr;
         CURLMsg* (*multi_info_read) (CURLM*, int*) = nullptr;
         CURLMcode (*multi_cleanup) (CURLM*) = nullptr;
+        curl_version_info_data* (*version_info) (CURLversion) = nullptr;
 
         bool available = false;
+
+        // As JUCE's own requests name themselves.
+        juce::String userAgent;
 
         // Set-up and clean-up of handles, which older libcurl does not allow
         // on two threads at once.
@@ -65,8 +69,13 @@ namespace
                      && load (library, multi_wait, "curl_multi_wait")
                      && load (library, multi_info_read, "curl_multi_info_read")
                      && load (library, multi_cleanup, "curl_multi_cleanup")
+                     && load (library, version_info, "curl_version_info")
                      && load (library, global_init, "curl_global_init")
                      && global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
+
+            if (available)
+                if (auto* info = version_info (CURLVERSION_NOW); info != nullptr && info->version != nullptr)
+                    userAgent = juce::String ("curl/") + info->version;
         }
 
     private:
@@ -261,6 +270,7 @@ WebRequest::Result WebRequest::post (const juce::URL& address, int connectTimeou
 
     const bool ready = set (CURLOPT_URL, url.toRawUTF8())
                     && set (CURLOPT_NOSIGNAL, 1L)
+                    && (curl.userAgent.isEmpty() || set (CURLOPT_USERAGENT, curl.userAgent.toRawUTF8()))
                     && set (CURLOPT_FOLLOWLOCATION, 0L)
                     && (set (CURLOPT_PROTOCOLS_STR, "http,https")
                           || set (CURLOPT_PROTOCOLS, (long) (CURLPROTO_HTTP | CURLPROTO_HTTPS)))
