@@ -3,21 +3,18 @@
 # address differs: it is the same build setting, compiled into the copy's own
 # notice-server library, which the linker takes before the shared code's.
 #
-# The address is fixed at build time, so the tests' server binds it. Each
-# build folder gets its own loopback address and port (127.0.0.0/8 is all this
-# machine), so builds side by side on one machine do not meet; a port below
-# Linux's ephemeral range is never taken by an outgoing connection.
+# The address is fixed at build time, so the tests' server binds it: 127.0.0.1
+# (tests reach no other address) and a port of the build folder's own, so that
+# builds side by side on one machine do not meet. It lies below Linux's
+# ephemeral range, where no outgoing connection takes it; should anything else
+# hold it, the tests fail and name it.
 
 string(SHA1 kelvane_loopback_hash "${CMAKE_CURRENT_BINARY_DIR}")
-string(SUBSTRING "${kelvane_loopback_hash}" 0 2 kelvane_loopback_a)
-string(SUBSTRING "${kelvane_loopback_hash}" 2 2 kelvane_loopback_b)
-string(SUBSTRING "${kelvane_loopback_hash}" 4 4 kelvane_loopback_c)
-math(EXPR kelvane_loopback_a "0x${kelvane_loopback_a} % 200 + 20")
-math(EXPR kelvane_loopback_b "0x${kelvane_loopback_b}")
-math(EXPR kelvane_loopback_c "0x${kelvane_loopback_c} % 10000 + 20000")
+string(SUBSTRING "${kelvane_loopback_hash}" 0 4 kelvane_loopback_port)
+math(EXPR kelvane_loopback_port "0x${kelvane_loopback_port} % 10000 + 20000")
 
-set(KELVANE_LOOPBACK_NOTICE_HOST "127.${kelvane_loopback_a}.${kelvane_loopback_b}.1")
-set(KELVANE_LOOPBACK_NOTICE_PORT "${kelvane_loopback_c}")
+set(KELVANE_LOOPBACK_NOTICE_HOST "127.0.0.1")
+set(KELVANE_LOOPBACK_NOTICE_PORT "${kelvane_loopback_port}")
 set(KELVANE_LOOPBACK_NOTICE_PATH "/n/")
 set(KELVANE_LOOPBACK_GENERATED "${CMAKE_CURRENT_BINARY_DIR}/generated-loopback")
 set(KELVANE_LOOPBACK_ARTEFACTS "${CMAKE_CURRENT_BINARY_DIR}/loopback")

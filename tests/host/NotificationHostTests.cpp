@@ -52,8 +52,8 @@ namespace
         return std::make_unique<LoopbackHttpServer> (KELVANE_LOOPBACK_NOTICE_HOST, KELVANE_LOOPBACK_NOTICE_PORT);
     }
 
-    // Another host on this machine, beside the notice server's address.
-    const std::string otherHost = juce::String (KELVANE_LOOPBACK_NOTICE_HOST).upToLastOccurrenceOf (".", true, false).toStdString() + "2";
+    // Another host, by name: this machine's own.
+    const std::string otherHost = "localhost";
 
     bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
     {
@@ -75,8 +75,8 @@ namespace
         void SetUp() override
         {
             // Every test process points proxies at a closed port and exempts
-            // only 127.0.0.1; the modules' server is another address of this machine.
-            const auto direct = "127.0.0.1," KELVANE_LOOPBACK_NOTICE_HOST "," + otherHost;
+            // only 127.0.0.1, which would refuse the other host by itself.
+            const auto direct = "127.0.0.1," + otherHost;
 
             for (auto* name : { "no_proxy", "NO_PROXY" })
                 setenv (name, direct.c_str(), 1);
@@ -299,12 +299,12 @@ TEST_P (NotificationsInAHost, DestroyingAnInstanceNeverWaitsOnAStalledServer)
 
 TEST_P (NotificationsInAHost, ARedirectAwayFromTheNoticeServerIsNotFollowed)
 {
-    LoopbackHttpServer elsewhere (otherHost, 0);
+    LoopbackHttpServer elsewhere;
     elsewhere.answerEverything (answerWith (noticeText ("3.0")));
 
     struct Case { const char* what; std::string location; };
     const Case cases[] = {
-        { "another host", elsewhere.address (noticePath) },
+        { "another host", "http://" + otherHost + ":" + std::to_string (elsewhere.port()) + noticePath },
         { "another scheme", "ftp://" KELVANE_LOOPBACK_NOTICE_HOST ":" + std::to_string (KELVANE_LOOPBACK_NOTICE_PORT) + noticePath },
     };
 

@@ -715,14 +715,15 @@ TEST_F (PluginNotificationsTest, DestructionNeverWaitsOnAStalledServer)
 
 TEST_F (PluginNotificationsTest, RedirectsAreFollowedOnlyWithinTheServerFirstAsked)
 {
-    LoopbackHttpServer elsewhere ("127.0.0.2", 0);
+    // Another host, by name: this machine's own.
+    LoopbackHttpServer elsewhere;
     elsewhere.answerEverything (answerWith (noticeText ("3.0")));
 
     // The test process sends everything but 127.0.0.1 to a closed proxy,
     // which would refuse the other host by itself.
     struct DirectTo
     {
-        DirectTo()  { for (auto* name : { "no_proxy", "NO_PROXY" }) setenv (name, "127.0.0.1,127.0.0.2", 1); }
+        DirectTo()  { for (auto* name : { "no_proxy", "NO_PROXY" }) setenv (name, "127.0.0.1,localhost", 1); }
         ~DirectTo() { for (auto* name : { "no_proxy", "NO_PROXY" }) setenv (name, "127.0.0.1", 1); }
     } direct;
 
@@ -735,10 +736,10 @@ TEST_F (PluginNotificationsTest, RedirectsAreFollowedOnlyWithinTheServerFirstAsk
         { "a path relative to the notice", "moved.qzn", true },
         { "the same server in full", server.address ("/moved/kelvane.qzn"), true },
         { "the same host, its name in capitals", "HTTP://127.0.0.1:" + port + "/moved", true },
-        { "another host", elsewhere.address ("/notices/kelvane.qzn"), false },
-        { "another host without a scheme", "//127.0.0.2:" + otherPort + "/notices/kelvane.qzn", false },
-        { "another host behind user info", "http://127.0.0.1:" + port + "@127.0.0.2:" + otherPort + "/", false },
-        { "another host behind a backslash", "http://127.0.0.2:" + otherPort + "\\@127.0.0.1:" + port + "/", false },
+        { "another host", "http://localhost:" + otherPort + "/notices/kelvane.qzn", false },
+        { "another host without a scheme", "//localhost:" + otherPort + "/notices/kelvane.qzn", false },
+        { "another host behind user info", "http://127.0.0.1:" + port + "@localhost:" + otherPort + "/", false },
+        { "another host behind a backslash", "http://localhost:" + otherPort + "\\@127.0.0.1:" + port + "/", false },
         { "another scheme on the same host", "ftp://127.0.0.1:" + port + "/kelvane.qzn", false },
         { "a local file", "file:///etc/hostname", false },
         { "no location", "", false },
@@ -768,7 +769,7 @@ TEST_F (PluginNotificationsTest, RedirectsAreFollowedOnlyWithinTheServerFirstAsk
 
     // The other server does answer when asked directly.
     server.answer (resourcePath, answerWith (noticeText ("3.0")));
-    PluginNotifications asked (resource, juce::String (elsewhere.address ("/notices/")));
+    PluginNotifications asked (resource, "http://localhost:" + juce::String (elsewhere.port()) + "/notices/");
     checkAndFinish (asked);
     EXPECT_EQ (elsewhere.connectionCount(), 1);
     EXPECT_EQ (asked.getLatestNotifications().size(), 1u);
