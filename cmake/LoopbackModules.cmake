@@ -28,7 +28,7 @@ kelvane_loopback_notice_header()
 kelvane_notice_server_library(kelvane_loopback_notice_server OBJECT "${KELVANE_LOOPBACK_GENERATED}")
 
 # The VST3 copy: the same sources as Kelvane_VST3, in a bundle of its own.
-add_library(kelvane_loopback_VST3 MODULE formats/vst3/Vst3Factory.cpp)
+add_library(kelvane_loopback_VST3 MODULE ${KELVANE_VST3_MODULE_SOURCES})
 target_include_directories(kelvane_loopback_VST3 PRIVATE
     formats/vst3 formats/vst3/include $<TARGET_PROPERTY:Kelvane,INCLUDE_DIRECTORIES>)
 target_compile_definitions(kelvane_loopback_VST3 PRIVATE "kVstVersionString=\"VST 3.7.8\"")
