@@ -227,13 +227,18 @@ TEST_P (NotificationsInAHost, AnInstanceAsksForTheNoticeAndCachesIt)
     ASSERT_GE (requests.size(), 1u);
     EXPECT_LE (requests.size(), 2u);
 
+    int answered = 0;
+
     for (const auto& request : requests)
     {
         EXPECT_EQ (request.method, "POST");
         EXPECT_EQ (request.path, noticePath);
         EXPECT_EQ (request.body, "");
-        EXPECT_TRUE (request.answered);
+        answered += request.answered ? 1 : 0;
     }
+
+    // The throwaway one may have gone before its answer came.
+    EXPECT_GE (answered, 1);
 
     EXPECT_TRUE (waitFor ([] { return readBytes (newsCacheFile()) == withCrLf (noticeText ("2.5.0")); }))
         << readBytes (newsCacheFile());
