@@ -107,9 +107,7 @@ std::unique_ptr<juce::XmlElement> Kelvane::createSettingsXml()
 {
     auto element = std::make_unique<juce::XmlElement> (settingsTag (*this));
 
-    // While MIDI Mode is applied the bands follow the notes; the state keeps
-    // the user's own values, which are also what the host shows.
-    const bool midiMode = midiModeActive.load();
+    // The notes never write the parameters: these are the user's values.
     const auto& parameters = getParameters();
 
     for (int index = 0; index < parameters.size(); ++index)
@@ -117,9 +115,7 @@ std::unique_ptr<juce::XmlElement> Kelvane::createSettingsXml()
         auto* parameter = parameters[index];
         const auto attribute = parameterAttributeName (*parameter);
 
-        if (midiMode && index < numBands)
-            element->setAttribute (attribute, (double) savedBandValues[(size_t) index].load());
-        else if (auto* choice = dynamic_cast<TavricParameterChoice*> (parameter))
+        if (auto* choice = dynamic_cast<TavricParameterChoice*> (parameter))
             element->setAttribute (attribute, choice->choices[choice->getIndex()]);
         else
             element->setAttribute (attribute, (double) parameter->getValue());
@@ -202,24 +198,29 @@ void Kelvane::getStateInformation (juce::MemoryBlock& destination)
 
 void Kelvane::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes < 9)
-        return;
+    restoreHostState (data, sizeInBytes);
+}
+
+bool Kelvane::restoreHostState (const void* data, int size)
+{
+    if (data == nullptr || size < 9)
+        return false;
 
     const auto* bytes = static_cast<const char*> (data);
 
     if (juce::ByteOrder::littleEndianInt (bytes) != tavric::binaryStateMarker)
-        return;
+        return false;
 
     const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
 
     if (length == 0 || length >= 0x80000000u)
-        return;
+        return false;
 
-    const auto textBytes = juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
+    const auto textBytes = juce::jmin ((size_t) length, (size_t) size - 8);
     const auto element = SafeXmlReader::parse (bytes + 8, textBytes);
 
     if (element == nullptr)
-        return;
+        return false;
 
     presetPath = element->getStringAttribute ("Preset");
     lockedParameters.clear();
@@ -227,6 +228,7 @@ void Kelvane::setStateInformation (const void* data, int sizeInBytes)
     lockedParameters.addTokens (lockedParameterList, "|", "");
 
     applySettingsXml (element.get(), false);
+    return element->getTagName() == settingsTag (*this);
 }
 
 //==============================================================================

@@ -26,6 +26,11 @@ namespace tavric
         // The effect switch: true crossfades into bypass, false back out.
         virtual void setBypassed (bool bypassed);
 
+        // Applies a state the host kept, as setStateInformation does, and
+        // tells whether it was: false when the bytes were refused or their
+        // element is not this processor's, so its values were not applied.
+        virtual bool restoreHostState (const void* data, int size) = 0;
+
         // Stores scale, brightness and contrast in the product settings file.
         bool saveViewSettings();
 
