@@ -219,7 +219,9 @@ bool Kelvane::restoreHostState (const void* data, int size)
     const auto textBytes = juce::jmin ((size_t) length, (size_t) size - 8);
     const auto element = SafeXmlReader::parse (bytes + 8, textBytes);
 
-    if (element == nullptr)
+    // Another element is refused whole, as a text that does not parse is:
+    // a host told it was not loaded must find nothing changed.
+    if (element == nullptr || element->getTagName() != settingsTag (*this))
         return false;
 
     presetPath = element->getStringAttribute ("Preset");
@@ -228,7 +230,7 @@ bool Kelvane::restoreHostState (const void* data, int size)
     lockedParameters.addTokens (lockedParameterList, "|", "");
 
     applySettingsXml (element.get(), false);
-    return element->getTagName() == settingsTag (*this);
+    return true;
 }
 
 //==============================================================================

@@ -27,8 +27,8 @@ namespace tavric
         virtual void setBypassed (bool bypassed);
 
         // Applies a state the host kept, as setStateInformation does, and
-        // tells whether it was: false when the bytes were refused or their
-        // element is not this processor's, so its values were not applied.
+        // tells whether it was: false when the bytes were refused (not a
+        // state, cut short, not parsed, another element), and then nothing changed.
         virtual bool restoreHostState (const void* data, int size) = 0;
 
         // Stores scale, brightness and contrast in the product settings file.
