@@ -8,6 +8,7 @@
 #include <clap/plugin-factory.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -59,6 +60,20 @@ namespace
         log->log (host, CLAP_LOG_WARNING, message.c_str());
     }
 
+    // JUCE stays up, and its message thread with it, from the first instance
+    // until the host is done with the module: instances come and go without
+    // shutting JUCE down or stopping and restarting the thread between them.
+    struct JuceLifetime
+    {
+        juce::ScopedJuceInitialiser_GUI initialiser;
+       #if JUCE_LINUX || JUCE_BSD
+        JuceMessageThreadReference messageThread;
+       #endif
+    };
+
+    // Under the instances' lifetime lock.
+    std::unique_ptr<JuceLifetime> juceLifetime;
+
     const clap_plugin_t* createPlugin (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId)
     {
         if (pluginId == nullptr || host == nullptr || std::strcmp (pluginId, identity::pluginId) != 0)
@@ -69,7 +84,9 @@ namespace
 
         // Hosts may create instances from several threads at once.
         const std::lock_guard<std::recursive_mutex> lifetime (ClapJuceWrapper::instanceLifetimeLock());
-        const juce::ScopedJuceInitialiser_GUI juceForThisCall;
+
+        if (juceLifetime == nullptr)
+            juceLifetime = std::make_unique<JuceLifetime>();
 
         std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
 
@@ -89,6 +106,8 @@ namespace
 
     void entryDeinit()
     {
+        const std::lock_guard<std::recursive_mutex> lifetime (ClapJuceWrapper::instanceLifetimeLock());
+        juceLifetime.reset();
     }
 
     const void* entryGetFactory (const char* factoryId)

@@ -20,7 +20,15 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <mutex>
+
+// JUCE's plug-in message thread runs the X11 window system (Linux and BSD only).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+#if JUCE_LINUX || JUCE_BSD
+ #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+#endif
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API juceGetPluginFactory();
 
@@ -114,6 +122,22 @@ namespace
                             kVstVersionString);
     }
 
+    // JUCE's start-up count is a plain integer and its shared GUI state is
+    // built on first use: instances created on several threads at once must
+    // take turns. Every instance JUCE's factory creates is made under this.
+    std::mutex creationLock;
+
+    // JUCE stays up, and its message thread running, as long as a factory
+    // lives: instances come and go without shutting JUCE down or stopping
+    // and restarting the thread between them.
+    struct JuceLifetime
+    {
+        juce::ScopedJuceInitialiser_GUI initialiser;
+       #if JUCE_LINUX || JUCE_BSD
+        juce::SharedResourcePointer<juce::MessageThread> messageThread;
+       #endif
+    };
+
     class KelvaneFactory;
 
     // Guards currentFactory and every reference taken on or dropped from JUCE's factory.
@@ -124,8 +148,9 @@ namespace
     class KelvaneFactory final : public RefCounted<IPluginFactory3>
     {
     public:
-        explicit KelvaneFactory (IPluginFactory3* juceFactoryToWrap)
-            : juceFactory (juceFactoryToWrap),
+        KelvaneFactory (IPluginFactory3* juceFactoryToWrap, std::unique_ptr<JuceLifetime> lifetime)
+            : juceLifetime (std::move (lifetime)),
+              juceFactory (juceFactoryToWrap),
               juceClassCount (juceFactory->countClasses()),
               compatibilityInfo (makeCompatibilityClassInfo())
         {
@@ -143,6 +168,9 @@ namespace
                 currentFactory = nullptr;
 
             juceFactory->release();
+
+            const std::lock_guard<std::mutex> creating (creationLock);
+            juceLifetime.reset();
         }
 
         // A reference for a new caller, unless this factory is already on its way out.
@@ -228,7 +256,10 @@ namespace
                 return kInvalidArgument;
 
             if (! isUid (cid, compatibilityClassId))
+            {
+                const std::lock_guard<std::mutex> creating (creationLock);
                 return juceFactory->createInstance (cid, interfaceId, obj);
+            }
 
             *obj = nullptr;
 
@@ -249,6 +280,7 @@ namespace
     private:
         bool isValidIndex (int32 index) const { return index >= 0 && index <= juceClassCount; }
 
+        std::unique_ptr<JuceLifetime> juceLifetime; // released last
         IPluginFactory3* const juceFactory;
         const int32 juceClassCount;
         PClassInfo2 compatibilityInfo;
@@ -277,11 +309,22 @@ extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
     if (currentFactory != nullptr && currentFactory->tryAddRef())
         return currentFactory;
 
+    std::unique_ptr<JuceLifetime> lifetime;
+
+    {
+        const std::lock_guard<std::mutex> creating (creationLock);
+        lifetime = std::make_unique<JuceLifetime>();
+    }
+
     auto* juceFactory = acquireJuceFactory();
 
     if (juceFactory == nullptr)
+    {
+        const std::lock_guard<std::mutex> creating (creationLock);
+        lifetime.reset();
         return nullptr;
+    }
 
-    currentFactory = new KelvaneFactory (juceFactory);
+    currentFactory = new KelvaneFactory (juceFactory, std::move (lifetime));
     return currentFactory;
 }
