@@ -3,6 +3,7 @@
 #include "ClapJuceWrapper.h"
 
 #include "PluginIdentity.h"
+#include "platform/PlatformDisplay.h"
 
 #include <clap/entry.h>
 #include <clap/plugin-factory.h>
@@ -65,6 +66,7 @@ namespace
     // shutting JUCE down or stopping and restarting the thread between them.
     struct JuceLifetime
     {
+        tavric::platform::WindowManagerAtoms windowManagerAtoms; // before JUCE looks them up
         juce::ScopedJuceInitialiser_GUI initialiser;
        #if JUCE_LINUX || JUCE_BSD
         JuceMessageThreadReference messageThread;

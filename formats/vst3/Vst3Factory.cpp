@@ -9,6 +9,7 @@
 #endif
 
 #include "PluginCompatibility.h"
+#include "platform/PlatformDisplay.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/vsttypes.h>
@@ -132,6 +133,7 @@ namespace
     // and restarting the thread between them.
     struct JuceLifetime
     {
+        tavric::platform::WindowManagerAtoms windowManagerAtoms; // before JUCE looks them up
         juce::ScopedJuceInitialiser_GUI initialiser;
        #if JUCE_LINUX || JUCE_BSD
         juce::SharedResourcePointer<juce::MessageThread> messageThread;
