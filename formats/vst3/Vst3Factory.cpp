@@ -128,9 +128,10 @@ namespace
     // take turns. Every instance JUCE's factory creates is made under this.
     std::mutex creationLock;
 
-    // JUCE stays up, and its message thread running, as long as a factory
-    // lives: instances come and go without shutting JUCE down or stopping
-    // and restarting the thread between them.
+    // JUCE stays up, and its message thread running, from a factory's first
+    // instance until the factory goes: instances come and go without shutting
+    // JUCE down or stopping and restarting the thread between them, and a
+    // scan that only reads the class table starts neither.
     struct JuceLifetime
     {
         tavric::platform::WindowManagerAtoms windowManagerAtoms; // before JUCE looks them up
@@ -150,9 +151,8 @@ namespace
     class KelvaneFactory final : public RefCounted<IPluginFactory3>
     {
     public:
-        KelvaneFactory (IPluginFactory3* juceFactoryToWrap, std::unique_ptr<JuceLifetime> lifetime)
-            : juceLifetime (std::move (lifetime)),
-              juceFactory (juceFactoryToWrap),
+        explicit KelvaneFactory (IPluginFactory3* juceFactoryToWrap)
+            : juceFactory (juceFactoryToWrap),
               juceClassCount (juceFactory->countClasses()),
               compatibilityInfo (makeCompatibilityClassInfo())
         {
@@ -260,6 +260,10 @@ namespace
             if (! isUid (cid, compatibilityClassId))
             {
                 const std::lock_guard<std::mutex> creating (creationLock);
+
+                if (juceLifetime == nullptr)
+                    juceLifetime = std::make_unique<JuceLifetime>();
+
                 return juceFactory->createInstance (cid, interfaceId, obj);
             }
 
@@ -282,7 +286,7 @@ namespace
     private:
         bool isValidIndex (int32 index) const { return index >= 0 && index <= juceClassCount; }
 
-        std::unique_ptr<JuceLifetime> juceLifetime; // released last
+        std::unique_ptr<JuceLifetime> juceLifetime; // under creationLock
         IPluginFactory3* const juceFactory;
         const int32 juceClassCount;
         PClassInfo2 compatibilityInfo;
@@ -311,22 +315,11 @@ extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
     if (currentFactory != nullptr && currentFactory->tryAddRef())
         return currentFactory;
 
-    std::unique_ptr<JuceLifetime> lifetime;
-
-    {
-        const std::lock_guard<std::mutex> creating (creationLock);
-        lifetime = std::make_unique<JuceLifetime>();
-    }
-
     auto* juceFactory = acquireJuceFactory();
 
     if (juceFactory == nullptr)
-    {
-        const std::lock_guard<std::mutex> creating (creationLock);
-        lifetime.reset();
         return nullptr;
-    }
 
-    currentFactory = new KelvaneFactory (juceFactory, std::move (lifetime));
+    currentFactory = new KelvaneFactory (juceFactory);
     return currentFactory;
 }
