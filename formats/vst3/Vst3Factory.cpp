@@ -24,10 +24,12 @@
 #include <memory>
 #include <mutex>
 
-// JUCE's plug-in message thread runs the X11 window system (Linux and BSD only).
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
-#if JUCE_LINUX || JUCE_BSD
+#include <juce_events/juce_events.h>
+
+#if defined (__linux__) || defined (__FreeBSD__)
+ // JUCE's plug-in message thread runs the X11 window system.
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+ #include <juce_gui_basics/juce_gui_basics.h>
  #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 #endif
 
