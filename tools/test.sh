@@ -2,8 +2,9 @@
 # Builds everything and runs the whole test suite: once with GCC in Release
 # (unit and host-level tests), then the Windows x64 modules cross-built with
 # MinGW-w64 and tested under Wine, once more with Clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer (unit tests), whose build also has the fuzz
-# targets, each of which then runs briefly from its seeds.
+# UndefinedBehaviorSanitizer (unit tests and the raw VST3 host's tests),
+# whose build also has the fuzz targets, each of which then runs briefly
+# from its seeds.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -36,9 +37,14 @@ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDe
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
       -DKELVANE_SANITIZE=address,undefined,float-cast-overflow -DKELVANE_BUILD_BENCHMARKS=OFF \
       -DKELVANE_BUILD_FUZZERS=ON
-cmake --build "$root/build-sanitize" --target kelvane_unit_tests kelvane_fuzzers -j "$jobs"
+cmake --build "$root/build-sanitize" --target kelvane_unit_tests kelvane_fuzzers kelvane_raw_vst3_host_tests -j "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$root/build-sanitize" -L unit -j "$test_jobs" --output-on-failure
+# The VST3 module as a host loads it, JUCE's client and its state reading
+# under the same checks. Not for leaks: what the module keeps for the whole
+# process on purpose is lost from sight once the host unloads it.
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$root/build-sanitize" -R '^RawVst3' -j "$test_jobs" --output-on-failure
 
 echo "== Fuzzing each reader for ${fuzz_seconds} s"
 corpora="$(mktemp -d)"

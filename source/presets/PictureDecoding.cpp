@@ -137,6 +137,29 @@ namespace
         std::longjmp (reinterpret_cast<JpegErrors*> (info->err)->jump, 1);
     }
 
+    // A progressive JPEG may hold thousands of scans over the whole picture,
+    // each as costly to take in as a picture of its own: a small file could
+    // keep the decoder busy for hours. The work is counted in pixels times
+    // scans as the scans arrive, and the decode gives up past the budget.
+    struct JpegWorkLimit
+    {
+        jpeg_progress_mgr manager;
+        juce::int64 pixels = 0;
+    };
+
+    void checkJpegWork (j_common_ptr common)
+    {
+        if (! common->is_decompressor)
+            return;
+
+        const auto* info = reinterpret_cast<j_decompress_ptr> (common);
+        const auto* limit = reinterpret_cast<const JpegWorkLimit*> (common->progress);
+
+        if (info->input_scan_number > pictureLimits::maximumJpegScans
+             || (juce::int64) info->input_scan_number * limit->pixels > pictureLimits::maximumJpegScanPixels)
+            leaveOnError (common);
+    }
+
     void ignoreMessage (j_common_ptr) {}
 
     // Plain C objects only between setjmp and longjmp: each finished row goes
@@ -150,6 +173,10 @@ namespace
         errors.manager.error_exit = leaveOnError;
         errors.manager.output_message = ignoreMessage;
 
+        JpegWorkLimit workLimit;
+        workLimit.manager.progress_monitor = checkJpegWork;
+        workLimit.pixels = (juce::int64) expected.width * expected.height;
+
         if (setjmp (errors.jump) != 0)
         {
             jpeg_destroy_decompress (&info);
@@ -157,6 +184,7 @@ namespace
         }
 
         jpeg_create_decompress (&info);
+        info.progress = &workLimit.manager;
         jpeg_mem_src (&info, data, (unsigned long) numBytes);
 
         if (jpeg_read_header (&info, TRUE) != JPEG_HEADER_OK

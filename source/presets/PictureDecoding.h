@@ -19,6 +19,12 @@ namespace tavric
     {
         constexpr int maximumSide = 16384;
         constexpr juce::int64 maximumPixels = 64000000;
+
+        // The most work a JPEG may ask for: its scans, and its pixels times
+        // its scans (a baseline picture has one scan, or one per colour; a
+        // progressive photo about ten).
+        constexpr int maximumJpegScans = 100;
+        constexpr juce::int64 maximumJpegScanPixels = 128000000;
     }
 
     // The size a PNG or JPEG header declares; zero for anything else.
@@ -28,7 +34,8 @@ namespace tavric
     bool isWithinPictureLimits (PictureSize size);
 
     // The picture, or an empty image when the bytes are no PNG or JPEG
-    // picture, declare a size beyond the limits, or are damaged.
+    // picture, declare a size beyond the limits, ask for more work than the
+    // JPEG limits allow, or are damaged.
     juce::Image decodePicture (const void* data, size_t numBytes);
 
     // Scaled down (never up) so that its longer side is at most the given

@@ -74,7 +74,7 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
-    bool restoreHostState (const void* data, int size) override;
+    bool restoreHostState (const void* data, int sizeInBytes) override;
 
     //==============================================================================
     // Work handed to the audio thread; safe from any thread.

@@ -201,9 +201,9 @@ void Kelvane::setStateInformation (const void* data, int sizeInBytes)
     restoreHostState (data, sizeInBytes);
 }
 
-bool Kelvane::restoreHostState (const void* data, int size)
+bool Kelvane::restoreHostState (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || size < 9)
+    if (data == nullptr || sizeInBytes < 9)
         return false;
 
     const auto* bytes = static_cast<const char*> (data);
@@ -216,7 +216,7 @@ bool Kelvane::restoreHostState (const void* data, int size)
     if (length == 0 || length >= 0x80000000u)
         return false;
 
-    const auto textBytes = juce::jmin ((size_t) length, (size_t) size - 8);
+    const auto textBytes = juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
     const auto element = SafeXmlReader::parse (bytes + 8, textBytes);
 
     // Another element is refused whole, as a text that does not parse is:

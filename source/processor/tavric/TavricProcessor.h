@@ -26,10 +26,11 @@ namespace tavric
         // The effect switch: true crossfades into bypass, false back out.
         virtual void setBypassed (bool bypassed);
 
-        // Applies a state the host kept, as setStateInformation does, and
-        // tells whether it was: false when the bytes were refused (not a
-        // state, cut short, not parsed, another element), and then nothing changed.
-        virtual bool restoreHostState (const void* data, int size) = 0;
+        // Applies a host state as setStateInformation does; true only when it
+        // was applied, so that a format can tell its host a damaged state was
+        // refused. A refused state (not a state, cut short, not parsed, another
+        // element) changes nothing.
+        virtual bool restoreHostState (const void* data, int sizeInBytes) = 0;
 
         // Stores scale, brightness and contrast in the product settings file.
         bool saveViewSettings();

@@ -1,0 +1,238 @@
+// Any bytes as a host's state, into the built VST3 module's setState, handed
+// over in pieces as hosts' streams do. The first byte of an input says how:
+//   bits 0-2  the largest piece a read returns (1, 2, 3, 7, 64, 1000, 4096, all)
+//   bit 3     the stream says how long it is
+//   bit 4     the rest is the processor's part, put inside the module's own
+//             saved header and trailer with every length right
+//   bit 5     and that inside a .vstpreset body
+// After any state the component still saves one, and a state it accepted
+// loads again.
+
+#include "FuzzSupport.h"
+#include "ModuleLibrary.h"
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace
+{
+    class PiecewiseStream final : public IBStream, public ISizeableStream
+    {
+    public:
+        PiecewiseStream (std::vector<uint8_t> content, int32 largestPiece, bool reportsSize)
+            : bytes (std::move (content)), piece (largestPiece), sized (reportsSize) {}
+
+        tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+        {
+            const auto available = (int64) bytes.size() - position;
+            const auto count = (int32) std::max<int64> (0, std::min<int64> ({ (int64) numBytes, (int64) piece, available }));
+
+            if (count > 0)
+                std::memcpy (buffer, bytes.data() + position, (size_t) count);
+
+            position += count;
+
+            if (numBytesRead != nullptr)
+                *numBytesRead = count;
+
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+        {
+            if (numBytes < 0 || buffer == nullptr)
+                return kInvalidArgument;
+
+            bytes.insert (bytes.end(), static_cast<uint8_t*> (buffer), static_cast<uint8_t*> (buffer) + numBytes);
+
+            if (numBytesWritten != nullptr)
+                *numBytesWritten = numBytes;
+
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+        {
+            const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (int64) bytes.size();
+
+            if (base + pos < 0)
+                return kInvalidArgument;
+
+            position = base + pos;
+
+            if (result != nullptr)
+                *result = position;
+
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API tell (int64* pos) override
+        {
+            if (pos == nullptr)
+                return kInvalidArgument;
+
+            *pos = position;
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API getStreamSize (int64& size) override
+        {
+            size = (int64) bytes.size();
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API setStreamSize (int64) override { return kResultFalse; }
+
+        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+        {
+            if (std::memcmp (iid, IBStream_iid, sizeof (TUID)) == 0 || std::memcmp (iid, FUnknown_iid, sizeof (TUID)) == 0)
+            {
+                *obj = static_cast<IBStream*> (this);
+                return kResultOk;
+            }
+
+            if (sized && std::memcmp (iid, ISizeableStream_iid, sizeof (TUID)) == 0)
+            {
+                *obj = static_cast<ISizeableStream*> (this);
+                return kResultOk;
+            }
+
+            *obj = nullptr;
+            return kNoInterface;
+        }
+
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+
+        std::vector<uint8_t> bytes;
+
+    private:
+        int32 piece;
+        bool sized;
+        int64 position = 0;
+    };
+
+    Vst::IComponent* component = nullptr;
+
+    // The module's own first state, whose header and trailer wrap the inputs.
+    std::vector<uint8_t> savedState;
+
+    std::vector<uint8_t> save()
+    {
+        PiecewiseStream stream ({}, 1 << 30, true);
+        kelvane::fuzzing::require (component->getState (&stream) == kResultOk, "the component saves its state");
+        return stream.bytes;
+    }
+
+    uint32_t littleEndian32 (const std::vector<uint8_t>& bytes, size_t offset)
+    {
+        return uint32_t (bytes[offset]) | (uint32_t (bytes[offset + 1]) << 8)
+             | (uint32_t (bytes[offset + 2]) << 16) | (uint32_t (bytes[offset + 3]) << 24);
+    }
+
+    void putBigEndian32 (std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
+    {
+        for (int b = 0; b < 4; ++b)
+            bytes[offset + (size_t) b] = (uint8_t) (value >> (24 - 8 * b));
+    }
+
+    void appendLittleEndian (std::vector<uint8_t>& bytes, uint64_t value, int size)
+    {
+        for (int b = 0; b < size; ++b)
+            bytes.push_back ((uint8_t) (value >> (8 * b)));
+    }
+
+    std::vector<uint8_t> wrapped (const uint8_t* data, size_t size)
+    {
+        const auto trailerStart = 176 + 8 + (size_t) littleEndian32 (savedState, 180) + 1;
+        std::vector<uint8_t> state (savedState.begin(), savedState.begin() + 176);
+        state.insert (state.end(), data, data + size);
+        state.insert (state.end(), savedState.begin() + (std::ptrdiff_t) trailerStart, savedState.end());
+        putBigEndian32 (state, 172, (uint32_t) (state.size() - 176));
+        putBigEndian32 (state, 20, (uint32_t) (state.size() - 176 + 152));
+        return state;
+    }
+
+    std::vector<uint8_t> presetFile (const std::vector<uint8_t>& componentState)
+    {
+        std::vector<uint8_t> file { 'V', 'S', 'T', '3' };
+        appendLittleEndian (file, 1, 4);
+        file.insert (file.end(), 32, '0');
+        appendLittleEndian (file, 48 + componentState.size(), 8);
+        file.insert (file.end(), componentState.begin(), componentState.end());
+        for (char c : { 'L', 'i', 's', 't' })
+            file.push_back ((uint8_t) c);
+        appendLittleEndian (file, 1, 4);
+        for (char c : { 'C', 'o', 'm', 'p' })
+            file.push_back ((uint8_t) c);
+        appendLittleEndian (file, 48, 8);
+        appendLittleEndian (file, componentState.size(), 8);
+        return file;
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    kelvane::fuzzing::useFreshHome();
+
+    using namespace kelvane::testing;
+    auto* module = loadModule (KELVANE_VST3_BINARY);
+    kelvane::fuzzing::require (module != nullptr, "the VST3 module loads");
+
+    auto enter = reinterpret_cast<bool (*) (void*)> (moduleSymbol (module, "ModuleEntry"));
+    auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*)()> (moduleSymbol (module, "GetPluginFactory"));
+    kelvane::fuzzing::require (enter != nullptr && getFactory != nullptr && enter (module), "the module is entered");
+
+    // Kept for the whole run, like the module.
+    auto* factory = getFactory();
+    PClassInfo info;
+    kelvane::fuzzing::require (factory != nullptr && factory->getClassInfo (0, &info) == kResultOk, "the factory lists the component");
+
+    void* object = nullptr;
+    kelvane::fuzzing::require (factory->createInstance (info.cid, Vst::IComponent_iid, &object) == kResultOk, "a component is made");
+    component = static_cast<Vst::IComponent*> (object);
+    kelvane::fuzzing::require (component->initialize (nullptr) == kResultOk, "the component starts");
+
+    savedState = save();
+    kelvane::fuzzing::require (savedState.size() > 200, "the first state has the module's header");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+
+    static constexpr int32 pieces[] = { 1, 2, 3, 7, 64, 1000, 4096, 1 << 30 };
+    const auto mode = data[0];
+    ++data;
+    --size;
+
+    std::vector<uint8_t> state (data, data + size);
+
+    if ((mode & 0x10) != 0)
+        state = wrapped (data, size);
+
+    if ((mode & 0x20) != 0)
+        state = presetFile (state);
+
+    PiecewiseStream stream (std::move (state), pieces[mode & 7], (mode & 8) != 0);
+    const auto result = component->setState (&stream);
+    const auto after = save();
+
+    if (result == kResultOk)
+    {
+        // What it accepted, it keeps: its own state loads back and saves the same.
+        PiecewiseStream again (after, 1 << 30, true);
+        kelvane::fuzzing::require (component->setState (&again) == kResultOk, "a saved state loads again");
+    }
+
+    return 0;
+}

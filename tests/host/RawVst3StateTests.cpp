@@ -1,0 +1,449 @@
+// What the built VST3 module does with the states a host hands back: damaged
+// ones are refused and change nothing, sound ones load whole however the
+// host's stream hands them over.
+
+#include "RawVst3Host.h"
+
+#include <optional>
+#include <string>
+
+using namespace kelvane::testing;
+
+namespace
+{
+    void putBigEndian32 (std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
+    {
+        for (int b = 0; b < 4; ++b)
+            bytes[offset + (size_t) b] = (uint8_t) (value >> (24 - 8 * b));
+    }
+
+    void appendLittleEndian (std::vector<uint8_t>& bytes, uint64_t value, int size)
+    {
+        for (int b = 0; b < size; ++b)
+            bytes.push_back ((uint8_t) (value >> (8 * b)));
+    }
+
+    void appendBigEndian32 (std::vector<uint8_t>& bytes, uint32_t value)
+    {
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back ((uint8_t) (value >> (24 - 8 * b)));
+    }
+
+    void append (std::vector<uint8_t>& bytes, const std::string& text)
+    {
+        bytes.insert (bytes.end(), text.begin(), text.end());
+    }
+
+    std::vector<uint8_t> bytesOf (const std::string& text)
+    {
+        return { text.begin(), text.end() };
+    }
+
+    // Mix as the processor writes 0.2f back.
+    const std::string mixAt02 = "Mix=\"0.200000";
+
+    bool holdsText (const std::vector<uint8_t>& bytes, const std::string& text)
+    {
+        return std::string (bytes.begin(), bytes.end()).find (text) != std::string::npos;
+    }
+
+    // An IBStream that hands its bytes over at most a few at a time, and says
+    // how long it is only when asked to.
+    class PiecewiseStream final : public IBStream, public ISizeableStream
+    {
+    public:
+        PiecewiseStream (std::vector<uint8_t> content, int32 largestPiece, bool reportsSize)
+            : bytes (std::move (content)), piece (largestPiece), sized (reportsSize) {}
+
+        tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+        {
+            const auto available = (int64) bytes.size() - position;
+            const auto count = (int32) std::max<int64> (0, std::min<int64> ({ (int64) numBytes, (int64) piece, available }));
+
+            if (count > 0)
+                std::memcpy (buffer, bytes.data() + position, (size_t) count);
+
+            position += count;
+
+            if (numBytesRead != nullptr)
+                *numBytesRead = count;
+
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API write (void*, int32, int32*) override { return kResultFalse; }
+
+        tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+        {
+            const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (int64) bytes.size();
+
+            if (base + pos < 0)
+                return kInvalidArgument;
+
+            position = base + pos;
+
+            if (result != nullptr)
+                *result = position;
+
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API tell (int64* pos) override
+        {
+            if (pos == nullptr)
+                return kInvalidArgument;
+
+            *pos = position;
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API getStreamSize (int64& size) override
+        {
+            size = (int64) bytes.size();
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API setStreamSize (int64) override { return kResultFalse; }
+
+        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+        {
+            if (sameUid (iid, IBStream_iid) || sameUid (iid, FUnknown_iid))
+            {
+                *obj = static_cast<IBStream*> (this);
+                return kResultOk;
+            }
+
+            if (sized && sameUid (iid, ISizeableStream_iid))
+            {
+                *obj = static_cast<ISizeableStream*> (this);
+                return kResultOk;
+            }
+
+            *obj = nullptr;
+            return kNoInterface;
+        }
+
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+
+    private:
+        std::vector<uint8_t> bytes;
+        int32 piece;
+        bool sized;
+        int64 position = 0;
+    };
+
+    //==============================================================================
+    class RawVst3State : public RawVst3Host
+    {
+    protected:
+        void SetUp() override
+        {
+            RawVst3Host::SetUp();
+            ASSERT_FALSE (HasFatalFailure());
+
+            component = create<Vst::IComponent> (0, Vst::IComponent_iid);
+            ASSERT_TRUE (component);
+            ASSERT_EQ (component->initialize (nullptr), kResultOk);
+
+            initial = saveState (*component);
+            ASSERT_GT (initial.size(), 200u);
+            ASSERT_FALSE (holdsText (initial, mixAt02));
+        }
+
+        void TearDown() override
+        {
+            if (component)
+                component->terminate();
+
+            component.reset();
+            RawVst3Host::TearDown();
+        }
+
+        tresult restore (const std::vector<uint8_t>& bytes)
+        {
+            MemoryStream stream;
+            stream.bytes = bytes;
+            return component->setState (&stream);
+        }
+
+        // JUCE's trailer as the module saved it.
+        std::vector<uint8_t> savedTrailer() const
+        {
+            const auto trailerStart = 176 + 8 + (size_t) littleEndian32 (initial, 180) + 1;
+            return { initial.begin() + (std::ptrdiff_t) trailerStart, initial.end() };
+        }
+
+        // JUCE's trailer around other private data.
+        static std::vector<uint8_t> trailerWith (const std::vector<uint8_t>& privateData)
+        {
+            std::vector<uint8_t> trailer;
+            appendLittleEndian (trailer, 0, 8);
+            trailer.insert (trailer.end(), privateData.begin(), privateData.end());
+            appendLittleEndian (trailer, privateData.size(), 8);
+            append (trailer, "JUCEPrivateData");
+            return trailer;
+        }
+
+        // The saved state with the processor's XML replaced, JUCE's trailer kept or replaced.
+        std::vector<uint8_t> withProcessorText (const std::string& text, std::optional<std::vector<uint8_t>> trailer = {}) const
+        {
+            std::vector<uint8_t> state (initial.begin(), initial.begin() + 176);
+            appendLittleEndian (state, 0x21324356u, 4);
+            appendLittleEndian (state, text.size(), 4);
+            append (state, text);
+            state.push_back (0);
+
+            const auto tail = trailer.has_value() ? *trailer : savedTrailer();
+            state.insert (state.end(), tail.begin(), tail.end());
+
+            const auto chunkSize = (uint32_t) (state.size() - 176);
+            putBigEndian32 (state, 172, chunkSize);
+            putBigEndian32 (state, 20, chunkSize + 152);
+            return state;
+        }
+
+        // A state that sets Mix to 0.2 and leaves everything else at its default.
+        std::vector<uint8_t> soundState() const
+        {
+            return withProcessorText ("<Kelvane_SETTINGS Mix=\"0.2\" Preset=\"(Init)\"/>");
+        }
+
+        // What a host keeps in a .vstpreset file: a header, the component's
+        // state, and a list of chunks at the offset the header names.
+        static std::vector<uint8_t> presetFile (const std::vector<uint8_t>& componentState)
+        {
+            std::vector<uint8_t> file;
+            append (file, "VST3");
+            appendLittleEndian (file, 1, 4);
+            append (file, std::string (expectedClasses[0].classId));
+            const auto listOffset = 48 + componentState.size();
+            appendLittleEndian (file, listOffset, 8);
+            file.insert (file.end(), componentState.begin(), componentState.end());
+            append (file, "List");
+            appendLittleEndian (file, 1, 4);
+            append (file, "Comp");
+            appendLittleEndian (file, 48, 8);
+            appendLittleEndian (file, componentState.size(), 8);
+            return file;
+        }
+
+        Ref<Vst::IComponent> component;
+        std::vector<uint8_t> initial;
+    };
+}
+
+//==============================================================================
+TEST_F (RawVst3State, ASoundStateLoadsAndReportsSo)
+{
+    EXPECT_EQ (restore (soundState()), kResultOk);
+    EXPECT_TRUE (holdsText (saveState (*component), mixAt02));
+}
+
+TEST_F (RawVst3State, DamagedStatesAreRefusedAndChangeNothing)
+{
+    const auto sound = soundState();
+
+    auto withBigEndian = [] (std::vector<uint8_t> bytes, size_t offset, uint32_t value)
+    {
+        putBigEndian32 (bytes, offset, value);
+        return bytes;
+    };
+
+    auto zeros = [] (size_t count) { return std::vector<uint8_t> (count, 0); };
+
+    struct Case { const char* name; std::vector<uint8_t> bytes; };
+    std::vector<Case> cases;
+
+    {
+        // A header length that leads far past the end.
+        auto bytes = bytesOf ("VstW");
+        appendBigEndian32 (bytes, 0x40000000u);
+        appendLittleEndian (bytes, 0, 4);
+        cases.push_back ({ "VstW header length past the end", bytes });
+    }
+    {
+        // A bank whose chunk claims 2 GiB.
+        auto bytes = bytesOf ("CcnK");
+        auto rest = zeros (152);
+        bytes.insert (bytes.end(), rest.begin(), rest.end());
+        appendBigEndian32 (bytes, 0x80000000u);
+        appendLittleEndian (bytes, 0, 4);
+        cases.push_back ({ "chunk size of 2 GiB", bytes });
+    }
+    {
+        // A preset file whose chunk list lies 256 MiB away.
+        auto bytes = bytesOf ("VST3");
+        auto rest = zeros (36);
+        bytes.insert (bytes.end(), rest.begin(), rest.end());
+        appendLittleEndian (bytes, 0x10000000u, 4);
+        appendLittleEndian (bytes, 0, 4);
+        cases.push_back ({ "chunk list offset past the end", bytes });
+    }
+    {
+        // JUCE's trailer claiming a terabyte of private data.
+        std::vector<uint8_t> bytes;
+        appendLittleEndian (bytes, (uint64_t (1) << 40) + 100, 8);
+        append (bytes, "JUCEPrivateData");
+        cases.push_back ({ "private data of a terabyte", bytes });
+    }
+
+    cases.push_back ({ "sound state, chunk one byte longer than its bytes",
+                       withBigEndian (sound, 172, (uint32_t) (sound.size() - 176 + 1)) });
+    cases.push_back ({ "sound state, chunk of 4 GiB", withBigEndian (sound, 172, 0xffffffffu) });
+    cases.push_back ({ "sound state, header length 2^32 - 1", withBigEndian (sound, 4, 0xffffffffu) });
+    cases.push_back ({ "sound state, header length 0x7ffffff8", withBigEndian (sound, 4, 0x7ffffff8u) });
+    cases.push_back ({ "sound state, a plain bank instead of a chunk", withBigEndian (sound, 24, fourCC ("FxBk")) });
+    cases.push_back ({ "empty", {} });
+    cases.push_back ({ "the tag alone", bytesOf ("VstW") });
+    cases.push_back ({ "no layout at all", bytesOf ("not a state of any kind") });
+    {
+        // The trailer's private size takes exactly every byte there is.
+        auto bytes = sound;
+        const auto sizeAt = bytes.size() - 15 - 8;
+        const auto all = (uint64_t) bytes.size();
+        for (int b = 0; b < 8; ++b)
+            bytes[sizeAt + (size_t) b] = (uint8_t) (all >> (8 * b));
+        cases.push_back ({ "private data as long as the whole state", bytes });
+    }
+    {
+        auto file = presetFile (sound);
+        const auto listAt = 48 + sound.size();
+        auto noEntries = file;
+        noEntries[listAt + 4] = 0;
+        cases.push_back ({ "preset file with no entries", noEntries });
+
+        auto longComp = file;
+        for (int b = 0; b < 8; ++b)
+            longComp[listAt + 8 + 12 + (size_t) b] = 0xff;
+        cases.push_back ({ "preset file, component chunk of 2^64 - 1 bytes", longComp });
+
+        auto farComp = file;
+        for (int b = 0; b < 8; ++b)
+            farComp[listAt + 8 + 4 + (size_t) b] = 0xff;
+        cases.push_back ({ "preset file, component chunk at 2^64 - 1", farComp });
+
+        auto notVstW = file;
+        notVstW[48] = 'X';
+        cases.push_back ({ "preset file, component chunk of no known layout", notVstW });
+
+        auto cut = file;
+        cut.resize (cut.size() - 1);
+        cases.push_back ({ "preset file cut short in its list", cut });
+    }
+
+    {
+        // JUCE's private data is its ValueTree in binary form; these counts
+        // would have its reader spin for minutes or allocate gigabytes.
+        const auto mix = std::string ("<Kelvane_SETTINGS Mix=\"0.2\" Preset=\"(Init)\"/>");
+        auto tree = [] (std::vector<uint8_t> counts)
+        {
+            auto bytes = bytesOf (std::string ("JUCEPrivateData") + '\0');
+            bytes.insert (bytes.end(), counts.begin(), counts.end());
+            return bytes;
+        };
+
+        cases.push_back ({ "private data with two billion properties",
+                           withProcessorText (mix, trailerWith (tree ({ 0x04, 0xff, 0xff, 0xff, 0x7f, 0x00 }))) });
+        cases.push_back ({ "private data with two billion children",
+                           withProcessorText (mix, trailerWith (tree ({ 0x00, 0x04, 0xff, 0xff, 0xff, 0x7f }))) });
+        cases.push_back ({ "private data with a string past its end",
+                           withProcessorText (mix, trailerWith (tree ({ 0x01, 0x01, 'B', 0, 0x04, 0xff, 0xff, 0xff, 0x7f, 0x05, 0x00 }))) });
+        cases.push_back ({ "private data without its name", withProcessorText (mix, trailerWith ({ 0x00, 0x00, 0x00 })) });
+        cases.push_back ({ "private data with bytes after the tree",
+                           withProcessorText (mix, trailerWith (tree ({ 0x00, 0x00, 0x00 }))) });
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (restore (c.bytes), kResultFalse);
+        EXPECT_EQ (saveState (*component), initial);
+    }
+}
+
+TEST_F (RawVst3State, EveryTruncationOfASoundStateIsRefused)
+{
+    const auto sound = soundState();
+
+    for (size_t length = 0; length < sound.size(); ++length)
+    {
+        const std::vector<uint8_t> cut (sound.begin(), sound.begin() + (std::ptrdiff_t) length);
+
+        if (restore (cut) != kResultFalse)
+            ADD_FAILURE() << "accepted the first " << length << " of " << sound.size() << " bytes";
+    }
+
+    EXPECT_EQ (saveState (*component), initial);
+}
+
+TEST_F (RawVst3State, AHeaderOfAnyLengthIsReadWhereverTheBankLands)
+{
+    // A longer VstW header puts the bank, and every number in it, at offsets
+    // that are not multiples of four.
+    const auto sound = soundState();
+
+    for (uint32_t extra : { 1u, 2u, 3u, 5u })
+    {
+        SCOPED_TRACE (extra);
+        std::vector<uint8_t> state (sound.begin(), sound.begin() + 16);
+        putBigEndian32 (state, 4, 8 + extra);
+        state.insert (state.end(), extra, 0);
+        state.insert (state.end(), sound.begin() + 16, sound.end());
+
+        ASSERT_EQ (restore (initial), kResultOk);
+        EXPECT_EQ (restore (state), kResultOk);
+        EXPECT_TRUE (holdsText (saveState (*component), mixAt02));
+    }
+}
+
+TEST_F (RawVst3State, WellFormedPrivateDataLoadsWithTheState)
+{
+    // What JUCE writes: its tree with the one property "Bypass", here true.
+    auto privateData = bytesOf (std::string ("JUCEPrivateData") + '\0' + "\x01\x01" + "Bypass" + '\0' + "\x01\x01\x02" + '\0');
+    const auto state = withProcessorText ("<Kelvane_SETTINGS Mix=\"0.2\" Preset=\"(Init)\"/>", trailerWith (privateData));
+
+    EXPECT_EQ (restore (state), kResultOk);
+    const auto after = saveState (*component);
+    EXPECT_TRUE (holdsText (after, mixAt02));
+    EXPECT_EQ (bigEndian32 (after, 12), 1u);
+}
+
+TEST_F (RawVst3State, APresetFileBodyLoads)
+{
+    EXPECT_EQ (restore (presetFile (soundState())), kResultOk);
+    EXPECT_TRUE (holdsText (saveState (*component), mixAt02));
+}
+
+TEST_F (RawVst3State, AProcessorStateTheProcessorRefusesIsReportedAsRefused)
+{
+    const char* const texts[] = {
+        "<Kelvane_SETTINGS Mix=\"0.2\"",             // cut short
+        "<Other_SETTINGS Mix=\"0.2\"/>",             // another product's
+        "<!DOCTYPE x [<!ENTITY a \"b\">]><Kelvane_SETTINGS Mix=\"0.2\"/>",
+    };
+
+    for (const auto* text : texts)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (restore (withProcessorText (text)), kResultFalse);
+        EXPECT_FALSE (holdsText (saveState (*component), mixAt02));
+    }
+}
+
+TEST_F (RawVst3State, StatesArrivingInPiecesLoadWhole)
+{
+    const auto sound = soundState();
+
+    for (bool reportsSize : { true, false })
+        for (int32 piece : { 1, 2, 1000, 4096, 1 << 20 })
+        {
+            SCOPED_TRACE (::testing::Message() << "pieces of " << piece << (reportsSize ? ", sized" : ", size unknown"));
+            ASSERT_EQ (restore (initial), kResultOk);
+            ASSERT_FALSE (holdsText (saveState (*component), mixAt02));
+
+            PiecewiseStream stream (sound, piece, reportsSize);
+            EXPECT_EQ (component->setState (&stream), kResultOk);
+            EXPECT_TRUE (holdsText (saveState (*component), mixAt02));
+        }
+}
