@@ -9,6 +9,7 @@
 #endif
 
 #include "PluginCompatibility.h"
+#include "Vst3InstanceLock.h"
 #include "platform/PlatformDisplay.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
@@ -125,9 +126,10 @@ namespace
                             kVstVersionString);
     }
 
-    // JUCE's start-up count is a plain integer and its shared GUI state is
-    // built on first use: instances created on several threads at once must
-    // take turns. Every instance JUCE's factory creates is made under this.
+
+    // Instances are made one at a time: JUCE's shared GUI state is built on
+    // first use, inside a creation. JUCE's count itself has its own lock
+    // (Vst3InstanceLock.h), which JUCE's instance objects take when they end.
     std::mutex creationLock;
 
     // JUCE stays up, and its message thread running, from a factory's first
@@ -137,7 +139,7 @@ namespace
     struct JuceLifetime
     {
         tavric::platform::WindowManagerAtoms windowManagerAtoms; // before JUCE looks them up
-        juce::ScopedJuceInitialiser_GUI initialiser;
+        kelvane::vst3::LockedJuceInitialiser initialiser;
        #if JUCE_LINUX || JUCE_BSD
         juce::SharedResourcePointer<juce::MessageThread> messageThread;
        #endif
@@ -308,6 +310,12 @@ namespace
         factory->release();
         return result == kResultOk ? static_cast<IPluginFactory3*> (factory3) : nullptr;
     }
+}
+
+std::mutex& kelvane::vst3::juceCountLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
