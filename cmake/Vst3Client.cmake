@@ -71,6 +71,20 @@ function(kelvane_vst3_client_source client_source result_variable)
         return kResultTrue;
 ]=])
 
+    # JUCE's instance objects start and end JUCE under the module's lock for
+    # its count (formats/vst3/Vst3InstanceLock.h): the count is a plain
+    # integer, and hosts make and destroy instances on several threads at once.
+    kelvane_vst3_replace_once(text
+        "#include \"Vst3ComponentState.h\"\n"
+        "#include \"Vst3ComponentState.h\"\n#include \"Vst3InstanceLock.h\"\n")
+    string(REGEX MATCHALL "ScopedJuceInitialiser_GUI libraryInitialiser" initialisers "${text}")
+    list(LENGTH initialisers count)
+    if(NOT count EQUAL 3)
+        message(FATAL_ERROR "JUCE's VST3 client does not hold its three library initialisers")
+    endif()
+    string(REPLACE "ScopedJuceInitialiser_GUI libraryInitialiser"
+                   "kelvane::vst3::LockedJuceInitialiser libraryInitialiser" text "${text}")
+
     # Written only when it changes, so a new configuration rebuilds nothing.
     set(output "${CMAKE_CURRENT_BINARY_DIR}/generated/vst3-client/juce_VST3_Wrapper.cpp")
     file(WRITE "${output}.new" "${text}")

@@ -1,3 +1,8 @@
+#if defined (__linux__) || defined (__FreeBSD__)
+ // The editor's window is flushed to the X server through JUCE's own connection.
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#endif
+
 #include "ClapEditorWindow.h"
 
 #include <cstring>
@@ -137,6 +142,15 @@ bool ClapEditorWindow::setVisible (bool shouldBeVisible)
 
     const juce::MessageManagerLock lock;
     editor->setVisible (shouldBeVisible);
+
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE's requests wait in its connection's buffer until its loop next
+    // runs; the host expects the window gone (or shown) now.
+    if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+        if (auto* display = windowSystem->getDisplay())
+            juce::X11Symbols::getInstance()->xFlush (display);
+   #endif
+
     return true;
 }
 

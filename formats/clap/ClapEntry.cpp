@@ -3,12 +3,15 @@
 #include "ClapJuceWrapper.h"
 
 #include "PluginIdentity.h"
+#include "platform/PlatformDisplay.h"
 
 #include <clap/entry.h>
 #include <clap/plugin-factory.h>
 
-#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
 
 namespace kelvane::clap
 {
@@ -37,23 +40,55 @@ namespace
         return 1;
     }
 
-    // There is only one plug-in, whatever the index.
-    const clap_plugin_descriptor_t* getPluginDescriptor (const clap_plugin_factory_t*, uint32_t)
+    const clap_plugin_descriptor_t* getPluginDescriptor (const clap_plugin_factory_t*, uint32_t index)
     {
-        return &descriptor;
+        return index == 0 ? &descriptor : nullptr;
     }
+
+    // Scanners read standard output, so a wrong id goes to the host's log, if it keeps one.
+    void logWrongId (const clap_host_t* host, const char* pluginId)
+    {
+        if (host == nullptr || host->get_extension == nullptr)
+            return;
+
+        const auto* log = static_cast<const clap_host_log_t*> (host->get_extension (host, CLAP_EXT_LOG));
+
+        if (log == nullptr || log->log == nullptr)
+            return;
+
+        const auto message = std::string ("Warning: CLAP asked for plugin_id '") + (pluginId != nullptr ? pluginId : "")
+                           + "' and JuceCLAPWrapper ID is '" + identity::pluginId + "'";
+        log->log (host, CLAP_LOG_WARNING, message.c_str());
+    }
+
+    // JUCE stays up, and its message thread with it, from the first instance
+    // until the host is done with the module: instances come and go without
+    // shutting JUCE down or stopping and restarting the thread between them.
+    struct JuceLifetime
+    {
+        tavric::platform::WindowManagerAtoms windowManagerAtoms; // before JUCE looks them up
+        juce::ScopedJuceInitialiser_GUI initialiser;
+       #if JUCE_LINUX || JUCE_BSD
+        JuceMessageThreadReference messageThread;
+       #endif
+    };
+
+    // Under the instances' lifetime lock.
+    std::unique_ptr<JuceLifetime> juceLifetime;
 
     const clap_plugin_t* createPlugin (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId)
     {
-        const juce::ScopedJuceInitialiser_GUI juceForThisCall;
-
         if (pluginId == nullptr || host == nullptr || std::strcmp (pluginId, identity::pluginId) != 0)
         {
-            std::printf ("Warning: CLAP asked for plugin_id '%s' and JuceCLAPWrapper ID is '%s'\n",
-                         pluginId != nullptr ? pluginId : "", identity::pluginId);
-            std::fflush (stdout);
+            logWrongId (host, pluginId);
             return nullptr;
         }
+
+        // Hosts may create instances from several threads at once.
+        const std::lock_guard<std::recursive_mutex> lifetime (ClapJuceWrapper::instanceLifetimeLock());
+
+        if (juceLifetime == nullptr)
+            juceLifetime = std::make_unique<JuceLifetime>();
 
         std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
 
@@ -73,6 +108,8 @@ namespace
 
     void entryDeinit()
     {
+        const std::lock_guard<std::recursive_mutex> lifetime (ClapJuceWrapper::instanceLifetimeLock());
+        juceLifetime.reset();
     }
 
     const void* entryGetFactory (const char* factoryId)

@@ -77,6 +77,29 @@ typedef struct clap_host_posix_fd_support
     bool (CLAP_ABI* unregister_fd) (const clap_host_t* host, int fd);
 } clap_host_posix_fd_support_t;
 
+//==============================================================================
+// Log: messages for the host's log instead of a standard stream.
+static CLAP_CONSTEXPR const char CLAP_EXT_LOG[] = "clap.log";
+
+enum
+{
+    CLAP_LOG_DEBUG = 0,
+    CLAP_LOG_INFO = 1,
+    CLAP_LOG_WARNING = 2,
+    CLAP_LOG_ERROR = 3,
+    CLAP_LOG_FATAL = 4,
+    CLAP_LOG_HOST_MISBEHAVING = 5,
+    CLAP_LOG_PLUGIN_MISBEHAVING = 6,
+};
+
+typedef int32_t clap_log_severity;
+
+typedef struct clap_host_log
+{
+    // [thread-safe]
+    void (CLAP_ABI* log) (const clap_host_t* host, clap_log_severity severity, const char* msg);
+} clap_host_log_t;
+
 #ifdef __cplusplus
 }
 #endif

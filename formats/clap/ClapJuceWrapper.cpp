@@ -31,6 +31,12 @@ namespace
     }
 }
 
+std::recursive_mutex& ClapJuceWrapper::instanceLifetimeLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 size_t ClapJuceWrapper::largestState() noexcept
 {
     // The marker and length before the text, the closing zero after it.
@@ -53,7 +59,20 @@ ClapJuceWrapper::ClapJuceWrapper (const clap_plugin_descriptor_t& descriptor, co
         return wrapper != nullptr && wrapper->init();
     };
 
-    plugin.destroy = [] (const clap_plugin_t* p) { delete from (p); };
+    plugin.destroy = [] (const clap_plugin_t* p)
+    {
+        auto* wrapper = from (p);
+
+        if (wrapper == nullptr)
+            return;
+
+        // The editor waits for JUCE's message loop, which may be another
+        // host's thread waiting for the lock: it goes first, outside it.
+        wrapper->destroyGui();
+
+        const std::lock_guard<std::recursive_mutex> lifetime (instanceLifetimeLock());
+        delete wrapper;
+    };
 
     plugin.activate = [] (const clap_plugin_t* p, double rate, uint32_t minimum, uint32_t maximum)
     {
@@ -136,7 +155,11 @@ bool ClapJuceWrapper::init()
     hostLatency = hostExtension<clap_host_latency_t> (CLAP_EXT_LATENCY);
 
    #if JUCE_LINUX || JUCE_BSD
-    hostLoop = HostDrivenMessageLoop::attachIfOffered (host, messageThread);
+    {
+        // Stops or starts JUCE's message thread, which other instances share.
+        const std::lock_guard<std::recursive_mutex> lifetime (instanceLifetimeLock());
+        hostLoop = HostDrivenMessageLoop::attachIfOffered (host, messageThread);
+    }
    #endif
 
     processor->setPlayHead (&playHead);
@@ -465,15 +488,21 @@ bool ClapJuceWrapper::loadState (const clap_istream_t* stream)
     if (! readWholeStream (stream, data, largestState()) || ! looksLikeProcessorState (data))
         return false;
 
+    auto* ours = dynamic_cast<tavric::TavricProcessor*> (processor.get());
+    bool applied = false;
+
     {
         const juce::ScopedValueSetter<bool> fromHost (applyingHostValues, true);
-        processor->setStateInformation (data.getData(), (int) data.getSize());
+
+        if (ours != nullptr)
+            applied = ours->restoreHostState (data.getData(), (int) data.getSize());
     }
 
-    if (hostParams != nullptr && hostParams->rescan != nullptr)
+    // Only a state that was applied changed values for the host to read again.
+    if (applied && hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (&host, CLAP_PARAM_RESCAN_VALUES);
 
-    return true;
+    return applied;
 }
 
 //==============================================================================

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace kelvane::clap
 {
@@ -35,6 +36,11 @@ namespace kelvane::clap
         // The largest block handed to the processor at once; longer host
         // blocks are processed in pieces.
         static constexpr uint32_t largestBlock = 8192;
+
+        // JUCE's start-up count, its shared GUI state and its message thread
+        // cannot be touched from several threads at once: every creation,
+        // init and destruction of an instance holds this.
+        static std::recursive_mutex& instanceLifetimeLock();
 
         // A state longer than this is not one of ours.
         static size_t largestState() noexcept;

@@ -9,6 +9,8 @@
 #endif
 
 #include "PluginCompatibility.h"
+#include "Vst3InstanceLock.h"
+#include "platform/PlatformDisplay.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/vsttypes.h>
@@ -20,7 +22,17 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <mutex>
+
+#include <juce_events/juce_events.h>
+
+#if defined (__linux__) || defined (__FreeBSD__)
+ // JUCE's plug-in message thread runs the X11 window system.
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+ #include <juce_gui_basics/juce_gui_basics.h>
+ #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+#endif
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API juceGetPluginFactory();
 
@@ -114,6 +126,25 @@ namespace
                             kVstVersionString);
     }
 
+
+    // Instances are made one at a time: JUCE's shared GUI state is built on
+    // first use, inside a creation. JUCE's count itself has its own lock
+    // (Vst3InstanceLock.h), which JUCE's instance objects take when they end.
+    std::mutex creationLock;
+
+    // JUCE stays up, and its message thread running, from a factory's first
+    // instance until the factory goes: instances come and go without shutting
+    // JUCE down or stopping and restarting the thread between them, and a
+    // scan that only reads the class table starts neither.
+    struct JuceLifetime
+    {
+        tavric::platform::WindowManagerAtoms windowManagerAtoms; // before JUCE looks them up
+        kelvane::vst3::LockedJuceInitialiser initialiser;
+       #if JUCE_LINUX || JUCE_BSD
+        juce::SharedResourcePointer<juce::MessageThread> messageThread;
+       #endif
+    };
+
     class KelvaneFactory;
 
     // Guards currentFactory and every reference taken on or dropped from JUCE's factory.
@@ -143,6 +174,9 @@ namespace
                 currentFactory = nullptr;
 
             juceFactory->release();
+
+            const std::lock_guard<std::mutex> creating (creationLock);
+            juceLifetime.reset();
         }
 
         // A reference for a new caller, unless this factory is already on its way out.
@@ -228,7 +262,14 @@ namespace
                 return kInvalidArgument;
 
             if (! isUid (cid, compatibilityClassId))
+            {
+                const std::lock_guard<std::mutex> creating (creationLock);
+
+                if (juceLifetime == nullptr)
+                    juceLifetime = std::make_unique<JuceLifetime>();
+
                 return juceFactory->createInstance (cid, interfaceId, obj);
+            }
 
             *obj = nullptr;
 
@@ -249,6 +290,7 @@ namespace
     private:
         bool isValidIndex (int32 index) const { return index >= 0 && index <= juceClassCount; }
 
+        std::unique_ptr<JuceLifetime> juceLifetime; // under creationLock
         IPluginFactory3* const juceFactory;
         const int32 juceClassCount;
         PClassInfo2 compatibilityInfo;
@@ -268,6 +310,12 @@ namespace
         factory->release();
         return result == kResultOk ? static_cast<IPluginFactory3*> (factory3) : nullptr;
     }
+}
+
+std::mutex& kelvane::vst3::juceCountLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()

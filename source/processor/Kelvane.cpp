@@ -11,9 +11,6 @@ namespace
 {
     const juce::StringArray onOffLabels { "off", "on" };
 
-    // Set while the note logic writes a band on this thread.
-    thread_local bool writingBandFromNotes = false;
-
     // The name of this product's notice on the maker's server.
     juce::String noticeResourceName()
     {
@@ -81,7 +78,7 @@ void Kelvane::createParameters()
 {
     auto bandCallback = [this] (int band) -> ValueChangedCallback
     {
-        return [this, band] (const juce::String&, float value) { bandValueChanged (band, value); };
+        return [this, band] (const juce::String&, float) { markBandDirty (band); };
     };
 
     auto flagCallback = [this] (int flags) -> ValueChangedCallback
@@ -159,28 +156,23 @@ void Kelvane::markBandDirty (int band)
     parametersChanged.store (1);
 }
 
-void Kelvane::setBandFromNotes (int band, float value)
+float Kelvane::bandValue (int band) const noexcept
 {
-    writingBandFromNotes = true;
-    bandLevelParameters[(size_t) band]->setValue (value);
-    writingBandFromNotes = false;
+    return (noteDrivenBands & (uint64_t (1) << band)) != 0 ? noteBandLevels[band]
+                                                           : bandLevelParameters[(size_t) band]->getValue();
 }
 
-void Kelvane::bandValueChanged (int band, float value)
+void Kelvane::setBandFromNotes (int band, float value) noexcept
 {
-    // The notes' own changes are made where they are applied, so they skip
-    // the atomics that other threads need: a dense run of notes would pay
-    // for two locked operations per band.
-    if (writingBandFromNotes && band >= 0 && band < numBands)
+    // Only a change of the level is work for the engine.
+    if (bandValue (band) != value)
     {
         noteDirtyBands |= uint64_t (1) << band;
         notesChanged = true;
     }
-    else
-        markBandDirty (band);
 
-    if (! writingBandFromNotes && midiModeActive.load())
-        savedBandValues[(size_t) band].store (value);
+    noteBandLevels[band] = value;
+    noteDrivenBands |= uint64_t (1) << band;
 }
 
 void Kelvane::markParametersDirty (int flags)

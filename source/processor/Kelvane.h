@@ -232,21 +232,27 @@ private:
     bool notesChanged = false;   // those bands or a retune wait for it
     int lastShiftIndex = 1;
 
-    // While MIDI Mode is applied the band parameters follow the notes, and the
-    // user's own band values wait here. Every band change that does not come
-    // from the notes (host, editor, a load) lands here too, so these are what
-    // the host shows, what a saved state carries, and what switching MIDI Mode
-    // off brings back. Written by the audio thread and by parameter callbacks.
+    // The notes never write the band parameters: those keep the user's own
+    // values, which the host shows and a saved state carries. They drive the
+    // engine's level of a band instead: every band while MIDI Mode is applied,
+    // and outside it the bands notes set, until the user, the host or a load
+    // writes that band again. Audio thread only.
     std::atomic<bool> midiModeActive { false };
-    std::array<std::atomic<float>, numBands> savedBandValues {};
+    uint64_t noteDrivenBands = 0;
+    float noteBandLevels[numBands] {};
+
+    // Bands the notes drove when MIDI Mode came on: they stay closed when it ends.
+    uint64_t closedAfterMidiMode = 0;
+
+    // The value the engine's level of a band follows: the notes' or the user's.
+    float bandValue (int band) const noexcept;
 
     // A load replaced the band values: a reset before the next block must not
     // close the bands that held notes before it.
     std::atomic<uint8_t> bandsReplacedByLoad { 0 };
 
-    // Band writes of the note logic; they neither reach the host nor count as the user's values.
-    void setBandFromNotes (int band, float value);
-    void bandValueChanged (int band, float value);
+    // The notes set a band's level; it reaches the engine at the next applyParameterChanges.
+    void setBandFromNotes (int band, float value) noexcept;
 
     // Controller messages to the keyboard state go through its locked path.
     juce::MidiBuffer keyboardMessage;

@@ -458,8 +458,16 @@ void Kelvane::applyParameterChanges (bool force)
 {
     // Locked exchanges only for what other threads raised.
     uint32_t flags = dirtyFlags.load (std::memory_order_relaxed) != 0 ? dirtyFlags.exchange (0) : 0;
-    uint64_t bands = (dirtyBands.load (std::memory_order_relaxed) != 0 ? dirtyBands.exchange (0) : 0) | noteDirtyBands;
+    const uint64_t written = dirtyBands.load (std::memory_order_relaxed) != 0 ? dirtyBands.exchange (0) : 0;
+    uint64_t bands = written | noteDirtyBands;
     noteDirtyBands = 0;
+
+    // A band the user, the host or a load wrote follows its parameter again,
+    // outside MIDI Mode at once and in it once the mode ends.
+    if (! midiModeActive.load())
+        noteDrivenBands &= ~written;
+
+    closedAfterMidiMode &= ~written;
 
     if (force)
     {
@@ -496,7 +504,7 @@ void Kelvane::applyParameterChanges (bool force)
     for (; bands != 0; bands &= bands - 1)
     {
         const int band = __builtin_ctzll (bands);
-        const float v = bandLevelParameters[(size_t) band]->getValue();
+        const float v = bandValue (band);
         engine.setBandLevel (band, juce::jlimit (0.0f, 1.0f, v * v * 0.99f));
     }
 

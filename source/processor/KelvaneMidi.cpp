@@ -163,10 +163,7 @@ void Kelvane::retuneBandsFromNotes()
     for (uint64_t bands = midiMode ? allBandsMask : (held | heldNoteBands); bands != 0; bands &= bands - 1)
     {
         const int band = __builtin_ctzll (bands);
-        const float value = heldValue (velocity, band);
-
-        if (bandLevelParameters[(size_t) band]->getValue() != value)
-            setBandFromNotes (band, value);
+        setBandFromNotes (band, heldValue (velocity, band));
     }
 
     // The bands set here wait in noteDirtyBands for the next
@@ -232,20 +229,33 @@ void Kelvane::applyMidiModeSwitch()
 
         if (wanted)
         {
-            // Bands opened by held notes go back to silence when the mode ends.
-            for (int band = 0; band < numBands; ++band)
-                savedBandValues[(size_t) band].store ((heldNoteBands & (uint64_t (1) << band)) != 0
-                                                          ? 0.0f
-                                                          : bandLevelParameters[(size_t) band]->getValue());
-
+            // Bands the notes set go back to silence when the mode ends.
+            closedAfterMidiMode = noteDrivenBands;
             midiModeActive.store (true);
         }
         else
         {
+            // The user's values come back, but for the bands closed above.
             midiModeActive.store (false);
 
             for (int band = 0; band < numBands; ++band)
-                setBandFromNotes (band, savedBandValues[(size_t) band].load());
+            {
+                const auto bit = uint64_t (1) << band;
+                const float before = bandValue (band);
+
+                if ((closedAfterMidiMode & bit) != 0)
+                    noteBandLevels[band] = 0.0f;
+
+                noteDrivenBands = (noteDrivenBands & ~bit) | (closedAfterMidiMode & bit);
+
+                if (bandValue (band) != before)
+                {
+                    noteDirtyBands |= bit;
+                    notesChanged = true;
+                }
+            }
+
+            closedAfterMidiMode = 0;
         }
 
         heldNoteBands = 0;

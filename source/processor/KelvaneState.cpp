@@ -107,9 +107,7 @@ std::unique_ptr<juce::XmlElement> Kelvane::createSettingsXml()
 {
     auto element = std::make_unique<juce::XmlElement> (settingsTag (*this));
 
-    // While MIDI Mode is applied the bands follow the notes; the state keeps
-    // the user's own values, which are also what the host shows.
-    const bool midiMode = midiModeActive.load();
+    // The notes never write the parameters: these are the user's values.
     const auto& parameters = getParameters();
 
     for (int index = 0; index < parameters.size(); ++index)
@@ -117,9 +115,7 @@ std::unique_ptr<juce::XmlElement> Kelvane::createSettingsXml()
         auto* parameter = parameters[index];
         const auto attribute = parameterAttributeName (*parameter);
 
-        if (midiMode && index < numBands)
-            element->setAttribute (attribute, (double) savedBandValues[(size_t) index].load());
-        else if (auto* choice = dynamic_cast<TavricParameterChoice*> (parameter))
+        if (auto* choice = dynamic_cast<TavricParameterChoice*> (parameter))
             element->setAttribute (attribute, choice->choices[choice->getIndex()]);
         else
             element->setAttribute (attribute, (double) parameter->getValue());
@@ -223,7 +219,9 @@ bool Kelvane::restoreHostState (const void* data, int sizeInBytes)
     const auto textBytes = juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
     const auto element = SafeXmlReader::parse (bytes + 8, textBytes);
 
-    if (element == nullptr)
+    // Another element is refused whole, as a text that does not parse is:
+    // a host told it was not loaded must find nothing changed.
+    if (element == nullptr || element->getTagName() != settingsTag (*this))
         return false;
 
     presetPath = element->getStringAttribute ("Preset");
@@ -232,9 +230,7 @@ bool Kelvane::restoreHostState (const void* data, int sizeInBytes)
     lockedParameters.addTokens (lockedParameterList, "|", "");
 
     applySettingsXml (element.get(), false);
-
-    // Another product's element changes no parameter.
-    return element->getTagName() == settingsTag (*this);
+    return true;
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
-// Kelvane::setStateInformation on any bytes, on one processor for the whole
-// run. The state it then reports must be one it reads back.
+// Kelvane::restoreHostState (what setStateInformation does) on any bytes, on
+// one processor for the whole run. A state it refuses changes nothing; the
+// state it then reports must be one it reads back.
 
 #include "FuzzSupport.h"
 
@@ -24,10 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (size_t) std::numeric_limits<int>::max())
         return 0;
 
-    processor().setStateInformation (data, (int) size);
+    juce::MemoryBlock before;
+    processor().getStateInformation (before);
+
+    const bool applied = processor().restoreHostState (data, (int) size);
 
     juce::MemoryBlock state;
     processor().getStateInformation (state);
+    require (applied || state == before, "a refused state changes nothing");
     require (state.getSize() > 9, "a state is written");
 
     const auto* bytes = static_cast<const char*> (state.getData());

@@ -171,3 +171,139 @@ TEST (ClapGui, DestroyingThePluginWithItsEditorOpenClosesTheEditor)
     EXPECT_TRUE (host.timers.empty());
     EXPECT_TRUE (host.descriptors.empty());
 }
+
+namespace
+{
+    int mapState (Display* display, Window window)
+    {
+        XSync (display, False);
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (display, window, &attributes) != 0 ? attributes.map_state : -1;
+    }
+
+    Window onlyChild (Display* display, Window window)
+    {
+        Window root = 0, parent = 0, *children = nullptr, child = 0;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, window, &root, &parent, &children, &count) != 0 && children != nullptr)
+        {
+            if (count == 1)
+                child = children[0];
+
+            XFree (children);
+        }
+
+        return child;
+    }
+}
+
+// The host hides and shows the editor: its window follows at once, not when
+// JUCE's loop next runs (a host that drives the loop may not tick for a while).
+TEST (ClapGui, HideAndShowReachTheDisplayAtOnce)
+{
+    ClapModule module;
+    ClapTestHost host;
+    ClapInstance instance (module, host);
+    HostWindow parent;
+    ASSERT_NE (parent.display, nullptr);
+
+    const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+    clap_window_t window { CLAP_WINDOW_API_X11, {} };
+    window.x11 = parent.window;
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+    ASSERT_TRUE (gui->show (instance.plugin));
+    ASSERT_TRUE (settle (host, instance.plugin, [&]
+    {
+        const auto child = onlyChild (parent.display, parent.window);
+        return child != 0 && mapState (parent.display, child) == IsViewable;
+    }));
+
+    const auto editorWindow = onlyChild (parent.display, parent.window);
+
+    // The host's timer does not tick meanwhile: the requests must already be
+    // on their way. The X server takes them from JUCE's connection in its own
+    // time, so the test allows it a moment.
+    const auto reaches = [&] (int state)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            if (mapState (parent.display, editorWindow) == state)
+                return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        return false;
+    };
+
+    for (int round = 0; round < 5; ++round)
+    {
+        ASSERT_TRUE (gui->hide (instance.plugin));
+        EXPECT_TRUE (reaches (IsUnmapped)) << round;
+
+        ASSERT_TRUE (gui->show (instance.plugin));
+        EXPECT_TRUE (reaches (IsViewable)) << round;
+    }
+
+    gui->destroy (instance.plugin);
+}
+
+namespace
+{
+    // The whole life of an editor under Xlib's default error handler; the
+    // exit code says how far it got.
+    [[noreturn]] void openEditorWithXlibsDefaultErrorHandler()
+    {
+        XSetErrorHandler (nullptr);
+        Display* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            std::_Exit (3);
+
+        const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 900, 700, 0, 0, 0);
+        XMapWindow (display, parent);
+        XSync (display, False);
+
+        {
+            ClapModule module;
+            ClapTestHost host;
+            ClapInstance instance (module, host);
+            const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+
+            if (gui == nullptr || ! gui->create (instance.plugin, CLAP_WINDOW_API_X11, false))
+                std::_Exit (4);
+
+            clap_window_t window { CLAP_WINDOW_API_X11, {} };
+            window.x11 = parent;
+
+            if (! gui->set_parent (instance.plugin, &window) || ! gui->show (instance.plugin))
+                std::_Exit (5);
+
+            for (int tick = 0; tick < 50; ++tick)
+            {
+                host.tickTimers (instance.plugin);
+                XSync (display, False);
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+
+            gui->hide (instance.plugin);
+            gui->destroy (instance.plugin);
+            XSync (display, False);
+        }
+
+        XDestroyWindow (display, parent);
+        XCloseDisplay (display);
+        std::exit (0);
+    }
+}
+
+// A host that installs no X error handler keeps Xlib's default one, which
+// ends the process on any error. On a display without a window manager the
+// editor must still open, show, hide and close.
+TEST (ClapGui, ADisplayWithoutAWindowManagerDoesNotEndTheHost)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (openEditorWithXlibsDefaultErrorHandler(), ::testing::ExitedWithCode (0), "");
+}

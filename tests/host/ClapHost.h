@@ -82,9 +82,9 @@ namespace kelvane::testing
     // Which host extensions the host offers.
     struct HostOffers
     {
-        bool params = true, latency = true, state = true, timers = true, descriptors = true, gui = true, threadCheck = true;
+        bool params = true, latency = true, state = true, timers = true, descriptors = true, gui = true, threadCheck = true, log = true;
 
-        static HostOffers none() { return { false, false, false, false, false, false, false }; }
+        static HostOffers none() { return { false, false, false, false, false, false, false, false }; }
     };
 
     class ClapTestHost
@@ -130,6 +130,10 @@ namespace kelvane::testing
         std::atomic<uint32_t> lastRescanFlags { 0 };
         std::set<clap_id> timers;
         std::set<int> descriptors;
+
+        // What the plug-in wrote to the host's log.
+        std::mutex logLock;
+        std::vector<std::pair<clap_log_severity, std::string>> logged;
         clap_id nextTimer = 7;
 
     private:
@@ -215,6 +219,15 @@ namespace kelvane::testing
                 [] (const clap_host_t* hh) { return ! self (hh)->isMainThread(); }
             };
 
+            static const clap_host_log_t log {
+                [] (const clap_host_t* hh, clap_log_severity severity, const char* message)
+                {
+                    const std::lock_guard<std::mutex> lock (self (hh)->logLock);
+                    self (hh)->logged.emplace_back (severity, message != nullptr ? message : "(null)");
+                }
+            };
+
+            if (is (CLAP_EXT_LOG) && offers.log)                          return &log;
             if (is (CLAP_EXT_PARAMS) && offers.params)                    return &params;
             if (is (CLAP_EXT_LATENCY) && offers.latency)                  return &latency;
             if (is (CLAP_EXT_STATE) && offers.state)                      return &state;

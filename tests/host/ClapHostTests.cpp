@@ -101,9 +101,9 @@ TEST (ClapEntry, TheOneDescriptorCarriesEveryField)
     const auto* descriptor = module.factory->get_plugin_descriptor (module.factory, 0);
     ASSERT_NE (descriptor, nullptr);
 
-    // Any index gives the same descriptor.
-    for (uint32_t index : { 1u, 5u, 0xffffffffu })
-        EXPECT_EQ (module.factory->get_plugin_descriptor (module.factory, index), descriptor) << index;
+    // There is one plug-in: no descriptor past it.
+    for (uint32_t index : { 1u, 5u, 1000u, 0xffffffffu })
+        EXPECT_EQ (module.factory->get_plugin_descriptor (module.factory, index), nullptr) << index;
 
     EXPECT_EQ (descriptor->clap_version.major, 1u);
     EXPECT_EQ (descriptor->clap_version.minor, 2u);
@@ -121,10 +121,11 @@ TEST (ClapEntry, TheOneDescriptorCarriesEveryField)
     EXPECT_EQ (descriptor->features[1], nullptr);
 }
 
-TEST (ClapEntry, AWrongIdWritesTheWarningLineAndCreatesNothing)
+// Scanners read standard output: a wrong id is said only in the host's log.
+TEST (ClapEntry, AWrongIdCreatesNothingAndIsToldOnlyToTheHostsLog)
 {
     ClapModule module;
-    ClapTestHost host;
+    ClapTestHost host, hostWithoutLog (HostOffers::none());
     ASSERT_NE (module.factory, nullptr);
 
     struct Case { const char* id; const clap_host_t* host; std::string shown; };
@@ -134,19 +135,40 @@ TEST (ClapEntry, AWrongIdWritesTheWarningLineAndCreatesNothing)
         { "com.Ovaltrix.Kelvane ", host.get(), "com.Ovaltrix.Kelvane " },
         { "", host.get(), "" },
         { nullptr, host.get(), "" },
-        { ourId, nullptr, ourId },
+        { "com.Ovaltrix.Other", hostWithoutLog.get(), "" },
+        { ourId, nullptr, "" },
     };
 
     for (const auto& c : cases)
     {
+        host.logged.clear();
         ::testing::internal::CaptureStdout();
         const auto* plugin = module.factory->create_plugin (module.factory, c.host, c.id);
         const auto printed = ::testing::internal::GetCapturedStdout();
 
         EXPECT_EQ (plugin, nullptr) << c.shown;
-        EXPECT_EQ (printed, "Warning: CLAP asked for plugin_id '" + c.shown
-                                + "' and JuceCLAPWrapper ID is 'com.Ovaltrix.Kelvane'\n");
+        EXPECT_EQ (printed, "") << c.shown;
+
+        if (c.host == host.get())
+        {
+            ASSERT_EQ (host.logged.size(), 1u) << c.shown;
+            EXPECT_EQ (host.logged[0].first, CLAP_LOG_WARNING);
+            EXPECT_EQ (host.logged[0].second, "Warning: CLAP asked for plugin_id '" + c.shown
+                                                  + "' and JuceCLAPWrapper ID is 'com.Ovaltrix.Kelvane'");
+        }
     }
+
+    EXPECT_TRUE (hostWithoutLog.logged.empty());
+
+    // The right id says nothing anywhere.
+    host.logged.clear();
+    ::testing::internal::CaptureStdout();
+    {
+        ClapInstance instance (module, host);
+        EXPECT_NE (instance.plugin, nullptr);
+    }
+    EXPECT_EQ (::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE (host.logged.empty());
 }
 
 TEST (ClapEntry, EachCreateGivesAnInstanceOfItsOwn)
@@ -870,4 +892,246 @@ TEST (ClapTransport, TheHostsTempoAndPositionDriveTripSync)
     const auto slow = render (60.0, false);
     EXPECT_NE (slow, render (240.0, false)) << "the tempo changes the sound";
     EXPECT_EQ (slow, render (60.0, true)) << "a transport event acts as the block's transport does";
+}
+
+//==============================================================================
+// The host and the plug-in never disagree about a value: notes drive the
+// bands' levels without changing a parameter the host reads or saves, in or
+// out of MIDI Mode, and across a load made while notes play.
+TEST (ClapParameters, NotesNeverChangeAValueTheHostReads)
+{
+    ClapModule module;
+    ClapTestHost host;
+    ClapInstance instance (module, host), source (module, host);
+    ASSERT_NE (instance.plugin, nullptr);
+    const auto ids = instance.parameterIds();
+
+    // A state with other band values and MIDI Mode on.
+    {
+        InputEvents events;
+        std::mt19937 random (12);
+        std::uniform_real_distribution<double> level (0.0, 1.0);
+        for (int band = 1; band <= 48; ++band)
+            events.parameter (0, expectedId ("Band " + juce::String (band)), level (random));
+        events.parameter (0, expectedId ("MIDI Mode"), 1.0);
+        source.flush (events);
+    }
+    const auto loaded = source.save();
+    std::vector<double> loadedValues;
+    for (auto id : ids)
+        loadedValues.push_back (source.value (id));
+
+    const auto values = [&]
+    {
+        std::vector<double> result;
+        for (auto id : ids)
+            result.push_back (instance.value (id));
+        return result;
+    };
+
+    ASSERT_TRUE (instance.activate (48000.0, 256));
+    instance.plugin->start_processing (instance.plugin);
+    std::mt19937 random (4);
+    StereoBlock block (256);
+    OutputEvents sent;
+    const auto rescansBefore = host.rescans.load(), flushesBefore = host.flushRequests.load();
+
+    // Blocks with notes, counting what the plug-in sends; every block is checked.
+    const auto play = [&] (std::initializer_list<std::pair<uint16_t, int16_t>> notes, int blocks)
+    {
+        InputEvents events;
+        for (const auto& [type, key] : notes)
+            events.note (type, 3, key, 100.0 / 127.0);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            block.left = noise (random, 256);
+            block.right = noise (random, 256);
+            block.inputs[0] = block.left.data();
+            block.inputs[1] = block.right.data();
+            ASSERT_EQ (block.run (instance.plugin, events, sent), CLAP_PROCESS_CONTINUE);
+            events.clear();
+        }
+    };
+
+    const auto user = values();
+    play ({ { CLAP_EVENT_NOTE_ON, 69 }, { CLAP_EVENT_NOTE_ON, 81 } }, 4);
+    EXPECT_EQ (values(), user) << "a held note";
+    EXPECT_GT (block.outputRms(), 0.0);
+    play ({ { CLAP_EVENT_NOTE_OFF, 69 } }, 4);
+    EXPECT_EQ (values(), user) << "a released note";
+
+    // MIDI Mode on, by the host: only that value changes.
+    {
+        InputEvents events;
+        events.parameter (0, expectedId ("MIDI Mode"), 1.0);
+        instance.flush (events);
+    }
+    auto expected = user;
+    expected[(size_t) (std::find (ids.begin(), ids.end(), expectedId ("MIDI Mode")) - ids.begin())] = 1.0;
+    play ({ { CLAP_EVENT_NOTE_ON, 60 } }, 4);
+    EXPECT_EQ (values(), expected) << "MIDI Mode with a note";
+
+    for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_NE (sent.at (i)->type, CLAP_EVENT_PARAM_VALUE) << "nothing changed, so nothing is sent";
+
+    EXPECT_EQ (host.rescans.load(), rescansBefore);
+    EXPECT_EQ (host.flushRequests.load(), flushesBefore);
+
+    // A state with MIDI Mode on, loaded while notes play: more than 15 ms on,
+    // the host reads and saves the loaded values.
+    ASSERT_TRUE (instance.load (loaded));
+    play ({ { CLAP_EVENT_NOTE_ON, 40 }, { CLAP_EVENT_NOTE_ON, 90 } }, 10);
+    play ({ { CLAP_EVENT_NOTE_OFF, 40 } }, 10);
+    EXPECT_EQ (values(), loadedValues);
+    EXPECT_EQ (instance.save(), loaded);
+
+    instance.plugin->stop_processing (instance.plugin);
+}
+
+// Value, text, the value read from that text, and its text: the texts agree
+// for every parameter over its range, and typed whole numbers show as typed.
+TEST (ClapParameters, EveryTextReadsBackToTheSameText)
+{
+    ClapModule module;
+    ClapTestHost host;
+    ClapInstance instance (module, host);
+    ASSERT_NE (instance.params, nullptr);
+    const auto ids = instance.parameterIds();
+
+    for (const double sync : { 0.0, 1.0 })
+    {
+        InputEvents events;
+        events.parameter (0, expectedId ("Trip Sync"), sync);
+        instance.flush (events);
+
+        for (uint32_t i = 0; i < ids.size(); ++i)
+        {
+            const auto info = instance.info (i);
+
+            for (int step = 0; step <= 200; ++step)
+            {
+                const double v = info.min_value + (info.max_value - info.min_value) * step / 200.0;
+                const auto text = instance.text (ids[i], v);
+                double readBack = -1.0;
+                ASSERT_TRUE (instance.params->text_to_value (instance.plugin, ids[i], text.c_str(), &readBack)) << text;
+                EXPECT_EQ (instance.text (ids[i], readBack), text) << info.name << " at " << v;
+            }
+        }
+    }
+
+    const auto typedShowsAsTyped = [&] (const char* name, const std::string& typed)
+    {
+        double value = -1.0;
+        EXPECT_TRUE (instance.params->text_to_value (instance.plugin, expectedId (name), typed.c_str(), &value));
+        EXPECT_EQ (instance.text (expectedId (name), value), typed) << name;
+    };
+
+    for (int percent = 0; percent <= 100; ++percent)
+    {
+        typedShowsAsTyped ("Band 7", std::to_string (percent) + "%");
+        typedShowsAsTyped ("Resonance", std::to_string (percent) + "%");
+    }
+
+    for (int amount = 1; amount <= 100; ++amount)
+    {
+        typedShowsAsTyped ("Pan Odd", std::to_string (amount) + "L");
+        typedShowsAsTyped ("Pan Even", std::to_string (amount) + "R");
+    }
+
+    EXPECT_EQ (instance.text (expectedId ("Band 1"), 0.999), "99%") << "still truncated";
+}
+
+//==============================================================================
+// Damaged copies of a real state: loaded only when applied, and a refused
+// one changes nothing and asks for no rescan.
+TEST (ClapState, ADamagedStateIsReportedLoadedOnlyWhenApplied)
+{
+    ClapModule module;
+    ClapTestHost host;
+    ClapInstance source (module, host), target (module, host);
+    ASSERT_NE (target.state, nullptr);
+    const auto ids = target.parameterIds();
+
+    {
+        InputEvents events;
+        events.parameter (0, expectedId ("Mix"), 0.25);
+        events.parameter (0, expectedId ("Band 3"), 0.75);
+        source.flush (events);
+    }
+
+    const auto good = source.save();
+    const auto start = target.save();
+    ASSERT_GT (good.size(), 100u);
+
+    const auto values = [&]
+    {
+        std::vector<double> result;
+        for (auto id : ids)
+            result.push_back (target.value (id));
+        return result;
+    };
+
+    ASSERT_TRUE (target.load (start));
+    const auto startValues = values();
+
+    struct Copy { std::string name; std::vector<uint8_t> bytes; int mustBe; }; // -1 either, 0 refused, 1 applied
+    std::vector<Copy> copies;
+
+    // Cut anywhere before the end of the text; without only the closing zero byte it is whole.
+    for (size_t size = 0; size + 1 < good.size(); size += (size < 16 ? 1 : 37))
+        copies.push_back ({ "cut to " + std::to_string (size), { good.begin(), good.begin() + (long) size }, 0 });
+    copies.push_back ({ "cut before the last '>'", { good.begin(), good.end() - 2 }, 0 });
+    copies.push_back ({ "without the closing zero", { good.begin(), good.end() - 1 }, 1 });
+
+    // The length field one shorter (the text loses its end) or longer.
+    for (const int change : { -1, +1, -256, +256 })
+    {
+        auto bytes = good;
+        uint32_t length = 0;
+        std::memcpy (&length, bytes.data() + 4, 4);
+        length = (uint32_t) ((int64_t) length + change);
+        std::memcpy (bytes.data() + 4, &length, 4);
+        copies.push_back ({ "length " + std::to_string (change), bytes, change < 0 ? 0 : -1 });
+    }
+
+    // Single bits flipped: in the marker always refused, elsewhere either.
+    std::mt19937 random (21);
+    for (size_t at = 0; at < good.size(); at += (at < 8 ? 1 : 1 + random() % 53))
+    {
+        auto bytes = good;
+        bytes[at] ^= (uint8_t) (1u << (random() % 8));
+        copies.push_back ({ "bit flipped at " + std::to_string (at), bytes, at < 4 ? 0 : -1 });
+    }
+
+    int refused = 0;
+
+    for (const auto& copy : copies)
+    {
+        ASSERT_TRUE (target.load (start));
+        const auto rescansBefore = host.rescans.load();
+        const bool loaded = target.load (copy.bytes);
+
+        if (copy.mustBe >= 0)
+            EXPECT_EQ (loaded, copy.mustBe == 1) << copy.name;
+
+        if (loaded)
+        {
+            EXPECT_EQ (host.rescans.load(), rescansBefore + 1) << copy.name;
+        }
+        else
+        {
+            ++refused;
+            EXPECT_EQ (host.rescans.load(), rescansBefore) << copy.name << ": nothing to read again";
+            EXPECT_EQ (values(), startValues) << copy.name;
+            EXPECT_EQ (target.save(), start) << copy.name;
+        }
+    }
+
+    EXPECT_GT (refused, (int) copies.size() / 2);
+
+    // The real state still loads, whole.
+    ASSERT_TRUE (target.load (good));
+    EXPECT_NEAR (target.value (expectedId ("Mix")), 0.25, 1.0e-6);
+    EXPECT_EQ (target.save(), good);
 }

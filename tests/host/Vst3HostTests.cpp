@@ -317,3 +317,134 @@ TEST (Vst3Host, AStateWhoseElementDiffersOnlyInLetterCaseIsNotApplied)
     target->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_FLOAT_EQ (target->getParameters()[48]->getValue(), 0.25f) << "the real tag applies";
 }
+
+namespace
+{
+    // The band values a VST3 host keeps in its saved state.
+    std::vector<float> savedBandValues (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        std::vector<float> values;
+
+        editComponentState (state, [&] (juce::MemoryBlock& bytes)
+        {
+            // Our own state follows JUCE's header: find the marker.
+            const auto* data = static_cast<const uint8_t*> (bytes.getData());
+
+            for (size_t at = 0; at + 8 < bytes.getSize(); ++at)
+            {
+                if (juce::ByteOrder::littleEndianInt (data + at) != 0x21324356)
+                    continue;
+
+                if (auto xml = juce::AudioProcessor::getXmlFromBinary (data + at, (int) (bytes.getSize() - at)))
+                    for (int b = 1; b <= 48; ++b)
+                        values.push_back ((float) xml->getDoubleAttribute ("Band" + juce::String (b), -1.0));
+
+                return;
+            }
+        });
+
+        return values;
+    }
+
+    std::vector<float> shownBandValues (juce::AudioPluginInstance& plugin)
+    {
+        std::vector<float> values;
+        for (int b = 0; b < 48; ++b)
+            values.push_back (plugin.getParameters()[b]->getValue());
+        return values;
+    }
+}
+
+// The host shows and saves what the plug-in holds: notes drive the bands'
+// levels, never their parameters, in or out of MIDI Mode and across a load
+// made while notes play.
+TEST (Vst3Host, NotesNeverMakeTheHostAndThePluginDisagree)
+{
+    auto source = loadVst3();
+    auto plugin = loadVst3();
+    ASSERT_NE (source, nullptr);
+    ASSERT_NE (plugin, nullptr);
+
+    juce::Random random (8);
+    for (int b = 0; b < 48; ++b)
+        source->getParameters()[b]->setValueNotifyingHost (random.nextFloat());
+    source->getParameters()[68]->setValueNotifyingHost (1.0f); // MIDI Mode
+    juce::MemoryBlock loaded;
+    source->getStateInformation (loaded);
+    const auto loadedValues = shownBandValues (*source);
+
+    plugin->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+
+    const auto play = [&] (std::initializer_list<juce::MidiMessage> messages, int blocks)
+    {
+        for (int k = 0; k < blocks; ++k)
+        {
+            juce::MidiBuffer midi;
+            if (k == 0)
+                for (const auto& message : messages)
+                    midi.addEvent (message, 10);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    block.setSample (ch, i, random.nextFloat() - 0.5f);
+
+            plugin->processBlock (block, midi);
+        }
+    };
+
+    const auto user = shownBandValues (*plugin);
+    play ({ juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) }, 8);
+    EXPECT_EQ (shownBandValues (*plugin), user);
+    EXPECT_EQ (savedBandValues (*plugin), user) << "a held note";
+
+    play ({ juce::MidiMessage::noteOff (1, 69) }, 8);
+    EXPECT_EQ (savedBandValues (*plugin), user) << "a released note";
+
+    plugin->getParameters()[68]->setValueNotifyingHost (1.0f);
+    play ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90) }, 8);
+    EXPECT_EQ (shownBandValues (*plugin), user);
+    EXPECT_EQ (savedBandValues (*plugin), user) << "MIDI Mode";
+
+    plugin->setStateInformation (loaded.getData(), (int) loaded.getSize());
+    play ({ juce::MidiMessage::noteOn (1, 50, (juce::uint8) 90) }, 8);
+    EXPECT_EQ (shownBandValues (*plugin), loadedValues);
+    EXPECT_EQ (savedBandValues (*plugin), loadedValues) << "a MIDI Mode state loaded while notes play";
+
+    plugin->releaseResources();
+}
+
+// Value, text, the value read from that text, and its text agree for every
+// parameter, through the module's edit controller.
+TEST (Vst3Host, EveryTextReadsBackToTheSameText)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+
+    for (const float sync : { 0.0f, 1.0f })
+    {
+        plugin->getParameters()[66]->setValueNotifyingHost (sync); // Trip Sync
+
+        for (int index = 0; index < 70; ++index)
+        {
+            auto* parameter = plugin->getParameters()[index];
+
+            for (int step = 0; step <= 200; ++step)
+            {
+                const float value = (float) step / 200.0f;
+                const auto text = parameter->getText (value, 1024);
+                EXPECT_EQ (parameter->getText (parameter->getValueForText (text), 1024), text)
+                    << parameter->getName (100) << " at " << value;
+            }
+        }
+    }
+
+    auto* band = plugin->getParameters()[6];
+    for (int percent = 0; percent <= 100; ++percent)
+    {
+        const auto typed = juce::String (percent) + "%";
+        EXPECT_EQ (band->getText (band->getValueForText (typed), 1024), typed);
+    }
+}

@@ -377,15 +377,17 @@ TEST_F (ChainTests, HostBypassResetsOnlyWhenItBegins)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
     processor.processBlock (block, midi);
-    EXPECT_FLOAT_EQ (processor.bandLevelParameters[18]->getValue(), 100.0f / 127.0f);
+    EXPECT_FLOAT_EQ (KelvaneProbe::bandValue (processor, 18), 100.0f / 127.0f);
 
     midi.clear();
     processor.processBlockBypassed (block, midi);
-    EXPECT_EQ (processor.bandLevelParameters[18]->getValue(), 0.0f) << "the bypass reset lets go of held notes";
+    EXPECT_EQ (KelvaneProbe::bandValue (processor, 18), 0.0f) << "the bypass reset lets go of held notes";
+    EXPECT_EQ (processor.bandLevelParameters[18]->getValue(), 0.5f) << "the notes never write the parameter";
 
     processor.bandLevelParameters[18]->setValue (0.7f);
     processor.processBlockBypassed (block, midi);
-    EXPECT_FLOAT_EQ (processor.bandLevelParameters[18]->getValue(), 0.7f);
+    processor.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (KelvaneProbe::bandValue (processor, 18), 0.7f) << "no second reset closed it";
 }
 
 TEST_F (ChainTests, TheSwitchAndItsLatencyReportGoOnUnderHostBypass)

@@ -370,3 +370,52 @@ TEST_F (KelvaneTest, ChecksForNotificationsLastOnlyWhenTheyAreOn)
     EXPECT_EQ (newsCacheFile().getSize(), 0);
     EXPECT_TRUE (processor.notifications.getLatestNotifications().empty());
 }
+
+TEST_F (KelvaneTest, EveryTextReadsBackToAValueThatShowsTheSameText)
+{
+    // Value, its text, the value read from that text, and that value's text:
+    // the two texts agree for every parameter over its whole range, with the
+    // Trip Speed texts both free and synced.
+    for (const bool synced : { false, true })
+    {
+        Kelvane processor;
+        processor.tripSyncParameter->setValue (synced ? 1.0f : 0.0f);
+
+        for (auto* parameter : processor.getParameters())
+        {
+            for (int step = 0; step <= 4000; ++step)
+            {
+                const float value = (float) step / 4000.0f;
+                const auto text = parameter->getText (value, 1024);
+                const float readBack = parameter->getValueForText (text);
+                EXPECT_EQ (parameter->getText (readBack, 1024), text)
+                    << parameter->getName (100) << " at " << value << (synced ? " synced" : "");
+            }
+        }
+    }
+}
+
+TEST_F (KelvaneTest, TypedWholeNumbersShowAsTyped)
+{
+    Kelvane processor;
+    auto& band = *processor.bandLevelParameters[0];
+    auto& pan = *processor.panOddParameter;
+
+    for (int percent = 0; percent <= 100; ++percent)
+    {
+        const auto typed = juce::String (percent) + "%";
+        EXPECT_EQ (band.getText (band.getValueForText (typed), 1024), typed);
+    }
+
+    for (int amount = 1; amount <= 100; ++amount)
+        for (const char* side : { "L", "R" })
+        {
+            const auto typed = juce::String (amount) + side;
+            EXPECT_EQ (pan.getText (pan.getValueForText (typed), 1024), typed);
+        }
+
+    // Truncation stays for values that are really below the step.
+    EXPECT_EQ (band.getText (0.999f, 1024), "99%");
+    EXPECT_EQ (band.getText (0.5899f, 1024), "58%");
+    EXPECT_EQ (pan.getText (pan.unmap (-39.9f), 1024), "39L");
+}

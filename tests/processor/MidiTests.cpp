@@ -36,9 +36,19 @@ namespace
                 send (processor, {}, juce::jmin (256, numSamples - done));
         }
 
-        static float band (Kelvane& processor, int index) { return processor.bandLevelParameters[(size_t) index]->getValue(); }
+        // The level a band's engine follows, set by the notes or by the user.
+        static float band (Kelvane& processor, int index) { return KelvaneProbe::bandValue (processor, index); }
 
         static std::vector<float> bandValues (Kelvane& processor)
+        {
+            std::vector<float> result;
+            for (int b = 0; b < 48; ++b)
+                result.push_back (band (processor, b));
+            return result;
+        }
+
+        // The user's own values: the parameters, which the notes never write.
+        static std::vector<float> userValues (Kelvane& processor)
         {
             std::vector<float> result;
             for (auto* parameter : processor.bandLevelParameters)
@@ -268,10 +278,72 @@ TEST_F (MidiTest, MidiModeKeepsTheBandValuesAndGivesThemBack)
     send (processor, { MidiMessage::noteOn (1, 40, (juce::uint8) 100) });
     send (processor, { MidiMessage::allNotesOff (1) }); // notes still held would open their bands again
 
+    const auto user = userValues (processor);
     processor.midiModeParameter->setValue (0.0f);
     send (processor, {});
 
     EXPECT_EQ (bandValues (processor), expected);
+    EXPECT_EQ (userValues (processor), user) << "the parameters kept the user's values throughout";
+    EXPECT_NE (user[18], 0.0f) << "band 19's level closed, its parameter did not";
+}
+
+// The host and the plug-in never disagree about a parameter: notes drive the
+// engine's levels, never the band parameters, in or out of MIDI Mode and
+// across a load made while notes play.
+TEST_F (MidiTest, NotesNeverWriteTheBandParameters)
+{
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { if (index < 48) ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::atomic<int> changes { 0 };
+    };
+
+    Kelvane source;
+    juce::Random random (41);
+    for (auto* parameter : source.bandLevelParameters)
+        parameter->setValue (random.nextFloat());
+    source.midiModeParameter->setValue (1.0f);
+    const auto loaded = userValues (source);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    Kelvane processor;
+    prepare (processor);
+    Listener listener;
+    processor.addListener (&listener);
+    const auto user = userValues (processor);
+
+    send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 100), MidiMessage::noteOn (1, 81, (juce::uint8) 30) });
+    EXPECT_FLOAT_EQ (band (processor, 18), velocity100);
+    send (processor, { MidiMessage::noteOff (1, 69) });
+    EXPECT_EQ (band (processor, 18), 0.0f);
+    EXPECT_EQ (userValues (processor), user);
+
+    processor.midiModeParameter->setValue (1.0f);
+    send (processor, { MidiMessage::noteOn (2, 60, (juce::uint8) 70) });
+    EXPECT_EQ (userValues (processor), user);
+    EXPECT_EQ (listener.changes, 0);
+
+    // A state with MIDI Mode on, loaded while notes play: the loaded values stay.
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    listener.changes = 0;
+
+    for (int b = 0; b < 40; ++b)
+        send (processor, { MidiMessage::noteOn (1, 30 + b, (juce::uint8) 90) });
+
+    EXPECT_EQ (userValues (processor), loaded);
+    EXPECT_EQ (listener.changes, 0);
+    EXPECT_EQ (band (processor, 0), 0.0f) << "in MIDI Mode a band without a note is silent";
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto element = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (element, nullptr);
+    for (int b = 0; b < 48; ++b)
+        EXPECT_EQ ((float) element->getDoubleAttribute ("Band" + juce::String (b + 1)), loaded[(size_t) b]) << b;
+
+    processor.removeListener (&listener);
 }
 
 TEST_F (MidiTest, ResetsWhileInMidiModeDoNotLoseTheBandValues)

@@ -193,6 +193,7 @@ TEST_F (SettingsElementTest, MalformedStatesChangeNothingAtAll)
         takeAllRequests (processor);
         const auto before = values (processor);
 
+        EXPECT_FALSE (processor.restoreHostState (states[i].getData(), (int) states[i].getSize())) << i;
         processor.setStateInformation (states[i].getData(), (int) states[i].getSize());
 
         EXPECT_EQ (values (processor), before) << i;
@@ -210,7 +211,7 @@ TEST_F (SettingsElementTest, ALongerLengthFieldReadsWhatIsThere)
     std::memcpy (static_cast<char*> (state.getData()) + 4, &longer, 4);
 
     Kelvane processor;
-    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (processor.restoreHostState (state.getData(), (int) state.getSize()));
     EXPECT_EQ (processor.mixParameter->getValue(), 0.125f);
     EXPECT_EQ (processor.presetPath, "/p.qzp");
 }
@@ -219,17 +220,23 @@ TEST_F (SettingsElementTest, AnotherElementChangesNoParameterButRaisesEveryReque
 {
     Kelvane processor;
     processor.presetPath = "before";
+    processor.lockedParameterList = "Mix";
     processor.mixParameter->setValue (0.3f);
     takeAllRequests (processor);
     const auto before = values (processor);
 
-    const auto state = stateWithText ("<Other_SETTINGS Mix=\"0.9\" Preset=\"/other.qzp\"/>");
+    // A host state with another element is refused whole: the host is told
+    // it was not loaded, and nothing changed.
+    const auto state = stateWithText ("<Other_SETTINGS Mix=\"0.9\" Preset=\"/other.qzp\" ParameterLock=\"\"/>");
+    EXPECT_FALSE (processor.restoreHostState (state.getData(), (int) state.getSize()));
     processor.setStateInformation (state.getData(), (int) state.getSize());
 
     EXPECT_EQ (values (processor), before);
-    EXPECT_EQ (processor.presetPath, "/other.qzp");
-    EXPECT_TRUE (hasAllRequests (processor));
+    EXPECT_EQ (processor.presetPath, "before");
+    EXPECT_EQ (processor.lockedParameterList, "Mix");
+    EXPECT_TRUE (hasNoRequests (processor));
 
+    // Presets and pastes of another element still raise every request.
     takeAllRequests (processor);
     processor.applySettingsXml (nullptr, true);
     EXPECT_TRUE (hasAllRequests (processor));

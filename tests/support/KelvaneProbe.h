@@ -19,6 +19,9 @@ struct KelvaneProbe
     static void processCore (Kelvane& p, float* left, float* right, int numSamples) { p.processCore (left, right, numSamples); }
     static bool handleMidiEvent (Kelvane& p, const uint8_t* data, int size)         { return p.handleMidiEvent (data, size); }
 
+    // The value a band's engine level follows: the notes' or the parameter's.
+    static float bandValue (const Kelvane& p, int band) noexcept                     { return p.bandValue (band); }
+
     // The mask of held-note words agrees with the words themselves.
     static bool heldWordsAgree (const Kelvane& p) noexcept
     {

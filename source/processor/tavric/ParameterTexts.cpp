@@ -10,19 +10,37 @@ namespace tavric
 {
 namespace
 {
-    // Truncated toward zero, as a decimal integer.
-    juce::String integerText (double x)
+    // Truncated toward zero, as a decimal integer. A value short of a whole
+    // number only by the single-precision arithmetic that made it (a typed
+    // "59%" arrives as 58.999996) shows that number; 99.9 still shows 99.
+    juce::int64 shownInteger (double x)
     {
         if (! std::isfinite (x))
-            return "0";
+            return 0;
 
         const auto limit = (double) std::numeric_limits<juce::int64>::max();
-        return juce::String ((juce::int64) juce::jlimit (-limit, limit, x));
+        x = juce::jlimit (-limit, limit, x);
+
+        const double nearest = std::round (x);
+        const double tolerance = juce::jmax (std::abs (x), 100.0) * 0x1p-19;
+        return (juce::int64) (std::abs (nearest - x) <= tolerance ? nearest : std::trunc (x));
     }
 
+    juce::String integerText (double x)
+    {
+        return juce::String (shownInteger (x));
+    }
+
+    // A value that rounds to zero shows no sign: "-0.0" would read back as 0,
+    // which shows "0.0".
     juce::String fixedText (double x, int decimals)
     {
-        return juce::String (x, decimals);
+        auto text = juce::String (x, decimals);
+
+        if (text.startsWithChar ('-') && text.containsOnly ("-0."))
+            text = text.substring (1);
+
+        return text;
     }
 
     double number (const juce::String& text)
@@ -65,10 +83,11 @@ namespace
         return fixedText (x, 2) + "Hz";
     }
 
+    // A side is shown only with an amount: "0R" would read back as the centre.
     juce::String panText (float x, const char* centreText)
     {
-        if (x > 0.0f)  return integerText (x) + "R";
-        if (x < 0.0f)  return integerText (-x) + "L";
+        if (x > 0.0f && shownInteger (x) != 0)   return integerText (x) + "R";
+        if (x < 0.0f && shownInteger (-x) != 0)  return integerText (-x) + "L";
         return centreText;
     }
 
@@ -87,8 +106,8 @@ namespace
     {
         return makeTexts ([] (float x)
                           {
-                              if ((double) x > 0.001)   return "+" + integerText (x);
-                              if ((double) x < -0.001)  return integerText (x);
+                              if ((double) x > 0.001 && shownInteger (x) != 0)   return "+" + integerText (x);
+                              if ((double) x < -0.001 && shownInteger (x) != 0)  return integerText (x);
                               return juce::String ("off");
                           },
                           [] (const juce::String& t)
@@ -113,8 +132,9 @@ TextFunctions getRangeKindTexts (int rangeKind)
         case RangeKind::bipolarPercent:
             return makeTexts ([] (float x)
                               {
-                                  if (x > 0.5f)  return "+" + integerText ((x - 0.5f) * 2.0f * 100.0f) + "%";
-                                  if (x < 0.5f)  return "-" + integerText ((1.0f - 2.0f * x) * 100.0f) + "%";
+                                  const float above = (x - 0.5f) * 2.0f * 100.0f, below = (1.0f - 2.0f * x) * 100.0f;
+                                  if (x > 0.5f && shownInteger (above) != 0)  return "+" + integerText (above) + "%";
+                                  if (x < 0.5f && shownInteger (below) != 0)  return "-" + integerText (below) + "%";
                                   return juce::String ("off");
                               },
                               [] (const juce::String& t)

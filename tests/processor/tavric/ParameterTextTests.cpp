@@ -74,6 +74,33 @@ TEST (RangeKindTexts, ShowValuesInEachKindsFormat)
         EXPECT_EQ (textFor (c), c.text) << "kind " << c.kind << " value " << c.plain;
 }
 
+// A typed step arrives a hair below itself after single-precision
+// arithmetic; it shows as typed. Values really below a step still truncate,
+// and a text never shows a side or sign that its number cannot carry.
+TEST (RangeKindTexts, StepsWithinFloatPrecisionAndZeroAmounts)
+{
+    const TextCase cases[] = {
+        { RangeKind::percent, 0, 1, 0.59f * 100.0f / 100.0f, "59%" },
+        { RangeKind::percent, 0, 1, 0.58999f, "58%" },
+        { RangeKind::percent, 0, 1, 0.99f, "99%" },
+        { RangeKind::panDash, 0, 1, -100.0f + 0.3f * 200.0f, "40L" },
+        { RangeKind::panDash, 0, 1, -39.9f, "39L" },
+        { RangeKind::panDash, 0, 1, 0.3f, "-" },
+        { RangeKind::panDash, 0, 1, -0.99f, "-" },
+        { RangeKind::panCenter, 0, 1, 0.5f, "Center" },
+        { RangeKind::bipolarPercent, 0, 1, 0.501f, "off" },
+        { RangeKind::bipolarPercent, 0, 1, 0.499f, "off" },
+        { RangeKind::signedSteps, 0, 1, 0.5f, "off" },
+        { RangeKind::signedSteps, 0, 1, -0.5f, "off" },
+        { RangeKind::logGain, 0, 1, 0.999f, "0.0 dB" },
+        { RangeKind::signedLinear, 0, 1, -0.04f, "0.0" },
+        { RangeKind::frequency, 0, 1, 439.99997f, "440Hz" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (textFor (c), c.text) << "kind " << c.kind << " value " << c.plain;
+}
+
 TEST (RangeKindTexts, ReadTypedTexts)
 {
     const ReadCase cases[] = {
