@@ -64,6 +64,10 @@ TavricLookAndFeel::TavricLookAndFeel()
         { juce::Slider::backgroundColourId, 0xff18191a },
         { juce::Slider::thumbColourId, 0xff788593 },
         { juce::Slider::trackColourId, 0xff35495e },
+        // Message boxes JUCE draws: the popup menus' grey panel.
+        { juce::AlertWindow::backgroundColourId, 0xffd2d2d2 },
+        { juce::AlertWindow::textColourId, 0xff202020 },
+        { juce::AlertWindow::outlineColourId, 0x73969696 },
     };
 
     for (auto& [id, argb] : makersColours)
@@ -357,6 +361,35 @@ juce::PopupMenu::Options TavricLookAndFeel::getOptionsForComboBoxPopupMenu (juce
         .withMinimumWidth (box.getWidth())
         .withMaximumNumColumns (box.getName() == "NoiseType" ? 1 : 2)
         .withStandardItemHeight (label.getHeight());
+}
+
+//==============================================================================
+juce::AlertWindow* TavricLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                         const juce::String& button1, const juce::String& button2,
+                                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                         int numButtons, juce::Component* associatedComponent)
+{
+    auto* window = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3,
+                                                      iconType, numButtons, associatedComponent);
+
+    // A box is a window of its own: without this it keeps JUCE's default look.
+    window->setLookAndFeel (this);
+    return window;
+}
+
+juce::Font TavricLookAndFeel::getAlertWindowTitleFont()
+{
+    return makeOpenSansFont (17.0f, true);
+}
+
+juce::Font TavricLookAndFeel::getAlertWindowMessageFont()
+{
+    return makeOpenSansFont (15.0f);
+}
+
+juce::Font TavricLookAndFeel::getAlertWindowFont()
+{
+    return makeOpenSansFont (14.0f);
 }
 
 //==============================================================================

@@ -55,6 +55,16 @@ namespace tavric
         void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
         juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
 
+        // JUCE draws the message boxes itself where the platform has none
+        // (Linux): they take this look, its colours and Open Sans.
+        juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                              const juce::String& button1, const juce::String& button2,
+                                              const juce::String& button3, juce::MessageBoxIconType iconType,
+                                              int numButtons, juce::Component* associatedComponent) override;
+        juce::Font getAlertWindowTitleFont() override;
+        juce::Font getAlertWindowMessageFont() override;
+        juce::Font getAlertWindowFont() override;
+
         juce::Font getLabelFont (juce::Label&) override;
         juce::Font getSliderPopupFont (juce::Slider&) override;
 
