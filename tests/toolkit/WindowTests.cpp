@@ -7,6 +7,7 @@
 #include "toolkit/TavricLookAndFeel.h"
 
 #include "GuiTestSupport.h"
+#include "TestDisplay.h"
 #include "ParameterWidgetSupport.h"
 
 #include <gtest/gtest.h>
@@ -319,4 +320,13 @@ TEST_F (WindowTest, AKnobDeletedWhileItsMenuIsOpenReceivesNothing)
     runMessageLoop (100);
     EXPECT_TRUE (messages.messages.isEmpty());
     EXPECT_EQ (panel.getNumChildComponents(), childrenBefore - 2); // knob and padlock gone, no menu left
+}
+
+// A program that needs windows runs them on a display it started itself.
+TEST (TestDisplay, AWindowProgramRunsOnItsOwnDisplay)
+{
+    ASSERT_FALSE (kelvane::testing::privateDisplayName().empty());
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr);
+    EXPECT_EQ (std::string (std::getenv ("DISPLAY")), kelvane::testing::privateDisplayName());
+    EXPECT_FALSE (juce::Desktop::getInstance().isHeadless());
 }
