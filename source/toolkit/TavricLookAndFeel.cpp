@@ -220,7 +220,8 @@ void TavricLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
         return;
     }
 
-    const auto font = getPopupMenuFont();
+    // Text the embedded face cannot draw (a preset named in Japanese...) takes a face that can.
+    const auto font = fontForText (getPopupMenuFont(), text);
     g.setFont (font);
 
     auto r = area.toFloat().reduced (1.0f);
@@ -289,7 +290,7 @@ void TavricLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
 void TavricLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
                                                     const juce::String& sectionName)
 {
-    g.setFont (makeOpenSansFont (16.0f, true));
+    g.setFont (fontForText (makeOpenSansFont (16.0f, true), sectionName));
     g.setColour (findColour (juce::PopupMenu::headerTextColourId));
     g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
                       (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
@@ -298,6 +299,25 @@ void TavricLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juc
 juce::Font TavricLookAndFeel::getPopupMenuFont()
 {
     return popupMenuFont();
+}
+
+void TavricLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                   int& idealWidth, int& idealHeight)
+{
+    if (isSeparator)
+    {
+        LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+        return;
+    }
+
+    // As JUCE's, but measured in the face that draws the item.
+    auto font = fontForText (getPopupMenuFont(), text);
+
+    if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
+        font.setHeight ((float) standardMenuItemHeight / 1.3f);
+
+    idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : juce::roundToInt (font.getHeight() * 1.3f);
+    idealWidth = font.getStringWidth (text) + idealHeight * 2;
 }
 
 void TavricLookAndFeel::drawPopupMenuUpDownArrow (juce::Graphics&, int, int, bool) {}
@@ -397,11 +417,15 @@ juce::Font TavricLookAndFeel::getLabelFont (juce::Label& label)
 {
     const auto labelFont = label.getFont();
 
-    if (const int script = detectCjkScript (label.getText()); script != 0)
-        return makeCjkFont (script, labelFont);
+    const auto text = label.getText();
+
+    // East Asian text: the platform's family for the script; any other text
+    // the chosen face cannot draw takes an installed face that can.
+    if (const int script = detectCjkScript (text); script != 0)
+        return fontForText (makeCjkFont (script, labelFont), text);
 
     if (label.getName() == "pluginName")
-        return makeOpenSansFont (27.0f, true).withExtraKerningFactor (0.01f);
+        return fontForText (makeOpenSansFont (27.0f, true).withExtraKerningFactor (0.01f), text);
 
     if (label.getName() == "ignoreFont")
         return labelFont;
@@ -409,7 +433,7 @@ juce::Font TavricLookAndFeel::getLabelFont (juce::Label& label)
     // The same typeface the rule gives the label's font, so the same size in points.
     auto font = juce::Font (getTypefaceForFont (labelFont));
     font.setHeight (labelFont.getHeight());
-    return font;
+    return fontForText (font, text);
 }
 
 juce::Font TavricLookAndFeel::getSliderPopupFont (juce::Slider&)
@@ -473,7 +497,7 @@ juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colou
 {
     juce::AttributedString string;
     string.setJustification (juce::Justification::centred);
-    string.append (text, popupMenuFont(), colour);
+    string.append (text, fontForText (popupMenuFont(), text), colour);
 
     juce::TextLayout layout;
     layout.createLayoutWithBalancedLineLengths (string, 400.0f);

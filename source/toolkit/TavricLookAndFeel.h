@@ -44,6 +44,9 @@ namespace tavric
         void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                          const juce::String& sectionName) override;
         juce::Font getPopupMenuFont() override;
+        // Measured in the face that draws the item (see drawPopupMenuItem).
+        void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                        int& idealWidth, int& idealHeight) override;
         void drawPopupMenuUpDownArrow (juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
         int getDefaultMenuBarHeight() override;
         juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
