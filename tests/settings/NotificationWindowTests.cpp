@@ -286,10 +286,16 @@ TEST (NotificationEntry, EastAsianNoticesDrawAsGlyphs)
         entry.setContent (title, text, "#", "x");
         auto image = paintOf (entry);
 
+        // (Title and text may share one face: the fallback face has no bold.)
         const auto& content = entry.getContent();
-        EXPECT_EQ (content.getNumAttributes(), 2);
-        EXPECT_NE (content.getAttribute (0).font.getTypefacePtr(), getOpenSansBold());
-        EXPECT_NE (content.getAttribute (1).font.getTypefacePtr(), getOpenSansRegular());
+        EXPECT_GE (content.getNumAttributes(), 1);
+
+        for (int i = 0; i < content.getNumAttributes(); ++i)
+        {
+            EXPECT_NE (content.getAttribute (i).font.getTypefacePtr(), getOpenSansBold());
+            EXPECT_NE (content.getAttribute (i).font.getTypefacePtr(), getOpenSansRegular());
+            EXPECT_EQ (content.getAttribute (i).font.getHeight(), 14.0f);
+        }
 
         parent.removeChildComponent (&entry);
         return image;
