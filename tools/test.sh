@@ -28,9 +28,11 @@ KELVANE_LINUX_BUILD="$root/build-tests" "$root/tools/build-windows.sh" --test
 echo "== Clang Release build and unit tests"
 # Clang optimises differently from GCC (it removes allocations, for one):
 # the unit tests must hold in its Release build too. Only the unit-test
-# programs are built.
+# programs are built, and JUCE's own files unoptimised, as in the sanitizer
+# build: optimising them would take as long as all of ours.
 cmake -S "$root" -B "$root/build-clang" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_BUILD_BENCHMARKS=OFF
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_BUILD_BENCHMARKS=OFF \
+      -DKELVANE_UNOPTIMISED_JUCE=ON
 cmake --build "$root/build-clang" --target kelvane_unit_tests -j "$jobs"
 ctest --test-dir "$root/build-clang" -L unit -j "$test_jobs" --output-on-failure
 
