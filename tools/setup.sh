@@ -1,19 +1,35 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
-# "tools/setup.sh windows" adds what the Windows cross build and its tests under
-# Wine need (tools/build-windows.sh).
+#   tools/setup.sh build     what building and installing the modules needs (tools/install.sh)
+#   tools/setup.sh           that and what the tests need (tools/test.sh)
+#   tools/setup.sh windows   also what the Windows cross build and its tests
+#                            under Wine need (tools/build-windows.sh)
 set -euo pipefail
 
-packages=(
-    build-essential clang cmake ninja-build pkg-config ccache git locales
+kind="${1:-tests}"
+case "$kind" in
+    build|tests|windows) ;;
+    *) echo "usage: $0 [build|tests|windows]" >&2; exit 2 ;;
+esac
+
+build_packages=(
+    build-essential cmake ninja-build pkg-config
     juce-modules-source dpf-source
     libfreetype-dev libfontconfig1-dev libasound2-dev libcurl4-openssl-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-    libhwy-dev fonts-open-sans fonts-pc
+    fonts-open-sans fonts-pc
+)
+
+# Clang for the sanitizer and fuzz builds; the locales for the number-text
+# tests; a virtual X display; a real host's plug-in scanner (qtractor); a
+# font with Japanese, Chinese and Korean letters for the fallback tests.
+test_packages=(
+    clang ccache git locales
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     qtractor
+    fonts-wqy-microhei
 )
 
 # MinGW-w64 with the posix thread model (std::thread, std::mutex); zlib is the
@@ -25,7 +41,11 @@ windows_packages=(
     wine wine64
 )
 
-if [ "${1:-}" = "windows" ]; then
+packages=("${build_packages[@]}")
+if [ "$kind" != "build" ]; then
+    packages+=("${test_packages[@]}")
+fi
+if [ "$kind" = "windows" ]; then
     packages+=("${windows_packages[@]}")
 fi
 
@@ -51,6 +71,10 @@ install_missing() {
 }
 
 install_missing "${packages[@]}"
+
+if [ "$kind" = "build" ]; then
+    exit 0
+fi
 
 # Clang's sanitizer and libFuzzer runtimes are only recommended by its package.
 clang_major="$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)"

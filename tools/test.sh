@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: once with GCC in Release
 # (unit and host-level tests), then the Windows x64 modules cross-built with
-# MinGW-w64 and tested under Wine, once more with Clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer (unit tests, the raw VST3 host's tests and the
-# notification client in both modules under a host),
-# whose build also has the fuzz targets, each of which then runs briefly
-# from its seeds.
+# MinGW-w64 and tested under Wine, the unit tests with Clang in Release, once
+# more with Clang, AddressSanitizer and UndefinedBehaviorSanitizer (unit
+# tests, the raw VST3 host's tests and the notification client in both
+# modules under a host), whose build also has the fuzz targets, each of which
+# then runs briefly from its seeds.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,6 +25,17 @@ ctest --test-dir "$root/build-tests" -j "$test_jobs" --output-on-failure
 echo "== Windows x64 modules, cross-built, and their tests under Wine"
 # Compared with the Linux modules just built and tested.
 KELVANE_LINUX_BUILD="$root/build-tests" "$root/tools/build-windows.sh" --test
+
+echo "== Clang Release build and unit tests"
+# Clang optimises differently from GCC (it removes allocations, for one):
+# the unit tests must hold in its Release build too. Only the unit-test
+# programs are built, and JUCE's own files unoptimised, as in the sanitizer
+# build: optimising them would take as long as all of ours.
+cmake -S "$root" -B "$root/build-clang" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_BUILD_BENCHMARKS=OFF \
+      -DKELVANE_UNOPTIMISED_JUCE=ON
+cmake --build "$root/build-clang" --target kelvane_unit_tests -j "$jobs"
+ctest --test-dir "$root/build-clang" -L unit -j "$test_jobs" --output-on-failure
 
 echo "== Sanitizer build (Clang) and unit tests"
 # An older sanitizer build of GCC's cannot be switched to Clang in place.

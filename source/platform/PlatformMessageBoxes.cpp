@@ -15,14 +15,20 @@ namespace
 }
 
 // JUCE 7.0.5's MessageBoxOptions path hands Windows callers the index of the
-// button (0 for OK); the older calls below map OK to 1 everywhere.
+// button (0 for OK); the OK/Cancel call below maps OK to 1 everywhere.
 
 void showWarningBoxAsync (const juce::String& title, const juce::String& message,
                           juce::Component* associatedComponent, std::function<void (int)> onClose)
 {
+    // JUCE reports its one button as 0, as it does Cancel. The box has no
+    // other answer: however it closes, it was acknowledged.
     juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message,
                                                  associatedComponent,
-                                                 closeCallback (std::move (onClose)));
+                                                 closeCallback ([onClose = std::move (onClose)] (int)
+                                                                {
+                                                                    if (onClose)
+                                                                        onClose (1);
+                                                                }));
 }
 
 void showOkCancelBoxAsync (const juce::String& title, const juce::String& message,

@@ -7,9 +7,11 @@
 namespace tavric::platform
 {
     // Asynchronous message boxes of the operating system (JUCE draws them where
-    // the system has none). Both return at once; onClose runs on the message
-    // thread when the box closes: 1 after OK and 0 after Cancel or closing the
-    // box, on every platform.
+    // the system has none, with the associated component's look). Both return
+    // at once; onClose runs on the message thread when the box closes, on
+    // every platform: the warning box's one button is OK, so it reports 1
+    // however it closes; the OK/Cancel box reports 1 after OK and 0 after
+    // Cancel or closing the box.
     void showWarningBoxAsync (const juce::String& title, const juce::String& message,
                               juce::Component* associatedComponent, std::function<void (int)> onClose);
 

@@ -1,8 +1,10 @@
 #include "NotificationFont.h"
 
+#include "FallbackFonts.h"
+
 namespace tavric
 {
-juce::Font notificationFont (const juce::Component& component, float height, bool bold)
+juce::Font notificationFont (const juce::Component& component, float height, bool bold, const juce::String& text)
 {
     const juce::Font font (height, bold ? juce::Font::bold : juce::Font::plain);
 
@@ -10,9 +12,9 @@ juce::Font notificationFont (const juce::Component& component, float height, boo
     {
         juce::Font resolved (typeface);
         resolved.setHeight (height);
-        return resolved;
+        return fontForText (resolved, text);
     }
 
-    return font;
+    return fontForText (font, text);
 }
 }

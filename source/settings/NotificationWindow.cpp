@@ -36,8 +36,8 @@ NotificationList::NotificationEntry::~NotificationEntry() = default;
 void NotificationList::NotificationEntry::buildContent()
 {
     content.clear();
-    content.append (title + "\n", notificationFont (*this, 14.0f, true), textColour);
-    content.append (text + "\n", notificationFont (*this, 14.0f, false), textColour);
+    content.append (title + "\n", notificationFont (*this, 14.0f, true, title), textColour);
+    content.append (text + "\n", notificationFont (*this, 14.0f, false, text), textColour);
     repaint();
 }
 

@@ -7,14 +7,15 @@
 namespace tavric
 {
     // Shows the platform's message box for a component and returns at once.
-    // The callback runs when the box closes, with 1 for OK and 0 for Cancel
-    // or a closed box, and only while the component still exists: callers may
-    // capture the component without keeping it alive. A box opened without a
-    // component runs no callback.
+    // The callback runs when the box closes, and only while the component
+    // still exists: callers may capture the component without keeping it
+    // alive. A box opened without a component runs no callback. The one
+    // button of this box is OK: it reports 1 however the box is closed.
     void showAsyncMessage (juce::Component* component, const juce::String& title, const juce::String& message,
                            std::function<void (int)> callback);
 
-    // As above with OK and Cancel; the callback runs only after OK.
+    // As above with OK and Cancel; the callback runs only after OK, with 1
+    // (Cancel and a box closed otherwise report 0 and run nothing).
     void showAsyncOkCancel (juce::Component* component, const juce::String& title, const juce::String& message,
                             std::function<void (int)> callback);
 

@@ -263,6 +263,42 @@ void TavricBox::resized()
     const int zone = arrowsAtEdges ? getWidth() / 5 : getWidth() / 2;
     leftArrow->setBounds (0, 0, juce::jmin (zone, 16), getHeight());
     rightArrow->setBounds (getWidth() - juce::jmin (zone, 16), 0, juce::jmin (zone, 16), getHeight());
+
+    keepTextClearOfArrowsAndPadlock();
+}
+
+void TavricBox::keepTextClearOfArrowsAndPadlock()
+{
+    // The look-and-feel gives the text the whole width; the arrows and the
+    // padlock are drawn over the box's sides, so the text keeps clear of them.
+    juce::Label* text = nullptr;
+
+    for (auto* child : getChildren())
+        if ((text = dynamic_cast<juce::Label*> (child)) != nullptr)
+            break;
+
+    if (text == nullptr || imageMode)
+        return;
+
+    int left = 0, right = 0;
+
+    if (arrowsEnabled)
+    {
+        left = leftArrow->getRight();
+        right = getWidth() - rightArrow->getX();
+    }
+
+    if (lockable && locked)
+    {
+        const auto padlock = lockIcon.getParentComponent() == this ? lockIcon.getBounds()
+                                                                   : lockIcon.getBounds() - getPosition();
+        left = juce::jmax (left, padlock.getRight());
+    }
+
+    auto area = text->getBounds();
+    area.setLeft (juce::jmax (area.getX(), left));
+    area.setRight (juce::jmax (area.getX(), juce::jmin (area.getRight(), getWidth() - right)));
+    text->setBounds (area);
 }
 
 //==============================================================================
@@ -273,6 +309,7 @@ void TavricBox::setLockable (bool shouldBeLockable)
     if (! lockable)
     {
         lockIcon.setVisible (false);
+        resized();
         return;
     }
 
@@ -290,6 +327,7 @@ void TavricBox::setLockable (bool shouldBeLockable)
     lockIcon.setInterceptsMouseClicks (false, false);
     lockIcon.setAlwaysOnTop (true);
     visibilityChanged();
+    resized();
 }
 
 void TavricBox::setLocked (bool shouldBeLocked)
@@ -308,6 +346,8 @@ void TavricBox::setLocked (bool shouldBeLocked)
 
     if (randomLockable)
         randomLocked = locked;
+
+    resized();
 }
 
 void TavricBox::setRandomLockable (bool shouldBeRandomLockable)

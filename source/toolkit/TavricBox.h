@@ -99,6 +99,7 @@ namespace tavric
         void nudge (int direction);
         void noteUserChoice (int index);
         void fadeArrows (float opacity);
+        void keepTextClearOfArrowsAndPadlock();
 
         bool swapMouseButtons = false;
         bool lockable = false, locked = false;

@@ -84,7 +84,11 @@ void TavricButton::setupWithListener (const juce::Image& offImage, const juce::I
 {
     setBounds (x, y, 50, 50);
     setButtonImages (offImage, onImage, 1.0f, false);
-    setClickingTogglesState (true);
+
+    // Toggleable for accessibility only: an action button flashes its on
+    // picture and never stays on. A window that wants one to latch says so.
+    setClickingTogglesState (false);
+    setToggleable (true);
 
     if (listener != nullptr)
         addListener (listener);
@@ -267,8 +271,9 @@ void TavricButton::timerCallback()
 
 void TavricButton::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    // Only a button that stands for a state; a plain action button must not fire.
-    if (parameter == nullptr && ! getClickingTogglesState())
+    // Only a button bound to a parameter: the wheel must never fire an action
+    // (randomise, save, delete...), nor latch a button the window toggles.
+    if (parameter == nullptr)
     {
         juce::Component::mouseWheelMove (event, wheel);
         return;

@@ -9,7 +9,7 @@ namespace tavric
     // The toolkit's button: one picture when off, another when on. It can be
     // bound to a host parameter (on above 0.5), locked against randomisation
     // through the shared lock menu, toggled with the mouse wheel when it is
-    // bound or toggles on click, and it ignores the keyboard.
+    // bound, and it ignores the keyboard.
     //
     // Like the knob it does not write its parameter: button listeners (the
     // window) do, except for a momentary button's press and release.

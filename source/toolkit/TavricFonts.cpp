@@ -81,11 +81,6 @@ namespace
 
         return families;
     }
-
-    bool inRange (juce::juce_wchar c, juce::juce_wchar low, juce::juce_wchar high) noexcept
-    {
-        return c >= low && c <= high;
-    }
 }
 
 juce::Typeface::Ptr getOpenSansRegular()
@@ -152,49 +147,6 @@ juce::Font resolveFont (const juce::Component& component, const juce::Font& font
 }
 
 //==============================================================================
-int detectCjkScript (const juce::String& text)
-{
-    for (auto t = text.getCharPointer(); ! t.isEmpty();)
-    {
-        const auto c = t.getAndAdvance();
-
-        if (inRange (c, 0x3040, 0x30ff) || inRange (c, 0x31f0, 0x31ff))
-            return 1;
-
-        if (inRange (c, 0x1100, 0x11ff) || inRange (c, 0x3130, 0x318f) || inRange (c, 0xac00, 0xd7af))
-            return 2;
-
-        if (inRange (c, 0x3400, 0x4dbf) || inRange (c, 0x4e00, 0x9fff) || inRange (c, 0xf900, 0xfaff)
-            || inRange (c, 0x20000, 0x323af))
-            return 3;
-    }
-
-    return 0;
-}
-
-juce::String findCjkFamily (int script)
-{
-    // In order of preference, for kana, Hangul and Han.
-    static const juce::StringArray candidates[] = {
-       #if JUCE_WINDOWS
-        { "Yu Gothic UI", "Meiryo" }, { "Malgun Gothic" }, { "Microsoft YaHei" }
-       #elif JUCE_MAC
-        { "Hiragino Sans" }, { "Apple SD Gothic Neo" }, { "PingFang SC" }
-       #else
-        { "Noto Sans CJK JP" }, { "Noto Sans CJK KR" }, { "Noto Sans CJK SC" }
-       #endif
-    };
-
-    if (script < 1 || script > 3)
-        return {};
-
-    for (auto& name : candidates[script - 1])
-        if (installedFamilies().contains (name))
-            return name;
-
-    return {};
-}
-
 juce::Font makeCjkFont (int script, const juce::Font& labelFont)
 {
     auto family = findCjkFamily (script);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/FallbackFonts.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tavric
@@ -39,15 +41,8 @@ namespace tavric
     juce::Font resolveFont (juce::LookAndFeel& lookAndFeel, const juce::Font& font);
     juce::Font resolveFont (const juce::Component& component, const juce::Font& font);
 
-    // East Asian text in labels: the script of the first code point that
-    // belongs to one (1 kana, 2 Hangul, 3 Han, 0 none).
-    int detectCjkScript (const juce::String& text);
-
-    // The installed family this platform uses for the script; empty when it
-    // has none of them (or for script 0).
-    juce::String findCjkFamily (int script);
-
-    // A font for the script with the label font's height, style, horizontal
-    // scale and kerning; the default sans-serif face when no family is found.
+    // A font for the script (detectCjkScript, findCjkFamily in
+    // FallbackFonts.h) with the label font's height, style, horizontal scale
+    // and kerning; the default sans-serif face when no family is found.
     juce::Font makeCjkFont (int script, const juce::Font& labelFont);
 }

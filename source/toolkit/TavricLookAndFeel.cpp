@@ -64,6 +64,10 @@ TavricLookAndFeel::TavricLookAndFeel()
         { juce::Slider::backgroundColourId, 0xff18191a },
         { juce::Slider::thumbColourId, 0xff788593 },
         { juce::Slider::trackColourId, 0xff35495e },
+        // Message boxes JUCE draws: the popup menus' grey panel.
+        { juce::AlertWindow::backgroundColourId, 0xffd2d2d2 },
+        { juce::AlertWindow::textColourId, 0xff202020 },
+        { juce::AlertWindow::outlineColourId, 0x73969696 },
     };
 
     for (auto& [id, argb] : makersColours)
@@ -216,7 +220,8 @@ void TavricLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
         return;
     }
 
-    const auto font = getPopupMenuFont();
+    // Text the embedded face cannot draw (a preset named in Japanese...) takes a face that can.
+    const auto font = fontForText (getPopupMenuFont(), text);
     g.setFont (font);
 
     auto r = area.toFloat().reduced (1.0f);
@@ -285,7 +290,7 @@ void TavricLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
 void TavricLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
                                                     const juce::String& sectionName)
 {
-    g.setFont (makeOpenSansFont (16.0f, true));
+    g.setFont (fontForText (makeOpenSansFont (16.0f, true), sectionName));
     g.setColour (findColour (juce::PopupMenu::headerTextColourId));
     g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
                       (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
@@ -294,6 +299,25 @@ void TavricLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juc
 juce::Font TavricLookAndFeel::getPopupMenuFont()
 {
     return popupMenuFont();
+}
+
+void TavricLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                   int& idealWidth, int& idealHeight)
+{
+    if (isSeparator)
+    {
+        LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+        return;
+    }
+
+    // As JUCE's, but measured in the face that draws the item.
+    auto font = fontForText (getPopupMenuFont(), text);
+
+    if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
+        font.setHeight ((float) standardMenuItemHeight / 1.3f);
+
+    idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : juce::roundToInt (font.getHeight() * 1.3f);
+    idealWidth = font.getStringWidth (text) + idealHeight * 2;
 }
 
 void TavricLookAndFeel::drawPopupMenuUpDownArrow (juce::Graphics&, int, int, bool) {}
@@ -360,15 +384,48 @@ juce::PopupMenu::Options TavricLookAndFeel::getOptionsForComboBoxPopupMenu (juce
 }
 
 //==============================================================================
+juce::AlertWindow* TavricLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                         const juce::String& button1, const juce::String& button2,
+                                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                         int numButtons, juce::Component* associatedComponent)
+{
+    auto* window = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3,
+                                                      iconType, numButtons, associatedComponent);
+
+    // A box is a window of its own: without this it keeps JUCE's default look.
+    window->setLookAndFeel (this);
+    return window;
+}
+
+juce::Font TavricLookAndFeel::getAlertWindowTitleFont()
+{
+    return makeOpenSansFont (17.0f, true);
+}
+
+juce::Font TavricLookAndFeel::getAlertWindowMessageFont()
+{
+    return makeOpenSansFont (15.0f);
+}
+
+juce::Font TavricLookAndFeel::getAlertWindowFont()
+{
+    return makeOpenSansFont (14.0f);
+}
+
+//==============================================================================
 juce::Font TavricLookAndFeel::getLabelFont (juce::Label& label)
 {
     const auto labelFont = label.getFont();
 
-    if (const int script = detectCjkScript (label.getText()); script != 0)
-        return makeCjkFont (script, labelFont);
+    const auto text = label.getText();
+
+    // East Asian text: the platform's family for the script; any other text
+    // the chosen face cannot draw takes an installed face that can.
+    if (const int script = detectCjkScript (text); script != 0)
+        return fontForText (makeCjkFont (script, labelFont), text);
 
     if (label.getName() == "pluginName")
-        return makeOpenSansFont (27.0f, true).withExtraKerningFactor (0.01f);
+        return fontForText (makeOpenSansFont (27.0f, true).withExtraKerningFactor (0.01f), text);
 
     if (label.getName() == "ignoreFont")
         return labelFont;
@@ -376,7 +433,7 @@ juce::Font TavricLookAndFeel::getLabelFont (juce::Label& label)
     // The same typeface the rule gives the label's font, so the same size in points.
     auto font = juce::Font (getTypefaceForFont (labelFont));
     font.setHeight (labelFont.getHeight());
-    return font;
+    return fontForText (font, text);
 }
 
 juce::Font TavricLookAndFeel::getSliderPopupFont (juce::Slider&)
@@ -440,7 +497,7 @@ juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colou
 {
     juce::AttributedString string;
     string.setJustification (juce::Justification::centred);
-    string.append (text, popupMenuFont(), colour);
+    string.append (text, fontForText (popupMenuFont(), text), colour);
 
     juce::TextLayout layout;
     layout.createLayoutWithBalancedLineLengths (string, 400.0f);

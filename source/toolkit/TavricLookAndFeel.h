@@ -44,6 +44,9 @@ namespace tavric
         void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                          const juce::String& sectionName) override;
         juce::Font getPopupMenuFont() override;
+        // Measured in the face that draws the item (see drawPopupMenuItem).
+        void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                        int& idealWidth, int& idealHeight) override;
         void drawPopupMenuUpDownArrow (juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
         int getDefaultMenuBarHeight() override;
         juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
@@ -54,6 +57,16 @@ namespace tavric
         juce::Font getComboBoxFont (juce::ComboBox&) override;
         void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
         juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
+
+        // JUCE draws the message boxes itself where the platform has none
+        // (Linux): they take this look, its colours and Open Sans.
+        juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                              const juce::String& button1, const juce::String& button2,
+                                              const juce::String& button3, juce::MessageBoxIconType iconType,
+                                              int numButtons, juce::Component* associatedComponent) override;
+        juce::Font getAlertWindowTitleFont() override;
+        juce::Font getAlertWindowMessageFont() override;
+        juce::Font getAlertWindowFont() override;
 
         juce::Font getLabelFont (juce::Label&) override;
         juce::Font getSliderPopupFont (juce::Slider&) override;

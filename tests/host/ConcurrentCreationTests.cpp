@@ -5,6 +5,7 @@
 
 #include "ClapHost.h"
 #include "RawVst3Host.h"
+#include "TestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -231,16 +233,18 @@ namespace
         unloadModule (handle);
     }
 
-    // Without a display JUCE's windowing has nothing to connect to; with one
-    // (the test program runs on its own virtual display) it connects.
+    // Without a display JUCE's windowing has nothing to connect to (a name no
+    // server answers: with none at all JUCE would try :0); with one (the test
+    // program runs on its own virtual display) it connects.
     void withoutADisplay()
     {
-        unsetenv ("DISPLAY");
+        setenv ("DISPLAY", kelvane::testing::headlessDisplayName, 1);
     }
 
     bool hasADisplay()
     {
-        return std::getenv ("DISPLAY") != nullptr;
+        const auto* display = std::getenv ("DISPLAY");
+        return display != nullptr && std::string (display) != kelvane::testing::headlessDisplayName;
     }
 }
 

@@ -100,6 +100,12 @@ namespace
     };
 
     class AudioThreadAllocationTest : public ChainTest {};
+
+    // The optimiser must assume the pointer is read.
+    void escape (void* pointer)
+    {
+        asm volatile ("" : : "r" (pointer) : "memory");
+    }
 }
 
 TEST_F (AudioThreadAllocationTest, CountingSeesAnAllocation)
@@ -107,9 +113,14 @@ TEST_F (AudioThreadAllocationTest, CountingSeesAnAllocation)
     audioThreadAllocations = 0;
     {
         AudioThreadScope scope;
+        // Both pointers escape, so no compiler may remove a pair (Clang drops
+        // an unused new/delete or malloc/free pair in Release).
         auto* p = new int (3);
+        escape (p);
         delete p;
-        std::free (std::malloc (16));
+        void* q = std::malloc (16);
+        escape (q);
+        std::free (q);
     }
     EXPECT_EQ (audioThreadAllocations.load(), 2);
 }

@@ -446,38 +446,48 @@ TEST_F (ChainTests, ANonFiniteOrOverflowingSampleIsForgottenWithinOneBlock)
     {
         for (const bool ringMod : { false, true })
         {
-            for (const float poison : poisons)
+            auto render = [&] (float poison, int poisonedChannel)
             {
-                auto render = [&] (bool poisoned)
+                Kelvane processor;
+                processor.oversamplingParameter->setValue ((float) index / 4.0f);
+                processor.ringModParameter->setValue (ringMod ? 1.0f : 0.0f);
+                processor.setRingModBands (ringMod ? 0x00ff00000000ull : 0);
+                processor.slopeParameter->setValue (1.0f);
+                prepare (processor, block);
+
+                return run (processor, block * blocks, [&] (int i, int c)
                 {
-                    Kelvane processor;
-                    processor.oversamplingParameter->setValue ((float) index / 4.0f);
-                    processor.ringModParameter->setValue (ringMod ? 1.0f : 0.0f);
-                    processor.setRingModBands (ringMod ? 0x00ff00000000ull : 0);
-                    processor.slopeParameter->setValue (1.0f);
-                    prepare (processor, block);
+                    return i == poisonedBlock * block + 100 && c == poisonedChannel ? poison : signal (i, c);
+                }, block);
+            };
 
-                    return run (processor, block * blocks, [&] (int i, int c)
+            const auto clean = render (0.0f, -1);
+
+            // The left channel alone, and the right channel alone: each has its own state.
+            for (const int poisonedChannel : { 0, 1 })
+            {
+                for (const float poison : poisons)
+                {
+                    const auto output = render (poison, poisonedChannel);
+                    const auto description = juce::String (1 << index) + "x, ring " + (ringMod ? "on" : "off") + ", "
+                                             + juce::String (poison) + (poisonedChannel == 0 ? " on the left" : " on the right");
+
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < block * blocks; ++i)
+                            ASSERT_TRUE (std::isfinite (output.getSample (c, i))) << description << ", channel " << c << ", sample " << i;
+
+                    // Before it arrived nothing differs; soon after, the level is what it would have been.
+                    const int late = (blocks - 10) * block;
+
+                    for (int c = 0; c < 2; ++c)
                     {
-                        return poisoned && i == poisonedBlock * block + 100 && c == 0 ? poison : signal (i, c);
-                    }, block);
-                };
+                        for (int i = 0; i < poisonedBlock * block; ++i)
+                            ASSERT_EQ (output.getSample (c, i), clean.getSample (c, i)) << description << ", channel " << c;
 
-                const auto clean = render (false);
-                const auto output = render (true);
-                const auto description = juce::String (1 << index) + "x, ring " + (ringMod ? "on" : "off") + ", " + juce::String (poison);
-
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < block * blocks; ++i)
-                        ASSERT_TRUE (std::isfinite (output.getSample (c, i))) << description << ", sample " << i;
-
-                // Before it arrived nothing differs; soon after, the level is what it would have been.
-                for (int i = 0; i < poisonedBlock * block; ++i)
-                    ASSERT_EQ (output.getSample (0, i), clean.getSample (0, i)) << description;
-
-                const int late = (blocks - 10) * block;
-                const double expected = rms (clean, 0, late, blocks * block);
-                EXPECT_NEAR (rms (output, 0, late, blocks * block), expected, expected * 0.12) << description;
+                        const double expected = rms (clean, c, late, blocks * block);
+                        EXPECT_NEAR (rms (output, c, late, blocks * block), expected, expected * 0.12) << description << ", channel " << c;
+                    }
+                }
             }
         }
     }

@@ -270,6 +270,75 @@ TEST (NotificationEntry, UnderTheMakersLookItWritesInTheEmbeddedOpenSans)
     parent.setLookAndFeel (nullptr);
 }
 
+// A notice in the reader's language: glyphs, not the embedded face's boxes
+// (which look alike for any letters).
+TEST (NotificationEntry, EastAsianNoticesDrawAsGlyphs)
+{
+    TavricLookAndFeel look;
+    juce::Component parent;
+    parent.setLookAndFeel (&look);
+
+    const auto entryImage = [&] (const juce::String& title, const juce::String& text)
+    {
+        Entry entry ({});
+        parent.addAndMakeVisible (entry);
+        entry.setSize (282, 64);
+        entry.setContent (title, text, "#", "x");
+        auto image = paintOf (entry);
+
+        // (Title and text may share one face: the fallback face has no bold.)
+        const auto& content = entry.getContent();
+        EXPECT_GE (content.getNumAttributes(), 1);
+
+        for (int i = 0; i < content.getNumAttributes(); ++i)
+        {
+            EXPECT_NE (content.getAttribute (i).font.getTypefacePtr(), getOpenSansBold());
+            EXPECT_NE (content.getAttribute (i).font.getTypefacePtr(), getOpenSansRegular());
+            EXPECT_EQ (content.getAttribute (i).font.getHeight(), 14.0f);
+        }
+
+        parent.removeChildComponent (&entry);
+        return image;
+    };
+
+    const auto countInk = [] (const juce::Image& image)
+    {
+        int ink = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 26; x < image.getWidth(); ++x)
+                ink += isInk (image.getPixelAt (x, y)) ? 1 : 0;
+        return ink;
+    };
+
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 26; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    // Japanese, Chinese, Korean: titles and texts of equal length, other letters.
+    const char* const pairs[][2] = {
+        { "\xe6\x96\xb0\xe3\x81\x97\xe3\x81\x84\xe7\x89\x88", "\xe6\x96\xb0\xe7\x89\x88\xe3\x81\x8c\xe5\x87\xba" },
+        { "\xe6\x96\xb0\xe7\x89\x88\xe6\x9c\xac", "\xe5\x8f\xaf\xe4\xb8\x8b\xe8\xbd\xbd" },
+        { "\xec\x83\x88 \xeb\xb2\x84\xec\xa0\x84", "\xeb\x8b\xa4\xec\x9a\xb4 \xeb\xa1\x9c\xeb\x93\x9c" },
+    };
+
+    for (auto& pair : pairs)
+    {
+        const auto first = juce::String::fromUTF8 (pair[0]), second = juce::String::fromUTF8 (pair[1]);
+        SCOPED_TRACE (first);
+        const auto a = entryImage (first, first), b = entryImage (second, second);
+        EXPECT_GT (countInk (a), 20);
+        EXPECT_GT (countInk (b), 20);
+        EXPECT_FALSE (same (a, b)) << "different letters drew the same shapes: boxes";
+    }
+
+    parent.setLookAndFeel (nullptr);
+}
+
 TEST (NotificationEntry, IconsByMarkerDrawnInTheirSquare)
 {
     struct Case { juce::String id; NotificationIcon icon; };

@@ -1,4 +1,5 @@
 #include "FreshHome.h"
+#include "TestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -8,5 +9,9 @@ int main (int argc, char** argv)
     kelvane::testing::freshHome();
 
     ::testing::InitGoogleTest (&argc, argv);
+
+    if (! ::testing::GTEST_FLAG (list_tests))
+        kelvane::testing::settleDisplay();
+
     return RUN_ALL_TESTS();
 }

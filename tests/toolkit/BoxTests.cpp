@@ -361,3 +361,46 @@ TEST_F (BoxTest, MenuIdsStartAfterTheRandomLockItems)
     runMessageLoop (30);
     EXPECT_TRUE (messages.messages.isEmpty());
 }
+
+// The text keeps clear of the arrow zones and of a locked box's padlock.
+TEST_F (BoxTest, TextLeavesRoomForArrowsAndPadlock)
+{
+    fill();
+    box.setSelectedId (1, juce::dontSendNotification);
+
+    const auto textArea = [&]
+    {
+        for (auto* child : box.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label->getBounds();
+
+        return juce::Rectangle<int>();
+    };
+
+    const auto plain = textArea();
+    ASSERT_FALSE (plain.isEmpty());
+
+    box.setArrowsEnabled (true, true);
+    const auto withArrows = textArea();
+    EXPECT_GE (withArrows.getX(), box.getLeftArrow().getRight());
+    EXPECT_LE (withArrows.getRight(), box.getRightArrow().getX());
+    EXPECT_GT (withArrows.getWidth(), 0);
+
+    // The padlock sits on the box's left edge, in the parent.
+    box.setArrowsEnabled (false, false);
+    box.setLockable (true);
+    box.setLocked (true);
+    const auto padlockInBox = box.getLockIcon().getBounds() - box.getPosition();
+    ASSERT_TRUE (box.getLockIcon().isVisible());
+    EXPECT_GE (textArea().getX(), padlockInBox.getRight());
+    EXPECT_EQ (textArea().getRight(), plain.getRight());
+
+    // Unlocked, the text has the whole width again.
+    box.setLocked (false);
+    EXPECT_EQ (textArea(), plain);
+
+    // Drawn: no ink of the text under the padlock.
+    box.setLocked (true);
+    const auto image = paintToImage (box, 1.0f, juce::Colours::black);
+    EXPECT_EQ (countInk (image, juce::Colours::black, 24, { 0, 0, padlockInBox.getRight(), box.getHeight() }), 0);
+}

@@ -241,12 +241,65 @@ TEST_F (ButtonTest, WheelActsOnlyOnStateButtons)
     EXPECT_EQ (actionListener.clicks, 0);
     EXPECT_FALSE (action.getToggleState());
 
-    // An unbound button that toggles on click does take it.
+    // Nor is an unbound button the window lets toggle on click (Notifications):
+    // its state follows what it opens, not the wheel.
     TavricButton toggle;
+    ButtonStandIn toggleListener;
     parent.addAndMakeVisible (toggle);
-    toggle.setupWithListener (off, on, 0, 0, nullptr);
-    toggle.mouseWheelMove (mouseEventAt (toggle, Mods()), wheel (0.3f));
-    EXPECT_TRUE (toggle.getToggleState());
+    toggle.setupWithListener (off, on, 0, 0, &toggleListener);
+    toggle.setClickingTogglesState (true);
+
+    for (auto& c : cases)
+        toggle.mouseWheelMove (mouseEventAt (toggle, Mods()), c.details);
+
+    EXPECT_EQ (toggleListener.clicks, 0);
+    EXPECT_FALSE (toggle.getToggleState());
+}
+
+// Header buttons (previous, next, save, delete, randomiser, options) are set up
+// with a listener: they act once per click, flash their on picture and never
+// stay lit; the wheel does not fire them.
+TEST_F (ButtonTest, AHeaderButtonFlashesAndNeverLatches)
+{
+    TavricButton header;
+    ButtonStandIn headerListener;
+    parent.addAndMakeVisible (header);
+    header.setupWithListener (off, on, 10, 10, &headerListener);
+    header.setImageScale (2);
+
+    EXPECT_TRUE (header.isToggleable());          // what accessibility clients see
+    EXPECT_FALSE (header.getClickingTogglesState());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        header.mouseDown (mouseEventAt (header, Mods::leftButtonModifier));
+        EXPECT_TRUE (header.getToggleState()); // on picture while pressed
+        EXPECT_TRUE (pixelIs (paintToImage (header), 25, 25, juce::Colours::green));
+        header.mouseUp (mouseEventAt (header, Mods()));
+        EXPECT_EQ (headerListener.clicks, round + 1);
+
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! header.getToggleState(); }));
+        EXPECT_TRUE (pixelIs (paintToImage (header), 25, 25, juce::Colours::red));
+    }
+
+    for (auto delta : { 0.3f, -0.3f, 1.0f })
+        header.mouseWheelMove (mouseEventAt (header, Mods()), wheel (delta));
+
+    EXPECT_EQ (headerListener.clicks, 2);
+    EXPECT_FALSE (header.getToggleState());
+
+    // A wheel over the button goes on to its parent, as over any plain component.
+    struct WheelCatcher : juce::Component
+    {
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+        int wheels = 0;
+    } catcher;
+    catcher.setSize (100, 100);
+    catcher.addAndMakeVisible (header);
+    header.mouseWheelMove (mouseEventAt (header, Mods()), wheel (0.3f));
+    EXPECT_EQ (catcher.wheels, 1);
+    catcher.removeChildComponent (&header);
 }
 
 TEST_F (ButtonTest, MomentaryPressAndReleaseWriteOneAndZero)

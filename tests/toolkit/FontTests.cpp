@@ -1,3 +1,4 @@
+#include "toolkit/ComboboxSubmenu.h"
 #include "toolkit/TavricFonts.h"
 #include "toolkit/TavricLookAndFeel.h"
 
@@ -331,5 +332,148 @@ TEST_F (FontTest, LabelFontRules)
                 EXPECT_EQ (font, c.font);
                 break;
         }
+    }
+}
+
+//==============================================================================
+// Names in the user's own language: the embedded face has no kana, Hangul or
+// Han and would draw each as the same empty box. Pairs of names of equal
+// length with different letters: boxes look alike, glyphs do not.
+namespace
+{
+    struct NamePair
+    {
+        const char* language;
+        juce::String first, second;
+    };
+
+    std::vector<NamePair> eastAsianNames()
+    {
+        return {
+            { "Japanese", juce::String::fromUTF8 ("\xe3\x83\x99\xe3\x83\xbc\xe3\x82\xb9"),    // beesu
+                          juce::String::fromUTF8 ("\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88") },  // tesuto
+            { "Chinese", juce::String::fromUTF8 ("\xe4\xbd\x8e\xe9\x9f\xb3\xe9\xbc\x93"),     // bass drum
+                         juce::String::fromUTF8 ("\xe5\x90\x88\xe6\x88\x90\xe5\x99\xa8") },   // synthesiser
+            { "Korean", juce::String::fromUTF8 ("\xeb\xb2\xa0\xec\x9d\xb4\xec\x8a\xa4"),      // beiseu
+                        juce::String::fromUTF8 ("\xeb\x93\x9c\xeb\x9f\xbc\xec\x95\xa4") },    // deureom
+        };
+    }
+
+    // How the embedded face alone draws a text: the reference for boxes.
+    juce::Image drawnInOpenSans (const juce::String& text, int width, int height)
+    {
+        return paintToImage (width, height, [&] (juce::Graphics& g)
+                             {
+                                 g.setColour (juce::Colours::black);
+                                 g.setFont (makeOpenSansFont (16.0f));
+                                 g.drawText (text, 0, 0, width, height, juce::Justification::centred, false);
+                             },
+                             juce::Colours::white);
+    }
+
+    ::testing::AssertionResult drawnAsGlyphs (const juce::Image& first, const juce::Image& second, juce::Colour background)
+    {
+        if (countInk (first, background) < 20 || countInk (second, background) < 20)
+            return ::testing::AssertionFailure() << "no text drawn";
+
+        if (imagesMatch (first, second, 24))
+            return ::testing::AssertionFailure() << "different letters drew the same shapes: boxes";
+
+        return ::testing::AssertionSuccess();
+    }
+}
+
+TEST (FallbackFonts, TheEmbeddedFaceDrawsBoxesForEastAsianLetters)
+{
+    // The premise of the tests below: boxes, all alike.
+    for (auto& names : eastAsianNames())
+    {
+        SCOPED_TRACE (names.language);
+        EXPECT_FALSE (typefaceCovers (*getOpenSansRegular(), names.first));
+        EXPECT_TRUE (imagesMatch (drawnInOpenSans (names.first, 120, 30), drawnInOpenSans (names.second, 120, 30), 0));
+
+        // An installed face draws them (the tests' set-up installs one).
+        auto face = findTypefaceForText (names.first + " " + names.second + " Bass 1");
+        ASSERT_NE (face, nullptr);
+        EXPECT_TRUE (typefaceCovers (*face, names.first + " " + names.second + " Bass 1"));
+    }
+
+    EXPECT_TRUE (typefaceCovers (*getOpenSansRegular(), "Bass Drum 1 (Init) \xc3\xa9"));
+    EXPECT_TRUE (typefaceCovers (*getOpenSansRegular(), {}));
+
+    // A font whose face draws the text stays as it is.
+    const auto font = makeOpenSansFont (16.0f).withExtraKerningFactor (0.01f);
+    EXPECT_EQ (fontForText (font, "Bass").getTypefacePtr(), getOpenSansRegular());
+
+    // Otherwise the face changes and nothing else.
+    const auto bold = makeOpenSansFont (17.0f, true).withHorizontalScale (0.9f).withExtraKerningFactor (0.02f);
+    auto underlined = bold;
+    underlined.setUnderline (true);
+    const auto other = fontForText (underlined, eastAsianNames()[0].first);
+    EXPECT_NE (other.getTypefacePtr(), getOpenSansBold());
+    EXPECT_EQ (other.getHeight(), 17.0f);
+    EXPECT_TRUE (other.isUnderlined());
+    EXPECT_EQ (other.getHorizontalScale(), 0.9f);
+    EXPECT_EQ (other.getExtraKerningFactor(), 0.02f);
+}
+
+TEST_F (FontTest, PresetNamesInAMenuDrawAsGlyphsAndAreMeasuredInTheirFace)
+{
+    const juce::Colour background (0xffd2d2d2);
+
+    const auto item = [&] (const juce::String& text)
+    {
+        return paintToImage (200, 24, [&] (juce::Graphics& g)
+                             {
+                                 lookAndFeel.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, true, false, false, false,
+                                                                text, {}, nullptr, nullptr);
+                             },
+                             background);
+    };
+
+    for (auto& names : eastAsianNames())
+    {
+        SCOPED_TRACE (names.language);
+        EXPECT_TRUE (drawnAsGlyphs (item (names.first), item (names.second), background));
+
+        // The item is as wide as its text in the face that draws it, not in
+        // the embedded face's boxes.
+        int width = 0, height = 0;
+        lookAndFeel.getIdealPopupMenuItemSize (names.first, false, 24, width, height);
+        EXPECT_EQ (height, 24);
+
+        // (Font 16 is below 24 / 1.3, so JUCE's rule keeps its height.)
+        const auto drawing = fontForText (lookAndFeel.getPopupMenuFont(), names.first);
+        EXPECT_GT (drawing.getStringWidth (names.first), makeOpenSansFont (16.0f).getStringWidth (names.first));
+        EXPECT_EQ (width, drawing.getStringWidth (names.first) + 48);
+        EXPECT_NE (drawing.getTypefacePtr(), getOpenSansRegular());
+    }
+
+    // Latin names keep the embedded face and JUCE's measure.
+    int width = 0, height = 0;
+    lookAndFeel.getIdealPopupMenuItemSize ("Bass", false, 24, width, height);
+    const auto latin = lookAndFeel.getPopupMenuFont();
+    EXPECT_EQ (width, latin.getStringWidth ("Bass") + 48);
+}
+
+TEST_F (FontTest, ThePresetNameStripDrawsEastAsianNamesAsGlyphs)
+{
+    const auto strip = [&] (const juce::String& name)
+    {
+        ComboboxSubmenu dropDown;
+        component.setSize (202, 25);
+        component.addAndMakeVisible (dropDown);
+        dropDown.setBounds (0, 0, 202, 25);
+        dropDown.setCurrentPreset (name, true, false);
+        auto image = paintToImage (dropDown, 1.0f, juce::Colours::black);
+        component.removeChildComponent (&dropDown);
+        return image;
+    };
+
+    for (auto& names : eastAsianNames())
+    {
+        SCOPED_TRACE (names.language);
+        EXPECT_TRUE (drawnAsGlyphs (strip (names.first), strip (names.second), juce::Colours::black));
+        EXPECT_TRUE (drawnAsGlyphs (strip ("Bass " + names.first), strip ("Bass " + names.second), juce::Colours::black));
     }
 }

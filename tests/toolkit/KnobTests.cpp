@@ -685,6 +685,80 @@ TEST_F (KnobTest, EditValueBubbleNeverSendsANumberThatIsNone)
     EXPECT_EQ (bubble->getEditor().getText(), "0.40");
 }
 
+// The inline editor over the knob face and the caption's editor: text the
+// parameter reads as no number changes nothing and reaches no host.
+TEST_F (KnobTest, TypedTextThatReadsAsNoNumberInTheInlineOrCaptionEditor)
+{
+    for (const bool inlineEditor : { true, false })
+    {
+        SCOPED_TRACE (inlineEditor ? "inline editor" : "caption editor");
+        ParameterHost ownHost;
+        auto& odd = ownHost.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID ("odd", 1), "Odd", juce::NormalisableRange<float> (0.0f, 1.0f), 0.4f, juce::String(),
+            juce::AudioProcessorParameter::genericParameter,
+            [] (float v, int) { return juce::String (v, 2); },
+            [] (const juce::String&) { return std::numeric_limits<float>::quiet_NaN(); }));
+
+        TavricKnob typed;
+        parent.addAndMakeVisible (typed);
+
+        if (inlineEditor)
+        {
+            typed.useInlineValueEditing();
+            KnobStyle style;
+            style.showValueText = true;
+            typed.setup (&odd, style);
+        }
+        else
+        {
+            typed.setValuePopupStyle (ValuePopupStyle::caption);
+            typed.setup (&odd, KnobStyle {});
+        }
+
+        typed.setTopLeftPosition (100, 100);
+        WindowStandIn windowStandIn (odd);
+        typed.setParameter (&odd);
+        typed.addListeners (&windowStandIn, &messages);
+        HostLog hostLog (odd);
+
+        if (inlineEditor)
+        {
+            typed.editValue();
+            ASSERT_TRUE (typed.isInlineEditing());
+        }
+        else
+        {
+            typed.captionLabel.showEditor();
+        }
+
+        auto* editor = typed.captionLabel.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        const double before = typed.getValue();
+
+        for (auto text : { "0.9", "nan", "" })
+        {
+            SCOPED_TRACE (text);
+            editor = typed.captionLabel.getCurrentTextEditor();
+
+            if (editor == nullptr)
+            {
+                typed.captionLabel.showEditor();
+                editor = typed.captionLabel.getCurrentTextEditor();
+            }
+
+            ASSERT_NE (editor, nullptr);
+            editor->setText (text);
+            typed.captionLabel.hideEditor (false);
+
+            EXPECT_FLOAT_EQ (odd.get(), 0.4f);
+            EXPECT_EQ (typed.getValue(), before);
+            EXPECT_TRUE (hostLog.events.empty());
+        }
+
+        parent.removeChildComponent (&typed);
+    }
+}
+
 TEST_F (KnobTest, CaptionStyleShowsTheNameWhenIdle)
 {
     auto& mix = host.add (makePercent ("Mix", 0.5f));

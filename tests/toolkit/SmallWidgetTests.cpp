@@ -4,6 +4,7 @@
 #include "toolkit/ToolkitArtwork.h"
 
 #include "GuiTestSupport.h"
+#include "TestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -219,4 +220,14 @@ TEST (Artwork, PadlockAndMenuIcons)
     }
 
     EXPECT_NE (createCornerGrip(), nullptr);
+}
+
+// A headless test program never reaches an X server, whatever DISPLAY said
+// when it started (JUCE would take :0.0 for none).
+TEST (TestDisplay, AHeadlessProgramReachesNoDisplay)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr);
+    EXPECT_STREQ (std::getenv ("DISPLAY"), kelvane::testing::headlessDisplayName);
+    EXPECT_TRUE (kelvane::testing::privateDisplayName().empty());
+    EXPECT_TRUE (juce::Desktop::getInstance().isHeadless());
 }

@@ -7,6 +7,7 @@
 #include "toolkit/TavricLookAndFeel.h"
 
 #include "GuiTestSupport.h"
+#include "TestDisplay.h"
 #include "ParameterWidgetSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,20 +87,83 @@ TEST_F (WindowTest, PlatformOkCancelBoxReportsOkAsOne)
     }
 }
 
-TEST_F (WindowTest, PlatformMessageBoxClosedWithEscape)
+// The one-button box has no other answer than OK: its button, Return and
+// Escape all report 1, as its header says.
+TEST_F (WindowTest, PlatformMessageBoxReportsOkAsOneHoweverItCloses)
 {
     DesktopWindow window (panel, 400, 300);
-    int calls = 0, result = -1;
 
-    showAsyncMessage (&panel, "Error", "The file could not be read.", [&] (int r) { ++calls; result = r; });
+    for (auto way : { "button", "return", "escape" })
+    {
+        SCOPED_TRACE (way);
+        int calls = 0, result = -1;
 
-    ASSERT_TRUE (runMessageLoopUntil ([] { return findOpenAlertWindow() != nullptr; }));
-    auto* alert = findOpenAlertWindow();
-    EXPECT_EQ (alert->getNumButtons(), 1);
+        showAsyncMessage (&panel, "Error", "The file could not be read.", [&] (int r) { ++calls; result = r; });
 
-    static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return calls > 0; }));
-    EXPECT_EQ (result, 0);
+        ASSERT_TRUE (runMessageLoopUntil ([] { return findOpenAlertWindow() != nullptr; }));
+        auto* alert = findOpenAlertWindow();
+        EXPECT_EQ (alert->getNumButtons(), 1);
+
+        if (juce::String (way) == "button")
+            alert->triggerButtonClick ("OK");
+        else
+            static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (juce::String (way) == "return" ? juce::KeyPress::returnKey
+                                                                                                               : juce::KeyPress::escapeKey));
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return calls > 0; }));
+        EXPECT_EQ (calls, 1);
+        EXPECT_EQ (result, 1);
+        ASSERT_TRUE (runMessageLoopUntil ([] { return findOpenAlertWindow() == nullptr; }));
+    }
+}
+
+// Where JUCE draws the box, it wears the toolkit's look: the light grey panel,
+// Open Sans and the toolkit's buttons, not JUCE's dark default.
+TEST_F (WindowTest, MessageBoxesWearTheToolkitsLook)
+{
+    DesktopWindow window (panel, 400, 300);
+
+    for (const bool okCancel : { false, true })
+    {
+        SCOPED_TRACE (okCancel ? "OK/Cancel" : "message");
+
+        if (okCancel)
+            showAsyncOkCancel (&panel, "Delete Preset", "Are you sure you want to delete Bass?", [] (int) {});
+        else
+            showAsyncMessage (&panel, "Error", "The file could not be read.", [] (int) {});
+
+        ASSERT_TRUE (runMessageLoopUntil ([] { return findOpenAlertWindow() != nullptr; }));
+        auto* alert = findOpenAlertWindow();
+
+        EXPECT_EQ (&alert->getLookAndFeel(), &lookAndFeel);
+        EXPECT_EQ (lookAndFeel.getAlertWindowMessageFont().getTypefacePtr(), getOpenSansRegular());
+        EXPECT_EQ (lookAndFeel.getAlertWindowTitleFont().getTypefacePtr(), getOpenSansBold());
+
+        int buttons = 0;
+        for (auto* child : alert->getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                ++buttons;
+                EXPECT_EQ (&button->getLookAndFeel(), &lookAndFeel);
+                EXPECT_EQ (lookAndFeel.getTextButtonFont (*button, button->getHeight()).getTypefacePtr(), getOpenSansRegular());
+            }
+        }
+        EXPECT_EQ (buttons, okCancel ? 2 : 1);
+
+        // Most of the box is the toolkit's grey panel.
+        const auto image = paintToImage (*alert);
+        const int total = image.getWidth() * image.getHeight();
+        const int grey = total - countInk (image, juce::Colour (0xffd2d2d2), 3);
+        EXPECT_GT (grey, total / 2);
+
+        // Its title, message and button draw.
+        EXPECT_GT (countInk (image, juce::Colour (0xffd2d2d2), 24), 100);
+
+        juce::Component::SafePointer<juce::Component> watch (alert);
+        alert->exitModalState (0);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return watch == nullptr; }));
+    }
 }
 
 TEST_F (WindowTest, BoxForADeletedComponentRunsNoCallback)
@@ -256,4 +320,13 @@ TEST_F (WindowTest, AKnobDeletedWhileItsMenuIsOpenReceivesNothing)
     runMessageLoop (100);
     EXPECT_TRUE (messages.messages.isEmpty());
     EXPECT_EQ (panel.getNumChildComponents(), childrenBefore - 2); // knob and padlock gone, no menu left
+}
+
+// A program that needs windows runs them on a display it started itself.
+TEST (TestDisplay, AWindowProgramRunsOnItsOwnDisplay)
+{
+    ASSERT_FALSE (kelvane::testing::privateDisplayName().empty());
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr);
+    EXPECT_EQ (std::string (std::getenv ("DISPLAY")), kelvane::testing::privateDisplayName());
+    EXPECT_FALSE (juce::Desktop::getInstance().isHeadless());
 }
