@@ -7,6 +7,7 @@
 #include "PresetPaths.h"
 #include "PresetSortOrders.h"
 #include "PresetText.h"
+#include "platform/PlatformListing.h"
 #include "platform/PlatformFolders.h"
 #include "settings/FileReplacement.h"
 
@@ -60,9 +61,9 @@ juce::Image PresetBrowser::getBankPhoto (const juce::String& bank)
 
     juce::StringArray candidates;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
-        if (isPhotoFile (file))
-            candidates.add (file.getFullPathName());
+    for (const auto& item : platform::listFolder (folder))
+        if (item.isRegularFile && ! item.nameReplaced && isPhotoFile (item.file))
+            candidates.add (item.file.getFullPathName());
 
     sortBankPhotoCandidates (candidates);
 

@@ -6,6 +6,7 @@
 #include "PresetPaths.h"
 #include "PresetSortOrders.h"
 #include "PresetText.h"
+#include "platform/PlatformListing.h"
 #include "platform/PlatformFolders.h"
 
 namespace tavric
@@ -398,9 +399,9 @@ juce::String PresetBrowser::renamePresetFolder (const FolderTarget& target, cons
 
     juce::Array<juce::File> favouriteFiles;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-        if (hasPresetExtension (file.getFileName()) && favourites.contains (locations.getPresetKey (file.getFullPathName())))
-            favouriteFiles.add (file);
+    for (const auto& item : platform::listFilesBelow (folder))
+        if (hasPresetExtension (item.name) && favourites.contains (locations.getPresetKey (item.file.getFullPathName())))
+            favouriteFiles.add (item.file);
 
     const auto current = fileAtFullPath (currentPresetPath);
     const auto currentRelative = current.isAChildOf (folder) ? current.getRelativePathFrom (folder) : juce::String();

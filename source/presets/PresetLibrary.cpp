@@ -3,6 +3,7 @@
 #include "PresetPaths.h"
 #include "PresetSortOrders.h"
 #include "PresetText.h"
+#include "platform/PlatformListing.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -169,13 +170,12 @@ juce::StringArray PresetLibrary::findFavouriteKeysIn (const juce::String& folder
     if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
         return keys;
 
-    for (const auto& file : juce::File (folder).findChildFiles (juce::File::findFiles, true, "*",
-                                                                juce::File::FollowSymlinks::no))
+    for (const auto& item : platform::listFilesBelow (juce::File (folder)))
     {
-        if (! hasPresetExtension (file.getFileName()))
+        if (! hasPresetExtension (item.name))
             continue;
 
-        const auto key = locations.getPresetKey (file.getFullPathName());
+        const auto key = locations.getPresetKey (item.file.getFullPathName());
 
         if (favourites.contains (key))
             keys.add (key);
