@@ -8,6 +8,7 @@
 #include "PresetSortOrders.h"
 #include "PresetText.h"
 #include "platform/PlatformFolders.h"
+#include "settings/FileReplacement.h"
 
 #include <algorithm>
 
@@ -56,7 +57,7 @@ namespace
     CopyResult copyEntry (juce::ZipFile& zip, int index, juce::int64 declaredSize, const juce::File& destination)
     {
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
-        juce::FileOutputStream out (destination, 32768);
+        CheckedFileOutput out (destination);
 
         if (in == nullptr || ! out.openedOk())
             return CopyResult::notOpened;
@@ -79,8 +80,8 @@ namespace
             written += numRead;
         }
 
-        out.flush();
-        return written == declaredSize && ! out.getStatus().failed() ? CopyResult::done : CopyResult::incomplete;
+        // A full disk is only known once the bytes are on it.
+        return out.finish() && written == declaredSize ? CopyResult::done : CopyResult::incomplete;
     }
 }
 
@@ -223,28 +224,26 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
     const auto temporary = getTemporarySibling (archive, ".writing");
 
     {
-        juce::FileOutputStream out (temporary, 32768);
+        CheckedFileOutput out (temporary);
 
         if (! out.openedOk())
             return "Could not create preset archive";
 
-        if (! builder.writeToStream (out, nullptr))
+        if (! builder.writeToStream (out, nullptr) || out.hasFailed())
         {
-            out.flush();
+            out.finish();
             temporary.deleteFile();
             return "Could not write preset archive";
         }
 
-        out.flush();
-
-        if (out.getStatus().failed())
+        if (! out.finish())
         {
             temporary.deleteFile();
             return "Could not finish preset archive";
         }
     }
 
-    if (! temporary.replaceFileIn (archive))
+    if (! renameOver (temporary, archive))
     {
         temporary.deleteFile();
         return "Could not replace existing archive";
@@ -267,13 +266,13 @@ juce::String PresetBrowser::copyArchiveInto (const juce::File& source, const juc
 
     const auto copy = getTemporarySibling (destination, ".writing");
 
-    if (! source.copyFileTo (copy))
+    if (! copyFileChecked (source, copy))
     {
         copy.deleteFile();
         return "Could not write preset archive";
     }
 
-    if (! copy.replaceFileIn (destination))
+    if (! renameOver (copy, destination))
     {
         copy.deleteFile();
         return "Could not replace existing archive";

@@ -8,6 +8,7 @@
 #include "PresetText.h"
 #include "platform/PlatformListing.h"
 #include "platform/PlatformFolders.h"
+#include "settings/FileReplacement.h"
 
 namespace tavric
 {
@@ -152,7 +153,8 @@ juce::String PresetBrowser::movePreset (const juce::String& presetPath, const Fo
     const auto key = locations.getPresetKey (presetPath);
     const bool wasFavourite = favourites.contains (key);
 
-    if (! source.moveFileTo (dest))
+    // Onto another file system the source goes only once its copy is whole.
+    if (! moveFileChecked (source, dest))
         return "Could not move preset";
 
     if (presetPath == currentPresetPath)
@@ -242,7 +244,7 @@ juce::String PresetBrowser::renamePreset (int entryIndex, const juce::String& ne
     const bool isCurrent = currentPresetPath.isNotEmpty() && isSameOnDisk (fileAtFullPath (currentPresetPath), source);
 
     const bool moved = sameFile ? moveThroughSibling (source, dest, source.getSiblingFile (randomHexName() + source.getFileExtension()))
-                                : source.moveFileTo (dest);
+                                : moveFileChecked (source, dest);
 
     if (! moved)
         return "Could not rename preset";

@@ -1,0 +1,228 @@
+// Every write of the library on a disk that is full: each case either
+// succeeds with the bytes intact or reports failure with the old files intact.
+#include "presets/PresetArchives.h"
+#include "settings/FileReplacement.h"
+#include "settings/GlobalSettings.h"
+
+#include "PresetFixture.h"
+#include "SmallDisk.h"
+
+using namespace tavric;
+using namespace kelvane::testing;
+
+namespace
+{
+    juce::File exportFolder()  { return homeFolder().getChildFile ("Exports"); }
+
+    // A preset body of about this many bytes that no zip makes smaller.
+    std::string bigPreset (size_t numBytes, int seed)
+    {
+        return presetText ("<PresetMetadata rating=\"2\" tags=\"" + noise (numBytes, seed) + "\"/>");
+    }
+
+    // Everything in the folder but the disk's own filler, hidden files included.
+    juce::StringArray namesOnDisk (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (const auto& item : platform::listFolder (folder))
+            if (item.name != ".filler" && item.name != "lost+found")
+                names.add (item.name);
+
+        names.sort (false);
+        return names;
+    }
+
+    class FullDiskTest : public PresetBrowserTest
+    {
+    protected:
+        void SetUp() override
+        {
+            PresetBrowserTest::SetUp();
+            exportFolder().deleteRecursively();
+            exportFolder().createDirectory();
+        }
+
+        void TearDown() override
+        {
+            browser.reset();
+            disk.reset();
+            exportFolder().deleteRecursively();
+            PresetBrowserTest::TearDown();
+        }
+
+        SmallDisk& mount (const juce::File& folder, int kilobytes = 64)
+        {
+            disk = std::make_unique<SmallDisk> (folder, kilobytes);
+            return *disk;
+        }
+
+        juce::File writeArchive (const juce::String& name, const std::vector<std::pair<juce::String, std::string>>& items)
+        {
+            juce::ZipFile::Builder builder;
+
+            for (const auto& [entry, bytes] : items)
+                builder.addEntry (new juce::MemoryInputStream (bytes.data(), bytes.size(), true), 9, entry,
+                                  juce::Time (2023, 4, 5, 6, 7, 8));
+
+            const auto file = exportFolder().getChildFile (name);
+            juce::FileOutputStream out (file);
+            out.setPosition (0);
+            out.truncate();
+            builder.writeToStream (out, nullptr);
+            return file;
+        }
+
+        std::unique_ptr<SmallDisk> disk;
+    };
+}
+
+TEST_F (FullDiskTest, TheCheckedStreamSaysWhenTheBytesDidNotAllArrive)
+{
+    auto& small = mount (exportFolder());
+    KELVANE_NEEDS_SMALL_DISK (small);
+    small.fillUntilFree (8192);
+
+    const auto bytes = noise (20129, 1);
+    CheckedFileOutput out (exportFolder().getChildFile ("cut.qzp"));
+    ASSERT_TRUE (out.openedOk());
+    out.write (bytes.data(), bytes.size());
+    EXPECT_FALSE (out.finish());
+
+    // The same stream on a disk with room is whole.
+    const auto roomy = homeFolder().getChildFile ("whole.qzp");
+    {
+        CheckedFileOutput whole (roomy);
+        whole.write (bytes.data(), bytes.size());
+        EXPECT_TRUE (whole.finish());
+    }
+    EXPECT_EQ (readBytes (roomy), bytes);
+    roomy.deleteFile();
+}
+
+TEST_F (FullDiskTest, SmallFilesAreReplacedWholeOrNotAtAll)
+{
+    auto& small = mount (settingsFolder());
+    KELVANE_NEEDS_SMALL_DISK (small);
+
+    const auto preset = settingsFolder().getChildFile ("Meta.qzp");
+    const auto oldPreset = presetText ("<PresetMetadata rating=\"4\"/>");
+    writeBytes (preset, oldPreset);
+    writeBytes (favouritesFile(), "<OvaltrixPresetFavorites><Preset path=\"Keys/a.qzp\"/></OvaltrixPresetFavorites>");
+    writeProductSettings ("QZ-KelvanePalette=\"3\"");
+    const auto oldFavourites = readBytes (favouritesFile());
+    const auto oldSettings = readBytes (productSettingsFile());
+    small.fillUntilFree (2048);
+
+    // Metadata: too long for what is left.
+    PresetInfo info;
+    info.rating = 1;
+    info.tags = noise (20000, 2);
+    EXPECT_EQ (writePresetMetadata (preset, info), "Could not write preset metadata");
+    EXPECT_EQ (readBytes (preset), oldPreset);
+
+    // Favourites.
+    PresetFavourites favourites;
+    favourites.load (favouritesFile());
+
+    for (int i = 0; i < 400; ++i)
+        favourites.add ("Keys/" + juce::String (i) + "-" + juce::String (noise (20, i)) + ".qzp");
+
+    EXPECT_FALSE (favourites.save (favouritesFile()));
+    EXPECT_EQ (readBytes (favouritesFile()), oldFavourites);
+
+    // Product settings.
+    GlobalSettings settings;
+    settings.reloadProductSettings();
+
+    for (int i = 0; i < 200; ++i)
+        settings.setProductInt ("QZ-" + juce::String (noise (30, i)), i);
+
+    EXPECT_FALSE (settings.saveProductSettings());
+    EXPECT_EQ (readBytes (productSettingsFile()), oldSettings);
+
+    EXPECT_EQ (namesOnDisk (settingsFolder()), juce::StringArray ({ "Kelvane.fav", "Kelvane.qzs", "Meta.qzp" }));
+}
+
+TEST_F (FullDiskTest, AnImportThatDoesNotFitKeepsTheOldBank)
+{
+    auto& small = mount (presetsRoot());
+    KELVANE_NEEDS_SMALL_DISK (small);
+
+    const auto old = writePreset ("Strings/Old.qzp", "<PresetMetadata rating=\"5\"/>");
+    const auto oldBytes = readBytes (old);
+    scan();
+
+    const auto archive = writeArchive ("Strings.zip", { { "Strings/Lead.qzp", bigPreset (20129, 3) },
+                                                        { "Strings/Pad.qzp", bigPreset (20129, 4) } });
+    small.fillUntilFree (12 * 1024);
+
+    const auto plan = planPresetImport (archive, presetsRoot());
+    const auto error = browser->importPresetArchive (archive, plan, true);
+    browser->waitForScanAndApply (20000);
+
+    EXPECT_EQ (error, "Could not finish imported preset");
+    EXPECT_EQ (readBytes (old), oldBytes);
+    EXPECT_EQ (namesOnDisk (presetsRoot()), juce::StringArray ("Strings"));
+    EXPECT_EQ (namesOnDisk (presetsRoot().getChildFile ("Strings")), juce::StringArray ("Old.qzp"));
+}
+
+TEST_F (FullDiskTest, AnExportThatDoesNotFitKeepsTheOlderArchive)
+{
+    auto& small = mount (exportFolder());
+    KELVANE_NEEDS_SMALL_DISK (small);
+
+    for (int i = 0; i < 3; ++i)
+        writePreset ("Keys/" + juce::String (i) + ".qzp", "<PresetMetadata tags=\"" + noise (20129, 10 + i) + "\"/>");
+
+    scan();
+    browser->getSelection().bank = "Keys";
+    juce::StringArray paths;
+
+    for (const auto& entry : browser->getEntries())
+        paths.add (entry.path);
+
+    const auto archive = exportFolder().getChildFile ("Kelvane Keys Presets.zip");
+    const auto older = noise (4000, 20);
+    writeBytes (archive, older);
+    small.fillUntilFree (16 * 1024);
+
+    // Straight onto the full disk.
+    const auto error = browser->exportPresetArchive (paths, archive);
+    EXPECT_TRUE (error == "Could not write preset archive" || error == "Could not finish preset archive") << error;
+    EXPECT_FALSE (browser->getStatusText().startsWith ("Exported"));
+    EXPECT_EQ (readBytes (archive), older);
+
+    // Written on a roomy disk first, then placed on the full one.
+    const auto temporary = homeFolder().getChildFile ("Kelvane Keys Presets.zip");
+    ASSERT_EQ (browser->exportPresetArchive (paths, temporary), "");
+    EXPECT_EQ (browser->installExportedArchive (temporary, archive), "Could not write preset archive");
+    EXPECT_EQ (readBytes (archive), older);
+    EXPECT_FALSE (temporary.exists());
+    EXPECT_EQ (namesOnDisk (exportFolder()), juce::StringArray ("Kelvane Keys Presets.zip"));
+}
+
+TEST_F (FullDiskTest, AMoveOntoAFullDiskKeepsTheSource)
+{
+    writePreset ("Keys/Big.qzp", "<PresetMetadata tags=\"" + noise (20129, 30) + "\"/>");
+    auto& small = mount (presetsRoot().getChildFile ("Small"));
+    KELVANE_NEEDS_SMALL_DISK (small);
+
+    const auto source = presetsRoot().getChildFile ("Keys/Big.qzp");
+    const auto bytes = readBytes (source);
+    small.fillUntilFree (4096);
+    scan();
+
+    EXPECT_EQ (browser->movePreset (source.getFullPathName(), browser->resolveFolderTarget ("Small", {})),
+               "Could not move preset");
+    EXPECT_EQ (readBytes (source), bytes);
+    EXPECT_TRUE (namesOnDisk (presetsRoot().getChildFile ("Small")).isEmpty());
+    browser->waitForScanAndApply (20000);
+
+    // With room, the move across file systems carries the bytes and then drops the source.
+    presetsRoot().getChildFile ("Small/.filler").deleteFile();
+    EXPECT_EQ (browser->movePreset (source.getFullPathName(), browser->resolveFolderTarget ("Small", {})), "");
+    EXPECT_EQ (readBytes (presetsRoot().getChildFile ("Small/Big.qzp")), bytes);
+    EXPECT_FALSE (source.exists());
+    browser->waitForScanAndApply (20000);
+}
