@@ -6,6 +6,7 @@
  #include <dirent.h>
  #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
  #include <cstring>
 #endif
 
@@ -224,5 +225,112 @@ std::vector<FolderItem> listFilesBelow (const juce::File& folder)
     }
 
     return files;
+}
+
+#if ! JUCE_WINDOWS
+namespace
+{
+    bool deleteChildren (const FolderItem& folder)
+    {
+        bool ok = true;
+
+        for (const auto& item : listFolder (folder))
+        {
+            if (item.isFolder && ! item.isLink)
+                ok = deleteChildren (item) && ::rmdir (item.native.c_str()) == 0 && ok;
+            else
+                ok = ::unlink (item.native.c_str()) == 0 && ok;
+        }
+
+        return ok;
+    }
+}
+#endif
+
+#if ! JUCE_WINDOWS
+namespace
+{
+    bool isWritableFolder (const std::string& path)
+    {
+        struct stat info;
+        return ::stat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode)
+            && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access (path.c_str(), W_OK | X_OK) == 0;
+    }
+
+    bool childrenDeletable (const std::string& path, dev_t device)
+    {
+        if (! isWritableFolder (path))
+            return false;
+
+        auto* directory = ::opendir (path.c_str());
+
+        if (directory == nullptr)
+            return false;
+
+        bool ok = true;
+
+        while (auto* entry = ::readdir (directory))
+        {
+            const std::string name (entry->d_name);
+
+            if (name == "." || name == "..")
+                continue;
+
+            const auto child = path + "/" + name;
+            struct stat info;
+
+            if (::lstat (child.c_str(), &info) != 0 || info.st_dev != device
+                 || (S_ISDIR (info.st_mode) && ! childrenDeletable (child, device)))
+            {
+                ok = false;
+                break;
+            }
+        }
+
+        ::closedir (directory);
+        return ok;
+    }
+}
+#endif
+
+bool canDeleteTree (const juce::File& folder)
+{
+   #if JUCE_WINDOWS
+    return folder.hasWriteAccess();
+   #else
+    const auto path = folder.getFullPathName().toStdString();
+    struct stat info;
+
+    if (path.empty() || ::lstat (path.c_str(), &info) != 0)
+        return false;
+
+    return isWritableFolder (folder.getParentDirectory().getFullPathName().toStdString())
+        && (! S_ISDIR (info.st_mode) || childrenDeletable (path, info.st_dev));
+   #endif
+}
+
+bool deleteTree (const juce::File& folder)
+{
+   #if JUCE_WINDOWS
+    return folder.deleteRecursively();
+   #else
+    const auto path = folder.getFullPathName();
+
+    if (path.isEmpty())
+        return false;
+
+    struct stat info;
+
+    if (::lstat (path.toRawUTF8(), &info) != 0)
+        return true;
+
+    if (! S_ISDIR (info.st_mode))
+        return ::unlink (path.toRawUTF8()) == 0;
+
+    FolderItem root;
+    root.file = folder;
+    root.native = path.toStdString();
+    return deleteChildren (root) && ::rmdir (root.native.c_str()) == 0;
+   #endif
 }
 }

@@ -47,6 +47,16 @@ namespace tavric::platform
     // links left out), walking into folders but not into links to folders.
     std::vector<FolderItem> listFilesBelow (const juce::File& folder);
 
+    // Deletes the folder and everything below it, links themselves and not
+    // what they point to, names that are not text included. False when
+    // anything could not be deleted.
+    bool deleteTree (const juce::File& folder);
+
+    // True when deleteTree would be able to delete everything below the
+    // folder and the folder itself: every folder may be written, and nothing
+    // below it is another file system mounted there.
+    bool canDeleteTree (const juce::File& folder);
+
     // The message shown for an operation on a file whose name is not text.
     inline const char* const unreadableNameText
         = "The name of this file on disk cannot be read as text; rename it in the file manager first";

@@ -8,6 +8,7 @@
 #include "PresetSortOrders.h"
 #include "PresetText.h"
 #include "platform/PlatformFolders.h"
+#include "platform/PlatformListing.h"
 #include "settings/FileReplacement.h"
 
 #include <algorithm>
@@ -353,6 +354,10 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
     if (existed && ! replace)
         return "Preset bank already exists";
 
+    // A bank holding something that cannot be removed would be half replaced.
+    if (existed && ! platform::canDeleteTree (target))
+        return "Could not prepare existing preset bank for replacement";
+
     // Nothing is extracted from an archive that would unpack beyond the caps.
     juce::int64 declaredTotal = 0;
 
@@ -377,7 +382,7 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
 
     const auto fail = [&work] (const char* text)
     {
-        work.deleteRecursively();
+        platform::deleteTree (work);
         return juce::String (text);
     };
 
@@ -439,7 +444,7 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
 
     if (! work.moveFileTo (target))
     {
-        work.deleteRecursively();
+        platform::deleteTree (work);
 
         if (! existed || backup.moveFileTo (target))
             return "Could not install imported preset bank";
@@ -447,9 +452,13 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
         return "Could not install imported preset bank or restore the previous bank at " + backup.getFullPathName();
     }
 
+    juce::String leftOver;
+
     if (existed)
     {
-        backup.deleteRecursively();
+        if (! platform::deleteTree (backup))
+            leftOver = "Imported the presets, but the previous bank could not be removed completely; what is left of it is at "
+                       + backup.getFullPathName();
 
         if (currentPresetPath.isNotEmpty() && fileAtFullPath (currentPresetPath).isAChildOf (target))
             setCurrentPresetPath ({});
@@ -467,6 +476,6 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
     rescanPresets();
 
     statusText = "Imported " + juce::String (count) + " presets";
-    return {};
+    return leftOver;
 }
 }

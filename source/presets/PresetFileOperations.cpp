@@ -331,7 +331,7 @@ juce::String PresetBrowser::deletePresetFolder (const FolderTarget& target)
     const auto favouriteKeys = findFavouriteKeysIn (target.folder);
     const bool currentInside = currentPresetPath.isNotEmpty() && fileAtFullPath (currentPresetPath).isAChildOf (folder);
 
-    if (! folder.deleteRecursively())
+    if (! platform::deleteTree (folder))
         return "Could not delete preset location";
 
     if (currentInside)

@@ -186,5 +186,16 @@ namespace
         EXPECT_EQ (browser->findFavouriteKeysIn (presetsRoot().getFullPathName()).size(), 0);
         EXPECT_TRUE (browser->getBankPhoto (juce::String().paddedRight (0xfffd, 32)).isNull());
     }
+    TEST_F (OddNamesTest, FoldersHoldingNamesThatAreNotTextAreDeletedWhole)
+    {
+        scan();
+        const auto target = browser->resolveFolderTarget ("Latin1", {});
+        ASSERT_EQ (browser->deletePresetFolder (target), "");
+        browser->waitForScanAndApply (20000);
+        EXPECT_FALSE (fs::exists (root / "Latin1"));
+
+        EXPECT_TRUE (platform::deleteTree (presetsRoot().getChildFile ("Good")));
+        EXPECT_FALSE (fs::exists (root / "Good"));
+    }
    #endif
 }

@@ -226,3 +226,23 @@ TEST_F (FullDiskTest, AMoveOntoAFullDiskKeepsTheSource)
     EXPECT_FALSE (source.exists());
     browser->waitForScanAndApply (20000);
 }
+
+TEST_F (FullDiskTest, ABankHoldingWhatCannotBeRemovedIsNotReplaced)
+{
+    const auto old = writePreset ("Strings/Old.qzp");
+    const auto oldBytes = readBytes (old);
+    auto& inside = mount (presetsRoot().getChildFile ("Strings/Mounted"));
+    KELVANE_NEEDS_SMALL_DISK (inside);
+    writeBytes (presetsRoot().getChildFile ("Strings/Mounted/Deep.qzp"), presetText());
+    scan();
+
+    const auto archive = writeArchive ("Strings.zip", { { "Strings/Lead.qzp", presetText() } });
+    const auto plan = planPresetImport (archive, presetsRoot());
+    const auto error = browser->importPresetArchive (archive, plan, true);
+    browser->waitForScanAndApply (20000);
+
+    EXPECT_EQ (error, "Could not prepare existing preset bank for replacement");
+    EXPECT_EQ (readBytes (old), oldBytes);
+    EXPECT_EQ (namesOnDisk (presetsRoot()), juce::StringArray ("Strings"));
+    EXPECT_EQ (namesOnDisk (presetsRoot().getChildFile ("Strings")), juce::StringArray ({ "Mounted", "Old.qzp" }));
+}
