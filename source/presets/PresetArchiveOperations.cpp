@@ -375,6 +375,17 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
         }
     }
 
+    bool anyImportable = false;
+
+    for (int i = 0; i < zip->getNumEntries(); ++i)
+        if (const auto* entry = zip->getEntry (i); entry != nullptr && isImportablePresetEntry (*entry))
+            anyImportable = true;
+
+    // Importing the rest would lose these; with replace, the old bank too.
+    if (anyImportable)
+        if (const auto unplaceable = findUnplaceablePresetNames (*zip); ! unplaceable.isEmpty())
+            return describeUnplaceableNames (unplaceable);
+
     const auto work = getTemporarySibling (target, ".importing");
 
     if (! work.createDirectory().wasOk())

@@ -7,26 +7,11 @@
 
 #include <cstring>
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tavric
 {
-bool isReservedDeviceName (const juce::String& part)
-{
-    static const juce::StringArray names { "CON", "PRN", "AUX", "NUL",
-                                           "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
-                                           "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
-
-    // Windows reads "nul.txt" and "NUL ." as the device too.
-    const auto base = part.upToFirstOccurrenceOf (".", false, false).trimCharactersAtEnd (" .");
-
-    for (const auto& name : names)
-        if (equalsIgnoringCase (base, name))
-            return true;
-
-    return false;
-}
-
 juce::String makeSafeArchivePath (const juce::String& entryName)
 {
     // JUCE keeps a name that is not valid UTF-8 as it was stored, and its
@@ -41,7 +26,7 @@ juce::String makeSafeArchivePath (const juce::String& entryName)
 
     // A folder entry ("Keys/") ends in an empty part and is refused with the rest.
     for (const auto& part : parts)
-        if (! isSafePathName (part) || isReservedDeviceName (part))
+        if (! isSafePathName (part))
             return {};
 
     return parts.joinIntoString ("/");
@@ -70,7 +55,59 @@ bool isImportablePresetEntry (const juce::ZipFile::ZipEntry& entry)
         return false;
 
     const auto name = makeSafeArchivePath (entry.filename);
+
+    // The scanner never enters work folders: a preset there would never be seen.
+    for (const auto& part : splitPathParts (name))
+        if (part.startsWith (".tavric-"))
+            return false;
+
     return name.isNotEmpty() && hasPresetExtension (name);
+}
+
+juce::StringArray findUnplaceablePresetNames (const juce::ZipFile& zip)
+{
+    juce::StringArray names;
+    std::unordered_map<juce::String, juce::String> byFoldedName;
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+
+        if (entry == nullptr || entry->isSymbolicLink || ! hasPresetExtension (entry->filename.trimCharactersAtEnd ("/")))
+            continue;
+
+        const auto* raw = entry->filename.toRawUTF8();
+        const auto shown = isStrictUtf8 (raw, std::strlen (raw)) ? entry->filename : juce::String ("(a name that is not text)");
+
+        if (! isImportablePresetEntry (*entry))
+        {
+            names.addIfNotAlreadyThere (shown);
+            continue;
+        }
+
+        // Two names that differ only in letter case are one file where case
+        // is ignored, and the library lists one of them.
+        const auto safe = makeSafeArchivePath (entry->filename);
+        const auto [previous, isNew] = byFoldedName.emplace (safe.toLowerCase(), safe);
+
+        if (! isNew && previous->second != safe)
+            names.addIfNotAlreadyThere (shown);
+    }
+
+    return names;
+}
+
+juce::String describeUnplaceableNames (const juce::StringArray& names)
+{
+    auto shown = names;
+
+    if (shown.size() > 8)
+    {
+        shown.removeRange (8, shown.size());
+        shown.add ("...");
+    }
+
+    return "Nothing was imported: these presets cannot be placed under their names: " + shown.joinIntoString (", ");
 }
 
 PresetImportPlan planPresetImport (const juce::File& archive, const juce::File& root)
@@ -113,6 +150,13 @@ PresetImportPlan planPresetImport (const juce::File& archive, const juce::File& 
     if (count == 0)
     {
         plan.error = "Preset archive contains no importable presets";
+        return plan;
+    }
+
+    // Importing the rest would lose these; with replace, the old bank too.
+    if (const auto unplaceable = findUnplaceablePresetNames (*zip); ! unplaceable.isEmpty())
+    {
+        plan.error = describeUnplaceableNames (unplaceable);
         return plan;
     }
 

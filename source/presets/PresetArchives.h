@@ -38,6 +38,13 @@ namespace tavric
     // file ending in ".qzp".
     bool isImportablePresetEntry (const juce::ZipFile::ZipEntry& entry);
 
+    // The names of the archive's presets that the library could not hold as
+    // they are: unsafe names, names inside the library's hidden work folders,
+    // and names that differ from another only in letter case. An import with
+    // any of them would silently leave them out, so it imports nothing.
+    juce::StringArray findUnplaceablePresetNames (const juce::ZipFile& zip);
+    juce::String describeUnplaceableNames (const juce::StringArray& names);
+
     // What the archive would become below the root: the bank it makes and its
     // folder (always a direct child of the root), or an error text.
     PresetImportPlan planPresetImport (const juce::File& archive, const juce::File& root);

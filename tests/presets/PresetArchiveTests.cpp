@@ -360,7 +360,7 @@ TEST_F (PresetArchiveTest, UnsafeEntryNames)
     const struct { juce::String name; juce::String safe; } cases[] = {
         { "Keys/a.qzp",          "Keys/a.qzp" },
         { "Keys\\Pads\\a.qzp",   "Keys/Pads/a.qzp" },
-        { "Keys./a.qzp",         "Keys./a.qzp" },
+        { "Keys./a.qzp",         "" },   // a folder Windows cannot hold
         { "../a.qzp",            "" },
         { "Keys/../../a.qzp",    "" },
         { "./a.qzp",             "" },
@@ -525,4 +525,38 @@ TEST_F (PresetArchiveTest, ReplacingABankDropsItsStarsAndTheCurrentPreset)
     EXPECT_EQ (favouriteKeys(), juce::StringArray ("Pads/keep.qzp"));
     EXPECT_EQ (browser->getCurrentPresetPath(), "");
     EXPECT_EQ (treeBelow (presetsRoot()), juce::StringArray ("Keys", "Keys/new.qzp", "Pads", "Pads/keep.qzp"));
+}
+
+// What the library lists and exports, it either imports whole or not at all.
+TEST_F (PresetArchiveTest, AnArchiveWithNamesThatCannotBePlacedIsRefusedAndTheOldBankStays)
+{
+    const struct { const char* what; std::vector<ZipItem> items; const char* names; } cases[] = {
+        { "odd names", { { "Keys/a.qzp", presetText() }, { "Keys/~tilde.qzp", presetText() }, { "Keys/a:b.qzp", presetText() },
+                         { "Keys/aux.qzp", presetText() }, { "Keys/con.x.qzp", presetText() }, { "Keys/NUL.qzp", presetText() } },
+          "Keys/~tilde.qzp, Keys/a:b.qzp, Keys/aux.qzp, Keys/con.x.qzp, Keys/NUL.qzp" },
+        { "hidden bank", { { "Keys/a.qzp", presetText() }, { ".tavric-Strings/Lead.qzp", presetText() } }, ".tavric-Strings/Lead.qzp" },
+        { "hidden folder", { { "Keys/a.qzp", presetText() }, { "Keys/.tavric-Pads/Pad.qzp", presetText() } }, "Keys/.tavric-Pads/Pad.qzp" },
+        { "letter case", { { "Keys/Lead.qzp", presetText() }, { "Keys/lead.qzp", presetText() } }, "Keys/lead.qzp" },
+    };
+
+    for (const auto& c : cases)
+    {
+        writePreset ("Keys/old.qzp");
+        const auto oldBytes = readBytes (presetsRoot().getChildFile ("Keys/old.qzp"));
+        scan();
+
+        const auto archive = writeArchive ("Keys.zip", zipOf (c.items));
+        const auto expected = "Nothing was imported: these presets cannot be placed under their names: " + juce::String (c.names);
+        EXPECT_EQ (planPresetImport (archive, presetsRoot()).error, expected) << c.what;
+
+        PresetImportPlan plan;
+        plan.bankName = "Keys";
+        plan.targetFolder = presetsRoot().getChildFile ("Keys").getFullPathName();
+        plan.topFolder = "Keys";
+        EXPECT_EQ (browser->importPresetArchive (archive, plan, true), expected) << c.what;
+        browser->waitForScanAndApply (20000);
+
+        EXPECT_EQ (readBytes (presetsRoot().getChildFile ("Keys/old.qzp")), oldBytes) << c.what;
+        EXPECT_EQ (treeBelow (presetsRoot()), juce::StringArray ({ "Keys", "Keys/old.qzp" })) << c.what;
+    }
 }
