@@ -6,18 +6,20 @@
 
 namespace tavric
 {
-void PresetFavourites::load (const juce::File& file)
+bool PresetFavourites::load (const juce::File& file)
 {
     keys.clear();
     present.clear();
     const auto root = SafeXmlReader::parseFile (file);
 
     if (root == nullptr)
-        return;
+        return ! file.exists() || (file.existsAsFile() && file.getSize() == 0);
 
     for (auto* child : root->getChildIterator())
         if (equalsIgnoringCase (child->getTagName(), "Preset"))
             add (child->getStringAttribute ("path"));
+
+    return true;
 }
 
 bool PresetFavourites::save (const juce::File& file) const

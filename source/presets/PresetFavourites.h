@@ -13,8 +13,10 @@ namespace tavric
 class PresetFavourites
 {
 public:
-    // Replaces the list with the file's; an unreadable file gives an empty list.
-    void load (const juce::File& file);
+    // Replaces the list with the file's; a missing, empty or unreadable file
+    // gives an empty list. False only for a file that holds something the
+    // reader refused: writing over it would lose every star it holds.
+    bool load (const juce::File& file);
 
     // Writes the whole list; false when the file could not be replaced.
     bool save (const juce::File& file) const;

@@ -192,13 +192,36 @@ juce::File PresetLibrary::getFavouritesFile() const
 
 void PresetLibrary::loadFavourites()
 {
-    favourites.load (getFavouritesFile());
+    favouritesUnreadable = ! favourites.load (getFavouritesFile());
 }
 
-// A failed write is not reported: the list in memory stays as changed.
-void PresetLibrary::saveFavourites()
+bool PresetLibrary::saveFavourites()
 {
-    favourites.save (getFavouritesFile());
+    const auto file = getFavouritesFile();
+
+    // Stars the reader could not read (a file saved as UTF-16 by an editor,
+    // say) are kept aside, never replaced by the few known now.
+    if (favouritesUnreadable && file.exists())
+    {
+        const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false);
+
+        if (! file.moveFileTo (aside))
+        {
+            reportProblem ("Favourites were not saved: the favourites file could not be read or kept aside");
+            return false;
+        }
+
+        favouritesUnreadable = false;
+        reportProblem ("The favourites file could not be read; it was kept as " + aside.getFileName());
+    }
+
+    if (! favourites.save (file))
+    {
+        reportProblem ("Could not save favourites");
+        return false;
+    }
+
+    return true;
 }
 
 void PresetLibrary::addFavouriteKey (const juce::String& key)
@@ -216,7 +239,11 @@ void PresetLibrary::changeFavourites (const std::function<void (PresetFavourites
 {
     loadFavourites();
     change (favourites);
-    saveFavourites();
+
+    // Stars show what is stored: after a failed write, what the file holds.
+    if (! saveFavourites())
+        favouritesUnreadable = ! favourites.load (getFavouritesFile());
+
     refreshFavouriteFlags();
 }
 

@@ -48,7 +48,14 @@ public:
     juce::File getFavouritesFile() const;
     const PresetFavourites& getFavourites() const noexcept          { return favourites; }
     void loadFavourites();
-    void saveFavourites();
+
+    // False when the file could not be written (reported through
+    // reportProblem). A file the reader could not read is first kept aside,
+    // never written over.
+    bool saveFavourites();
+
+    // The last problem with the favourites file, for the status line.
+    const juce::String& getFavouritesProblem() const noexcept       { return favouritesProblem; }
     void addFavouriteKey (const juce::String& key);
     void refreshFavouriteFlags();
 
@@ -111,6 +118,7 @@ protected:
     // What the owner shows: the lists after a rebuild, and the selected
     // preset row after it changed (scrolled into view).
     virtual void listsChanged() {}
+    virtual void reportProblem (const juce::String& text)  { favouritesProblem = text; }
 
     // True while a scan is on its way and nothing of it has arrived: a
     // selected bank then keeps its place even though no row shows it yet.
@@ -134,6 +142,8 @@ protected:
     std::vector<PresetEntry> entries;
     std::vector<PresetFolder> folders;
     PresetFavourites favourites;
+    bool favouritesUnreadable = false;
+    juce::String favouritesProblem;
 
     BrowserSelection selection;
     std::vector<SidebarItem> bankRows, categoryRows;

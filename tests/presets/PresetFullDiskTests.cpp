@@ -246,3 +246,72 @@ TEST_F (FullDiskTest, ABankHoldingWhatCannotBeRemovedIsNotReplaced)
     EXPECT_EQ (namesOnDisk (presetsRoot()), juce::StringArray ("Strings"));
     EXPECT_EQ (namesOnDisk (presetsRoot().getChildFile ("Strings")), juce::StringArray ({ "Mounted", "Old.qzp" }));
 }
+
+// A star shows what is stored; a failed write says so.
+TEST_F (FullDiskTest, AStarThatCannotBeStoredIsReportedAndNotShown)
+{
+    writePreset ("Keys/a.qzp");
+    writeBytes (favouritesFile(), "<OvaltrixPresetFavorites><Preset path=\"Keys/b.qzp\"/></OvaltrixPresetFavorites>");
+    const auto oldFavourites = readBytes (favouritesFile());
+    scan();
+
+    // A folder that may not be written.
+    ASSERT_TRUE (settingsFolder().setReadOnly (true, false));
+    browser->toggleFavourite (0);
+    settingsFolder().setReadOnly (false, false);
+
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites");
+    EXPECT_FALSE (browser->getEntries()[0].favourite);
+    EXPECT_EQ (readBytes (favouritesFile()), oldFavourites);
+
+    // A full disk.
+    auto& small = mount (settingsFolder(), 64);
+    KELVANE_NEEDS_SMALL_DISK (small);
+    std::string many = "<OvaltrixPresetFavorites>";
+
+    for (int i = 0; i < 200; ++i)
+        many += "<Preset path=\"Keys/" + noise (60, i) + ".qzp\"/>";
+
+    many += "</OvaltrixPresetFavorites>";
+    writeBytes (favouritesFile(), many);
+    small.fillUntilFree (1024);
+
+    browser->toggleFavourite (0);
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites");
+    EXPECT_FALSE (browser->getEntries()[0].favourite);
+    EXPECT_EQ (readBytes (favouritesFile()), many);
+}
+
+TEST_F (PresetBrowserTest, AFavouritesFileTheReaderRefusesIsKeptAsideNotWrittenOver)
+{
+    writePreset ("Keys/a.qzp");
+
+    // Saved as UTF-16 by an editor.
+    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-16\"?><OvaltrixPresetFavorites><Preset path=\"Keys/b.qzp\"/>"
+                             "<Preset path=\"Keys/c.qzp\"/></OvaltrixPresetFavorites>");
+    juce::MemoryOutputStream utf16;
+    utf16.writeByte ((char) 0xff);
+    utf16.writeByte ((char) 0xfe);
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        utf16.writeShort ((short) *p);
+
+    const std::string unreadable (static_cast<const char*> (utf16.getData()), utf16.getDataSize());
+    writeBytes (favouritesFile(), unreadable);
+    scan();
+
+    browser->toggleFavourite (0);
+
+    EXPECT_EQ (browser->getStatusText(), "The favourites file could not be read; it was kept as Kelvane.fav.unreadable");
+    EXPECT_EQ (readBytes (settingsFolder().getChildFile ("Kelvane.fav.unreadable")), unreadable);
+    EXPECT_TRUE (browser->getEntries()[0].favourite);
+
+    PresetFavourites stored;
+    EXPECT_TRUE (stored.load (favouritesFile()));
+    EXPECT_EQ (stored.getKeys(), juce::StringArray ("Keys/a.qzp"));
+
+    // The next star writes the file as usual and keeps the one aside.
+    browser->toggleFavourite (0);
+    EXPECT_EQ (browser->getStatusText(), "1 presets");
+    EXPECT_EQ (readBytes (settingsFolder().getChildFile ("Kelvane.fav.unreadable")), unreadable);
+}
