@@ -3,6 +3,7 @@
 #if JUCE_WINDOWS
  #include <windows.h>
 #else
+ #include <cerrno>
  #include <dirent.h>
  #include <fcntl.h>
  #include <sys/stat.h>
@@ -331,6 +332,72 @@ bool deleteTree (const juce::File& folder)
     root.file = folder;
     root.native = path.toStdString();
     return deleteChildren (root) && ::rmdir (root.native.c_str()) == 0;
+   #endif
+}
+
+bool readPlainFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
+{
+    data.reset();
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty())
+        return false;
+
+   #if JUCE_WINDOWS
+    if (! file.existsAsFile())
+        return false;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return false;
+
+    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+    return ! in.getStatus().failed();
+   #else
+    const auto descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+
+    if (descriptor < 0)
+        return false;
+
+    struct stat info;
+    bool ok = ::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode);
+
+    if (ok)
+    {
+        // Sized once for what the file holds now; it may grow meanwhile.
+        const auto expected = (size_t) juce::jmin ((juce::int64) maxBytes + 1, (juce::int64) info.st_size);
+        data.ensureSize (expected + 1);
+        size_t total = 0;
+
+        while (total <= maxBytes)
+        {
+            if (total == data.getSize())
+                data.ensureSize (juce::jmin (total * 2 + 4096, maxBytes + 1));
+
+            const auto wanted = juce::jmin (data.getSize(), maxBytes + 1) - total;
+            const auto numRead = ::read (descriptor, static_cast<char*> (data.getData()) + total, wanted);
+
+            if (numRead < 0 && errno == EINTR)
+                continue;
+
+            if (numRead < 0)
+            {
+                ok = false;
+                break;
+            }
+
+            if (numRead == 0)
+                break;
+
+            total += (size_t) numRead;
+        }
+
+        data.setSize (ok ? total : 0);
+    }
+
+    ::close (descriptor);
+    return ok;
    #endif
 }
 }

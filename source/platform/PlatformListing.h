@@ -57,6 +57,13 @@ namespace tavric::platform
     // below it is another file system mounted there.
     bool canDeleteTree (const juce::File& folder);
 
+    // Reads at most maxBytes + 1 bytes of a plain file into data. The file is
+    // opened first (never blocking) and what was opened is checked: a pipe,
+    // device or folder swapped in after any earlier check is refused, never
+    // waited on. False when the file is no plain file or cannot be read;
+    // data then is empty. More than maxBytes read means the file is larger.
+    bool readPlainFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data);
+
     // The message shown for an operation on a file whose name is not text.
     inline const char* const unreadableNameText
         = "The name of this file on disk cannot be read as text; rename it in the file manager first";

@@ -22,23 +22,17 @@ namespace
             || equalsIgnoringCase (extension, ".jpeg");
     }
 
-    // At most the given number of bytes from a plain file (a pipe would block).
+    // At most the given number of bytes from a plain file; a pipe swapped in
+    // for it is refused, never waited on.
     bool readAtMost (const juce::File& file, juce::int64 limit, juce::MemoryBlock& data)
     {
-        if (! platform::getFileStamp (file).isRegularFile)
+        if (limit <= 0 || ! platform::readPlainFile (file, (size_t) limit, data))
             return false;
 
-        juce::FileInputStream in (file);
+        if ((juce::int64) data.getSize() > limit)
+            data.setSize ((size_t) limit);
 
-        if (! in.openedOk())
-            return false;
-
-        // JUCE sizes the block once for the file's length (growing it chunk by
-        // chunk would copy a large file over and over). The file may grow or
-        // shrink meanwhile; what was read is what counts.
-        data.reset();
-        in.readIntoMemoryBlock (data, (ssize_t) limit);
-        return ! in.getStatus().failed();
+        return true;
     }
 }
 

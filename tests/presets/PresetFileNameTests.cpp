@@ -4,6 +4,7 @@
 #include "PresetFixture.h"
 
 #include "platform/PlatformListing.h"
+#include "settings/SafeXmlReader.h"
 #include "toolkit/ComboboxSubmenu.h"
 
 #include <filesystem>
@@ -199,3 +200,36 @@ namespace
     }
    #endif
 }
+
+#if ! JUCE_WINDOWS
+namespace
+{
+    // What is opened is what is checked: a pipe is refused at once, never
+    // waited on, whatever a check before the open had seen.
+    TEST (PlainFileReading, PipesAndFoldersAreRefusedAtOnceAndFilesReadUpToTheCap)
+    {
+        const auto folder = homeFolder().getChildFile ("plain-reading");
+        fs::remove_all (rawPath (folder));
+        folder.createDirectory();
+
+        const auto pipe = folder.getChildFile ("Kelvane.fav");
+        ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+
+        juce::MemoryBlock data;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE (platform::readPlainFile (pipe, 100, data));
+        EXPECT_EQ (SafeXmlReader::parseFile (pipe), nullptr);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+        EXPECT_FALSE (platform::readPlainFile (folder, 100, data));
+
+        const auto file = folder.getChildFile ("a.qzp");
+        writeBytes (file, "0123456789");
+        ASSERT_TRUE (platform::readPlainFile (file, 100, data));
+        EXPECT_EQ (data.toString(), "0123456789");
+        ASSERT_TRUE (platform::readPlainFile (file, 4, data));
+        EXPECT_EQ (data.getSize(), 5u);   // one past the cap: the file is larger
+
+        fs::remove_all (rawPath (folder));
+    }
+}
+#endif
