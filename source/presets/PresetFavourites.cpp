@@ -1,5 +1,7 @@
 #include "PresetFavourites.h"
 
+#include <cstring>
+
 #include "PresetText.h"
 #include "settings/FileReplacement.h"
 #include "settings/SafeXmlReader.h"
@@ -24,6 +26,11 @@ bool PresetFavourites::load (const juce::File& file)
 
 bool PresetFavourites::save (const juce::File& file) const
 {
+    return write (file) == ReplaceResult::written;
+}
+
+ReplaceResult PresetFavourites::write (const juce::File& file) const
+{
     juce::XmlElement root ("OvaltrixPresetFavorites");
 
     for (const auto& key : keys)
@@ -31,9 +38,12 @@ bool PresetFavourites::save (const juce::File& file) const
 
     // A text the reader would refuse (beyond its size cap) would lose every star at the next load.
     const auto text = root.toString (juce::XmlElement::TextFormat());
-    return SafeXmlReader::parse (text) != nullptr
-        && file.getParentDirectory().createDirectory().wasOk()
-        && replaceFileWithText (file, text);
+
+    if (SafeXmlReader::parse (text) == nullptr || ! file.getParentDirectory().createDirectory().wasOk())
+        return ReplaceResult::failed;
+
+    const auto* utf8 = text.toRawUTF8();
+    return replaceFile (file, utf8, std::strlen (utf8));
 }
 
 void PresetFavourites::add (const juce::String& key)

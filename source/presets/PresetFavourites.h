@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/FileReplacement.h"
+
 #include <juce_core/juce_core.h>
 
 #include <unordered_set>
@@ -20,6 +22,9 @@ public:
 
     // Writes the whole list; false when the file could not be replaced.
     bool save (const juce::File& file) const;
+
+    // As save, saying why: a read-only file is left alone.
+    ReplaceResult write (const juce::File& file) const;
 
     // A key XML cannot carry (a file name with a control character) is not
     // taken: written out, it would make the whole file unreadable.

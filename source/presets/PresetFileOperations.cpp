@@ -51,8 +51,10 @@ bool PresetBrowser::isStrictlyInsideEditableRoot (const juce::File& file) const
         if (! location.editable || root == juce::File() || ! file.isAChildOf (root))
             continue;
 
-        // No link on the way down: it could lead anywhere.
-        for (auto f = file; f != root; f = f.getParentDirectory())
+        // No link on the way down: it could lead anywhere. A linked preset
+        // file itself is listed, so it can be moved and deleted (the link,
+        // not what it leads to).
+        for (auto f = file.existsAsFile() ? file.getParentDirectory() : file; f != root; f = f.getParentDirectory())
             if (platform::isLinkOrJunction (f))
                 return false;
 

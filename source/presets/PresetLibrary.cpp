@@ -215,9 +215,12 @@ bool PresetLibrary::saveFavourites()
         reportProblem ("The favourites file could not be read; it was kept as " + aside.getFileName());
     }
 
-    if (! favourites.save (file))
+    const auto result = favourites.write (file);
+
+    if (result != ReplaceResult::written)
     {
-        reportProblem ("Could not save favourites");
+        reportProblem (result == ReplaceResult::readOnly ? "Could not save favourites: the file or its folder is read-only"
+                                                         : "Could not save favourites");
         return false;
     }
 

@@ -7,6 +7,8 @@
 #include "PresetFixture.h"
 #include "SmallDisk.h"
 
+#include <sys/stat.h>
+
 using namespace tavric;
 using namespace kelvane::testing;
 
@@ -260,7 +262,7 @@ TEST_F (FullDiskTest, AStarThatCannotBeStoredIsReportedAndNotShown)
     browser->toggleFavourite (0);
     settingsFolder().setReadOnly (false, false);
 
-    EXPECT_EQ (browser->getStatusText(), "Could not save favourites");
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites: the file or its folder is read-only");
     EXPECT_FALSE (browser->getEntries()[0].favourite);
     EXPECT_EQ (readBytes (favouritesFile()), oldFavourites);
 
@@ -315,3 +317,65 @@ TEST_F (PresetBrowserTest, AFavouritesFileTheReaderRefusesIsKeptAsideNotWrittenO
     EXPECT_EQ (browser->getStatusText(), "1 presets");
     EXPECT_EQ (readBytes (settingsFolder().getChildFile ("Kelvane.fav.unreadable")), unreadable);
 }
+
+#if ! JUCE_WINDOWS
+// A file marked read-only stays as it is (root may write anything, so the
+// marks themselves are what counts); a link is written through, as listed.
+TEST_F (PresetBrowserTest, ReadOnlyFilesAreRefusedAndLinksWrittenThrough)
+{
+    const auto preset = writePreset ("Keys/Locked.qzp", "<PresetMetadata rating=\"1\"/>");
+    const auto presetBytes = readBytes (preset);
+    ::chmod (preset.getFullPathName().toRawUTF8(), 0444);
+
+    PresetInfo info;
+    info.rating = 5;
+    EXPECT_EQ (writePresetMetadata (preset, info), "This preset file is read-only");
+    EXPECT_EQ (readBytes (preset), presetBytes);
+
+    struct stat mode;
+    ASSERT_EQ (::stat (preset.getFullPathName().toRawUTF8(), &mode), 0);
+    EXPECT_EQ (mode.st_mode & 0777, 0444u);
+
+    // Favourites.
+    writeBytes (favouritesFile(), "<OvaltrixPresetFavorites><Preset path=\"Keys/b.qzp\"/></OvaltrixPresetFavorites>");
+    const auto favouritesBytes = readBytes (favouritesFile());
+    ::chmod (favouritesFile().getFullPathName().toRawUTF8(), 0444);
+    scan();
+    browser->toggleFavourite (0);
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites: the file or its folder is read-only");
+    EXPECT_EQ (readBytes (favouritesFile()), favouritesBytes);
+    ::chmod (favouritesFile().getFullPathName().toRawUTF8(), 0644);
+
+    // Settings.
+    writeProductSettings ("QZ-KelvanePalette=\"3\"");
+    const auto settingsBytes = readBytes (productSettingsFile());
+    ::chmod (productSettingsFile().getFullPathName().toRawUTF8(), 0444);
+    GlobalSettings settings;
+    settings.setProductInt ("QZ-KelvanePalette", 4);
+    EXPECT_FALSE (settings.saveProductSettings());
+    EXPECT_EQ (readBytes (productSettingsFile()), settingsBytes);
+    ::chmod (productSettingsFile().getFullPathName().toRawUTF8(), 0644);
+    ::chmod (preset.getFullPathName().toRawUTF8(), 0644);
+
+    // A linked preset keeps its link; its target takes the metadata, and the
+    // link can still be moved and deleted.
+    const auto target = homeFolder().getChildFile ("linked-target.qzp");
+    writeBytes (target, presetText());
+    const auto link = presetsRoot().getChildFile ("Keys/Linked.qzp");
+    ASSERT_TRUE (target.createSymbolicLink (link, true));
+
+    EXPECT_EQ (writePresetMetadata (link, info), "");
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (readPresetMetadata (target).rating, 5);
+    scan();
+
+    EXPECT_EQ (browser->movePreset (link.getFullPathName(), browser->resolveFolderTarget ("Pads", {})), "");
+    browser->waitForScanAndApply (20000);
+    const auto moved = presetsRoot().getChildFile ("Pads/Linked.qzp");
+    EXPECT_TRUE (moved.isSymbolicLink());
+    EXPECT_EQ (browser->deletePreset (moved.getFullPathName()), "");
+    browser->waitForScanAndApply (20000);
+    EXPECT_TRUE (target.existsAsFile());
+    target.deleteFile();
+}
+#endif
