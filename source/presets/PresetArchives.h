@@ -24,7 +24,6 @@ namespace tavric
     // an empty first part, so they are refused too.
     juce::String makeSafeArchivePath (const juce::String& entryName);
 
-    bool isReservedDeviceName (const juce::String& part);
 
     // A hidden sibling for work on the file: ".tavric-" + its name + suffix,
     // numbered when taken. The scanner never enters such folders.

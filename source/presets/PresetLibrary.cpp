@@ -3,6 +3,7 @@
 #include "PresetPaths.h"
 #include "PresetSortOrders.h"
 #include "PresetText.h"
+#include "platform/PlatformFileLock.h"
 #include "platform/PlatformListing.h"
 
 #include <unordered_map>
@@ -240,6 +241,9 @@ void PresetLibrary::refreshFavouriteFlags()
 
 void PresetLibrary::changeFavourites (const std::function<void (PresetFavourites&)>& change)
 {
+    // Other instances change the same file: read, change and write it while
+    // none of them can.
+    const platform::ScopedFileLock lock (getFavouritesFile());
     loadFavourites();
     change (favourites);
 

@@ -379,3 +379,53 @@ TEST_F (PresetBrowserTest, ReadOnlyFilesAreRefusedAndLinksWrittenThrough)
     target.deleteFile();
 }
 #endif
+
+#ifdef KELVANE_FILE_CONTENDER
+// Instances in other processes: every star and every setting of each stays.
+TEST_F (PresetTest, InstancesInOtherProcessesLoseNoStarAndNoSetting)
+{
+    const struct { const char* mode; int processes; int rounds; } cases[] = {
+        { "stars",    2, 300 },
+        { "settings", 3, 100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<std::unique_ptr<juce::ChildProcess>> children;
+
+        for (int p = 0; p < c.processes; ++p)
+        {
+            children.push_back (std::make_unique<juce::ChildProcess>());
+            ASSERT_TRUE (children.back()->start (juce::StringArray { KELVANE_FILE_CONTENDER, c.mode,
+                                                                     juce::String::charToString ((juce::juce_wchar) ('A' + p)),
+                                                                     juce::String (c.rounds) }));
+        }
+
+        for (auto& child : children)
+        {
+            const auto output = child->readAllProcessOutput();
+            ASSERT_TRUE (child->waitForProcessToFinish (120000)) << c.mode;
+            EXPECT_EQ (child->getExitCode(), 0u) << c.mode << ": failed saves " << output;
+        }
+
+        juce::StringArray stored;
+
+        if (juce::String (c.mode) == "stars")
+        {
+            PresetFavourites favourites;
+            favourites.load (favouritesFile());
+            stored = favourites.getKeys();
+        }
+        else
+        {
+            const auto root = juce::parseXML (productSettingsFile());
+            ASSERT_NE (root, nullptr);
+
+            for (int i = 0; i < root->getNumAttributes(); ++i)
+                stored.add (root->getAttributeName (i));
+        }
+
+        EXPECT_EQ (stored.size(), c.processes * c.rounds) << c.mode;
+    }
+}
+#endif
