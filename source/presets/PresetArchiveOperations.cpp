@@ -22,24 +22,44 @@ namespace
     class PresetFileStream : public juce::InputStream
     {
     public:
-        explicit PresetFileStream (const juce::File& fileToRead) : file (fileToRead) {}
+        explicit PresetFileStream (const juce::File& fileToRead, bool& failedFlag)
+            : file (fileToRead), failed (failedFlag) {}
 
         juce::int64 getTotalLength() override   { return open() ? stream->getTotalLength() : 0; }
         bool isExhausted() override             { return ! open() || stream->isExhausted(); }
-        int read (void* buffer, int bytes) override { return open() ? stream->read (buffer, bytes) : 0; }
         juce::int64 getPosition() override      { return open() ? stream->getPosition() : 0; }
         bool setPosition (juce::int64 position) override { return open() && stream->setPosition (position); }
+
+        int read (void* buffer, int bytes) override
+        {
+            if (! open())
+                return 0;
+
+            const auto numRead = stream->read (buffer, bytes);
+
+            if (numRead < 0 || stream->getStatus().failed())
+                failed = true;
+
+            return numRead;
+        }
 
     private:
         bool open()
         {
             if (stream == nullptr)
+            {
                 stream = std::make_unique<juce::FileInputStream> (file);
+
+                // An entry written from nothing would be an empty preset.
+                if (! stream->openedOk())
+                    failed = true;
+            }
 
             return stream->openedOk();
         }
 
         juce::File file;
+        bool& failed;
         std::unique_ptr<juce::FileInputStream> stream;
     };
 
@@ -187,9 +207,11 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
     {
         juce::File file;
         juce::String name;
+        std::unique_ptr<bool> failed = std::make_unique<bool> (false);
     };
 
     std::vector<Item> items;
+    juce::StringArray unreadable;
 
     for (const auto& path : presetPaths)
     {
@@ -201,12 +223,36 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
 
         const auto name = getArchiveEntryName (file.getFullPathName());
 
-        if (name.isNotEmpty())
-            items.push_back ({ file, name });
+        if (name.isEmpty())
+            continue;
+
+        // A preset that cannot be read is left out and named, never written empty.
+        if (! juce::FileInputStream (file).openedOk())
+        {
+            unreadable.add (file.getFileName());
+            continue;
+        }
+
+        items.push_back ({ file, name });
+    }
+
+    // Listed presets whose files are gone or cannot be reached by their
+    // shown names (names that are not text) are named too.
+    for (const auto& path : presetPaths)
+    {
+        const auto file = fileAtFullPath (path);
+
+        if (file != juce::File() && ! file.exists() && ! file.isSymbolicLink())
+            unreadable.add (fileNameOf (path));
     }
 
     if (items.empty())
+    {
+        if (! unreadable.isEmpty())
+            statusText = "Not exported, as they could not be read: " + unreadable.joinIntoString (", ");
+
         return "No presets to export";
+    }
 
     std::stable_sort (items.begin(), items.end(), [] (const Item& a, const Item& b)
     {
@@ -216,7 +262,8 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
     juce::ZipFile::Builder builder;
 
     for (const auto& item : items)
-        builder.addEntry (new PresetFileStream (item.file), 9, item.name, forZipWriter (item.file.getLastModificationTime()));
+        builder.addEntry (new PresetFileStream (item.file, *item.failed), 9, item.name,
+                          forZipWriter (item.file.getLastModificationTime()));
 
     if (! archive.getParentDirectory().createDirectory().wasOk())
         return "Could not create export folder";
@@ -230,7 +277,10 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
         if (! out.openedOk())
             return "Could not create preset archive";
 
-        if (! builder.writeToStream (out, nullptr) || out.hasFailed())
+        const bool written = builder.writeToStream (out, nullptr);
+        const bool readAll = std::none_of (items.begin(), items.end(), [] (const Item& i) { return *i.failed; });
+
+        if (! written || out.hasFailed() || ! readAll)
         {
             out.finish();
             temporary.deleteFile();
@@ -251,6 +301,10 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
     }
 
     statusText = "Exported " + juce::String ((int) items.size()) + " presets";
+
+    if (! unreadable.isEmpty())
+        statusText << "; not exported, as they could not be read: " << unreadable.joinIntoString (", ");
+
     return {};
 }
 

@@ -233,3 +233,31 @@ namespace
     }
 }
 #endif
+
+#if ! JUCE_WINDOWS
+namespace
+{
+    // A listed preset that cannot be read is named, never exported empty.
+    TEST_F (OddNamesTest, AnExportNamesThePresetsItCouldNotRead)
+    {
+        scan();
+        browser->getSelection().bank = "Latin1";
+        juce::StringArray paths;
+
+        for (const auto& entry : browser->getEntries())
+            if (entry.bank == "Latin1" || entry.bank == "Plain")
+                paths.add (entry.path);
+
+        const auto archive = homeFolder().getChildFile ("odd-names.zip");
+        ASSERT_EQ (browser->exportPresetArchive (paths, archive), "");
+
+        const auto r = juce::String::fromUTF8 (replacement.c_str());
+        EXPECT_EQ (browser->getStatusText(), "Exported 1 presets; not exported, as they could not be read: Voil" + r + " lead for strings.qzp");
+
+        juce::ZipFile zip (archive);
+        ASSERT_EQ (zip.getNumEntries(), 1);
+        EXPECT_GT (zip.getEntry (0)->uncompressedSize, 0);
+        archive.deleteFile();
+    }
+}
+#endif
