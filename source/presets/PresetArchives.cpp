@@ -37,6 +37,62 @@ juce::File getTemporarySibling (const juce::File& file, const juce::String& suff
     return file.getSiblingFile (".tavric-" + file.getFileName() + suffix).getNonexistentSibling (false);
 }
 
+bool archiveNamesHoldNul (const juce::File& archive)
+{
+    juce::FileInputStream in (archive);
+
+    if (! in.openedOk())
+        return false;
+
+    const auto length = in.getTotalLength();
+    const auto tailLength = (int) juce::jmin (length, (juce::int64) 65535 + 22);
+
+    if (tailLength < 22 || ! in.setPosition (length - tailLength))
+        return false;
+
+    juce::MemoryBlock tail;
+    in.readIntoMemoryBlock (tail, tailLength);
+    const auto* t = static_cast<const unsigned char*> (tail.getData());
+    const auto u16 = [] (const unsigned char* p) { return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8); };
+    const auto u32 = [&u16] (const unsigned char* p) { return u16 (p) | (u16 (p + 2) << 16); };
+
+    // The end record, searched from the end as zip readers do.
+    for (auto pos = (int) tail.getSize() - 22; pos >= 0; --pos)
+    {
+        if (u32 (t + pos) != 0x06054b50)
+            continue;
+
+        const auto directorySize = u32 (t + pos + 12);
+        const auto directoryOffset = u32 (t + pos + 16);
+
+        if ((juce::int64) directoryOffset + directorySize > length || directorySize > 64 * 1024 * 1024
+             || ! in.setPosition (directoryOffset))
+            return false;
+
+        juce::MemoryBlock directory;
+        in.readIntoMemoryBlock (directory, (ssize_t) directorySize);
+        const auto* d = static_cast<const unsigned char*> (directory.getData());
+        const auto size = directory.getSize();
+
+        for (size_t at = 0; at + 46 <= size && u32 (d + at) == 0x02014b50;)
+        {
+            const auto nameLength = u16 (d + at + 28);
+
+            if (at + 46 + nameLength > size)
+                break;
+
+            if (std::memchr (d + at + 46, 0, nameLength) != nullptr)
+                return true;
+
+            at += 46 + nameLength + u16 (d + at + 30) + u16 (d + at + 32);
+        }
+
+        return false;
+    }
+
+    return false;
+}
+
 std::unique_ptr<juce::ZipFile> openPresetArchive (const juce::File& archive)
 {
     // A pipe or device could block the read; a huge file would be read whole
@@ -44,6 +100,10 @@ std::unique_ptr<juce::ZipFile> openPresetArchive (const juce::File& archive)
     const auto stamp = platform::getFileStamp (archive);
 
     if (! stamp.isRegularFile || stamp.size <= 0 || stamp.size > archiveLimits::maximumArchiveBytes)
+        return {};
+
+    // JUCE cuts a name at a NUL byte: "Three.qzp\0.txt" would pass for a preset.
+    if (archiveNamesHoldNul (archive))
         return {};
 
     return std::make_unique<juce::ZipFile> (archive);

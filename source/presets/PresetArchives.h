@@ -31,7 +31,10 @@ namespace tavric
 
     // The archive when it can be read as one: a plain file of 1 byte to the
     // size cap. Empty otherwise.
+    // An archive whose entry names hold a NUL byte is refused too: JUCE cuts
+    // the name there, so "Three.qzp\0.txt" would pass for a preset.
     std::unique_ptr<juce::ZipFile> openPresetArchive (const juce::File& archive);
+    bool archiveNamesHoldNul (const juce::File& archive);
 
     // True for an entry that is a preset to import: no link, a safe name of a
     // file ending in ".qzp".

@@ -560,3 +560,29 @@ TEST_F (PresetArchiveTest, AnArchiveWithNamesThatCannotBePlacedIsRefusedAndTheOl
         EXPECT_EQ (treeBelow (presetsRoot()), juce::StringArray ({ "Keys", "Keys/old.qzp" })) << c.what;
     }
 }
+
+// JUCE's reader cuts a name at a NUL byte; the archive is refused instead.
+TEST_F (PresetArchiveTest, AnEntryNameWithANulByteIsNotTakenForAPreset)
+{
+    auto zip = zipOf ({ { "Keys/One.qzp", presetText() }, { "Keys/Three.qzp#.txt", presetText() } });
+    auto* bytes = static_cast<char*> (zip.getData());
+
+    for (size_t i = 0; i + 5 < zip.getSize(); ++i)
+        if (std::memcmp (bytes + i, ".qzp#.txt", 9) == 0)
+            bytes[i + 4] = '\0';
+
+    const auto archive = writeArchive ("Keys.zip", zip);
+    EXPECT_TRUE (archiveNamesHoldNul (archive));
+    EXPECT_FALSE (archiveNamesHoldNul (writeArchive ("Plain.zip", zipOf ({ { "Keys/One.qzp", presetText() } }))));
+
+    const auto plan = planPresetImport (archive, presetsRoot());
+    EXPECT_EQ (plan.error, "Could not read preset archive");
+
+    PresetImportPlan forced;
+    forced.bankName = "Keys";
+    forced.targetFolder = presetsRoot().getChildFile ("Keys").getFullPathName();
+    forced.topFolder = "Keys";
+    EXPECT_EQ (browser->importPresetArchive (archive, forced, true), "Could not read preset archive");
+    browser->waitForScanAndApply (20000);
+    EXPECT_TRUE (treeBelow (presetsRoot()).isEmpty());
+}
