@@ -12,6 +12,7 @@
 #include "settings/FileReplacement.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace tavric
 {
@@ -78,7 +79,8 @@ namespace
     CopyResult copyEntry (juce::ZipFile& zip, int index, juce::int64 declaredSize, const juce::File& destination)
     {
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
-        CheckedFileOutput out (destination);
+        // Synced all at once when every entry is out.
+        CheckedFileOutput out (destination, false);
 
         if (in == nullptr || ! out.openedOk())
             return CopyResult::notOpened;
@@ -381,7 +383,8 @@ bool PresetBrowser::isDirectChildOfEditableRoot (const juce::File& folder) const
     return false;
 }
 
-juce::String PresetBrowser::importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace)
+juce::String PresetBrowser::importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace,
+                                                const std::function<bool (int, int)>& progress)
 {
     ensurePresetLocation();
 
@@ -414,11 +417,16 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
 
     // Nothing is extracted from an archive that would unpack beyond the caps.
     juce::int64 declaredTotal = 0;
+    std::vector<bool> importable ((size_t) zip->getNumEntries(), false);
+    int total = 0;
 
     for (int i = 0; i < zip->getNumEntries(); ++i)
     {
         if (const auto* entry = zip->getEntry (i); entry != nullptr && isImportablePresetEntry (*entry))
         {
+            importable[(size_t) i] = true;
+            ++total;
+
             if (entry->uncompressedSize > archiveLimits::maximumEntryBytes)
                 return "Could not import preset";
 
@@ -429,14 +437,8 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
         }
     }
 
-    bool anyImportable = false;
-
-    for (int i = 0; i < zip->getNumEntries(); ++i)
-        if (const auto* entry = zip->getEntry (i); entry != nullptr && isImportablePresetEntry (*entry))
-            anyImportable = true;
-
     // Importing the rest would lose these; with replace, the old bank too.
-    if (anyImportable)
+    if (total > 0)
         if (const auto unplaceable = findUnplaceablePresetNames (*zip); ! unplaceable.isEmpty())
             return describeUnplaceableNames (unplaceable);
 
@@ -451,14 +453,18 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
         return juce::String (text);
     };
 
-    int count = 0;
+    int count = 0, done = 0;
+    std::unordered_set<juce::String> madeFolders;
 
     for (int i = 0; i < zip->getNumEntries(); ++i)
     {
         const auto* entry = zip->getEntry (i);
 
-        if (entry == nullptr || ! isImportablePresetEntry (*entry))
+        if (entry == nullptr || ! importable[(size_t) i])
             continue;
+
+        if (progress != nullptr && (done++ % 256) == 0 && ! progress (done - 1, total))
+            return fail ("Import cancelled");
 
         auto parts = splitPathParts (makeSafeArchivePath (entry->filename));
 
@@ -477,8 +483,16 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
         if (dest == juce::File() || ! dest.isAChildOf (work) || dest.exists())
             continue;
 
-        if (! dest.getParentDirectory().createDirectory().wasOk())
-            return fail ("Could not create preset folder");
+        // Each folder is made once, not asked for again for every preset in it.
+        const auto folder = dest.getParentDirectory();
+
+        if (madeFolders.count (folder.getFullPathName()) == 0)
+        {
+            if (! folder.createDirectory().wasOk())
+                return fail ("Could not create preset folder");
+
+            madeFolders.insert (folder.getFullPathName());
+        }
 
         const auto copied = copyEntry (*zip, i, entry->uncompressedSize, dest);
 
@@ -494,6 +508,13 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
 
     if (count == 0)
         return fail ("Preset archive contains no importable presets");
+
+    // A full disk may show only now, when the data goes out.
+    if (! syncFileSystemOf (work))
+        return fail ("Could not finish imported preset");
+
+    if (progress != nullptr && ! progress (total, total))
+        return fail ("Import cancelled");
 
     juce::StringArray oldFavourites;
     juce::File backup;

@@ -90,7 +90,11 @@ public:
     // Installs all of the archive or nothing: extracted into a hidden work
     // folder first, an existing bank moved aside only then, and moved back
     // when the new one cannot take its place.
-    juce::String importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace);
+    // progress, when given, hears (presets done, presets in all) as the
+    // extraction goes; returning false stops the import, which then leaves
+    // everything as it was and returns "Import cancelled".
+    juce::String importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace,
+                                      const std::function<bool (int done, int total)>& progress = nullptr);
 
     //==========================================================================
     // Bank photos: the picture a bank's tile shows, found among the bank

@@ -36,7 +36,8 @@ namespace
 }
 
 //==============================================================================
-CheckedFileOutput::CheckedFileOutput (const juce::File& fileToWrite) : file (fileToWrite)
+CheckedFileOutput::CheckedFileOutput (const juce::File& fileToWrite, bool syncAtFinish)
+    : file (fileToWrite), syncOnFinish (syncAtFinish)
 {
     buffer.setSize (bufferBytes);
 
@@ -149,7 +150,7 @@ bool CheckedFileOutput::finish()
 
    #if ! JUCE_WINDOWS
     // Some file systems report a full disk only when the data goes out.
-    if (! failed && ::fsync (descriptor) != 0)
+    if (! failed && syncOnFinish && ::fsync (descriptor) != 0)
         failed = true;
    #endif
 
@@ -195,6 +196,23 @@ bool isWriteProtected (const juce::File& file)
         return false;
 
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access (folder.toRawUTF8(), W_OK | X_OK) != 0;
+   #endif
+}
+
+bool syncFileSystemOf (const juce::File& folder)
+{
+   #if JUCE_LINUX
+    const auto descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return false;
+
+    const bool ok = ::syncfs (descriptor) == 0;
+    ::close (descriptor);
+    return ok;
+   #else
+    juce::ignoreUnused (folder);
+    return true;
    #endif
 }
 

@@ -12,7 +12,10 @@ namespace tavric
     class CheckedFileOutput : public juce::OutputStream
     {
     public:
-        explicit CheckedFileOutput (const juce::File& file);
+        // syncOnFinish false leaves the sync to the caller, who then syncs
+        // many files at once (syncFileSystemOf): one sync per file of an
+        // import of thousands would take minutes on a real disk.
+        explicit CheckedFileOutput (const juce::File& file, bool syncOnFinish = true);
         ~CheckedFileOutput() override;
 
         bool openedOk() const noexcept     { return opened; }
@@ -35,7 +38,7 @@ namespace tavric
         juce::MemoryBlock buffer;
         size_t buffered = 0;
         juce::int64 position = 0;
-        bool opened = false, failed = false, closed = false;
+        bool opened = false, failed = false, closed = false, syncOnFinish = true;
        #if JUCE_WINDOWS
         std::unique_ptr<juce::FileOutputStream> stream;
        #else
@@ -81,6 +84,10 @@ namespace tavric
     // every write checked, and deletes the source only once the copy is whole.
     // The destination must not exist. False with the source intact on failure.
     bool moveFileChecked (const juce::File& source, const juce::File& destination);
+
+    // Writes out everything written below the folder on its file system;
+    // false when the system reports that some of it could not be written.
+    bool syncFileSystemOf (const juce::File& folder);
 
     // Swaps a finished file in over another in one rename (replacing it).
     bool renameOver (const juce::File& source, const juce::File& destination);

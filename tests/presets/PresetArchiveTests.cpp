@@ -586,3 +586,42 @@ TEST_F (PresetArchiveTest, AnEntryNameWithANulByteIsNotTakenForAPreset)
     browser->waitForScanAndApply (20000);
     EXPECT_TRUE (treeBelow (presetsRoot()).isEmpty());
 }
+
+// A long import shows how far it is and can be stopped, leaving everything as it was.
+TEST_F (PresetArchiveTest, AnImportReportsProgressAndCanBeCancelled)
+{
+    writePreset ("Keys/old.qzp");
+    scan();
+
+    std::vector<ZipItem> items;
+
+    for (int i = 0; i < 600; ++i)
+        items.push_back ({ "Keys/p" + juce::String (i) + ".qzp", presetText() });
+
+    const auto archive = writeArchive ("Keys.zip", zipOf (items));
+    const auto plan = planPresetImport (archive, presetsRoot());
+    std::vector<std::pair<int, int>> calls;
+
+    EXPECT_EQ (browser->importPresetArchive (archive, plan, true, [&] (int done, int total)
+    {
+        calls.emplace_back (done, total);
+        return calls.size() < 2;
+    }), "Import cancelled");
+    browser->waitForScanAndApply (20000);
+
+    ASSERT_EQ (calls.size(), 2u);
+    EXPECT_EQ (calls[0], std::make_pair (0, 600));
+    EXPECT_EQ (calls[1], std::make_pair (256, 600));
+    EXPECT_EQ (treeBelow (presetsRoot()), juce::StringArray ({ "Keys", "Keys/old.qzp" }));
+
+    calls.clear();
+    EXPECT_EQ (browser->importPresetArchive (archive, plan, true, [&] (int done, int total)
+    {
+        calls.emplace_back (done, total);
+        return true;
+    }), "");
+    browser->waitForScanAndApply (20000);
+
+    EXPECT_EQ (calls.back(), std::make_pair (600, 600));
+    EXPECT_EQ (treeBelow (presetsRoot()).size(), 601);
+}
