@@ -11,6 +11,8 @@
 #include "platform/PlatformFolders.h"
 #include "settings/FileReplacement.h"
 
+#include <algorithm>
+
 namespace tavric
 {
 namespace
@@ -53,13 +55,31 @@ juce::Image PresetBrowser::getBankPhoto (const juce::String& bank)
     if (folder == juce::File() || ! folder.isDirectory())
         return {};
 
-    juce::StringArray candidates;
+    const auto folderTime = platform::getFileStamp (folder).modified;
+    auto known = std::find_if (photoCandidates.begin(), photoCandidates.end(),
+                               [&folder] (const PhotoCandidates& c) { return c.folder == folder.getFullPathName(); });
 
-    for (const auto& item : platform::listFolder (folder))
-        if (item.isRegularFile && ! item.nameReplaced && isPhotoFile (item.file))
-            candidates.add (item.file.getFullPathName());
+    // A folder changed within the last moments may change again within the
+    // same tick of the file system's clock, unseen: such a folder is listed.
+    const bool recent = juce::Time::currentTimeMillis() - folderTime < 2000;
 
-    sortBankPhotoCandidates (candidates);
+    if (known == photoCandidates.end() || known->modified != folderTime || folderTime == 0 || recent)
+    {
+        juce::StringArray found;
+
+        for (const auto& item : platform::listFolder (folder))
+            if (item.isRegularFile && ! item.nameReplaced && isPhotoFile (item.file))
+                found.add (item.file.getFullPathName());
+
+        sortBankPhotoCandidates (found);
+
+        if (known == photoCandidates.end())
+            known = photoCandidates.insert (photoCandidates.end(), { folder.getFullPathName(), folderTime, found });
+        else
+            *known = { folder.getFullPathName(), folderTime, found };
+    }
+
+    const auto candidates = known->paths;
 
     for (const auto& path : candidates)
     {

@@ -176,6 +176,18 @@ private:
 
     std::vector<BankPhotoCacheItem> bankPhotoCache;
 
+    // The picture files of each bank folder, listed again only when the
+    // folder's time shows that names in it changed: listing a folder of
+    // thousands of presets on every list update was most of its cost.
+    struct PhotoCandidates
+    {
+        juce::String folder;
+        juce::int64 modified = 0;
+        juce::StringArray paths;
+    };
+
+    std::vector<PhotoCandidates> photoCandidates;
+
     friend struct PresetBrowserProbe; // tests look inside
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetBrowser)

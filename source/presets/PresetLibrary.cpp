@@ -407,7 +407,7 @@ void PresetLibrary::rebuildCategoryAndPresetRows()
     const auto search = selection.search.trim();
     presetRows.clear();
 
-    for (int i = 0; i < (int) entries.size(); ++i)
+    for (const auto i : sortedOrderOfAllEntries())
     {
         const auto& entry = entries[(size_t) i];
         bool listed = false;
@@ -423,8 +423,44 @@ void PresetLibrary::rebuildCategoryAndPresetRows()
             presetRows.push_back (i);
     }
 
-    sortPresetRows (presetRows, entries, sortColumn, sortAscending);
     findCurrentPresetRow();
+}
+
+const std::vector<int>& PresetLibrary::sortedOrderOfAllEntries()
+{
+    auto& order = sortedOrder;
+
+    const auto fieldOf = [this] (const PresetEntry& entry) -> const juce::String&
+    {
+        return sortColumn == 2 ? entry.tags : sortColumn == 3 ? entry.author : entry.name;
+    };
+
+    bool valid = order.column == sortColumn && order.ascending == sortAscending && order.rows.size() == entries.size();
+
+    for (size_t i = 0; valid && i < entries.size(); ++i)
+        valid = order.ratings[i] == entries[i].rating && order.names[i] == entries[i].name
+             && order.fields[i] == fieldOf (entries[i]);
+
+    if (valid)
+        return order.rows;
+
+    order.rows.resize (entries.size());
+    order.names.clear();
+    order.fields.clear();
+    order.ratings.clear();
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        order.rows[i] = (int) i;
+        order.names.push_back (entries[i].name);
+        order.fields.push_back (fieldOf (entries[i]));
+        order.ratings.push_back (entries[i].rating);
+    }
+
+    sortPresetRows (order.rows, entries, sortColumn, sortAscending);
+    order.column = sortColumn;
+    order.ascending = sortAscending;
+    return order.rows;
 }
 
 void PresetLibrary::findCurrentPresetRow()

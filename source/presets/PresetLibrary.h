@@ -152,6 +152,21 @@ protected:
     int sortColumn = 0;
     bool sortAscending = true;
 
+    // Every entry in list order, kept while the entries' sorted fields and
+    // the order stay as they were: a rebuild then only filters it (a stable
+    // sort of a subset is the subset of the whole set's stable sort).
+    struct SortedOrder
+    {
+        std::vector<int> rows;
+        std::vector<juce::String> names, fields;
+        std::vector<int> ratings;
+        int column = -1;
+        bool ascending = true;
+    };
+
+    const std::vector<int>& sortedOrderOfAllEntries();
+    SortedOrder sortedOrder;
+
     juce::String currentPresetPath, currentPresetName, lastProviderPath;
     std::vector<int> pendingSteps;
     bool isLoadingPreset = false;
