@@ -117,6 +117,7 @@ FileStamp getFileStamp (const juce::File& file)
     stamp.modified = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
 
     stamp.isRegularFile = S_ISREG (info.st_mode);
+    stamp.identity = (juce::uint64) info.st_ino;
 
     if (! S_ISDIR (info.st_mode))
         stamp.size = (juce::int64) info.st_size;

@@ -33,13 +33,21 @@ ReplaceResult PresetFavourites::write (const juce::File& file) const
 {
     juce::XmlElement root ("OvaltrixPresetFavorites");
 
-    for (const auto& key : keys)
-        root.createNewChildElement ("Preset")->setAttribute ("path", key);
+    // Put in front, last key first: appending walks the whole list each time,
+    // which made a star with thousands stored take half a second.
+    for (int i = keys.size(); --i >= 0;)
+    {
+        auto* child = new juce::XmlElement ("Preset");
+        child->setAttribute ("path", keys[i]);
+        root.prependChildElement (child);
+    }
 
     // A text the reader would refuse (beyond its size cap) would lose every star at the next load.
     const auto text = root.toString (juce::XmlElement::TextFormat());
 
-    if (SafeXmlReader::parse (text) == nullptr || ! file.getParentDirectory().createDirectory().wasOk())
+    // Every key is XML-safe (add refuses the rest), so only the reader's size
+    // cap could refuse the text.
+    if (text.getNumBytesAsUTF8() > SafeXmlReader::maximumBytes || ! file.getParentDirectory().createDirectory().wasOk())
         return ReplaceResult::failed;
 
     const auto* utf8 = text.toRawUTF8();

@@ -193,7 +193,19 @@ juce::File PresetLibrary::getFavouritesFile() const
 
 void PresetLibrary::loadFavourites()
 {
-    favouritesUnreadable = ! favourites.load (getFavouritesFile());
+    const auto file = getFavouritesFile();
+    const auto stamp = platform::getFileStamp (file);
+
+    // Every write swaps a new file in, so an unchanged identity, time and size
+    // is the file as this instance left it. Without an identity, a file
+    // changed a moment ago may have changed again within one clock tick.
+    if (! favouritesUnreadable && stamp.isRegularFile && stamp.modified == favouritesStamp.modified
+         && stamp.size == favouritesStamp.size && stamp.identity == favouritesStamp.identity
+         && (stamp.identity != 0 || juce::Time::currentTimeMillis() - stamp.modified > 2000))
+        return;
+
+    favouritesUnreadable = ! favourites.load (file);
+    favouritesStamp = favouritesUnreadable ? platform::FileStamp() : stamp;
 }
 
 bool PresetLibrary::saveFavourites()
@@ -217,6 +229,7 @@ bool PresetLibrary::saveFavourites()
     }
 
     const auto result = favourites.write (file);
+    favouritesStamp = result == ReplaceResult::written ? platform::getFileStamp (file) : platform::FileStamp();
 
     if (result != ReplaceResult::written)
     {

@@ -3,6 +3,7 @@
 #include "PresetFavourites.h"
 #include "PresetLocations.h"
 #include "PresetRecords.h"
+#include "platform/PlatformFolders.h"
 #include "settings/GlobalSettings.h"
 
 #include <functional>
@@ -143,6 +144,10 @@ protected:
     std::vector<PresetFolder> folders;
     PresetFavourites favourites;
     bool favouritesUnreadable = false;
+
+    // The file as last read or written here: unchanged since, it need not be
+    // read again (a star with thousands stored would parse them all).
+    platform::FileStamp favouritesStamp;
     juce::String favouritesProblem;
 
     BrowserSelection selection;
