@@ -13,6 +13,16 @@ namespace tavric
 {
 namespace
 {
+    // Equal texts; copies of one text share their characters, which is
+    // checked first.
+    bool sameText (const juce::String& a, const juce::String& b) noexcept
+    {
+        return a.getCharPointer().getAddress() == b.getCharPointer().getAddress() || a == b;
+    }
+}
+
+namespace
+{
     bool meansNoCategory (const juce::String& category)
     {
         return category.isEmpty() || category == presetNames::allCategories;
@@ -321,15 +331,24 @@ void PresetLibrary::rebuildBankRows()
     for (const auto& folder : folders)
         addName (folder.bank);
 
-    for (const auto& entry : entries)
-        addName (entry.bank);
-
     std::unordered_map<juce::String, int> counts;
     int favouriteCount = 0;
 
+    // Entries come bank by bank: a bank is looked up once per run, not once
+    // per preset (hashing 20 000 names was much of a rebuild).
+    const juce::String* runBank = nullptr;
+    int* runCount = nullptr;
+
     for (const auto& entry : entries)
     {
-        ++counts[entry.bank];
+        if (runBank == nullptr || ! sameText (*runBank, entry.bank))
+        {
+            addName (entry.bank);
+            runBank = &entry.bank;
+            runCount = &counts[entry.bank];
+        }
+
+        ++*runCount;
         favouriteCount += entry.favourite ? 1 : 0;
     }
 
@@ -400,9 +419,23 @@ void PresetLibrary::rebuildCategoryAndPresetRows()
             if (folder.hasCategory && (selection.bank == presetNames::allPresets || folder.bank == selection.bank))
                 addCategory (folder.category, 0);
 
+    const juce::String* runCategory = nullptr;
+    int* runCount = nullptr;
+
     for (const auto& entry : entries)
-        if (isInSelectedBank (entry) && entry.category != presetNames::allPresets)
-            addCategory (entry.category, 1);
+    {
+        if (! isInSelectedBank (entry) || entry.category == presetNames::allPresets)
+            continue;
+
+        if (runCategory == nullptr || ! sameText (*runCategory, entry.category))
+        {
+            addCategory (entry.category, 0);
+            runCategory = &entry.category;
+            runCount = &counts[entry.category];
+        }
+
+        ++*runCount;
+    }
 
     std::stable_sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b)
     {
@@ -451,8 +484,8 @@ const std::vector<int>& PresetLibrary::sortedOrderOfAllEntries()
     bool valid = order.column == sortColumn && order.ascending == sortAscending && order.rows.size() == entries.size();
 
     for (size_t i = 0; valid && i < entries.size(); ++i)
-        valid = order.ratings[i] == entries[i].rating && order.names[i] == entries[i].name
-             && order.fields[i] == fieldOf (entries[i]);
+        valid = order.ratings[i] == entries[i].rating && sameText (order.names[i], entries[i].name)
+             && sameText (order.fields[i], fieldOf (entries[i]));
 
     if (valid)
         return order.rows;

@@ -559,3 +559,22 @@ TEST_F (PresetScannerTest, TheDropDownIsDrivenByTheBrowserWhileBothExist)
     refreshHandler();
     EXPECT_EQ (loads, 2);
 }
+
+// An edit outside that keeps the byte size is seen by its time.
+TEST_F (PresetScannerTest, AnEditThatKeepsTheSizeIsStillSeen)
+{
+    const auto file = writePreset ("Keys/a.qzp", "<PresetMetadata rating=\"1\" tags=\"abc\" author=\"\"/>");
+    scan();
+
+    for (const auto* rating : { "4", "2" })
+    {
+        juce::Thread::sleep (20);
+        const auto before = file.getSize();
+        writePreset ("Keys/a.qzp", "<PresetMetadata rating=\"" + std::string (rating) + "\" tags=\"xyz\" author=\"\"/>");
+        ASSERT_EQ (file.getSize(), before);
+
+        scan();
+        EXPECT_TRUE (browser->isQuickScan());
+        EXPECT_EQ (describeEntries(), juce::StringArray ("Keys/a.qzp Keys/All Presets " + juce::String (rating)));
+    }
+}
