@@ -32,6 +32,13 @@ namespace
         return false;
     }
 
+    // A listed file whose name on disk is not text is shown with U+FFFD and
+    // cannot be reached by that path: say so rather than "does not exist".
+    bool isUnreachableByItsName (const juce::String& path)
+    {
+        return path.containsChar ((juce::juce_wchar) 0xfffd) && ! juce::File (path).exists();
+    }
+
     juce::String cleanPresetName (const juce::String& text)
     {
         return text.trim().removeCharacters ("\"@,;:<>*^|?\\/").substring (0, 128).trim();
@@ -128,6 +135,9 @@ juce::String PresetBrowser::movePreset (const juce::String& presetPath, const Fo
 {
     const auto source = fileAtFullPath (presetPath);
 
+    if (isUnreachableByItsName (presetPath))
+        return platform::unreadableNameText;
+
     if (! source.existsAsFile() || ! isStrictlyInsideEditableRoot (source))
     {
         if (const auto* location = locations.findLocation (presetPath); location != nullptr && ! location->editable
@@ -176,6 +186,9 @@ juce::String PresetBrowser::deletePreset (const juce::String& presetPath)
 {
     const auto file = fileAtFullPath (presetPath);
 
+    if (isUnreachableByItsName (presetPath))
+        return platform::unreadableNameText;
+
     if (! file.existsAsFile())
         return "Preset file does not exist";
 
@@ -220,6 +233,9 @@ juce::String PresetBrowser::renamePreset (int entryIndex, const juce::String& ne
 
     const auto sourcePath = entries[(size_t) entryIndex].path;
     const auto source = fileAtFullPath (sourcePath);
+
+    if (isUnreachableByItsName (sourcePath))
+        return platform::unreadableNameText;
 
     if (! source.existsAsFile() || ! isStrictlyInsideEditableRoot (source))
         return "Could not rename preset";

@@ -261,3 +261,43 @@ namespace
     }
 }
 #endif
+
+#if ! JUCE_WINDOWS
+namespace
+{
+    // Such a file is listed, and an operation on it says why it cannot be done.
+    TEST_F (OddNamesTest, OperationsOnANameThatIsNotTextSayWhy)
+    {
+        scan();
+        const auto r = juce::String::fromUTF8 (replacement.c_str());
+        const auto shown = presetsRoot().getFullPathName() + "/Latin1/Voil" + r + " lead for strings.qzp";
+
+        int index = -1;
+
+        for (size_t i = 0; i < browser->getEntries().size(); ++i)
+            if (browser->getEntries()[i].path == shown)
+                index = (int) i;
+
+        ASSERT_GE (index, 0);
+        EXPECT_EQ (browser->movePreset (shown, browser->resolveFolderTarget ("Plain", {})), platform::unreadableNameText);
+        EXPECT_EQ (browser->deletePreset (shown), platform::unreadableNameText);
+        EXPECT_EQ (browser->renamePreset (index, "Voila"), platform::unreadableNameText);
+        EXPECT_TRUE (fs::exists (root / "Latin1" / "Voil\xe0 lead for strings.qzp"));
+    }
+
+    // New banks and new names follow the one rule imports follow.
+    TEST_F (PresetBrowserTest, NamesWindowsCannotHoldAreRefusedForNewBanksAndRenames)
+    {
+        writePreset ("Keys/a.qzp");
+        scan();
+
+        for (const auto* name : { "CON", "nul", "COM1", "LPT9", "AUX.txt", "Pads.", "Pads. " })
+        {
+            EXPECT_NE (browser->createPresetLocation (browser->resolveFolderTarget (name, {}), true, false), "") << name;
+            EXPECT_EQ (browser->renamePresetFolder (browser->resolveFolderTarget ("Keys", {}), name), "Choose a valid folder name") << name;
+        }
+
+        EXPECT_TRUE (presetsRoot().getChildFile ("Keys/a.qzp").existsAsFile());
+    }
+}
+#endif
