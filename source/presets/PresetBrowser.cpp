@@ -182,6 +182,13 @@ void PresetBrowser::updateListsAndStatus()
     repaint();
 }
 
+void PresetBrowser::favouriteMarksChanged()
+{
+    listsChanged();
+    statusText = juce::String ((int) entries.size()) + (scanComplete ? " presets" : " found...");
+    repaint();
+}
+
 bool PresetBrowser::isWaitingForResults() const
 {
     return scanInProgress && entries.empty() && folders.empty();

@@ -38,6 +38,7 @@ public:
     const juce::String& getStatusText() const noexcept { return statusText; }
 
     void updateListsAndStatus() override;
+    void favouriteMarksChanged() override;
 
     // Applies what the running scan published and waits, up to the time
     // given, until the scan has ended and its last block is applied. For a

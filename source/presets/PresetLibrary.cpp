@@ -293,7 +293,25 @@ void PresetLibrary::toggleFavourite (int entryIndex)
             list.add (key);
     });
 
-    updateListsAndStatus();
+    // Only the marks changed: unless the list shows the favourites (or there
+    // is a problem to show), the rows stay and only the Favorites row's count
+    // is counted again, instead of rebuilding every list.
+    if (selection.bank == presetNames::favorites || favouritesProblem.isNotEmpty())
+    {
+        updateListsAndStatus();
+        return;
+    }
+
+    int favouriteCount = 0;
+
+    for (const auto& entry : entries)
+        favouriteCount += entry.favourite ? 1 : 0;
+
+    for (auto& row : bankRows)
+        if (row.name == presetNames::favorites)
+            row.count = favouriteCount;
+
+    favouriteMarksChanged();
 }
 
 //==============================================================================

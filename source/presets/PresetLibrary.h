@@ -119,6 +119,7 @@ protected:
     // What the owner shows: the lists after a rebuild, and the selected
     // preset row after it changed (scrolled into view).
     virtual void listsChanged() {}
+    virtual void favouriteMarksChanged()  { listsChanged(); }
     virtual void reportProblem (const juce::String& text)  { favouritesProblem = text; }
 
     // True while a scan is on its way and nothing of it has arrived: a

@@ -567,7 +567,7 @@ TEST_F (PresetArchiveTest, AnEntryNameWithANulByteIsNotTakenForAPreset)
     auto zip = zipOf ({ { "Keys/One.qzp", presetText() }, { "Keys/Three.qzp#.txt", presetText() } });
     auto* bytes = static_cast<char*> (zip.getData());
 
-    for (size_t i = 0; i + 5 < zip.getSize(); ++i)
+    for (size_t i = 0; i + 9 <= zip.getSize(); ++i)
         if (std::memcmp (bytes + i, ".qzp#.txt", 9) == 0)
             bytes[i + 4] = '\0';
 
