@@ -5,7 +5,10 @@
  #include <shlobj.h>
 #else
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
+
+#include "PlatformListing.h"
 
 namespace tavric::platform
 {
@@ -55,7 +58,29 @@ bool isLinkOrJunction (const juce::File& file)
 
 juce::File getLinkTarget (const juce::File& file)
 {
+   #if JUCE_WINDOWS
     return file.getLinkedTarget();
+   #else
+    // JUCE keeps the link's bytes as they are, which need not be UTF-8: each
+    // step's text goes through the one checked conversion instead.
+    auto current = file;
+
+    for (int step = 0; step < 40; ++step)
+    {
+        char buffer[4096];
+        const auto numBytes = readlink (current.getFullPathName().toRawUTF8(), buffer, sizeof (buffer));
+
+        if (numBytes <= 0 || (size_t) numBytes >= sizeof (buffer))
+            break;
+
+        const auto target = textFromFileSystemName (buffer, (size_t) numBytes);
+
+        current = target.startsWithChar ('/') ? juce::File (target)
+                                              : current.getParentDirectory().getChildFile ("./" + target);
+    }
+
+    return current;
+   #endif
 }
 
 FileStamp getFileStamp (const juce::File& file)
@@ -92,6 +117,7 @@ FileStamp getFileStamp (const juce::File& file)
     stamp.modified = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
 
     stamp.isRegularFile = S_ISREG (info.st_mode);
+    stamp.identity = (juce::uint64) info.st_ino;
 
     if (! S_ISDIR (info.st_mode))
         stamp.size = (juce::int64) info.st_size;

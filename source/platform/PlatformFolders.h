@@ -25,6 +25,10 @@ namespace tavric::platform
         juce::int64 modified = 0;
         juce::int64 size = 0;
         bool isRegularFile = false;
+
+        // Which file it is (Linux: its inode): a file swapped in by a rename
+        // is another file even with the same time and size. 0 when unknown.
+        juce::uint64 identity = 0;
     };
 
     FileStamp getFileStamp (const juce::File& file);

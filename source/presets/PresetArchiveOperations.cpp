@@ -8,8 +8,11 @@
 #include "PresetSortOrders.h"
 #include "PresetText.h"
 #include "platform/PlatformFolders.h"
+#include "platform/PlatformListing.h"
+#include "settings/FileReplacement.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace tavric
 {
@@ -20,24 +23,44 @@ namespace
     class PresetFileStream : public juce::InputStream
     {
     public:
-        explicit PresetFileStream (const juce::File& fileToRead) : file (fileToRead) {}
+        explicit PresetFileStream (const juce::File& fileToRead, bool& failedFlag)
+            : file (fileToRead), failed (failedFlag) {}
 
         juce::int64 getTotalLength() override   { return open() ? stream->getTotalLength() : 0; }
         bool isExhausted() override             { return ! open() || stream->isExhausted(); }
-        int read (void* buffer, int bytes) override { return open() ? stream->read (buffer, bytes) : 0; }
         juce::int64 getPosition() override      { return open() ? stream->getPosition() : 0; }
         bool setPosition (juce::int64 position) override { return open() && stream->setPosition (position); }
+
+        int read (void* buffer, int bytes) override
+        {
+            if (! open())
+                return 0;
+
+            const auto numRead = stream->read (buffer, bytes);
+
+            if (numRead < 0 || stream->getStatus().failed())
+                failed = true;
+
+            return numRead;
+        }
 
     private:
         bool open()
         {
             if (stream == nullptr)
+            {
                 stream = std::make_unique<juce::FileInputStream> (file);
+
+                // An entry written from nothing would be an empty preset.
+                if (! stream->openedOk())
+                    failed = true;
+            }
 
             return stream->openedOk();
         }
 
         juce::File file;
+        bool& failed;
         std::unique_ptr<juce::FileInputStream> stream;
     };
 
@@ -56,7 +79,8 @@ namespace
     CopyResult copyEntry (juce::ZipFile& zip, int index, juce::int64 declaredSize, const juce::File& destination)
     {
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
-        juce::FileOutputStream out (destination, 32768);
+        // Synced all at once when every entry is out.
+        CheckedFileOutput out (destination, false);
 
         if (in == nullptr || ! out.openedOk())
             return CopyResult::notOpened;
@@ -79,8 +103,8 @@ namespace
             written += numRead;
         }
 
-        out.flush();
-        return written == declaredSize && ! out.getStatus().failed() ? CopyResult::done : CopyResult::incomplete;
+        // A full disk is only known once the bytes are on it.
+        return out.finish() && written == declaredSize ? CopyResult::done : CopyResult::incomplete;
     }
 }
 
@@ -185,9 +209,11 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
     {
         juce::File file;
         juce::String name;
+        std::unique_ptr<bool> failed = std::make_unique<bool> (false);
     };
 
     std::vector<Item> items;
+    juce::StringArray unreadable;
 
     for (const auto& path : presetPaths)
     {
@@ -199,12 +225,36 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
 
         const auto name = getArchiveEntryName (file.getFullPathName());
 
-        if (name.isNotEmpty())
-            items.push_back ({ file, name });
+        if (name.isEmpty())
+            continue;
+
+        // A preset that cannot be read is left out and named, never written empty.
+        if (! juce::FileInputStream (file).openedOk())
+        {
+            unreadable.add (file.getFileName());
+            continue;
+        }
+
+        items.push_back ({ file, name });
+    }
+
+    // Listed presets whose files are gone or cannot be reached by their
+    // shown names (names that are not text) are named too.
+    for (const auto& path : presetPaths)
+    {
+        const auto file = fileAtFullPath (path);
+
+        if (file != juce::File() && ! file.exists() && ! file.isSymbolicLink())
+            unreadable.add (fileNameOf (path));
     }
 
     if (items.empty())
+    {
+        if (! unreadable.isEmpty())
+            statusText = "Not exported, as they could not be read: " + unreadable.joinIntoString (", ");
+
         return "No presets to export";
+    }
 
     std::stable_sort (items.begin(), items.end(), [] (const Item& a, const Item& b)
     {
@@ -214,7 +264,8 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
     juce::ZipFile::Builder builder;
 
     for (const auto& item : items)
-        builder.addEntry (new PresetFileStream (item.file), 9, item.name, forZipWriter (item.file.getLastModificationTime()));
+        builder.addEntry (new PresetFileStream (item.file, *item.failed), 9, item.name,
+                          forZipWriter (item.file.getLastModificationTime()));
 
     if (! archive.getParentDirectory().createDirectory().wasOk())
         return "Could not create export folder";
@@ -223,34 +274,39 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
     const auto temporary = getTemporarySibling (archive, ".writing");
 
     {
-        juce::FileOutputStream out (temporary, 32768);
+        CheckedFileOutput out (temporary);
 
         if (! out.openedOk())
             return "Could not create preset archive";
 
-        if (! builder.writeToStream (out, nullptr))
+        const bool written = builder.writeToStream (out, nullptr);
+        const bool readAll = std::none_of (items.begin(), items.end(), [] (const Item& i) { return *i.failed; });
+
+        if (! written || out.hasFailed() || ! readAll)
         {
-            out.flush();
+            out.finish();
             temporary.deleteFile();
             return "Could not write preset archive";
         }
 
-        out.flush();
-
-        if (out.getStatus().failed())
+        if (! out.finish())
         {
             temporary.deleteFile();
             return "Could not finish preset archive";
         }
     }
 
-    if (! temporary.replaceFileIn (archive))
+    if (! renameOver (temporary, archive))
     {
         temporary.deleteFile();
         return "Could not replace existing archive";
     }
 
     statusText = "Exported " + juce::String ((int) items.size()) + " presets";
+
+    if (! unreadable.isEmpty())
+        statusText << "; not exported, as they could not be read: " << unreadable.joinIntoString (", ");
+
     return {};
 }
 
@@ -267,13 +323,13 @@ juce::String PresetBrowser::copyArchiveInto (const juce::File& source, const juc
 
     const auto copy = getTemporarySibling (destination, ".writing");
 
-    if (! source.copyFileTo (copy))
+    if (! copyFileChecked (source, copy))
     {
         copy.deleteFile();
         return "Could not write preset archive";
     }
 
-    if (! copy.replaceFileIn (destination))
+    if (! renameOver (copy, destination))
     {
         copy.deleteFile();
         return "Could not replace existing archive";
@@ -327,7 +383,8 @@ bool PresetBrowser::isDirectChildOfEditableRoot (const juce::File& folder) const
     return false;
 }
 
-juce::String PresetBrowser::importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace)
+juce::String PresetBrowser::importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace,
+                                                const std::function<bool (int, int)>& progress)
 {
     ensurePresetLocation();
 
@@ -354,13 +411,22 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
     if (existed && ! replace)
         return "Preset bank already exists";
 
+    // A bank holding something that cannot be removed would be half replaced.
+    if (existed && ! platform::canDeleteTree (target))
+        return "Could not prepare existing preset bank for replacement";
+
     // Nothing is extracted from an archive that would unpack beyond the caps.
     juce::int64 declaredTotal = 0;
+    std::vector<bool> importable ((size_t) zip->getNumEntries(), false);
+    int total = 0;
 
     for (int i = 0; i < zip->getNumEntries(); ++i)
     {
         if (const auto* entry = zip->getEntry (i); entry != nullptr && isImportablePresetEntry (*entry))
         {
+            importable[(size_t) i] = true;
+            ++total;
+
             if (entry->uncompressedSize > archiveLimits::maximumEntryBytes)
                 return "Could not import preset";
 
@@ -371,6 +437,11 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
         }
     }
 
+    // Importing the rest would lose these; with replace, the old bank too.
+    if (total > 0)
+        if (const auto unplaceable = findUnplaceablePresetNames (*zip); ! unplaceable.isEmpty())
+            return describeUnplaceableNames (unplaceable);
+
     const auto work = getTemporarySibling (target, ".importing");
 
     if (! work.createDirectory().wasOk())
@@ -378,18 +449,22 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
 
     const auto fail = [&work] (const char* text)
     {
-        work.deleteRecursively();
+        platform::deleteTree (work);
         return juce::String (text);
     };
 
-    int count = 0;
+    int count = 0, done = 0;
+    std::unordered_set<juce::String> madeFolders;
 
     for (int i = 0; i < zip->getNumEntries(); ++i)
     {
         const auto* entry = zip->getEntry (i);
 
-        if (entry == nullptr || ! isImportablePresetEntry (*entry))
+        if (entry == nullptr || ! importable[(size_t) i])
             continue;
+
+        if (progress != nullptr && (done++ % 256) == 0 && ! progress (done - 1, total))
+            return fail ("Import cancelled");
 
         auto parts = splitPathParts (makeSafeArchivePath (entry->filename));
 
@@ -408,8 +483,16 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
         if (dest == juce::File() || ! dest.isAChildOf (work) || dest.exists())
             continue;
 
-        if (! dest.getParentDirectory().createDirectory().wasOk())
-            return fail ("Could not create preset folder");
+        // Each folder is made once, not asked for again for every preset in it.
+        const auto folder = dest.getParentDirectory();
+
+        if (madeFolders.count (folder.getFullPathName()) == 0)
+        {
+            if (! folder.createDirectory().wasOk())
+                return fail ("Could not create preset folder");
+
+            madeFolders.insert (folder.getFullPathName());
+        }
 
         const auto copied = copyEntry (*zip, i, entry->uncompressedSize, dest);
 
@@ -426,6 +509,13 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
     if (count == 0)
         return fail ("Preset archive contains no importable presets");
 
+    // A full disk may show only now, when the data goes out.
+    if (! syncFileSystemOf (work))
+        return fail ("Could not finish imported preset");
+
+    if (progress != nullptr && ! progress (total, total))
+        return fail ("Import cancelled");
+
     juce::StringArray oldFavourites;
     juce::File backup;
 
@@ -440,7 +530,7 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
 
     if (! work.moveFileTo (target))
     {
-        work.deleteRecursively();
+        platform::deleteTree (work);
 
         if (! existed || backup.moveFileTo (target))
             return "Could not install imported preset bank";
@@ -448,9 +538,13 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
         return "Could not install imported preset bank or restore the previous bank at " + backup.getFullPathName();
     }
 
+    juce::String leftOver;
+
     if (existed)
     {
-        backup.deleteRecursively();
+        if (! platform::deleteTree (backup))
+            leftOver = "Imported the presets, but the previous bank could not be removed completely; what is left of it is at "
+                       + backup.getFullPathName();
 
         if (currentPresetPath.isNotEmpty() && fileAtFullPath (currentPresetPath).isAChildOf (target))
             setCurrentPresetPath ({});
@@ -468,6 +562,6 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
     rescanPresets();
 
     statusText = "Imported " + juce::String (count) + " presets";
-    return {};
+    return leftOver;
 }
 }

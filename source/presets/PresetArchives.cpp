@@ -7,26 +7,11 @@
 
 #include <cstring>
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tavric
 {
-bool isReservedDeviceName (const juce::String& part)
-{
-    static const juce::StringArray names { "CON", "PRN", "AUX", "NUL",
-                                           "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
-                                           "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
-
-    // Windows reads "nul.txt" and "NUL ." as the device too.
-    const auto base = part.upToFirstOccurrenceOf (".", false, false).trimCharactersAtEnd (" .");
-
-    for (const auto& name : names)
-        if (equalsIgnoringCase (base, name))
-            return true;
-
-    return false;
-}
-
 juce::String makeSafeArchivePath (const juce::String& entryName)
 {
     // JUCE keeps a name that is not valid UTF-8 as it was stored, and its
@@ -41,7 +26,7 @@ juce::String makeSafeArchivePath (const juce::String& entryName)
 
     // A folder entry ("Keys/") ends in an empty part and is refused with the rest.
     for (const auto& part : parts)
-        if (! isSafePathName (part) || isReservedDeviceName (part))
+        if (! isSafePathName (part))
             return {};
 
     return parts.joinIntoString ("/");
@@ -50,6 +35,62 @@ juce::String makeSafeArchivePath (const juce::String& entryName)
 juce::File getTemporarySibling (const juce::File& file, const juce::String& suffix)
 {
     return file.getSiblingFile (".tavric-" + file.getFileName() + suffix).getNonexistentSibling (false);
+}
+
+bool archiveNamesHoldNul (const juce::File& archive)
+{
+    juce::FileInputStream in (archive);
+
+    if (! in.openedOk())
+        return false;
+
+    const auto length = in.getTotalLength();
+    const auto tailLength = (int) juce::jmin (length, (juce::int64) 65535 + 22);
+
+    if (tailLength < 22 || ! in.setPosition (length - tailLength))
+        return false;
+
+    juce::MemoryBlock tail;
+    in.readIntoMemoryBlock (tail, tailLength);
+    const auto* t = static_cast<const unsigned char*> (tail.getData());
+    const auto u16 = [] (const unsigned char* p) { return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8); };
+    const auto u32 = [&u16] (const unsigned char* p) { return u16 (p) | (u16 (p + 2) << 16); };
+
+    // The end record, searched from the end as zip readers do.
+    for (auto pos = (int) tail.getSize() - 22; pos >= 0; --pos)
+    {
+        if (u32 (t + pos) != 0x06054b50)
+            continue;
+
+        const auto directorySize = u32 (t + pos + 12);
+        const auto directoryOffset = u32 (t + pos + 16);
+
+        if ((juce::int64) directoryOffset + directorySize > length || directorySize > 64 * 1024 * 1024
+             || ! in.setPosition (directoryOffset))
+            return false;
+
+        juce::MemoryBlock directory;
+        in.readIntoMemoryBlock (directory, (ssize_t) directorySize);
+        const auto* d = static_cast<const unsigned char*> (directory.getData());
+        const auto size = directory.getSize();
+
+        for (size_t at = 0; at + 46 <= size && u32 (d + at) == 0x02014b50;)
+        {
+            const auto nameLength = u16 (d + at + 28);
+
+            if (at + 46 + nameLength > size)
+                break;
+
+            if (std::memchr (d + at + 46, 0, nameLength) != nullptr)
+                return true;
+
+            at += 46 + nameLength + u16 (d + at + 30) + u16 (d + at + 32);
+        }
+
+        return false;
+    }
+
+    return false;
 }
 
 std::unique_ptr<juce::ZipFile> openPresetArchive (const juce::File& archive)
@@ -61,6 +102,10 @@ std::unique_ptr<juce::ZipFile> openPresetArchive (const juce::File& archive)
     if (! stamp.isRegularFile || stamp.size <= 0 || stamp.size > archiveLimits::maximumArchiveBytes)
         return {};
 
+    // JUCE cuts a name at a NUL byte: "Three.qzp\0.txt" would pass for a preset.
+    if (archiveNamesHoldNul (archive))
+        return {};
+
     return std::make_unique<juce::ZipFile> (archive);
 }
 
@@ -70,7 +115,59 @@ bool isImportablePresetEntry (const juce::ZipFile::ZipEntry& entry)
         return false;
 
     const auto name = makeSafeArchivePath (entry.filename);
+
+    // The scanner never enters work folders: a preset there would never be seen.
+    for (const auto& part : splitPathParts (name))
+        if (part.startsWith (".tavric-"))
+            return false;
+
     return name.isNotEmpty() && hasPresetExtension (name);
+}
+
+juce::StringArray findUnplaceablePresetNames (const juce::ZipFile& zip)
+{
+    juce::StringArray names;
+    std::unordered_map<juce::String, juce::String> byFoldedName;
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+
+        if (entry == nullptr || entry->isSymbolicLink || ! hasPresetExtension (entry->filename.trimCharactersAtEnd ("/")))
+            continue;
+
+        const auto* raw = entry->filename.toRawUTF8();
+        const auto shown = isStrictUtf8 (raw, std::strlen (raw)) ? entry->filename : juce::String ("(a name that is not text)");
+
+        if (! isImportablePresetEntry (*entry))
+        {
+            names.addIfNotAlreadyThere (shown);
+            continue;
+        }
+
+        // Two names that differ only in letter case are one file where case
+        // is ignored, and the library lists one of them.
+        const auto safe = makeSafeArchivePath (entry->filename);
+        const auto [previous, isNew] = byFoldedName.emplace (safe.toLowerCase(), safe);
+
+        if (! isNew && previous->second != safe)
+            names.addIfNotAlreadyThere (shown);
+    }
+
+    return names;
+}
+
+juce::String describeUnplaceableNames (const juce::StringArray& names)
+{
+    auto shown = names;
+
+    if (shown.size() > 8)
+    {
+        shown.removeRange (8, shown.size());
+        shown.add ("...");
+    }
+
+    return "Nothing was imported: these presets cannot be placed under their names: " + shown.joinIntoString (", ");
 }
 
 PresetImportPlan planPresetImport (const juce::File& archive, const juce::File& root)
@@ -113,6 +210,13 @@ PresetImportPlan planPresetImport (const juce::File& archive, const juce::File& 
     if (count == 0)
     {
         plan.error = "Preset archive contains no importable presets";
+        return plan;
+    }
+
+    // Importing the rest would lose these; with replace, the old bank too.
+    if (const auto unplaceable = findUnplaceablePresetNames (*zip); ! unplaceable.isEmpty())
+    {
+        plan.error = describeUnplaceableNames (unplaceable);
         return plan;
     }
 

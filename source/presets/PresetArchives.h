@@ -24,7 +24,6 @@ namespace tavric
     // an empty first part, so they are refused too.
     juce::String makeSafeArchivePath (const juce::String& entryName);
 
-    bool isReservedDeviceName (const juce::String& part);
 
     // A hidden sibling for work on the file: ".tavric-" + its name + suffix,
     // numbered when taken. The scanner never enters such folders.
@@ -32,11 +31,21 @@ namespace tavric
 
     // The archive when it can be read as one: a plain file of 1 byte to the
     // size cap. Empty otherwise.
+    // An archive whose entry names hold a NUL byte is refused too: JUCE cuts
+    // the name there, so "Three.qzp\0.txt" would pass for a preset.
     std::unique_ptr<juce::ZipFile> openPresetArchive (const juce::File& archive);
+    bool archiveNamesHoldNul (const juce::File& archive);
 
     // True for an entry that is a preset to import: no link, a safe name of a
     // file ending in ".qzp".
     bool isImportablePresetEntry (const juce::ZipFile::ZipEntry& entry);
+
+    // The names of the archive's presets that the library could not hold as
+    // they are: unsafe names, names inside the library's hidden work folders,
+    // and names that differ from another only in letter case. An import with
+    // any of them would silently leave them out, so it imports nothing.
+    juce::StringArray findUnplaceablePresetNames (const juce::ZipFile& zip);
+    juce::String describeUnplaceableNames (const juce::StringArray& names);
 
     // What the archive would become below the root: the bank it makes and its
     // folder (always a direct child of the root), or an error text.

@@ -7,8 +7,11 @@
 #include "PresetPaths.h"
 #include "PresetSortOrders.h"
 #include "PresetText.h"
+#include "platform/PlatformListing.h"
 #include "platform/PlatformFolders.h"
 #include "settings/FileReplacement.h"
+
+#include <algorithm>
 
 namespace tavric
 {
@@ -21,23 +24,17 @@ namespace
             || equalsIgnoringCase (extension, ".jpeg");
     }
 
-    // At most the given number of bytes from a plain file (a pipe would block).
+    // At most the given number of bytes from a plain file; a pipe swapped in
+    // for it is refused, never waited on.
     bool readAtMost (const juce::File& file, juce::int64 limit, juce::MemoryBlock& data)
     {
-        if (! platform::getFileStamp (file).isRegularFile)
+        if (limit <= 0 || ! platform::readPlainFile (file, (size_t) limit, data))
             return false;
 
-        juce::FileInputStream in (file);
+        if ((juce::int64) data.getSize() > limit)
+            data.setSize ((size_t) limit);
 
-        if (! in.openedOk())
-            return false;
-
-        // JUCE sizes the block once for the file's length (growing it chunk by
-        // chunk would copy a large file over and over). The file may grow or
-        // shrink meanwhile; what was read is what counts.
-        data.reset();
-        in.readIntoMemoryBlock (data, (ssize_t) limit);
-        return ! in.getStatus().failed();
+        return true;
     }
 }
 
@@ -58,13 +55,31 @@ juce::Image PresetBrowser::getBankPhoto (const juce::String& bank)
     if (folder == juce::File() || ! folder.isDirectory())
         return {};
 
-    juce::StringArray candidates;
+    const auto folderTime = platform::getFileStamp (folder).modified;
+    auto known = std::find_if (photoCandidates.begin(), photoCandidates.end(),
+                               [&folder] (const PhotoCandidates& c) { return c.folder == folder.getFullPathName(); });
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
-        if (isPhotoFile (file))
-            candidates.add (file.getFullPathName());
+    // A folder changed within the last moments may change again within the
+    // same tick of the file system's clock, unseen: such a folder is listed.
+    const bool recent = juce::Time::currentTimeMillis() - folderTime < 2000;
 
-    sortBankPhotoCandidates (candidates);
+    if (known == photoCandidates.end() || known->modified != folderTime || folderTime == 0 || recent)
+    {
+        juce::StringArray found;
+
+        for (const auto& item : platform::listFolder (folder))
+            if (item.isRegularFile && ! item.nameReplaced && isPhotoFile (item.file))
+                found.add (item.file.getFullPathName());
+
+        sortBankPhotoCandidates (found);
+
+        if (known == photoCandidates.end())
+            known = photoCandidates.insert (photoCandidates.end(), { folder.getFullPathName(), folderTime, found });
+        else
+            *known = { folder.getFullPathName(), folderTime, found };
+    }
+
+    const auto candidates = known->paths;
 
     for (const auto& path : candidates)
     {

@@ -171,6 +171,21 @@ void PresetBrowser::updateListsAndStatus()
     rebuildCategoryAndPresetRows();
     listsChanged();
     statusText = juce::String ((int) entries.size()) + (scanComplete ? " presets" : " found...");
+
+    // A problem with the favourites file is shown once, in place of the count.
+    if (favouritesProblem.isNotEmpty())
+    {
+        statusText = favouritesProblem;
+        favouritesProblem = {};
+    }
+
+    repaint();
+}
+
+void PresetBrowser::favouriteMarksChanged()
+{
+    listsChanged();
+    statusText = juce::String ((int) entries.size()) + (scanComplete ? " presets" : " found...");
     repaint();
 }
 

@@ -38,6 +38,7 @@ public:
     const juce::String& getStatusText() const noexcept { return statusText; }
 
     void updateListsAndStatus() override;
+    void favouriteMarksChanged() override;
 
     // Applies what the running scan published and waits, up to the time
     // given, until the scan has ended and its last block is applied. For a
@@ -90,7 +91,11 @@ public:
     // Installs all of the archive or nothing: extracted into a hidden work
     // folder first, an existing bank moved aside only then, and moved back
     // when the new one cannot take its place.
-    juce::String importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace);
+    // progress, when given, hears (presets done, presets in all) as the
+    // extraction goes; returning false stops the import, which then leaves
+    // everything as it was and returns "Import cancelled".
+    juce::String importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace,
+                                      const std::function<bool (int done, int total)>& progress = nullptr);
 
     //==========================================================================
     // Bank photos: the picture a bank's tile shows, found among the bank
@@ -171,6 +176,18 @@ private:
     };
 
     std::vector<BankPhotoCacheItem> bankPhotoCache;
+
+    // The picture files of each bank folder, listed again only when the
+    // folder's time shows that names in it changed: listing a folder of
+    // thousands of presets on every list update was most of its cost.
+    struct PhotoCandidates
+    {
+        juce::String folder;
+        juce::int64 modified = 0;
+        juce::StringArray paths;
+    };
+
+    std::vector<PhotoCandidates> photoCandidates;
 
     friend struct PresetBrowserProbe; // tests look inside
 

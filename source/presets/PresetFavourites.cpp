@@ -1,37 +1,57 @@
 #include "PresetFavourites.h"
 
+#include <cstring>
+
 #include "PresetText.h"
 #include "settings/FileReplacement.h"
 #include "settings/SafeXmlReader.h"
 
 namespace tavric
 {
-void PresetFavourites::load (const juce::File& file)
+bool PresetFavourites::load (const juce::File& file)
 {
     keys.clear();
     present.clear();
     const auto root = SafeXmlReader::parseFile (file);
 
     if (root == nullptr)
-        return;
+        return ! file.exists() || (file.existsAsFile() && file.getSize() == 0);
 
     for (auto* child : root->getChildIterator())
         if (equalsIgnoringCase (child->getTagName(), "Preset"))
             add (child->getStringAttribute ("path"));
+
+    return true;
 }
 
 bool PresetFavourites::save (const juce::File& file) const
 {
+    return write (file) == ReplaceResult::written;
+}
+
+ReplaceResult PresetFavourites::write (const juce::File& file) const
+{
     juce::XmlElement root ("OvaltrixPresetFavorites");
 
-    for (const auto& key : keys)
-        root.createNewChildElement ("Preset")->setAttribute ("path", key);
+    // Put in front, last key first: appending walks the whole list each time,
+    // which made a star with thousands stored take half a second.
+    for (int i = keys.size(); --i >= 0;)
+    {
+        auto* child = new juce::XmlElement ("Preset");
+        child->setAttribute ("path", keys[i]);
+        root.prependChildElement (child);
+    }
 
     // A text the reader would refuse (beyond its size cap) would lose every star at the next load.
     const auto text = root.toString (juce::XmlElement::TextFormat());
-    return SafeXmlReader::parse (text) != nullptr
-        && file.getParentDirectory().createDirectory().wasOk()
-        && replaceFileWithText (file, text);
+
+    // Every key is XML-safe (add refuses the rest), so only the reader's size
+    // cap could refuse the text.
+    if (text.getNumBytesAsUTF8() > SafeXmlReader::maximumBytes || ! file.getParentDirectory().createDirectory().wasOk())
+        return ReplaceResult::failed;
+
+    const auto* utf8 = text.toRawUTF8();
+    return replaceFile (file, utf8, std::strlen (utf8));
 }
 
 void PresetFavourites::add (const juce::String& key)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/FileReplacement.h"
+
 #include <juce_core/juce_core.h>
 
 #include <unordered_set>
@@ -13,11 +15,16 @@ namespace tavric
 class PresetFavourites
 {
 public:
-    // Replaces the list with the file's; an unreadable file gives an empty list.
-    void load (const juce::File& file);
+    // Replaces the list with the file's; a missing, empty or unreadable file
+    // gives an empty list. False only for a file that holds something the
+    // reader refused: writing over it would lose every star it holds.
+    bool load (const juce::File& file);
 
     // Writes the whole list; false when the file could not be replaced.
     bool save (const juce::File& file) const;
+
+    // As save, saying why: a read-only file is left alone.
+    ReplaceResult write (const juce::File& file) const;
 
     // A key XML cannot carry (a file name with a control character) is not
     // taken: written out, it would make the whole file unreadable.

@@ -6,7 +6,9 @@
 #include "PresetPaths.h"
 #include "PresetSortOrders.h"
 #include "PresetText.h"
+#include "platform/PlatformListing.h"
 #include "platform/PlatformFolders.h"
+#include "settings/FileReplacement.h"
 
 namespace tavric
 {
@@ -30,6 +32,13 @@ namespace
         return false;
     }
 
+    // A listed file whose name on disk is not text is shown with U+FFFD and
+    // cannot be reached by that path: say so rather than "does not exist".
+    bool isUnreachableByItsName (const juce::String& path)
+    {
+        return path.containsChar ((juce::juce_wchar) 0xfffd) && ! juce::File (path).exists();
+    }
+
     juce::String cleanPresetName (const juce::String& text)
     {
         return text.trim().removeCharacters ("\"@,;:<>*^|?\\/").substring (0, 128).trim();
@@ -49,8 +58,10 @@ bool PresetBrowser::isStrictlyInsideEditableRoot (const juce::File& file) const
         if (! location.editable || root == juce::File() || ! file.isAChildOf (root))
             continue;
 
-        // No link on the way down: it could lead anywhere.
-        for (auto f = file; f != root; f = f.getParentDirectory())
+        // No link on the way down: it could lead anywhere. A linked preset
+        // file itself is listed, so it can be moved and deleted (the link,
+        // not what it leads to).
+        for (auto f = file.existsAsFile() ? file.getParentDirectory() : file; f != root; f = f.getParentDirectory())
             if (platform::isLinkOrJunction (f))
                 return false;
 
@@ -124,6 +135,9 @@ juce::String PresetBrowser::movePreset (const juce::String& presetPath, const Fo
 {
     const auto source = fileAtFullPath (presetPath);
 
+    if (isUnreachableByItsName (presetPath))
+        return platform::unreadableNameText;
+
     if (! source.existsAsFile() || ! isStrictlyInsideEditableRoot (source))
     {
         if (const auto* location = locations.findLocation (presetPath); location != nullptr && ! location->editable
@@ -151,7 +165,8 @@ juce::String PresetBrowser::movePreset (const juce::String& presetPath, const Fo
     const auto key = locations.getPresetKey (presetPath);
     const bool wasFavourite = favourites.contains (key);
 
-    if (! source.moveFileTo (dest))
+    // Onto another file system the source goes only once its copy is whole.
+    if (! moveFileChecked (source, dest))
         return "Could not move preset";
 
     if (presetPath == currentPresetPath)
@@ -170,6 +185,9 @@ juce::String PresetBrowser::movePreset (const juce::String& presetPath, const Fo
 juce::String PresetBrowser::deletePreset (const juce::String& presetPath)
 {
     const auto file = fileAtFullPath (presetPath);
+
+    if (isUnreachableByItsName (presetPath))
+        return platform::unreadableNameText;
 
     if (! file.existsAsFile())
         return "Preset file does not exist";
@@ -216,6 +234,9 @@ juce::String PresetBrowser::renamePreset (int entryIndex, const juce::String& ne
     const auto sourcePath = entries[(size_t) entryIndex].path;
     const auto source = fileAtFullPath (sourcePath);
 
+    if (isUnreachableByItsName (sourcePath))
+        return platform::unreadableNameText;
+
     if (! source.existsAsFile() || ! isStrictlyInsideEditableRoot (source))
         return "Could not rename preset";
 
@@ -241,7 +262,7 @@ juce::String PresetBrowser::renamePreset (int entryIndex, const juce::String& ne
     const bool isCurrent = currentPresetPath.isNotEmpty() && isSameOnDisk (fileAtFullPath (currentPresetPath), source);
 
     const bool moved = sameFile ? moveThroughSibling (source, dest, source.getSiblingFile (randomHexName() + source.getFileExtension()))
-                                : source.moveFileTo (dest);
+                                : moveFileChecked (source, dest);
 
     if (! moved)
         return "Could not rename preset";
@@ -328,7 +349,7 @@ juce::String PresetBrowser::deletePresetFolder (const FolderTarget& target)
     const auto favouriteKeys = findFavouriteKeysIn (target.folder);
     const bool currentInside = currentPresetPath.isNotEmpty() && fileAtFullPath (currentPresetPath).isAChildOf (folder);
 
-    if (! folder.deleteRecursively())
+    if (! platform::deleteTree (folder))
         return "Could not delete preset location";
 
     if (currentInside)
@@ -398,9 +419,9 @@ juce::String PresetBrowser::renamePresetFolder (const FolderTarget& target, cons
 
     juce::Array<juce::File> favouriteFiles;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-        if (hasPresetExtension (file.getFileName()) && favourites.contains (locations.getPresetKey (file.getFullPathName())))
-            favouriteFiles.add (file);
+    for (const auto& item : platform::listFilesBelow (folder))
+        if (hasPresetExtension (item.name) && favourites.contains (locations.getPresetKey (item.file.getFullPathName())))
+            favouriteFiles.add (item.file);
 
     const auto current = fileAtFullPath (currentPresetPath);
     const auto currentRelative = current.isAChildOf (folder) ? current.getRelativePathFrom (folder) : juce::String();

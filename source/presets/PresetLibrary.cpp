@@ -3,12 +3,24 @@
 #include "PresetPaths.h"
 #include "PresetSortOrders.h"
 #include "PresetText.h"
+#include "platform/PlatformFileLock.h"
+#include "platform/PlatformListing.h"
 
 #include <unordered_map>
 #include <unordered_set>
 
 namespace tavric
 {
+namespace
+{
+    // Equal texts; copies of one text share their characters, which is
+    // checked first.
+    bool sameText (const juce::String& a, const juce::String& b) noexcept
+    {
+        return a.getCharPointer().getAddress() == b.getCharPointer().getAddress() || a == b;
+    }
+}
+
 namespace
 {
     bool meansNoCategory (const juce::String& category)
@@ -169,13 +181,12 @@ juce::StringArray PresetLibrary::findFavouriteKeysIn (const juce::String& folder
     if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
         return keys;
 
-    for (const auto& file : juce::File (folder).findChildFiles (juce::File::findFiles, true, "*",
-                                                                juce::File::FollowSymlinks::no))
+    for (const auto& item : platform::listFilesBelow (juce::File (folder)))
     {
-        if (! hasPresetExtension (file.getFileName()))
+        if (! hasPresetExtension (item.name))
             continue;
 
-        const auto key = locations.getPresetKey (file.getFullPathName());
+        const auto key = locations.getPresetKey (item.file.getFullPathName());
 
         if (favourites.contains (key))
             keys.add (key);
@@ -192,13 +203,52 @@ juce::File PresetLibrary::getFavouritesFile() const
 
 void PresetLibrary::loadFavourites()
 {
-    favourites.load (getFavouritesFile());
+    const auto file = getFavouritesFile();
+    const auto stamp = platform::getFileStamp (file);
+
+    // Every write swaps a new file in, so an unchanged identity, time and size
+    // is the file as this instance left it. Without an identity, a file
+    // changed a moment ago may have changed again within one clock tick.
+    if (! favouritesUnreadable && stamp.isRegularFile && stamp.modified == favouritesStamp.modified
+         && stamp.size == favouritesStamp.size && stamp.identity == favouritesStamp.identity
+         && (stamp.identity != 0 || juce::Time::currentTimeMillis() - stamp.modified > 2000))
+        return;
+
+    favouritesUnreadable = ! favourites.load (file);
+    favouritesStamp = favouritesUnreadable ? platform::FileStamp() : stamp;
 }
 
-// A failed write is not reported: the list in memory stays as changed.
-void PresetLibrary::saveFavourites()
+bool PresetLibrary::saveFavourites()
 {
-    favourites.save (getFavouritesFile());
+    const auto file = getFavouritesFile();
+
+    // Stars the reader could not read (a file saved as UTF-16 by an editor,
+    // say) are kept aside, never replaced by the few known now.
+    if (favouritesUnreadable && file.exists())
+    {
+        const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false);
+
+        if (! file.moveFileTo (aside))
+        {
+            reportProblem ("Favourites were not saved: the favourites file could not be read or kept aside");
+            return false;
+        }
+
+        favouritesUnreadable = false;
+        reportProblem ("The favourites file could not be read; it was kept as " + aside.getFileName());
+    }
+
+    const auto result = favourites.write (file);
+    favouritesStamp = result == ReplaceResult::written ? platform::getFileStamp (file) : platform::FileStamp();
+
+    if (result != ReplaceResult::written)
+    {
+        reportProblem (result == ReplaceResult::readOnly ? "Could not save favourites: the file or its folder is read-only"
+                                                         : "Could not save favourites");
+        return false;
+    }
+
+    return true;
 }
 
 void PresetLibrary::addFavouriteKey (const juce::String& key)
@@ -214,9 +264,16 @@ void PresetLibrary::refreshFavouriteFlags()
 
 void PresetLibrary::changeFavourites (const std::function<void (PresetFavourites&)>& change)
 {
+    // Other instances change the same file: read, change and write it while
+    // none of them can.
+    const platform::ScopedFileLock lock (getFavouritesFile());
     loadFavourites();
     change (favourites);
-    saveFavourites();
+
+    // Stars show what is stored: after a failed write, what the file holds.
+    if (! saveFavourites())
+        favouritesUnreadable = ! favourites.load (getFavouritesFile());
+
     refreshFavouriteFlags();
 }
 
@@ -236,7 +293,25 @@ void PresetLibrary::toggleFavourite (int entryIndex)
             list.add (key);
     });
 
-    updateListsAndStatus();
+    // Only the marks changed: unless the list shows the favourites (or there
+    // is a problem to show), the rows stay and only the Favorites row's count
+    // is counted again, instead of rebuilding every list.
+    if (selection.bank == presetNames::favorites || favouritesProblem.isNotEmpty())
+    {
+        updateListsAndStatus();
+        return;
+    }
+
+    int favouriteCount = 0;
+
+    for (const auto& entry : entries)
+        favouriteCount += entry.favourite ? 1 : 0;
+
+    for (auto& row : bankRows)
+        if (row.name == presetNames::favorites)
+            row.count = favouriteCount;
+
+    favouriteMarksChanged();
 }
 
 //==============================================================================
@@ -274,15 +349,24 @@ void PresetLibrary::rebuildBankRows()
     for (const auto& folder : folders)
         addName (folder.bank);
 
-    for (const auto& entry : entries)
-        addName (entry.bank);
-
     std::unordered_map<juce::String, int> counts;
     int favouriteCount = 0;
 
+    // Entries come bank by bank: a bank is looked up once per run, not once
+    // per preset (hashing 20 000 names was much of a rebuild).
+    const juce::String* runBank = nullptr;
+    int* runCount = nullptr;
+
     for (const auto& entry : entries)
     {
-        ++counts[entry.bank];
+        if (runBank == nullptr || ! sameText (*runBank, entry.bank))
+        {
+            addName (entry.bank);
+            runBank = &entry.bank;
+            runCount = &counts[entry.bank];
+        }
+
+        ++*runCount;
         favouriteCount += entry.favourite ? 1 : 0;
     }
 
@@ -353,9 +437,23 @@ void PresetLibrary::rebuildCategoryAndPresetRows()
             if (folder.hasCategory && (selection.bank == presetNames::allPresets || folder.bank == selection.bank))
                 addCategory (folder.category, 0);
 
+    const juce::String* runCategory = nullptr;
+    int* runCount = nullptr;
+
     for (const auto& entry : entries)
-        if (isInSelectedBank (entry) && entry.category != presetNames::allPresets)
-            addCategory (entry.category, 1);
+    {
+        if (! isInSelectedBank (entry) || entry.category == presetNames::allPresets)
+            continue;
+
+        if (runCategory == nullptr || ! sameText (*runCategory, entry.category))
+        {
+            addCategory (entry.category, 0);
+            runCategory = &entry.category;
+            runCount = &counts[entry.category];
+        }
+
+        ++*runCount;
+    }
 
     std::stable_sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b)
     {
@@ -373,7 +471,7 @@ void PresetLibrary::rebuildCategoryAndPresetRows()
     const auto search = selection.search.trim();
     presetRows.clear();
 
-    for (int i = 0; i < (int) entries.size(); ++i)
+    for (const auto i : sortedOrderOfAllEntries())
     {
         const auto& entry = entries[(size_t) i];
         bool listed = false;
@@ -389,8 +487,44 @@ void PresetLibrary::rebuildCategoryAndPresetRows()
             presetRows.push_back (i);
     }
 
-    sortPresetRows (presetRows, entries, sortColumn, sortAscending);
     findCurrentPresetRow();
+}
+
+const std::vector<int>& PresetLibrary::sortedOrderOfAllEntries()
+{
+    auto& order = sortedOrder;
+
+    const auto fieldOf = [this] (const PresetEntry& entry) -> const juce::String&
+    {
+        return sortColumn == 2 ? entry.tags : sortColumn == 3 ? entry.author : entry.name;
+    };
+
+    bool valid = order.column == sortColumn && order.ascending == sortAscending && order.rows.size() == entries.size();
+
+    for (size_t i = 0; valid && i < entries.size(); ++i)
+        valid = order.ratings[i] == entries[i].rating && sameText (order.names[i], entries[i].name)
+             && sameText (order.fields[i], fieldOf (entries[i]));
+
+    if (valid)
+        return order.rows;
+
+    order.rows.resize (entries.size());
+    order.names.clear();
+    order.fields.clear();
+    order.ratings.clear();
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        order.rows[i] = (int) i;
+        order.names.push_back (entries[i].name);
+        order.fields.push_back (fieldOf (entries[i]));
+        order.ratings.push_back (entries[i].rating);
+    }
+
+    sortPresetRows (order.rows, entries, sortColumn, sortAscending);
+    order.column = sortColumn;
+    order.ascending = sortAscending;
+    return order.rows;
 }
 
 void PresetLibrary::findCurrentPresetRow()

@@ -3,6 +3,7 @@
 #include "PresetFavourites.h"
 #include "PresetLocations.h"
 #include "PresetRecords.h"
+#include "platform/PlatformFolders.h"
 #include "settings/GlobalSettings.h"
 
 #include <functional>
@@ -48,7 +49,14 @@ public:
     juce::File getFavouritesFile() const;
     const PresetFavourites& getFavourites() const noexcept          { return favourites; }
     void loadFavourites();
-    void saveFavourites();
+
+    // False when the file could not be written (reported through
+    // reportProblem). A file the reader could not read is first kept aside,
+    // never written over.
+    bool saveFavourites();
+
+    // The last problem with the favourites file, for the status line.
+    const juce::String& getFavouritesProblem() const noexcept       { return favouritesProblem; }
     void addFavouriteKey (const juce::String& key);
     void refreshFavouriteFlags();
 
@@ -111,6 +119,8 @@ protected:
     // What the owner shows: the lists after a rebuild, and the selected
     // preset row after it changed (scrolled into view).
     virtual void listsChanged() {}
+    virtual void favouriteMarksChanged()  { listsChanged(); }
+    virtual void reportProblem (const juce::String& text)  { favouritesProblem = text; }
 
     // True while a scan is on its way and nothing of it has arrived: a
     // selected bank then keeps its place even though no row shows it yet.
@@ -134,6 +144,12 @@ protected:
     std::vector<PresetEntry> entries;
     std::vector<PresetFolder> folders;
     PresetFavourites favourites;
+    bool favouritesUnreadable = false;
+
+    // The file as last read or written here: unchanged since, it need not be
+    // read again (a star with thousands stored would parse them all).
+    platform::FileStamp favouritesStamp;
+    juce::String favouritesProblem;
 
     BrowserSelection selection;
     std::vector<SidebarItem> bankRows, categoryRows;
@@ -141,6 +157,21 @@ protected:
     int selectedPresetRow = -1;
     int sortColumn = 0;
     bool sortAscending = true;
+
+    // Every entry in list order, kept while the entries' sorted fields and
+    // the order stay as they were: a rebuild then only filters it (a stable
+    // sort of a subset is the subset of the whole set's stable sort).
+    struct SortedOrder
+    {
+        std::vector<int> rows;
+        std::vector<juce::String> names, fields;
+        std::vector<int> ratings;
+        int column = -1;
+        bool ascending = true;
+    };
+
+    const std::vector<int>& sortedOrderOfAllEntries();
+    SortedOrder sortedOrder;
 
     juce::String currentPresetPath, currentPresetName, lastProviderPath;
     std::vector<int> pendingSteps;

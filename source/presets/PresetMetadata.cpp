@@ -1,5 +1,7 @@
 #include "PresetMetadata.h"
 
+#include <cstring>
+
 #include "PresetText.h"
 #include "settings/FileReplacement.h"
 #include "settings/SafeXmlReader.h"
@@ -107,8 +109,15 @@ juce::String writePresetMetadata (const juce::File& file, const PresetInfo& info
     if (SafeXmlReader::parse (text) == nullptr)
         return metadataErrors::couldNotWrite;
 
-    // Written beside the preset under a name that is no preset, then swapped in.
-    if (! replaceFileWithText (file, text))
+    // Written beside the preset under a name that is no preset, then swapped
+    // in; a linked preset is written through its link, as the scanner lists it.
+    const auto* utf8 = text.toRawUTF8();
+    const auto result = replaceFile (file, utf8, std::strlen (utf8));
+
+    if (result == ReplaceResult::readOnly)
+        return metadataErrors::readOnly;
+
+    if (result != ReplaceResult::written)
         return metadataErrors::couldNotWrite;
 
     return {};

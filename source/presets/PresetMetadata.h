@@ -30,5 +30,6 @@ namespace tavric
     {
         inline const char* const notValidXml = "Preset is not valid XML";
         inline const char* const couldNotWrite = "Could not write preset metadata";
+        inline const char* const readOnly = "This preset file is read-only";
     }
 }

@@ -15,9 +15,30 @@ namespace
     }
 }
 
+bool isReservedDeviceName (const juce::String& part)
+{
+    static const juce::StringArray names { "CON", "PRN", "AUX", "NUL",
+                                           "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+                                           "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+
+    // Windows reads "nul.txt" and "NUL ." as the device too.
+    const auto base = part.upToFirstOccurrenceOf (".", false, false).trimCharactersAtEnd (" .");
+
+    for (const auto& name : names)
+        if (base.equalsIgnoreCase (name))
+            return true;
+
+    return false;
+}
+
 bool isSafePathName (const juce::String& name)
 {
     if (name.isEmpty() || name.startsWithChar ('~') || (int) name.getNumBytesAsUTF8() > maximumNameBytes)
+        return false;
+
+    // Names Windows cannot hold: one rule on every system, so a bank made
+    // here can be exported and imported anywhere.
+    if (isReservedDeviceName (name) || name.endsWithChar ('.') || name.endsWithChar (' '))
         return false;
 
     bool onlyDotsAndBlanks = true;

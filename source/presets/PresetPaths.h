@@ -13,7 +13,13 @@ namespace tavric
     // separator, ':' or a control character, one starting with '~', one too
     // long for a file name, and any name whose result is not directly inside
     // the parent.
+    //
+    // Also refused, on every system: names Windows cannot hold (a device
+    // name such as "CON", "nul" or "COM1.txt", a name ending in a dot or a
+    // blank), so that what is made here can travel.
     bool isSafePathName (const juce::String& name);
+
+    bool isReservedDeviceName (const juce::String& part);
 
     // The child of the parent with exactly this name, or an empty File when
     // the name is refused or the parent is empty.

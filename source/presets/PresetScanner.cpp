@@ -4,6 +4,7 @@
 #include "PresetSortOrders.h"
 #include "PresetText.h"
 #include "platform/PlatformFolders.h"
+#include "platform/PlatformListing.h"
 
 #include <unordered_map>
 
@@ -153,28 +154,37 @@ void PresetScanner::publish (const std::function<void (ScanOutbox&)>& change)
 
 bool PresetScanner::scanDirectory (const juce::File& folder, juce::StringArray& files, juce::StringArray& folders)
 {
-    for (const auto& child : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    // Our own listing: JUCE's writes past its buffer for names that are not UTF-8.
+    return scanChildren (platform::listFolder (folder), files, folders);
+}
+
+bool PresetScanner::scanChildren (const std::vector<platform::FolderItem>& children,
+                                  juce::StringArray& files, juce::StringArray& folders)
+{
+    for (const auto& child : children)
     {
         if (threadShouldExit())
             return false;
 
-        const auto file = child.getFile();
+        // A dangling link leads nowhere.
+        if (! child.exists)
+            continue;
 
-        if (child.isDirectory())
+        if (child.isFolder)
         {
             // Links are neither listed nor entered; hidden work folders of
             // imports and renames are not presets.
-            if (platform::isLinkOrJunction (file) || file.getFileName().startsWith (workFolderPrefix))
+            if (child.isLink || child.name.startsWith (workFolderPrefix))
                 continue;
 
-            folders.add (file.getFullPathName());
+            folders.add (child.file.getFullPathName());
 
-            if (! scanDirectory (file, files, folders))
+            if (! scanChildren (platform::listFolder (child), files, folders))
                 return false;
         }
-        else if (hasPresetExtension (file.getFileName()))
+        else if (hasPresetExtension (child.name))
         {
-            files.add (file.getFullPathName());
+            files.add (child.file.getFullPathName());
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "PresetLocations.h"
 #include "PresetRecords.h"
+#include "platform/PlatformListing.h"
 
 #include <juce_events/juce_events.h>
 
@@ -69,6 +70,7 @@ public:
     static constexpr double batchIntervalMilliseconds = 100.0;
 
 private:
+    bool scanChildren (const std::vector<platform::FolderItem>& children, juce::StringArray& files, juce::StringArray& folders);
     void publish (const std::function<void (ScanOutbox&)>& change);
 
     Job job;

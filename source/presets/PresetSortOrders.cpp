@@ -19,9 +19,28 @@ void sortScannedPaths (juce::StringArray& paths)
     juce::StringArray unique;
     unique.ensureStorageAllocated (paths.size());
 
+    // Where letter case makes two names two files, both are presets of the
+    // user's: keep both. Where it does not, two spellings are one file.
+    const bool caseMatters = juce::File::areFileNamesCaseSensitive();
+
     for (const auto& path : paths)
-        if (unique.isEmpty() || ! equalsIgnoringCase (unique[unique.size() - 1], path))
+    {
+        if (unique.isEmpty())
+        {
             unique.add (path);
+            continue;
+        }
+
+        // Twins sort as equals, so one need not stand right after the other.
+        bool seen = false;
+
+        for (int i = unique.size(); --i >= 0 && equalsIgnoringCase (unique[i], path);)
+            if (caseMatters ? unique[i] == path : true)
+                seen = true;
+
+        if (! seen)
+            unique.add (path);
+    }
 
     paths.swapWith (unique);
 }

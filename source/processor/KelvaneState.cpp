@@ -1,6 +1,7 @@
 #include "Kelvane.h"
 
 #include "PluginIdentity.h"
+#include "platform/PlatformListing.h"
 #include "settings/FileReplacement.h"
 #include "settings/HiddenText.h"
 #include "settings/NumberText.h"
@@ -61,19 +62,14 @@ namespace
 
     bool fileStartsWithMarker (const juce::File& file, const juce::String& marker)
     {
-        if (! file.existsAsFile() || file.getSize() <= 0)
+        // Opened first, then checked: a pipe is refused, never waited on.
+        juce::MemoryBlock data;
+
+        if (! platform::readPlainFile (file, markerSearchBytes - 1, data) || data.isEmpty())
             return false;
 
-        juce::FileInputStream stream (file);
-
-        if (! stream.openedOk())
-            return false;
-
-        char head[markerSearchBytes];
-        const auto numRead = stream.read (head, markerSearchBytes);
-
-        if (numRead <= 0)
-            return false;
+        const auto* head = static_cast<const char*> (data.getData());
+        const auto numRead = (int) juce::jmin (data.getSize(), (size_t) markerSearchBytes);
 
         const auto* needle = marker.toRawUTF8();
         const auto needleLength = std::strlen (needle);

@@ -4,6 +4,7 @@
 #include "HiddenText.h"
 #include "NumberText.h"
 #include "SafeXmlReader.h"
+#include "platform/PlatformFileLock.h"
 #include "platform/PlatformFolders.h"
 #include "PluginIdentity.h"
 
@@ -160,11 +161,13 @@ juce::String GlobalSettings::getProductSettingsFile() const
 
 juce::XmlElement* GlobalSettings::reloadGlobalSettings()
 {
+    globalChanges.clear();
     return &reloadDocument (globalXml, getGlobalSettingsFile(), globalRootName);
 }
 
 juce::XmlElement* GlobalSettings::reloadProductSettings()
 {
+    productChanges.clear();
     return &reloadDocument (productXml, getProductSettingsFile(), productName + "_GLOBAL_SETTINGS");
 }
 
@@ -180,14 +183,49 @@ juce::XmlElement& GlobalSettings::productDocument()
 
 // Whole files, swapped in only once all of the new text has arrived: the
 // framework's own writer swaps in a file cut short by a full disk.
+// Other instances and products write the same files: under a lock shared
+// with them, the file is read again and this instance's own changes are
+// applied to what it holds, so no key another one wrote meanwhile is lost.
 void GlobalSettings::saveGlobalSettings()
 {
-    tavric::replaceFileWithText (juce::File (getGlobalSettingsFile()), globalDocument().toString());
+    saveDocument (globalXml, globalChanges, getGlobalSettingsFile(), globalRootName);
 }
 
 bool GlobalSettings::saveProductSettings()
 {
-    return tavric::replaceFileWithText (juce::File (getProductSettingsFile()), productDocument().toString());
+    return saveDocument (productXml, productChanges, getProductSettingsFile(), productName + "_GLOBAL_SETTINGS");
+}
+
+bool GlobalSettings::saveDocument (std::unique_ptr<juce::XmlElement>& document, Changes& changes,
+                                   const juce::String& path, const juce::String& freshRootName)
+{
+    const juce::File file (path);
+    const tavric::platform::ScopedFileLock lock (file);
+
+    const auto own = std::move (changes);
+    changes.clear();
+    auto& fresh = reloadDocument (document, path, freshRootName);
+
+    for (const auto& [key, value] : own)
+        fresh.setAttribute (key, value);
+
+    return tavric::replaceFileWithText (file, fresh.toString());
+}
+
+void GlobalSettings::noteChange (Changes& changes, const juce::XmlElement& document, const juce::String& key)
+{
+    const auto value = document.getStringAttribute (key);
+
+    for (auto& change : changes)
+    {
+        if (change.first == key)
+        {
+            change.second = value;
+            return;
+        }
+    }
+
+    changes.emplace_back (key, value);
 }
 
 bool GlobalSettings::getGlobalBool (const juce::String& key, bool defaultValue)
@@ -198,6 +236,7 @@ bool GlobalSettings::getGlobalBool (const juce::String& key, bool defaultValue)
 void GlobalSettings::setGlobalInt (const juce::String& key, int value)
 {
     globalDocument().setAttribute (key, value);
+    noteChange (globalChanges, globalDocument(), key);
 }
 
 int GlobalSettings::getProductInt (const juce::String& key)
@@ -218,10 +257,12 @@ double GlobalSettings::getProductDouble (const juce::String& key, double default
 void GlobalSettings::setProductInt (const juce::String& key, int value)
 {
     productDocument().setAttribute (key, value);
+    noteChange (productChanges, productDocument(), key);
 }
 
 void GlobalSettings::setProductDouble (const juce::String& key, double value)
 {
     productDocument().setAttribute (key, value);
+    noteChange (productChanges, productDocument(), key);
 }
 }

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <utility>
+#include <vector>
+
 #include <memory>
 
 namespace tavric
@@ -48,8 +51,16 @@ private:
     juce::XmlElement& globalDocument();
     juce::XmlElement& productDocument();
 
+    // Keys set since the last load, in order, with their texts.
+    using Changes = std::vector<std::pair<juce::String, juce::String>>;
+
+    bool saveDocument (std::unique_ptr<juce::XmlElement>& document, Changes& changes,
+                       const juce::String& path, const juce::String& freshRootName);
+    static void noteChange (Changes& changes, const juce::XmlElement& document, const juce::String& key);
+
     std::unique_ptr<juce::XmlElement> productXml;
     std::unique_ptr<juce::XmlElement> globalXml;
+    Changes productChanges, globalChanges;
 
     JUCE_DECLARE_NON_COPYABLE (GlobalSettings)
 };

@@ -1,5 +1,7 @@
 #include "SafeXmlReader.h"
 
+#include "platform/PlatformListing.h"
+
 #include "StrictUtf8.h"
 
 #include <cstring>
@@ -431,29 +433,11 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const juce::String& text
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parseFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return nullptr;
-
-    const auto size = file.getSize();
-
-    if (size <= 0 || size > (juce::int64) maximumBytes)
-        return nullptr;
-
-    // Everything from the one file that was opened. Another instance may swap
-    // a new version in meanwhile; JUCE's own loaders then compare the first
-    // version's bytes with the second one's size (asked again by name) and
-    // fail, or stop at that size.
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return nullptr;
-
-    // Sized once for the file's length; one byte past the cap shows a file
-    // that outgrew it.
+    // Opened first, then checked: a pipe swapped in for the file is refused,
+    // never waited on. Everything comes from the one file that was opened.
     juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, (ssize_t) maximumBytes + 1);
 
-    if (in.getStatus().failed() || data.isEmpty() || data.getSize() > maximumBytes)
+    if (! tavric::platform::readPlainFile (file, maximumBytes, data) || data.isEmpty() || data.getSize() > maximumBytes)
         return nullptr;
 
     return parse (data.getData(), data.getSize());

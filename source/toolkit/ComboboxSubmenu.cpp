@@ -3,6 +3,7 @@
 #include "settings/TextOrder.h"
 
 #include "platform/PlatformFolders.h"
+#include "platform/PlatformListing.h"
 #include "platform/PlatformReveal.h"
 
 #include <filesystem>
@@ -24,7 +25,8 @@ namespace
         return error ? folder.getFullPathName() : juce::String (canonical.wstring().c_str());
        #else
         const auto canonical = std::filesystem::canonical (std::filesystem::path (folder.getFullPathName().toStdString()), error);
-        return error ? folder.getFullPathName() : juce::String::fromUTF8 (canonical.string().c_str());
+        const auto& bytes = canonical.native();
+        return error ? folder.getFullPathName() : platform::textFromFileSystemName (bytes.data(), bytes.size());
        #endif
     }
 
@@ -32,8 +34,16 @@ namespace
     {
         juce::StringArray paths;
 
-        for (auto& child : folder.findChildFiles (whatToFind, false, pattern))
-            paths.add (child.getFullPathName());
+        // Our own listing: JUCE's writes past its buffer for names that are
+        // not UTF-8. Dangling links lead nowhere and are left out.
+        for (const auto& child : platform::listFolder (folder))
+        {
+            const bool wanted = (whatToFind & juce::File::findDirectories) != 0 ? child.isFolder
+                                                                                 : child.exists && ! child.isFolder;
+
+            if (wanted && child.name.matchesWildcard (pattern, ! juce::File::areFileNamesCaseSensitive()))
+                paths.add (child.file.getFullPathName());
+        }
 
         sortPathsByFileName (paths);
         return paths;
@@ -292,11 +302,11 @@ bool ComboboxSubmenu::containsPresets (const juce::File& folder, std::set<juce::
     if (! seen.insert (realPathOf (folder)).second)
         return false;
 
-    if (! folder.findChildFiles (juce::File::findFiles, false, presetPattern).isEmpty())
+    if (! childPaths (folder, juce::File::findFiles, presetPattern).isEmpty())
         return true;
 
-    for (auto& child : folder.findChildFiles (juce::File::findDirectories, false, "*"))
-        if (containsPresets (child, seen))
+    for (auto& child : childPaths (folder, juce::File::findDirectories, "*"))
+        if (containsPresets (juce::File (child), seen))
             return true;
 
     return false;

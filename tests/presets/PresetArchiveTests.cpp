@@ -360,7 +360,7 @@ TEST_F (PresetArchiveTest, UnsafeEntryNames)
     const struct { juce::String name; juce::String safe; } cases[] = {
         { "Keys/a.qzp",          "Keys/a.qzp" },
         { "Keys\\Pads\\a.qzp",   "Keys/Pads/a.qzp" },
-        { "Keys./a.qzp",         "Keys./a.qzp" },
+        { "Keys./a.qzp",         "" },   // a folder Windows cannot hold
         { "../a.qzp",            "" },
         { "Keys/../../a.qzp",    "" },
         { "./a.qzp",             "" },
@@ -525,4 +525,103 @@ TEST_F (PresetArchiveTest, ReplacingABankDropsItsStarsAndTheCurrentPreset)
     EXPECT_EQ (favouriteKeys(), juce::StringArray ("Pads/keep.qzp"));
     EXPECT_EQ (browser->getCurrentPresetPath(), "");
     EXPECT_EQ (treeBelow (presetsRoot()), juce::StringArray ("Keys", "Keys/new.qzp", "Pads", "Pads/keep.qzp"));
+}
+
+// What the library lists and exports, it either imports whole or not at all.
+TEST_F (PresetArchiveTest, AnArchiveWithNamesThatCannotBePlacedIsRefusedAndTheOldBankStays)
+{
+    const struct { const char* what; std::vector<ZipItem> items; const char* names; } cases[] = {
+        { "odd names", { { "Keys/a.qzp", presetText() }, { "Keys/~tilde.qzp", presetText() }, { "Keys/a:b.qzp", presetText() },
+                         { "Keys/aux.qzp", presetText() }, { "Keys/con.x.qzp", presetText() }, { "Keys/NUL.qzp", presetText() } },
+          "Keys/~tilde.qzp, Keys/a:b.qzp, Keys/aux.qzp, Keys/con.x.qzp, Keys/NUL.qzp" },
+        { "hidden bank", { { "Keys/a.qzp", presetText() }, { ".tavric-Strings/Lead.qzp", presetText() } }, ".tavric-Strings/Lead.qzp" },
+        { "hidden folder", { { "Keys/a.qzp", presetText() }, { "Keys/.tavric-Pads/Pad.qzp", presetText() } }, "Keys/.tavric-Pads/Pad.qzp" },
+        { "letter case", { { "Keys/Lead.qzp", presetText() }, { "Keys/lead.qzp", presetText() } }, "Keys/lead.qzp" },
+    };
+
+    for (const auto& c : cases)
+    {
+        writePreset ("Keys/old.qzp");
+        const auto oldBytes = readBytes (presetsRoot().getChildFile ("Keys/old.qzp"));
+        scan();
+
+        const auto archive = writeArchive ("Keys.zip", zipOf (c.items));
+        const auto expected = "Nothing was imported: these presets cannot be placed under their names: " + juce::String (c.names);
+        EXPECT_EQ (planPresetImport (archive, presetsRoot()).error, expected) << c.what;
+
+        PresetImportPlan plan;
+        plan.bankName = "Keys";
+        plan.targetFolder = presetsRoot().getChildFile ("Keys").getFullPathName();
+        plan.topFolder = "Keys";
+        EXPECT_EQ (browser->importPresetArchive (archive, plan, true), expected) << c.what;
+        browser->waitForScanAndApply (20000);
+
+        EXPECT_EQ (readBytes (presetsRoot().getChildFile ("Keys/old.qzp")), oldBytes) << c.what;
+        EXPECT_EQ (treeBelow (presetsRoot()), juce::StringArray ({ "Keys", "Keys/old.qzp" })) << c.what;
+    }
+}
+
+// JUCE's reader cuts a name at a NUL byte; the archive is refused instead.
+TEST_F (PresetArchiveTest, AnEntryNameWithANulByteIsNotTakenForAPreset)
+{
+    auto zip = zipOf ({ { "Keys/One.qzp", presetText() }, { "Keys/Three.qzp#.txt", presetText() } });
+    auto* bytes = static_cast<char*> (zip.getData());
+
+    for (size_t i = 0; i + 9 <= zip.getSize(); ++i)
+        if (std::memcmp (bytes + i, ".qzp#.txt", 9) == 0)
+            bytes[i + 4] = '\0';
+
+    const auto archive = writeArchive ("Keys.zip", zip);
+    EXPECT_TRUE (archiveNamesHoldNul (archive));
+    EXPECT_FALSE (archiveNamesHoldNul (writeArchive ("Plain.zip", zipOf ({ { "Keys/One.qzp", presetText() } }))));
+
+    const auto plan = planPresetImport (archive, presetsRoot());
+    EXPECT_EQ (plan.error, "Could not read preset archive");
+
+    PresetImportPlan forced;
+    forced.bankName = "Keys";
+    forced.targetFolder = presetsRoot().getChildFile ("Keys").getFullPathName();
+    forced.topFolder = "Keys";
+    EXPECT_EQ (browser->importPresetArchive (archive, forced, true), "Could not read preset archive");
+    browser->waitForScanAndApply (20000);
+    EXPECT_TRUE (treeBelow (presetsRoot()).isEmpty());
+}
+
+// A long import shows how far it is and can be stopped, leaving everything as it was.
+TEST_F (PresetArchiveTest, AnImportReportsProgressAndCanBeCancelled)
+{
+    writePreset ("Keys/old.qzp");
+    scan();
+
+    std::vector<ZipItem> items;
+
+    for (int i = 0; i < 600; ++i)
+        items.push_back ({ "Keys/p" + juce::String (i) + ".qzp", presetText() });
+
+    const auto archive = writeArchive ("Keys.zip", zipOf (items));
+    const auto plan = planPresetImport (archive, presetsRoot());
+    std::vector<std::pair<int, int>> calls;
+
+    EXPECT_EQ (browser->importPresetArchive (archive, plan, true, [&] (int done, int total)
+    {
+        calls.emplace_back (done, total);
+        return calls.size() < 2;
+    }), "Import cancelled");
+    browser->waitForScanAndApply (20000);
+
+    ASSERT_EQ (calls.size(), 2u);
+    EXPECT_EQ (calls[0], std::make_pair (0, 600));
+    EXPECT_EQ (calls[1], std::make_pair (256, 600));
+    EXPECT_EQ (treeBelow (presetsRoot()), juce::StringArray ({ "Keys", "Keys/old.qzp" }));
+
+    calls.clear();
+    EXPECT_EQ (browser->importPresetArchive (archive, plan, true, [&] (int done, int total)
+    {
+        calls.emplace_back (done, total);
+        return true;
+    }), "");
+    browser->waitForScanAndApply (20000);
+
+    EXPECT_EQ (calls.back(), std::make_pair (600, 600));
+    EXPECT_EQ (treeBelow (presetsRoot()).size(), 601);
 }

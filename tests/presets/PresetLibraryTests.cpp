@@ -416,3 +416,46 @@ TEST_F (PresetSteppingTest, ALoadThatDestroysTheLibraryEndsTheSteps)
     EXPECT_EQ (loads, 1);
     EXPECT_EQ (owned, nullptr);
 }
+
+// The list keeps its sorted order between rebuilds only while nothing it is
+// sorted by changed.
+TEST_F (PresetLibraryTest, TheListOrderFollowsEveryChangeOfWhatItIsSortedBy)
+{
+    for (auto* name : { "Keys/a.qzp", "Keys/b.qzp", "Keys/c.qzp" })
+        writePreset (name);
+
+    fillFromDisk (library);
+    library.getSelection().bank = "Keys";
+    auto& entries = PresetLibraryProbe::entries (library);
+
+    const auto listed = [this, &entries]
+    {
+        library.updateListsAndStatus();
+        juce::StringArray names;
+
+        for (const auto row : library.getPresetRows())
+            names.add (entries[(size_t) row].name + ":" + juce::String (entries[(size_t) row].rating) + ":" + entries[(size_t) row].tags);
+
+        return names;
+    };
+
+    EXPECT_EQ (listed(), juce::StringArray ({ "a:0:", "b:0:", "c:0:" }));
+
+    library.setSortOrder (1, false);
+    entries[0].rating = 2;
+    EXPECT_EQ (listed(), juce::StringArray ({ "a:2:", "c:0:", "b:0:" }));
+
+    entries[2].rating = 4;
+    EXPECT_EQ (listed(), juce::StringArray ({ "c:4:", "a:2:", "b:0:" }));
+
+    library.setSortOrder (2, true);
+    entries[1].tags = "aaa";
+    EXPECT_EQ (listed(), juce::StringArray ({ "a:2:", "c:4:", "b:0:aaa" }));
+
+    library.setSortOrder (0, true);
+    entries[2].name = "0 first";
+    EXPECT_EQ (listed(), juce::StringArray ({ "0 first:4:", "a:2:", "b:0:aaa" }));
+
+    entries.pop_back();
+    EXPECT_EQ (listed(), juce::StringArray ({ "a:2:", "b:0:aaa" }));
+}

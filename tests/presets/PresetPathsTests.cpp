@@ -20,7 +20,16 @@ TEST (PresetPaths, TheSafeJoinRefusesEveryNameThatCouldLeaveItsFolder)
         { "a.b",                               accepted },
         { ".hidden",                           accepted },
         { "Caf\xc3\xa9",                       accepted },
-        { " Pads ",                            accepted },
+        { " Pads",                             accepted },
+        { " Pads ",                            refused },   // Windows drops the blank
+        { "Pads.",                             refused },   // and the dot
+        { "CON",                               refused },   // Windows devices, any case, any extension
+        { "nul",                               refused },
+        { "COM1",                              refused },
+        { "LPT9",                              refused },
+        { "AUX.txt",                           refused },
+        { "COM10",                             accepted },
+        { "Console",                           accepted },
         { "root~",                             accepted },
         { "~",                                 refused },   // JUCE: the home folder
         { "~root",                             refused },   // JUCE: root's home folder

@@ -1,4 +1,5 @@
 #include "PresetFixture.h"
+#include "platform/PlatformListing.h"
 
 #include <array>
 #include <atomic>
@@ -110,6 +111,7 @@ TEST_F (PresetScannerTest, WhatIsAndIsNotListed)
     writePreset ("Keys/.tavric-rename-1/y.qzp");
     writePreset (".TAVRIC-other/z.qzp");
     writePreset ("Outside/o.qzp");
+    writePreset ("Keys/.../dots.qzp");
 
     // A link to a folder is neither listed nor entered.
     const auto outside = makerFolder().getChildFile ("Elsewhere");
@@ -122,14 +124,19 @@ TEST_F (PresetScannerTest, WhatIsAndIsNotListed)
     for (const auto& entry : browser->getEntries())
         keys.add (entry.key);
 
-    // Of the twins, whichever the folder listed first stays.
-    ASSERT_EQ (keys.size(), 5);
-    EXPECT_TRUE (keys[2] == "Keys/a.qzp" || keys[2] == "Keys/A.QZP") << keys[2];
-    keys.remove (2);
-    EXPECT_EQ (keys, juce::StringArray (".TAVRIC-other/z.qzp", "Keys/.hidden.qzp", "Keys/UPPER.QZP", "Outside/o.qzp"));
+    // Both twins are files of their own here, and both are listed.
+    // Only "." and ".." are special: a folder named "..." is a folder.
+    juce::StringArray expected ({ ".TAVRIC-other/z.qzp", "Keys/.hidden.qzp", "Keys/a.qzp", "Keys/A.QZP",
+                                  "Keys/UPPER.QZP", "Outside/o.qzp", "Keys/.../dots.qzp" });
+    keys.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (keys, expected);
 
     for (const auto& folder : browser->getFolders())
         EXPECT_FALSE (folder.path.contains ("Linked") || folder.path.contains (".tavric-")) << folder.path;
+
+    // JUCE's own listing, which the fixture clears with, does not see it either.
+    EXPECT_TRUE (platform::deleteTree (presetsRoot().getChildFile ("Keys/...")));
 }
 
 TEST_F (PresetScannerTest, ANonexistentRootGivesAnEmptyLibrary)
@@ -551,4 +558,23 @@ TEST_F (PresetScannerTest, TheDropDownIsDrivenByTheBrowserWhileBothExist)
     stepHandler (+1);
     refreshHandler();
     EXPECT_EQ (loads, 2);
+}
+
+// An edit outside that keeps the byte size is seen by its time.
+TEST_F (PresetScannerTest, AnEditThatKeepsTheSizeIsStillSeen)
+{
+    const auto file = writePreset ("Keys/a.qzp", "<PresetMetadata rating=\"1\" tags=\"abc\" author=\"\"/>");
+    scan();
+
+    for (const auto* rating : { "4", "2" })
+    {
+        juce::Thread::sleep (20);
+        const auto before = file.getSize();
+        writePreset ("Keys/a.qzp", "<PresetMetadata rating=\"" + std::string (rating) + "\" tags=\"xyz\" author=\"\"/>");
+        ASSERT_EQ (file.getSize(), before);
+
+        scan();
+        EXPECT_TRUE (browser->isQuickScan());
+        EXPECT_EQ (describeEntries(), juce::StringArray ("Keys/a.qzp Keys/All Presets " + juce::String (rating)));
+    }
 }

@@ -90,13 +90,19 @@ TEST (PresetSortOrders, FileNameOrderReadsBothSeparators)
     EXPECT_EQ (compareFileNames ("/a/Same.qzp", "/b/SAME.qzp"), 0);
 }
 
-TEST (PresetSortOrders, ScannedPathsAreSortedAndCaseTwinsAppearOnce)
+TEST (PresetSortOrders, ScannedPathsAreSortedAndCaseTwinsStayWhereTheyAreTwoFiles)
 {
-    juce::StringArray paths { "/r/Keys/b.qzp", "/r/keys/A.qzp", "/r/Keys/a.qzp", "/r/Keys/B.qzp", "/r/Keys/a 10.qzp", "/r/Keys/a 9.qzp" };
+    juce::StringArray paths { "/r/Keys/b.qzp", "/r/keys/A.qzp", "/r/Keys/a.qzp", "/r/Keys/B.qzp", "/r/Keys/a 10.qzp", "/r/Keys/a 9.qzp",
+                              "/r/Keys/b.qzp" };
     sortScannedPaths (paths);
 
-    // A blank sorts before any other character; of the twins the first in the list stays.
-    EXPECT_EQ (paths, juce::StringArray ("/r/Keys/a 9.qzp", "/r/Keys/a 10.qzp", "/r/keys/A.qzp", "/r/Keys/b.qzp"));
+    // A blank sorts before any other character; twins keep the order they came in.
+    // Where case makes no second file, of the twins the first in the list stays.
+    if (juce::File::areFileNamesCaseSensitive())
+        EXPECT_EQ (paths, juce::StringArray ("/r/Keys/a 9.qzp", "/r/Keys/a 10.qzp", "/r/keys/A.qzp", "/r/Keys/a.qzp",
+                                             "/r/Keys/b.qzp", "/r/Keys/B.qzp"));
+    else
+        EXPECT_EQ (paths, juce::StringArray ("/r/Keys/a 9.qzp", "/r/Keys/a 10.qzp", "/r/keys/A.qzp", "/r/Keys/b.qzp"));
 
     juce::StringArray one { "/only.qzp" };
     sortScannedPaths (one);

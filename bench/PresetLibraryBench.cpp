@@ -1,0 +1,142 @@
+// The preset library with a big library: rebuilding the lists, one star,
+// and importing an archive of many tiny presets.
+//   list rebuild / star: 20 000 presets in 4 banks (goal: under 5 ms each)
+//   star with N stars already stored
+//   import: an archive of N tiny presets (goal: 65 000 in under 10 s)
+// Runs with HOME moved to a fresh temporary folder.
+
+#include "presets/PresetArchives.h"
+#include "presets/PresetBrowser.h"
+
+#include "BenchHome.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tavric;
+
+namespace
+{
+    namespace fs = std::filesystem;
+
+    const std::string tinyPreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Kelvane_SETTINGS Mix=\"0.5\"/>\r\n";
+
+    fs::path presetsRoot()
+    {
+        GlobalSettings settings;
+        return fs::path (settings.getPresetsFolder().getFullPathName().toStdString());
+    }
+
+    void makeLibrary (int count)
+    {
+        static int made = -1;
+
+        if (made == count)
+            return;
+
+        std::error_code ignored;
+        fs::remove_all (presetsRoot(), ignored);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto folder = presetsRoot() / ("Bank " + std::to_string (i % 4)) / ("Category " + std::to_string (i % 10));
+            fs::create_directories (folder);
+            std::ofstream (folder / ("Preset " + std::to_string (i) + ".qzp")) << tinyPreset;
+        }
+
+        made = count;
+    }
+
+    std::unique_ptr<PresetBrowser> scannedBrowser (int count)
+    {
+        makeLibrary (count);
+        auto browser = std::make_unique<PresetBrowser>();
+        browser->rescanPresets();
+        browser->waitForScanAndApply (600000);
+        browser->getSelection().bank = "Bank 1";
+        return browser;
+    }
+
+    void listRebuild (benchmark::State& state)
+    {
+        const auto browser = scannedBrowser ((int) state.range (0));
+
+        for (auto _ : state)
+            browser->updateListsAndStatus();
+
+        state.SetLabel (std::to_string (browser->getEntries().size()) + " presets");
+    }
+
+    void star (benchmark::State& state)
+    {
+        const auto browser = scannedBrowser ((int) state.range (0));
+
+        // Stars already stored.
+        const auto stored = (int) state.range (1);
+        browser->changeFavourites ([&] (PresetFavourites& list)
+        {
+            for (int i = 0; i < stored; ++i)
+                list.add ("Bank 0/Category 0/Stored " + juce::String (i) + ".qzp");
+        });
+
+        for (auto _ : state)
+            browser->toggleFavourite (7);
+
+        state.SetLabel (std::to_string (stored) + " stars stored");
+    }
+
+    void import (benchmark::State& state)
+    {
+        const auto count = (int) state.range (0);
+        makeLibrary (0);
+        const auto archive = juce::File (juce::String ((fs::temp_directory_path() / "kelvane-bench-import.zip").string()));
+
+        {
+            juce::ZipFile::Builder builder;
+
+            for (int i = 0; i < count; ++i)
+                builder.addEntry (new juce::MemoryInputStream (tinyPreset.data(), tinyPreset.size(), false), 9,
+                                  "Tiny/Folder " + juce::String (i % 50) + "/Preset " + juce::String (i) + ".qzp",
+                                  juce::Time (2023, 4, 5, 6, 7, 8));
+
+            archive.deleteFile();
+            juce::FileOutputStream out (archive);
+            builder.writeToStream (out, nullptr);
+        }
+
+        PresetBrowser browser;
+
+        for (auto _ : state)
+        {
+            const auto plan = planPresetImport (archive, juce::File (juce::String (presetsRoot().string())));
+            const auto error = browser.importPresetArchive (archive, plan, true);
+
+            if (error.isNotEmpty())
+                state.SkipWithError (error.toRawUTF8());
+
+            // The rescan the import starts is not the import's.
+            state.PauseTiming();
+            browser.stopScanner();
+            state.ResumeTiming();
+        }
+
+        archive.deleteFile();
+    }
+}
+
+int main (int argc, char** argv)
+{
+    BenchHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    benchmark::RegisterBenchmark ("list rebuild", listRebuild)->Arg (20000)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("star", star)->Args ({ 20000, 0 })->Args ({ 20000, 20000 })->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("import", import)->Arg (65000)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,58 @@
+// A second plug-in instance in its own process, for the tests of files that
+// several instances share: it stars presets or saves product settings, many
+// rounds, as fast as it can. Exit code: the number of saves that failed.
+//
+//   kelvane_file_contender stars NAME ROUNDS
+//   kelvane_file_contender settings NAME ROUNDS
+
+#include "presets/PresetLibrary.h"
+#include "settings/GlobalSettings.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+int main (int argc, char* argv[])
+{
+    if (argc != 4)
+        return 255;
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const juce::String mode (argv[1]), name (argv[2]);
+    const auto rounds = juce::String (argv[3]).getIntValue();
+    int failures = 0;
+
+    if (mode == "stars")
+    {
+        tavric::PresetLibrary library;
+
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto key = "Keys/" + name + "-" + juce::String (i) + ".qzp";
+            library.changeFavourites ([&key] (tavric::PresetFavourites& list) { list.add (key); });
+
+            if (library.getFavouritesProblem().isNotEmpty())
+                ++failures;
+        }
+    }
+    else if (mode == "settings")
+    {
+        tavric::GlobalSettings settings;
+
+        for (int i = 0; i < rounds; ++i)
+        {
+            settings.reloadProductSettings();
+            settings.setProductInt (name + "-" + juce::String (i), i);
+
+            if (! settings.saveProductSettings())
+                ++failures;
+        }
+    }
+    else
+    {
+        return 255;
+    }
+
+    std::cout << failures << std::endl;
+    return juce::jmin (failures, 254);
+}
