@@ -9,6 +9,9 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Paths below the tree are hashed relative to it, so a fresh clone elsewhere
+# reuses what an earlier one compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 jobs="${KELVANE_JOBS:-$(nproc)}"
 fuzz_seconds="${KELVANE_FUZZ_SECONDS:-20}"
 # Many tests spend most of their time waiting on timers and other threads, so
