@@ -9,6 +9,7 @@
 // loads again.
 
 #include "FuzzSupport.h"
+#include "HostStream.h"
 #include "ModuleLibrary.h"
 
 #include <pluginterfaces/base/ibstream.h>
@@ -20,105 +21,10 @@
 #include <vector>
 
 using namespace Steinberg;
+using kelvane::testing::HostStream;
 
 namespace
 {
-    class PiecewiseStream final : public IBStream, public ISizeableStream
-    {
-    public:
-        PiecewiseStream (std::vector<uint8_t> content, int32 largestPiece, bool reportsSize)
-            : bytes (std::move (content)), piece (largestPiece), sized (reportsSize) {}
-
-        tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-        {
-            const auto available = (int64) bytes.size() - position;
-            const auto count = (int32) std::max<int64> (0, std::min<int64> ({ (int64) numBytes, (int64) piece, available }));
-
-            if (count > 0)
-                std::memcpy (buffer, bytes.data() + position, (size_t) count);
-
-            position += count;
-
-            if (numBytesRead != nullptr)
-                *numBytesRead = count;
-
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
-        {
-            if (numBytes < 0 || buffer == nullptr)
-                return kInvalidArgument;
-
-            bytes.insert (bytes.end(), static_cast<uint8_t*> (buffer), static_cast<uint8_t*> (buffer) + numBytes);
-
-            if (numBytesWritten != nullptr)
-                *numBytesWritten = numBytes;
-
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-        {
-            const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (int64) bytes.size();
-
-            if (base + pos < 0)
-                return kInvalidArgument;
-
-            position = base + pos;
-
-            if (result != nullptr)
-                *result = position;
-
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API tell (int64* pos) override
-        {
-            if (pos == nullptr)
-                return kInvalidArgument;
-
-            *pos = position;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API getStreamSize (int64& size) override
-        {
-            size = (int64) bytes.size();
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API setStreamSize (int64) override { return kResultFalse; }
-
-        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-        {
-            if (std::memcmp (iid, IBStream_iid, sizeof (TUID)) == 0 || std::memcmp (iid, FUnknown_iid, sizeof (TUID)) == 0)
-            {
-                *obj = static_cast<IBStream*> (this);
-                return kResultOk;
-            }
-
-            if (sized && std::memcmp (iid, ISizeableStream_iid, sizeof (TUID)) == 0)
-            {
-                *obj = static_cast<ISizeableStream*> (this);
-                return kResultOk;
-            }
-
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-
-        std::vector<uint8_t> bytes;
-
-    private:
-        int32 piece;
-        bool sized;
-        int64 position = 0;
-    };
-
     Vst::IComponent* component = nullptr;
 
     // The module's own first state, whose header and trailer wrap the inputs.
@@ -126,7 +32,7 @@ namespace
 
     std::vector<uint8_t> save()
     {
-        PiecewiseStream stream ({}, 1 << 30, true);
+        HostStream stream ({}, 1 << 30, true);
         kelvane::fuzzing::require (component->getState (&stream) == kResultOk, "the component saves its state");
         return stream.bytes;
     }
@@ -223,14 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if ((mode & 0x20) != 0)
         state = presetFile (state);
 
-    PiecewiseStream stream (std::move (state), pieces[mode & 7], (mode & 8) != 0);
+    HostStream stream (std::move (state), pieces[mode & 7], (mode & 8) != 0);
     const auto result = component->setState (&stream);
     const auto after = save();
 
     if (result == kResultOk)
     {
         // What it accepted, it keeps: its own state loads back and saves the same.
-        PiecewiseStream again (after, 1 << 30, true);
+        HostStream again (after, 1 << 30, true);
         kelvane::fuzzing::require (component->setState (&again) == kResultOk, "a saved state loads again");
     }
 

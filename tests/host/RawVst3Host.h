@@ -4,6 +4,7 @@
 // module as the platform's hosts do and reads, byte for byte, what a host
 // reads from it.
 
+#include "HostStream.h"
 #include "ModuleLibrary.h"
 
 #include <pluginterfaces/base/ibstream.h>
@@ -123,88 +124,8 @@ namespace kelvane::testing
     }
 
     //==============================================================================
-    // An IBStream over memory that the host owns.
-    class MemoryStream final : public IBStream
-    {
-    public:
-        tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-        {
-            const auto available = (int64) bytes.size() - position;
-            const auto count = (int32) std::max<int64> (0, std::min<int64> (numBytes, available));
-
-            if (count > 0)
-                std::memcpy (buffer, bytes.data() + position, (size_t) count);
-
-            position += count;
-
-            if (numBytesRead != nullptr)
-                *numBytesRead = count;
-
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
-        {
-            if (numBytes < 0)
-                return kInvalidArgument;
-
-            const auto end = (size_t) position + (size_t) numBytes;
-
-            if (end > bytes.size())
-                bytes.resize (end);
-
-            std::memcpy (bytes.data() + position, buffer, (size_t) numBytes);
-            position += numBytes;
-
-            if (numBytesWritten != nullptr)
-                *numBytesWritten = numBytes;
-
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-        {
-            const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (int64) bytes.size();
-
-            if (base + pos < 0)
-                return kInvalidArgument;
-
-            position = base + pos;
-
-            if (result != nullptr)
-                *result = position;
-
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API tell (int64* pos) override
-        {
-            if (pos == nullptr)
-                return kInvalidArgument;
-
-            *pos = position;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-        {
-            if (sameUid (iid, IBStream_iid) || sameUid (iid, FUnknown_iid))
-            {
-                *obj = this;
-                return kResultOk;
-            }
-
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        // Lives on the test's stack.
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-
-        std::vector<uint8_t> bytes;
-        int64 position = 0;
-    };
+    // Whole, in one read, and without saying its size.
+    using MemoryStream = HostStream;
 
     // One parameter set to one value at the start of a block.
     class SingleParameterChange final : public Vst::IParameterChanges, public Vst::IParamValueQueue

@@ -47,92 +47,6 @@ namespace
         return std::string (bytes.begin(), bytes.end()).find (text) != std::string::npos;
     }
 
-    // An IBStream that hands its bytes over at most a few at a time, and says
-    // how long it is only when asked to.
-    class PiecewiseStream final : public IBStream, public ISizeableStream
-    {
-    public:
-        PiecewiseStream (std::vector<uint8_t> content, int32 largestPiece, bool reportsSize)
-            : bytes (std::move (content)), piece (largestPiece), sized (reportsSize) {}
-
-        tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-        {
-            const auto available = (int64) bytes.size() - position;
-            const auto count = (int32) std::max<int64> (0, std::min<int64> ({ (int64) numBytes, (int64) piece, available }));
-
-            if (count > 0)
-                std::memcpy (buffer, bytes.data() + position, (size_t) count);
-
-            position += count;
-
-            if (numBytesRead != nullptr)
-                *numBytesRead = count;
-
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API write (void*, int32, int32*) override { return kResultFalse; }
-
-        tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-        {
-            const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (int64) bytes.size();
-
-            if (base + pos < 0)
-                return kInvalidArgument;
-
-            position = base + pos;
-
-            if (result != nullptr)
-                *result = position;
-
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API tell (int64* pos) override
-        {
-            if (pos == nullptr)
-                return kInvalidArgument;
-
-            *pos = position;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API getStreamSize (int64& size) override
-        {
-            size = (int64) bytes.size();
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API setStreamSize (int64) override { return kResultFalse; }
-
-        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-        {
-            if (sameUid (iid, IBStream_iid) || sameUid (iid, FUnknown_iid))
-            {
-                *obj = static_cast<IBStream*> (this);
-                return kResultOk;
-            }
-
-            if (sized && sameUid (iid, ISizeableStream_iid))
-            {
-                *obj = static_cast<ISizeableStream*> (this);
-                return kResultOk;
-            }
-
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-
-    private:
-        std::vector<uint8_t> bytes;
-        int32 piece;
-        bool sized;
-        int64 position = 0;
-    };
-
     //==============================================================================
     class RawVst3State : public RawVst3Host
     {
@@ -442,7 +356,7 @@ TEST_F (RawVst3State, StatesArrivingInPiecesLoadWhole)
             ASSERT_EQ (restore (initial), kResultOk);
             ASSERT_FALSE (holdsText (saveState (*component), mixAt02));
 
-            PiecewiseStream stream (sound, piece, reportsSize);
+            HostStream stream (sound, piece, reportsSize);
             EXPECT_EQ (component->setState (&stream), kResultOk);
             EXPECT_TRUE (holdsText (saveState (*component), mixAt02));
         }
