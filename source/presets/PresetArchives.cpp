@@ -5,6 +5,8 @@
 #include "platform/PlatformFolders.h"
 #include "settings/StrictUtf8.h"
 
+#include <cctype>
+
 #include <cstring>
 
 #include <unordered_map>
@@ -124,6 +126,30 @@ bool isImportablePresetEntry (const juce::ZipFile::ZipEntry& entry)
     return name.isNotEmpty() && hasPresetExtension (name);
 }
 
+namespace
+{
+    // The preset extension at the end of a name's bytes, before any closing
+    // slashes, letter case ignored.
+    bool rawNameHasPresetExtension (const char* raw, size_t length)
+    {
+        while (length > 0 && raw[length - 1] == '/')
+            --length;
+
+        const juce::String extension ("." + juce::String (presetNames::presetExtension));
+        const auto* wanted = extension.toRawUTF8();
+        const auto wantedLength = std::strlen (wanted);
+
+        if (length < wantedLength)
+            return false;
+
+        for (size_t i = 0; i < wantedLength; ++i)
+            if (std::tolower ((unsigned char) raw[length - wantedLength + i]) != std::tolower ((unsigned char) wanted[i]))
+                return false;
+
+        return true;
+    }
+}
+
 juce::StringArray findUnplaceablePresetNames (const juce::ZipFile& zip)
 {
     juce::StringArray names;
@@ -133,11 +159,21 @@ juce::StringArray findUnplaceablePresetNames (const juce::ZipFile& zip)
     {
         const auto* entry = zip.getEntry (i);
 
-        if (entry == nullptr || entry->isSymbolicLink || ! hasPresetExtension (entry->filename.trimCharactersAtEnd ("/")))
+        if (entry == nullptr || entry->isSymbolicLink)
             continue;
 
+        // JUCE keeps a name that is not valid UTF-8 as it was stored, and its
+        // text functions read past the end of it: such a name is looked at
+        // only as bytes.
         const auto* raw = entry->filename.toRawUTF8();
-        const auto shown = isStrictUtf8 (raw, std::strlen (raw)) ? entry->filename : juce::String ("(a name that is not text)");
+        const auto rawLength = std::strlen (raw);
+        const bool isText = isStrictUtf8 (raw, rawLength);
+
+        if (isText ? ! hasPresetExtension (entry->filename.trimCharactersAtEnd ("/"))
+                   : ! rawNameHasPresetExtension (raw, rawLength))
+            continue;
+
+        const auto shown = isText ? entry->filename : juce::String ("(a name that is not text)");
 
         if (! isImportablePresetEntry (*entry))
         {

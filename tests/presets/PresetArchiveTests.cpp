@@ -408,6 +408,23 @@ TEST_F (PresetArchiveTest, EntryNamesThatAreNotUtf8AreSkipped)
     EXPECT_TRUE (treeBelow (presetsRoot()).isEmpty());
 }
 
+TEST_F (PresetArchiveTest, AnEntryNameEndingInsideACharacterIsReadOnlyAsBytes)
+{
+    // The name's last byte opens a sequence of four: JUCE's text functions
+    // would read three bytes past the end of the name.
+    auto zip = zipOf ({ { "Keys/aA.qzp", presetText() }, { "Keys/b.qzp", presetText() } });
+    auto* bytes = static_cast<char*> (zip.getData());
+
+    for (size_t i = 0; i + 11 <= zip.getSize(); ++i)
+        if (std::memcmp (bytes + i, "Keys/aA.qzp", 11) == 0)
+            bytes[i + 10] = '\xf0';
+
+    const auto archive = writeArchive ("Keys.zip", zip);
+    // The other preset still plans; nothing is written by planning.
+    EXPECT_TRUE (planPresetImport (archive, presetsRoot()).error.isEmpty());
+    EXPECT_TRUE (treeBelow (presetsRoot()).isEmpty());
+}
+
 TEST_F (PresetArchiveTest, AnArchiveOfOnlyUnsafeEntriesLeavesNothingAnywhere)
 {
     auto zip = zipOf ({ { "../escape.qzp", presetText() }, { "~/home.qzp", presetText() }, { "/abs.qzp", presetText() },
