@@ -11,6 +11,7 @@
 #include "FuzzSupport.h"
 #include "HostStream.h"
 #include "ModuleLibrary.h"
+#include "Vst3StateBytes.h"
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -37,50 +38,10 @@ namespace
         return stream.bytes;
     }
 
-    uint32_t littleEndian32 (const std::vector<uint8_t>& bytes, size_t offset)
-    {
-        return uint32_t (bytes[offset]) | (uint32_t (bytes[offset + 1]) << 8)
-             | (uint32_t (bytes[offset + 2]) << 16) | (uint32_t (bytes[offset + 3]) << 24);
-    }
-
-    void putBigEndian32 (std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
-    {
-        for (int b = 0; b < 4; ++b)
-            bytes[offset + (size_t) b] = (uint8_t) (value >> (24 - 8 * b));
-    }
-
-    void appendLittleEndian (std::vector<uint8_t>& bytes, uint64_t value, int size)
-    {
-        for (int b = 0; b < size; ++b)
-            bytes.push_back ((uint8_t) (value >> (8 * b)));
-    }
-
     std::vector<uint8_t> wrapped (const uint8_t* data, size_t size)
     {
-        const auto trailerStart = 176 + 8 + (size_t) littleEndian32 (savedState, 180) + 1;
-        std::vector<uint8_t> state (savedState.begin(), savedState.begin() + 176);
-        state.insert (state.end(), data, data + size);
-        state.insert (state.end(), savedState.begin() + (std::ptrdiff_t) trailerStart, savedState.end());
-        putBigEndian32 (state, 172, (uint32_t) (state.size() - 176));
-        putBigEndian32 (state, 20, (uint32_t) (state.size() - 176 + 152));
-        return state;
-    }
-
-    std::vector<uint8_t> presetFile (const std::vector<uint8_t>& componentState)
-    {
-        std::vector<uint8_t> file { 'V', 'S', 'T', '3' };
-        appendLittleEndian (file, 1, 4);
-        file.insert (file.end(), 32, '0');
-        appendLittleEndian (file, 48 + componentState.size(), 8);
-        file.insert (file.end(), componentState.begin(), componentState.end());
-        for (char c : { 'L', 'i', 's', 't' })
-            file.push_back ((uint8_t) c);
-        appendLittleEndian (file, 1, 4);
-        for (char c : { 'C', 'o', 'm', 'p' })
-            file.push_back ((uint8_t) c);
-        appendLittleEndian (file, 48, 8);
-        appendLittleEndian (file, componentState.size(), 8);
-        return file;
+        using namespace kelvane::testing;
+        return withProcessorBytes (savedState, { data, data + size }, trailerOf (savedState));
     }
 }
 
@@ -127,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         state = wrapped (data, size);
 
     if ((mode & 0x20) != 0)
-        state = presetFile (state);
+        state = kelvane::testing::presetFileAround (state, std::string (32, '0'));
 
     HostStream stream (std::move (state), pieces[mode & 7], (mode & 8) != 0);
     const auto result = component->setState (&stream);

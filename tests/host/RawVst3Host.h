@@ -6,6 +6,7 @@
 
 #include "HostStream.h"
 #include "ModuleLibrary.h"
+#include "Vst3StateBytes.h"
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -165,25 +166,6 @@ namespace kelvane::testing
         Vst::ParamID id;
         Vst::ParamValue value;
     };
-
-    //==============================================================================
-    inline uint32_t bigEndian32 (const std::vector<uint8_t>& bytes, size_t offset)
-    {
-        return (uint32_t (bytes[offset]) << 24) | (uint32_t (bytes[offset + 1]) << 16)
-             | (uint32_t (bytes[offset + 2]) << 8) | uint32_t (bytes[offset + 3]);
-    }
-
-    inline uint32_t littleEndian32 (const std::vector<uint8_t>& bytes, size_t offset)
-    {
-        return (uint32_t (bytes[offset + 3]) << 24) | (uint32_t (bytes[offset + 2]) << 16)
-             | (uint32_t (bytes[offset + 1]) << 8) | uint32_t (bytes[offset]);
-    }
-
-    constexpr uint32_t fourCC (const char (&code)[5])
-    {
-        return (uint32_t (uint8_t (code[0])) << 24) | (uint32_t (uint8_t (code[1])) << 16)
-             | (uint32_t (uint8_t (code[2])) << 8) | uint32_t (uint8_t (code[3]));
-    }
 
     //==============================================================================
     struct ExpectedClass

@@ -11,29 +11,6 @@ using namespace kelvane::testing;
 
 namespace
 {
-    void putBigEndian32 (std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
-    {
-        for (int b = 0; b < 4; ++b)
-            bytes[offset + (size_t) b] = (uint8_t) (value >> (24 - 8 * b));
-    }
-
-    void appendLittleEndian (std::vector<uint8_t>& bytes, uint64_t value, int size)
-    {
-        for (int b = 0; b < size; ++b)
-            bytes.push_back ((uint8_t) (value >> (8 * b)));
-    }
-
-    void appendBigEndian32 (std::vector<uint8_t>& bytes, uint32_t value)
-    {
-        for (int b = 0; b < 4; ++b)
-            bytes.push_back ((uint8_t) (value >> (24 - 8 * b)));
-    }
-
-    void append (std::vector<uint8_t>& bytes, const std::string& text)
-    {
-        bytes.insert (bytes.end(), text.begin(), text.end());
-    }
-
     std::vector<uint8_t> bytesOf (const std::string& text)
     {
         return { text.begin(), text.end() };
@@ -81,40 +58,10 @@ namespace
             return component->setState (&stream);
         }
 
-        // JUCE's trailer as the module saved it.
-        std::vector<uint8_t> savedTrailer() const
-        {
-            const auto trailerStart = 176 + 8 + (size_t) littleEndian32 (initial, 180) + 1;
-            return { initial.begin() + (std::ptrdiff_t) trailerStart, initial.end() };
-        }
-
-        // JUCE's trailer around other private data.
-        static std::vector<uint8_t> trailerWith (const std::vector<uint8_t>& privateData)
-        {
-            std::vector<uint8_t> trailer;
-            appendLittleEndian (trailer, 0, 8);
-            trailer.insert (trailer.end(), privateData.begin(), privateData.end());
-            appendLittleEndian (trailer, privateData.size(), 8);
-            append (trailer, "JUCEPrivateData");
-            return trailer;
-        }
-
         // The saved state with the processor's XML replaced, JUCE's trailer kept or replaced.
         std::vector<uint8_t> withProcessorText (const std::string& text, std::optional<std::vector<uint8_t>> trailer = {}) const
         {
-            std::vector<uint8_t> state (initial.begin(), initial.begin() + 176);
-            appendLittleEndian (state, 0x21324356u, 4);
-            appendLittleEndian (state, text.size(), 4);
-            append (state, text);
-            state.push_back (0);
-
-            const auto tail = trailer.has_value() ? *trailer : savedTrailer();
-            state.insert (state.end(), tail.begin(), tail.end());
-
-            const auto chunkSize = (uint32_t) (state.size() - 176);
-            putBigEndian32 (state, 172, chunkSize);
-            putBigEndian32 (state, 20, chunkSize + 152);
-            return state;
+            return withProcessorBytes (initial, processorStateOf (text), trailer.has_value() ? *trailer : trailerOf (initial));
         }
 
         // A state that sets Mix to 0.2 and leaves everything else at its default.
@@ -123,23 +70,9 @@ namespace
             return withProcessorText ("<Kelvane_SETTINGS Mix=\"0.2\" Preset=\"(Init)\"/>");
         }
 
-        // What a host keeps in a .vstpreset file: a header, the component's
-        // state, and a list of chunks at the offset the header names.
         static std::vector<uint8_t> presetFile (const std::vector<uint8_t>& componentState)
         {
-            std::vector<uint8_t> file;
-            append (file, "VST3");
-            appendLittleEndian (file, 1, 4);
-            append (file, std::string (expectedClasses[0].classId));
-            const auto listOffset = 48 + componentState.size();
-            appendLittleEndian (file, listOffset, 8);
-            file.insert (file.end(), componentState.begin(), componentState.end());
-            append (file, "List");
-            appendLittleEndian (file, 1, 4);
-            append (file, "Comp");
-            appendLittleEndian (file, 48, 8);
-            appendLittleEndian (file, componentState.size(), 8);
-            return file;
+            return presetFileAround (componentState, expectedClasses[0].classId);
         }
 
         Ref<Vst::IComponent> component;
