@@ -95,6 +95,12 @@ namespace
                 magnitude |= uint32_t ((uint8_t) p[i]) << (8 * i);
 
             p += length;
+
+            // JUCE reads the four bytes as an int: past its range the two
+            // readings part ways, and nothing JUCE writes goes there.
+            if (magnitude > 0x7fffffffu)
+                return false;
+
             value = (sizeByte & 0x80) != 0 ? -(int64_t) magnitude : (int64_t) magnitude;
             return true;
         }
@@ -239,17 +245,17 @@ namespace
         if (size < headerSize)
             return {};
 
-        const auto listOffset = (size_t) littleEndian32 (data + 40);
+        const auto listOffset = littleEndian64 (data + 40);
 
         if (listOffset > size || size - listOffset < listHeaderSize || ! hasTag (data + listOffset, "List"))
             return {};
 
-        const auto entryCount = (size_t) littleEndian32 (data + listOffset + 4);
+        const auto entryCount = (size_t) littleEndian32 (data + (size_t) listOffset + 4);
         const auto entriesRoom = (size - listOffset - listHeaderSize) / entrySize;
 
         for (size_t i = 0; i < entryCount && i < entriesRoom; ++i)
         {
-            const auto* entry = data + listOffset + listHeaderSize + entrySize * i;
+            const auto* entry = data + (size_t) listOffset + listHeaderSize + entrySize * i;
 
             if (! hasTag (entry, "Comp"))
                 continue;

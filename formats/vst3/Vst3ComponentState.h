@@ -33,8 +33,10 @@ namespace kelvane::vst3
     // header, length or offset does not fit the bytes, or no processor state is left.
     std::optional<ComponentState> decodeComponentState (const char* data, size_t size);
 
-    // The most a state may hold; hosts keep far less for this plug-in.
-    inline constexpr size_t maximumStateSize = 100 * 1024 * 1024;
+    // The most a state may hold: the processor reads at most a few MiB of
+    // XML (Vst3StateRestore.cpp checks the two agree), and the headers and
+    // JUCE's trailer around it are small.
+    inline constexpr size_t maximumStateSize = 16 * 1024 * 1024;
 
     // Reads a host's stream from where it stands to its end, appending every
     // read: hosts may hand the bytes over in pieces of any size. Stream is the

@@ -11,11 +11,6 @@ using namespace kelvane::testing;
 
 namespace
 {
-    std::vector<uint8_t> bytesOf (const std::string& text)
-    {
-        return { text.begin(), text.end() };
-    }
-
     // Mix as the processor writes 0.2f back.
     const std::string mixAt02 = "Mix=\"0.200000";
 
@@ -177,6 +172,10 @@ TEST_F (RawVst3State, DamagedStatesAreRefusedAndChangeNothing)
         auto cut = file;
         cut.resize (cut.size() - 1);
         cases.push_back ({ "preset file cut short in its list", cut });
+
+        auto farList = file;
+        farList[44] = 0x01;
+        cases.push_back ({ "preset file, chunk list 4 GiB further than its low half says", farList });
     }
 
     {
@@ -197,6 +196,24 @@ TEST_F (RawVst3State, DamagedStatesAreRefusedAndChangeNothing)
         cases.push_back ({ "private data with a string past its end",
                            withProcessorText (mix, trailerWith (tree ({ 0x01, 0x01, 'B', 0, 0x04, 0xff, 0xff, 0xff, 0x7f, 0x05, 0x00 }))) });
         cases.push_back ({ "private data without its name", withProcessorText (mix, trailerWith ({ 0x00, 0x00, 0x00 })) });
+
+        // A length whose four bytes pass an int's range: JUCE reads +1 where
+        // a wider reading sees an empty value, and from there the two part
+        // ways into an array of two billion values.
+        cases.push_back ({ "private data with a length past an int",
+                           withProcessorText (mix, trailerWith (tree ({ 0x01, 0x02, 'B', 0, 0x84, 0xff, 0xff, 0xff, 0xff,
+                                                                        0x07, 0x04, 0xff, 0xff, 0xff, 0x7f, 0x00, 0x00, 0x00 }))) });
+
+        // Trees inside trees, deeper than any JUCE writes.
+        std::vector<uint8_t> nested { 0x00, 0x01, 0x01 };
+        for (int depth = 0; depth < 40; ++depth)
+            for (uint8_t b : { uint8_t ('T'), uint8_t (0), uint8_t (0x00), uint8_t (0x01), uint8_t (0x01) })
+                nested.push_back (b);
+        nested.push_back ('T');
+        nested.push_back (0);
+        nested.push_back (0x00);
+        nested.push_back (0x00);
+        cases.push_back ({ "private data nested 40 deep", withProcessorText (mix, trailerWith (tree (nested))) });
         cases.push_back ({ "private data with bytes after the tree",
                            withProcessorText (mix, trailerWith (tree ({ 0x00, 0x00, 0x00 }))) });
     }

@@ -56,6 +56,11 @@ namespace kelvane::testing
         bytes.insert (bytes.end(), text.begin(), text.end());
     }
 
+    inline std::vector<uint8_t> bytesOf (const std::string& text)
+    {
+        return { text.begin(), text.end() };
+    }
+
     // JUCE's trailer as a saved state carries it: what follows the processor's binary XML.
     inline std::vector<uint8_t> trailerOf (const std::vector<uint8_t>& saved)
     {
