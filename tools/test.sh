@@ -56,15 +56,13 @@ cmake --build "$root/build-sanitize" --target kelvane_unit_tests kelvane_fuzzers
       kelvane_notification_host_tests -j "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$root/build-sanitize" -L unit -j "$test_jobs" --output-on-failure
-# The VST3 module as a host loads it, JUCE's client and its state reading
-# under the same checks. Not for leaks: what the module keeps for the whole
-# process on purpose is lost from sight once the host unloads it.
+# The modules as a host loads them, under the same checks: the VST3 module's
+# state reading (JUCE's client included), and both modules' notification
+# client while the notice server stalls, redirects or answers, and while the
+# host unloads them. Not for leaks: what a module keeps for the whole process
+# on purpose is lost from sight once the host unloads it.
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir "$root/build-sanitize" -R '^RawVst3' -j "$test_jobs" --output-on-failure
-# Both modules in a host while their notice server stalls, redirects or
-# answers: nothing may be touched after an instance is gone.
-ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir "$root/build-sanitize" -R 'NotificationsInAHost' -j "$test_jobs" --output-on-failure
+    ctest --test-dir "$root/build-sanitize" -R '^RawVst3|NotificationsInAHost|NoticesAndUnloading' -j "$test_jobs" --output-on-failure
 
 echo "== Fuzzing each reader for ${fuzz_seconds} s"
 corpora="$(mktemp -d)"

@@ -93,10 +93,14 @@ namespace
     class CurlLoader
     {
     public:
+        // Never destroyed, and the module stays in memory once it exists: a
+        // host may unload the module while the thread is still inside
+        // dlopen, and a destructor run by that unload would wait for the
+        // thread under the very lock dlopen needs.
         static CurlLoader& get()
         {
-            static CurlLoader loader;
-            return loader;
+            static auto* loader = new CurlLoader();
+            return *loader;
         }
 
         // The library once it is loaded (available or not), or nullptr when
@@ -118,28 +122,29 @@ namespace
 
     private:
         CurlLoader()
-            : thread ([this]
-              {
-                  curl.load();
-
-                  {
-                      const std::lock_guard<std::mutex> lock (mutex);
-                      loaded = true;
-                  }
-
-                  changed.notify_all();
-              })
         {
-        }
+            Dl_info module {};
 
-        // When the module goes: the load is long finished, or about to be.
-        ~CurlLoader() { thread.join(); }
+            if (dladdr (reinterpret_cast<void*> (&CurlLoader::get), &module) != 0 && module.dli_fname != nullptr)
+                dlopen (module.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+
+            std::thread ([this]
+            {
+                curl.load();
+
+                {
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    loaded = true;
+                }
+
+                changed.notify_all();
+            }).detach();
+        }
 
         Curl curl;
         std::mutex mutex;
         std::condition_variable changed;
         bool loaded = false;
-        std::thread thread;
     };
 
     // What the callbacks fill in, on the thread that runs post.

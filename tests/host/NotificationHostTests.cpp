@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <thread>
 
@@ -367,4 +368,41 @@ TEST_P (NotificationsInAHost, ASecondInstanceAsksWhenTheFirstWasDestroyedAtOnce)
     EXPECT_EQ (server->requests().back().path, noticePath);
     EXPECT_TRUE (waitFor ([] { return readBytes (newsCacheFile()) == withCrLf (noticeText ("2.6.0")); }))
         << readBytes (newsCacheFile());
+}
+
+TEST (NoticesAndUnloading, AModuleUnloadedWhileItsFirstRequestStartsIsUnloaded)
+{
+    // A scanner's way: load, make an instance, drop it, unload at once, over
+    // and over. The first request starts loading libcurl on a thread of its
+    // own; unloading the module must never wait for that thread.
+    for (int round = 0; round < 16; ++round)
+    {
+        const auto pause = std::chrono::milliseconds (round % 8);
+        SCOPED_TRACE (round);
+
+        auto unload = std::async (std::launch::async, [pause]
+        {
+            ClapModule module;
+
+            if (! module.initialised)
+                return false;
+
+            {
+                ClapTestHost host;
+                ClapInstance instance (module, host);
+                std::this_thread::sleep_for (pause);
+            }
+
+            module.unload();
+            return true;
+        });
+
+        if (unload.wait_for (60s) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the module's unloading did not return";
+            std::abort();
+        }
+
+        EXPECT_TRUE (unload.get()) << moduleError();
+    }
 }
