@@ -231,16 +231,27 @@ std::vector<FolderItem> listFilesBelow (const juce::File& folder)
 #if ! JUCE_WINDOWS
 namespace
 {
-    bool deleteChildren (const FolderItem& folder)
+    // Never into another file system mounted below: what is there is not
+    // the tree's to delete, and the tree then stays, reported as not deleted.
+    bool deleteChildren (const FolderItem& folder, dev_t device)
     {
         bool ok = true;
 
         for (const auto& item : listFolder (folder))
         {
             if (item.isFolder && ! item.isLink)
-                ok = deleteChildren (item) && ::rmdir (item.native.c_str()) == 0 && ok;
+            {
+                struct stat info;
+
+                if (::lstat (item.native.c_str(), &info) != 0 || info.st_dev != device)
+                    ok = false;
+                else
+                    ok = deleteChildren (item, device) && ::rmdir (item.native.c_str()) == 0 && ok;
+            }
             else
+            {
                 ok = ::unlink (item.native.c_str()) == 0 && ok;
+            }
         }
 
         return ok;
@@ -322,8 +333,10 @@ bool deleteTree (const juce::File& folder)
 
     struct stat info;
 
+    // Only a tree that is not there is already deleted; a folder that cannot
+    // be looked at is not.
     if (::lstat (path.toRawUTF8(), &info) != 0)
-        return true;
+        return errno == ENOENT;
 
     if (! S_ISDIR (info.st_mode))
         return ::unlink (path.toRawUTF8()) == 0;
@@ -331,7 +344,7 @@ bool deleteTree (const juce::File& folder)
     FolderItem root;
     root.file = folder;
     root.native = path.toStdString();
-    return deleteChildren (root) && ::rmdir (root.native.c_str()) == 0;
+    return deleteChildren (root, info.st_dev) && ::rmdir (root.native.c_str()) == 0;
    #endif
 }
 

@@ -27,7 +27,9 @@ namespace
             : file (fileToRead), failed (failedFlag) {}
 
         juce::int64 getTotalLength() override   { return open() ? stream->getTotalLength() : 0; }
-        bool isExhausted() override             { return ! open() || stream->isExhausted(); }
+        // JUCE's zip writer reads until the stream is exhausted, and a failed
+        // read moves nothing: after a failure there is nothing more to read.
+        bool isExhausted() override             { return failed || ! open() || stream->isExhausted(); }
         juce::int64 getPosition() override      { return open() ? stream->getPosition() : 0; }
         bool setPosition (juce::int64 position) override { return open() && stream->setPosition (position); }
 

@@ -41,55 +41,74 @@ juce::File getTemporarySibling (const juce::File& file, const juce::String& suff
 
 bool archiveNamesHoldNul (const juce::File& archive)
 {
-    juce::FileInputStream in (archive);
+    // The names are walked as JUCE's zip reader walks them: the end record
+    // within the last MiB, its entry count and directory offset (one word
+    // back when the offset points just past a header's signature), then
+    // headers one after another up to the end of the file. A crafted file may
+    // hold several end records: every one of them is walked. Whatever cannot
+    // be read is taken as a name that cannot be vouched for.
+    juce::FileInputStream file (archive);
 
-    if (! in.openedOk())
-        return false;
+    if (! file.openedOk())
+        return true;
 
+    juce::BufferedInputStream in (file, 8192);
     const auto length = in.getTotalLength();
-    const auto tailLength = (int) juce::jmin (length, (juce::int64) 65535 + 22);
+    const auto tailLength = (int) juce::jmin (length, (juce::int64) 1024 * 1024 + 22);
 
-    if (tailLength < 22 || ! in.setPosition (length - tailLength))
+    if (tailLength < 22)
         return false;
 
     juce::MemoryBlock tail;
-    in.readIntoMemoryBlock (tail, tailLength);
-    const auto* t = static_cast<const unsigned char*> (tail.getData());
+
+    if (! in.setPosition (length - tailLength) || in.readIntoMemoryBlock (tail, tailLength) != (size_t) tailLength)
+        return true;
+
     const auto u16 = [] (const unsigned char* p) { return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8); };
     const auto u32 = [&u16] (const unsigned char* p) { return u16 (p) | (u16 (p + 2) << 16); };
+    const auto* t = static_cast<const unsigned char*> (tail.getData());
 
-    // The end record, searched from the end as zip readers do.
-    for (auto pos = (int) tail.getSize() - 22; pos >= 0; --pos)
+    const auto wordAt = [&] (juce::int64 position, juce::uint32& word)
+    {
+        unsigned char bytes[4];
+        return in.setPosition (position) && in.read (bytes, 4) == 4 && ((word = u32 (bytes)), true);
+    };
+
+    for (auto pos = tailLength - 22; pos >= 0; --pos)
     {
         if (u32 (t + pos) != 0x06054b50)
             continue;
 
-        const auto directorySize = u32 (t + pos + 12);
-        const auto directoryOffset = u32 (t + pos + 16);
+        const auto entryCount = u16 (t + pos + 10);
+        auto offset = (juce::int64) u32 (t + pos + 16);
+        juce::uint32 word = 0;
 
-        if ((juce::int64) directoryOffset + directorySize > length || directorySize > 64 * 1024 * 1024
-             || ! in.setPosition (directoryOffset))
-            return false;
+        if (offset >= 4 && offset + 4 <= length && wordAt (offset, word) && word != 0x02014b50
+             && wordAt (offset - 4, word) && word == 0x02014b50)
+            offset -= 4;
 
-        juce::MemoryBlock directory;
-        in.readIntoMemoryBlock (directory, (ssize_t) directorySize);
-        const auto* d = static_cast<const unsigned char*> (directory.getData());
-        const auto size = directory.getSize();
-
-        for (size_t at = 0; at + 46 <= size && u32 (d + at) == 0x02014b50;)
+        for (juce::uint32 i = 0; i < entryCount && offset + 46 <= length; ++i)
         {
-            const auto nameLength = u16 (d + at + 28);
+            unsigned char header[46];
 
-            if (at + 46 + nameLength > size)
-                break;
-
-            if (std::memchr (d + at + 46, 0, nameLength) != nullptr)
+            if (! in.setPosition (offset) || in.read (header, 46) != 46)
                 return true;
 
-            at += 46 + nameLength + u16 (d + at + 30) + u16 (d + at + 32);
-        }
+            const auto nameLength = u16 (header + 28);
 
-        return false;
+            if (offset + 46 + nameLength > length)
+                break;
+
+            juce::HeapBlock<char> name (nameLength + 1);
+
+            if (in.read (name, (int) nameLength) != (int) nameLength)
+                return true;
+
+            if (std::memchr (name.get(), 0, nameLength) != nullptr)
+                return true;
+
+            offset += 46 + nameLength + u16 (header + 30) + u16 (header + 32);
+        }
     }
 
     return false;

@@ -578,6 +578,46 @@ TEST_F (PresetArchiveTest, AnArchiveWithNamesThatCannotBePlacedIsRefusedAndTheOl
     }
 }
 
+// However the end of the archive is laid out, wherever JUCE's reader finds
+// its entries, the NUL is found there too.
+TEST_F (PresetArchiveTest, ANulByteIsFoundWhereverJucesReaderLooks)
+{
+    auto zip = zipOf ({ { "Keys/One.qzp", presetText() }, { "Keys/Three.qzp#.txt", presetText() } });
+    auto* bytes = static_cast<char*> (zip.getData());
+
+    for (size_t i = 0; i + 9 <= zip.getSize(); ++i)
+        if (std::memcmp (bytes + i, ".qzp#.txt", 9) == 0)
+            bytes[i + 4] = '\0';
+
+    const std::string withNul (static_cast<const char*> (zip.getData()), zip.getSize());
+    const auto endRecord = withNul.rfind (std::string ("PK\x05\x06", 4));
+    ASSERT_NE (endRecord, std::string::npos);
+
+    auto withWord = [&] (size_t offset, juce::uint32 value)
+    {
+        auto copy = withNul;
+        for (int b = 0; b < 4; ++b)
+            copy[offset + (size_t) b] = (char) (value >> (8 * b));
+        return copy;
+    };
+
+    const auto directoryOffset = (juce::uint32) juce::ByteOrder::littleEndianInt (withNul.data() + endRecord + 16);
+
+    const struct { const char* what; std::string bytes; } cases[] = {
+        { "70 KiB after the end record",           withNul + std::string (70 * 1024, 'x') },
+        { "directory offset just past a signature", withWord (endRecord + 16, directoryOffset + 4) },
+        { "directory size of 0",                    withWord (endRecord + 12, 0) },
+        { "a second end record further back",       std::string (withNul.substr (endRecord)) + withNul },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto archive = presetsRoot().getSiblingFile ("Odd.zip");
+        ASSERT_TRUE (archive.replaceWithData (c.bytes.data(), c.bytes.size())) << c.what;
+        EXPECT_TRUE (archiveNamesHoldNul (archive)) << c.what;
+    }
+}
+
 // JUCE's reader cuts a name at a NUL byte; the archive is refused instead.
 TEST_F (PresetArchiveTest, AnEntryNameWithANulByteIsNotTakenForAPreset)
 {

@@ -202,6 +202,20 @@ namespace
 }
 
 #if ! JUCE_WINDOWS
+// Only a tree that is not there counts as deleted: one that cannot even be
+// looked at (here a path longer than the system takes) is not.
+TEST (TreeDeletion, APathThatCannotBeLookedAtIsNotReportedDeleted)
+{
+    const auto missing = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kelvane-never-made");
+    EXPECT_TRUE (platform::deleteTree (missing));
+
+    const auto tooLong = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getChildFile (juce::String::repeatedString ("a", 5000));
+    EXPECT_FALSE (platform::deleteTree (tooLong));
+}
+#endif
+
+#if ! JUCE_WINDOWS
 namespace
 {
     // What is opened is what is checked: a pipe is refused at once, never

@@ -249,6 +249,19 @@ TEST_F (FullDiskTest, ABankHoldingWhatCannotBeRemovedIsNotReplaced)
     EXPECT_EQ (namesOnDisk (presetsRoot().getChildFile ("Strings")), juce::StringArray ({ "Mounted", "Old.qzp" }));
 }
 
+// A disk mounted inside a folder is not the folder's to delete.
+TEST_F (FullDiskTest, DeletingATreeNeverEntersADiskMountedInside)
+{
+    writePreset ("Strings/Old.qzp");
+    auto& inside = mount (presetsRoot().getChildFile ("Strings/Mounted"));
+    KELVANE_NEEDS_SMALL_DISK (inside);
+    const auto deep = presetsRoot().getChildFile ("Strings/Mounted/Deep.qzp");
+    writeBytes (deep, presetText());
+
+    EXPECT_FALSE (platform::deleteTree (presetsRoot().getChildFile ("Strings")));
+    EXPECT_EQ (readBytes (deep), presetText());
+}
+
 // A star shows what is stored; a failed write says so.
 TEST_F (FullDiskTest, AStarThatCannotBeStoredIsReportedAndNotShown)
 {
