@@ -202,14 +202,26 @@ bool GlobalSettings::saveDocument (std::unique_ptr<juce::XmlElement>& document, 
     const juce::File file (path);
     const tavric::platform::ScopedFileLock lock (file);
 
-    const auto own = std::move (changes);
+    auto own = std::move (changes);
     changes.clear();
-    auto& fresh = reloadDocument (document, path, freshRootName);
+
+    if (auto onDisk = tavric::SafeXmlReader::parseFile (file))
+        document = copyWithSortedAttributes (*onDisk);
+    else if (document == nullptr || file.getSize() <= 0)
+        document = std::make_unique<juce::XmlElement> (freshRootName);
+    // Otherwise the file is there but cannot be read now (another program's
+    // damage, a size past the reader's cap): what this instance holds is the
+    // most that is known of it, as before files were shared.
 
     for (const auto& [key, value] : own)
-        fresh.setAttribute (key, value);
+        document->setAttribute (key, value);
 
-    return tavric::replaceFileWithText (file, fresh.toString());
+    if (tavric::replaceFileWithText (file, document->toString()))
+        return true;
+
+    // Kept for the next save.
+    changes = std::move (own);
+    return false;
 }
 
 void GlobalSettings::noteChange (Changes& changes, const juce::XmlElement& document, const juce::String& key)

@@ -207,6 +207,57 @@ TEST_F (GlobalSettingsTest, OneInstanceKeepsWhatAnotherWroteWhenItReloadsFirst)
     EXPECT_TRUE (reader.getGlobalBool ("QZ-DarkMode", false));
 }
 
+TEST_F (GlobalSettingsTest, TwoInstancesThatReadBeforeEitherSavesKeepBothKeys)
+{
+    GlobalSettings first, second;
+    first.reloadGlobalSettings();
+    second.reloadGlobalSettings();
+
+    first.setGlobalInt ("QZ-LHMouse", 1);
+    second.setGlobalInt ("QZ-DarkMode", 1);
+    first.saveGlobalSettings();
+    second.saveGlobalSettings();
+
+    GlobalSettings reader;
+    reader.reloadGlobalSettings();
+    EXPECT_TRUE (reader.getGlobalBool ("QZ-LHMouse", false));
+    EXPECT_TRUE (reader.getGlobalBool ("QZ-DarkMode", false));
+}
+
+TEST_F (GlobalSettingsTest, AFileThatCannotBeReadAtSaveTimeKeepsWhatWasKnownOfIt)
+{
+    writeBytes (productSettingsFile(), header + "<Kelvane_GLOBAL_SETTINGS A=\"1\" B=\"2\"/>\r\n");
+
+    GlobalSettings settings;
+    settings.reloadProductSettings();
+
+    // Damaged by someone else between the read and the save.
+    writeBytes (productSettingsFile(), "not xml at all");
+    settings.setProductInt ("C", 3);
+    ASSERT_TRUE (settings.saveProductSettings());
+
+    EXPECT_EQ (readBytes (productSettingsFile()), header + "<Kelvane_GLOBAL_SETTINGS A=\"1\" B=\"2\" C=\"3\"/>\r\n");
+}
+
+TEST_F (GlobalSettingsTest, AChangeASaveCouldNotStoreIsStoredByTheNextSave)
+{
+    GlobalSettings settings;
+    settings.getSettingsFolder();
+    const auto blocker = productSettingsFile().getChildFile ("keep.txt");
+    writeBytes (blocker, "user data");
+
+    settings.reloadProductSettings();
+    settings.setProductInt ("QZ-KelvanePalette", 2);
+    EXPECT_FALSE (settings.saveProductSettings());
+
+    ASSERT_TRUE (productSettingsFile().deleteRecursively());
+    EXPECT_TRUE (settings.saveProductSettings());
+
+    GlobalSettings reader;
+    reader.reloadProductSettings();
+    EXPECT_EQ (reader.getProductInt ("QZ-KelvanePalette"), 2);
+}
+
 TEST_F (GlobalSettingsTest, AFailedProductSaveIsReported)
 {
     GlobalSettings settings;
