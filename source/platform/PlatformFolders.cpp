@@ -73,6 +73,11 @@ juce::File getLinkTarget (const juce::File& file)
         if (numBytes <= 0 || (size_t) numBytes >= sizeof (buffer))
             break;
 
+        // A target whose name is not text has no path to name it by: a write
+        // through it would land on a made-up name beside the real target.
+        if (needsReplacement (buffer, (size_t) numBytes))
+            return {};
+
         const auto target = textFromFileSystemName (buffer, (size_t) numBytes);
 
         current = target.startsWithChar ('/') ? juce::File (target)

@@ -12,7 +12,8 @@ namespace tavric::platform
     // True for a junction or symbolic link (a reparse point on Windows).
     bool isLinkOrJunction (const juce::File& file);
 
-    // Where a link or junction points to; the file itself when that cannot be read.
+    // Where a link or junction points to; the file itself when that cannot be
+    // read, and no file at all when the target's name is not text (Linux).
     juce::File getLinkTarget (const juce::File& file);
 
     // One query of the file system for a file's last-write time (ms since

@@ -241,7 +241,7 @@ ReplaceResult replaceFile (const juce::File& requested, const void* data, size_t
 
     const auto file = writtenFile (requested);
 
-    if (file.isDirectory())
+    if (file.getFullPathName().isEmpty() || file.isDirectory())
         return ReplaceResult::failed;
 
     if (isWriteProtected (file))

@@ -1,4 +1,5 @@
 #include "settings/FileReplacement.h"
+#include "platform/PlatformListing.h"
 
 #include "TestFiles.h"
 
@@ -7,6 +8,8 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <thread>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace kelvane;
 
@@ -113,3 +116,35 @@ TEST (FileReplacement, TwoWritersAtOnceLeaveOneWholeVersion)
     EXPECT_TRUE (result == first || result == second) << "never a mix of the two";
     EXPECT_EQ (countEntries (folder), 1);
 }
+
+#if ! JUCE_WINDOWS
+// A link is written through to its target; a target whose name is not text
+// cannot be named, so the write is refused rather than landing on a made-up
+// name beside it.
+TEST (FileReplacement, ALinkToANameThatIsNotTextIsNotWrittenBesideIt)
+{
+    const auto folder = scratchFolder ("odd-link");
+    const std::string path = folder.getFullPathName().toStdString();
+    const std::string target = path + "/\xff.qzp";
+    const std::string link = path + "/Link.qzp";
+
+    {
+        std::FILE* out = std::fopen (target.c_str(), "wb");
+        ASSERT_NE (out, nullptr);
+        std::fputs ("old", out);
+        std::fclose (out);
+    }
+    ASSERT_EQ (::symlink ("\xff.qzp", link.c_str()), 0);
+
+    EXPECT_FALSE (replaceFileWithText (folder.getChildFile ("Link.qzp"), "new"));
+
+    std::FILE* in = std::fopen (target.c_str(), "rb");
+    ASSERT_NE (in, nullptr);
+    char bytes[8] = {};
+    const auto numRead = std::fread (bytes, 1, sizeof (bytes), in);
+    std::fclose (in);
+    EXPECT_EQ (std::string (bytes, numRead), "old");
+    // Listed through our own listing: JUCE's would overrun the name that is not text.
+    EXPECT_EQ (platform::listFolder (folder).size(), 2u) << "nothing made beside them";
+}
+#endif
