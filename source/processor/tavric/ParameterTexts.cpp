@@ -18,7 +18,9 @@ namespace
         if (! std::isfinite (x))
             return 0;
 
-        const auto limit = (double) std::numeric_limits<juce::int64>::max();
+        // The largest double below 2^63: the int64 maximum itself rounds up
+        // to 2^63 as a double, which no int64 holds.
+        const auto limit = std::nextafter (0x1p63, 0.0);
         x = juce::jlimit (-limit, limit, x);
 
         const double nearest = std::round (x);

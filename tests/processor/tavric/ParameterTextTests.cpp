@@ -101,6 +101,19 @@ TEST (RangeKindTexts, StepsWithinFloatPrecisionAndZeroAmounts)
         EXPECT_EQ (textFor (c), c.text) << "kind " << c.kind << " value " << c.plain;
 }
 
+TEST (RangeKindTexts, HugeAndMissingValuesShowTheirLimitsOrNothing)
+{
+    // Past what an integer holds, a shown number stops at the largest one
+    // (a conversion past it would be undefined).
+    const TextCase percent { RangeKind::percent, 0, 1, 1e30f, "" };
+    const TextCase pan { RangeKind::panDash, 0, 1, -1e30f, "" };
+    EXPECT_EQ (textFor (percent), juce::String ("9223372036854774784%"));
+    EXPECT_EQ (textFor (pan), juce::String ("9223372036854774784L"));
+
+    const TextCase missing { RangeKind::percent, 0, 1, std::numeric_limits<float>::quiet_NaN(), "" };
+    EXPECT_EQ (textFor (missing), juce::String ("0%"));
+}
+
 TEST (RangeKindTexts, ReadTypedTexts)
 {
     const ReadCase cases[] = {
