@@ -15,7 +15,9 @@ ScopedFileLock::ScopedFileLock (const juce::File& file, int timeoutMilliseconds)
         return;
 
    #if JUCE_WINDOWS
-    lock = std::make_unique<juce::InterProcessLock> ("Ovaltrix-" + juce::String::toHexString (file.getFullPathName().toLowerCase().hashCode64()));
+    // One lock for the file's folder, as on Linux.
+    const auto folder = file.getParentDirectory().getFullPathName().toLowerCase();
+    lock = std::make_unique<juce::InterProcessLock> ("Ovaltrix-" + juce::String::toHexString (folder.hashCode64()));
     locked = lock->enter (timeoutMilliseconds);
    #else
     // The folder itself carries the lock: no lock file is left beside the

@@ -7,6 +7,7 @@
 
 #include "platform/PlatformListing.h"
 #include "presets/PresetBrowser.h"
+#include "settings/StrictUtf8.h"
 #include "toolkit/ComboboxSubmenu.h"
 
 #include <filesystem>
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const juce::File root (juce::String (treeRoot().c_str()));
 
     for (const auto& item : platform::listFilesBelow (root))
-        if (! juce::CharPointer_UTF8::isValidString (item.name.toRawUTF8(), (int) item.name.getNumBytesAsUTF8()))
+        if (! tavric::isStrictUtf8 (item.name.toRawUTF8(), item.name.getNumBytesAsUTF8()))
             __builtin_trap();
 
     {

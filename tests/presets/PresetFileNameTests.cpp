@@ -5,6 +5,7 @@
 
 #include "platform/PlatformListing.h"
 #include "settings/SafeXmlReader.h"
+#include "settings/StrictUtf8.h"
 #include "toolkit/ComboboxSubmenu.h"
 
 #include <filesystem>
@@ -40,7 +41,7 @@ namespace
 
         EXPECT_EQ (text.toStdString(), c.text);
         EXPECT_EQ (platform::needsReplacement (c.bytes.data(), c.bytes.size()), c.replaced);
-        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()));
+        EXPECT_TRUE (tavric::isStrictUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()));
     }
 
     INSTANTIATE_TEST_SUITE_P (Names, FileNameText, ::testing::Values (
@@ -144,7 +145,7 @@ namespace
 
         for (const auto& entry : browser->getEntries())
         {
-            EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (entry.path.toRawUTF8(), (int) entry.path.getNumBytesAsUTF8()));
+            EXPECT_TRUE (tavric::isStrictUtf8 (entry.path.toRawUTF8(), entry.path.getNumBytesAsUTF8()));
             names.add (entry.bank + "|" + entry.name);
         }
 
