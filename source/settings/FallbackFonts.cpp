@@ -26,11 +26,6 @@ namespace
         return families;
     }
 
-    bool usableFamily (const juce::String& family)
-    {
-        return family.isNotEmpty() && installedFamilies().contains (family);
-    }
-
     // Answers are kept: painting asks again and again for the same texts.
     template <typename Key, typename Value>
     struct Memo
@@ -70,12 +65,24 @@ namespace
         }
     }
 
-    // A face read from a font file, once per file for the whole process.
-    juce::Typeface::Ptr typefaceFromFile (const juce::File& file)
+    // A face read from a font file. Only faces that drew some text are kept
+    // (each holds its whole file), once per file for the whole process.
+    struct FacesFromFiles
     {
-        static Memo<juce::String, juce::Typeface::Ptr> memo;
+        juce::Typeface::Ptr find (const juce::File& file)
+        {
+            const juce::ScopedLock lock (mutex);
+            const auto found = kept.find (file.getFullPathName());
+            return found != kept.end() ? found->second : nullptr;
+        }
 
-        return memo.get (file.getFullPathName(), [&file]() -> juce::Typeface::Ptr
+        void keep (const juce::File& file, juce::Typeface::Ptr face)
+        {
+            const juce::ScopedLock lock (mutex);
+            kept.emplace (file.getFullPathName(), std::move (face));
+        }
+
+        static juce::Typeface::Ptr load (const juce::File& file)
         {
             juce::MemoryBlock data;
 
@@ -84,8 +91,17 @@ namespace
                 return nullptr;
 
             return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-        });
-    }
+        }
+
+        static FacesFromFiles& get()
+        {
+            static FacesFromFiles faces;
+            return faces;
+        }
+
+        juce::CriticalSection mutex;
+        std::map<juce::String, juce::Typeface::Ptr> kept;
+    };
 }
 
 bool typefaceCovers (juce::Typeface& typeface, const juce::String& text)
@@ -167,7 +183,7 @@ juce::String findCjkFamily (int script)
         return {};
 
     for (auto& name : candidates[script - 1])
-        if (usableFamily (name))
+        if (name.isNotEmpty() && installedFamilies().contains (name))
             return name;
 
     return {};
@@ -193,12 +209,40 @@ juce::Typeface::Ptr findTypefaceForText (const juce::String& text)
 
         platform::findFontFileCovering (text, languageFor (script), [&] (const juce::File& file)
         {
-            found = typefaceFromFile (file);
-            return found != nullptr && typefaceCovers (*found, text);
+            auto& faces = FacesFromFiles::get();
+
+            if ((found = faces.find (file)) != nullptr)
+                return typefaceCovers (*found, text);
+
+            found = FacesFromFiles::load (file);
+
+            if (found == nullptr || ! typefaceCovers (*found, text))
+                return false;
+
+            faces.keep (file, found);
+            return true;
         });
 
         return found != nullptr && typefaceCovers (*found, text) ? found : nullptr;
     });
+}
+
+bool isInstalledTypefaceFamily (const juce::String& name)
+{
+    return name == juce::Font::getDefaultSansSerifFontName()
+        || name == juce::Font::getDefaultSerifFontName()
+        || name == juce::Font::getDefaultMonospacedFontName()
+        || installedFamilies().contains (name);
+}
+
+juce::Font withTypeface (const juce::Font& font, juce::Typeface::Ptr typeface)
+{
+    juce::Font result (typeface);
+    result.setHeight (font.getHeight());
+    result.setHorizontalScale (font.getHorizontalScale());
+    result.setExtraKerningFactor (font.getExtraKerningFactor());
+    result.setUnderline (font.isUnderlined());
+    return result;
 }
 
 juce::Font fontForText (const juce::Font& font, const juce::String& text)
@@ -215,11 +259,6 @@ juce::Font fontForText (const juce::Font& font, const juce::String& text)
 
     // On the face itself: JUCE could not find it by its name everywhere. Its
     // own style stands, since asking for another would drop the face.
-    juce::Font result (other);
-    result.setHeight (font.getHeight());
-    result.setHorizontalScale (font.getHorizontalScale());
-    result.setExtraKerningFactor (font.getExtraKerningFactor());
-    result.setUnderline (font.isUnderlined());
-    return result;
+    return withTypeface (font, other);
 }
 }

@@ -8,6 +8,15 @@ namespace tavric
     // user's preset names or a notice) is drawn with an installed face that
     // can, instead of the embedded face's empty boxes.
 
+    // True when the system has a typeface family of this name (read once:
+    // fonts installed later are not seen), or the name is one of JUCE's
+    // placeholders for the default faces.
+    bool isInstalledTypefaceFamily (const juce::String& name);
+
+    // The font on another typeface, with the same height, horizontal scale,
+    // extra kerning and underline.
+    juce::Font withTypeface (const juce::Font& font, juce::Typeface::Ptr typeface);
+
     // True when the typeface has a glyph of its own for every character of
     // the text (white space and control characters aside).
     bool typefaceCovers (juce::Typeface& typeface, const juce::String& text);

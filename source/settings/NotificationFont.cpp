@@ -9,11 +9,7 @@ juce::Font notificationFont (const juce::Component& component, float height, boo
     const juce::Font font (height, bold ? juce::Font::bold : juce::Font::plain);
 
     if (auto typeface = component.getLookAndFeel().getTypefaceForFont (font))
-    {
-        juce::Font resolved (typeface);
-        resolved.setHeight (height);
-        return fontForText (resolved, text);
-    }
+        return fontForText (withTypeface (font, typeface), text);
 
     return fontForText (font, text);
 }

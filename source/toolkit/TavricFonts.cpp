@@ -73,14 +73,6 @@ namespace
         juce::CriticalSection mutex;
         std::vector<Entry> entries;
     };
-
-    // The families on this system, read once; fonts installed later are not seen.
-    const juce::StringArray& installedFamilies()
-    {
-        static const juce::StringArray families = juce::Font::findAllTypefaceNames();
-
-        return families;
-    }
 }
 
 juce::Typeface::Ptr getOpenSansRegular()
@@ -114,17 +106,6 @@ juce::Typeface::Ptr TypefaceRegistry::find (const juce::String& name, const juce
     return Registry::get().find (name, style);
 }
 
-bool isInstalledTypefaceFamily (const juce::String& name)
-{
-    if (name == juce::Font::getDefaultSansSerifFontName()
-        || name == juce::Font::getDefaultSerifFontName()
-        || name == juce::Font::getDefaultMonospacedFontName())
-        return true;
-
-    const auto& families = installedFamilies();
-    return families.contains (name);
-}
-
 //==============================================================================
 juce::Font resolveFont (juce::LookAndFeel& lookAndFeel, const juce::Font& font)
 {
@@ -133,12 +114,7 @@ juce::Font resolveFont (juce::LookAndFeel& lookAndFeel, const juce::Font& font)
     if (typeface == nullptr)
         return font;
 
-    juce::Font resolved (typeface);
-    resolved.setHeight (font.getHeight());
-    resolved.setHorizontalScale (font.getHorizontalScale());
-    resolved.setExtraKerningFactor (font.getExtraKerningFactor());
-    resolved.setUnderline (font.isUnderlined());
-    return resolved;
+    return withTypeface (font, typeface);
 }
 
 juce::Font resolveFont (const juce::Component& component, const juce::Font& font)

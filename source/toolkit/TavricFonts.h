@@ -31,10 +31,6 @@ namespace tavric
         static juce::Typeface::Ptr find (const juce::String& name, const juce::String& style);
     };
 
-    // True when the system has a typeface family of this name, or the name is
-    // one of JUCE's placeholders for the default faces.
-    bool isInstalledTypefaceFamily (const juce::String& name);
-
     // The font on the typeface the look-and-feel gives for it, with the same
     // height, horizontal scale, extra kerning and underline. JUCE itself asks
     // only the default look-and-feel, which is never the toolkit's.
