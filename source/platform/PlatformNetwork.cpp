@@ -7,10 +7,7 @@
  #endif
  #include <curl/curl.h>
  #include <dlfcn.h>
- #include <chrono>
- #include <condition_variable>
  #include <mutex>
- #include <thread>
 #endif
 
 namespace tavric::platform
@@ -45,6 +42,9 @@ namespace
         // on two threads at once.
         std::mutex setUpLock;
 
+        Curl() { load(); }
+
+    private:
         void load()
         {
             void* library = nullptr;
@@ -78,7 +78,6 @@ namespace
                     userAgent = juce::String ("curl/") + info->version;
         }
 
-    private:
         template <typename Function>
         static bool load (void* library, Function& function, const char* name)
         {
@@ -87,65 +86,16 @@ namespace
         }
     };
 
-    // Loading libcurl and its TLS library and initialising them takes a
-    // noticeable time the first time, and cannot be interrupted. It runs on a
-    // thread of its own, so a request cancelled meanwhile need not wait for it.
-    class CurlLoader
+    // Loaded on the thread of the first request, never on one of its own: the
+    // load runs the TLS libraries' set-up, which registers their clean-up at
+    // process exit. A host that exits (a scanner, say) while another thread
+    // is still inside that set-up has the clean-up pull it apart under the
+    // thread. Loaded here, it is over before the request's owner is gone.
+    Curl& loadedCurl()
     {
-    public:
-        // Never destroyed, and the module stays in memory once it exists: a
-        // host may unload the module while the thread is still inside
-        // dlopen, and a destructor run by that unload would wait for the
-        // thread under the very lock dlopen needs.
-        static CurlLoader& get()
-        {
-            static auto* loader = new CurlLoader();
-            return *loader;
-        }
-
-        // The library once it is loaded (available or not), or nullptr when
-        // cancelled first.
-        Curl* waitUntilLoaded (const std::atomic<bool>& cancelled)
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-
-            while (! loaded)
-            {
-                if (cancelled.load())
-                    return nullptr;
-
-                changed.wait_for (lock, std::chrono::milliseconds (WebRequest::cancelCheckIntervalMs));
-            }
-
-            return &curl;
-        }
-
-    private:
-        CurlLoader()
-        {
-            Dl_info module {};
-
-            if (dladdr (reinterpret_cast<void*> (&CurlLoader::get), &module) != 0 && module.dli_fname != nullptr)
-                dlopen (module.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-
-            std::thread ([this]
-            {
-                curl.load();
-
-                {
-                    const std::lock_guard<std::mutex> lock (mutex);
-                    loaded = true;
-                }
-
-                changed.notify_all();
-            }).detach();
-        }
-
-        Curl curl;
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool loaded = false;
-    };
+        static Curl curl;
+        return curl;
+    }
 
     // What the callbacks fill in, on the thread that runs post.
     struct Transfer
@@ -250,12 +200,13 @@ WebRequest::Result WebRequest::post (const juce::URL& address, int connectTimeou
 {
     answer = {};
 
-    auto* loaded = CurlLoader::get().waitUntilLoaded (cancelled);
-
-    if (loaded == nullptr || cancelled.load())
+    if (cancelled.load())
         return Result::cancelled;
 
-    auto& curl = *loaded;
+    auto& curl = loadedCurl();
+
+    if (cancelled.load())
+        return Result::cancelled;
 
     // Without libcurl no request can be made; failing here keeps the host up.
     if (! curl.available)

@@ -18,7 +18,8 @@ namespace tavric::platform
     // cancelled from any thread: post then returns within a few tens of
     // milliseconds, whatever the server does. Everything the transfer uses
     // lives inside post, on the calling thread. On Linux libcurl is loaded at
-    // run time, once, on a thread of its own (without it, post fails).
+    // run time, once, by the first post, which cannot be cancelled while it
+    // loads (without libcurl, post fails).
     class WebRequest
     {
     public:

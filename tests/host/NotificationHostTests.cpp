@@ -373,8 +373,7 @@ TEST_P (NotificationsInAHost, ASecondInstanceAsksWhenTheFirstWasDestroyedAtOnce)
 TEST (NoticesAndUnloading, AModuleUnloadedWhileItsFirstRequestStartsIsUnloaded)
 {
     // A scanner's way: load, make an instance, drop it, unload at once, over
-    // and over. The first request starts loading libcurl on a thread of its
-    // own; unloading the module must never wait for that thread.
+    // and over, while the first request may still be loading libcurl.
     for (int round = 0; round < 16; ++round)
     {
         const auto pause = std::chrono::milliseconds (round % 8);

@@ -11,6 +11,12 @@
 #include <cstdlib>
 #include <iostream>
 #include <thread>
+#include <vector>
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tavric;
 using namespace kelvane::testing;
@@ -600,6 +606,78 @@ TEST_F (PluginNotificationsTest, DestroyingTheClientWhileNoServerListensReturns)
     EXPECT_EQ (newsCacheFile().getSize(), 0);
 }
 
+// A scanner's life: one instance, dropped at once, and the process ends.
+// libcurl's first load sets up the TLS libraries, which register their own
+// clean-up at exit; the process must not end while that set-up still runs.
+// Each child ends a little later once the TLS library is in memory, where
+// its set-up begins.
+TEST_F (PluginNotificationsTest, AProcessEndingRightAfterItsFirstRequestEndsCleanly)
+{
+    int port;
+    {
+        LoopbackHttpServer closed;
+        port = closed.port();
+    }
+
+    const auto address = "http://127.0.0.1:" + juce::String (port) + "/";
+    std::vector<pid_t> children;
+
+    for (int i = 0; i < 32; ++i)
+    {
+        const pid_t pid = fork();
+        ASSERT_GE (pid, 0);
+
+        if (pid == 0)
+        {
+            {
+                PluginNotifications client (resource, address);
+                client.checkNotifications();
+
+                for (int wait = 0; wait < 2000; ++wait)
+                {
+                    if (auto* library = dlopen ("libcrypto.so.3", RTLD_NOW | RTLD_NOLOAD))
+                    {
+                        dlclose (library);
+                        break;
+                    }
+
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+
+                std::this_thread::sleep_for (std::chrono::microseconds (100 * i));
+            }
+
+            std::exit (0);
+        }
+
+        children.push_back (pid);
+    }
+
+    // Torn-down locks may also leave a child spinning for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+
+    for (auto pid : children)
+    {
+        int status = 0;
+        pid_t ended = 0;
+
+        while ((ended = waitpid (pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        if (ended == 0)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            ADD_FAILURE() << "a process did not end";
+            continue;
+        }
+
+        ASSERT_EQ (ended, pid);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+            << (WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status)) : "exit code " + std::to_string (WEXITSTATUS (status)));
+    }
+}
+
 //==============================================================================
 TEST_F (PluginNotificationsTest, PublishedListsStayReadableWhileAnotherThreadPublishes)
 {
@@ -694,6 +772,11 @@ TEST_F (PluginNotificationsTest, DestructionNeverWaitsOnAStalledServer)
 
             // Well inside the connection time-out: the request is still waiting.
             EXPECT_TRUE (client->isThreadRunning());
+
+            // On a busy machine the request may take longer than the pause to
+            // arrive; what is timed is the wait on a server that has it.
+            if (silent != nullptr && delayMs > 0)
+                ASSERT_TRUE (silent->waitForRequests (1, std::chrono::seconds (10)));
 
             const auto started = juce::Time::getMillisecondCounterHiRes();
             client.reset();
