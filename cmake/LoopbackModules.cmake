@@ -29,10 +29,10 @@ kelvane_notice_server_library(kelvane_loopback_notice_server OBJECT "${KELVANE_L
 
 # The VST3 copy: the same sources as Kelvane_VST3, in a bundle of its own.
 add_library(kelvane_loopback_VST3 MODULE ${KELVANE_VST3_MODULE_SOURCES})
-target_include_directories(kelvane_loopback_VST3 PRIVATE
-    formats/vst3 formats/vst3/include $<TARGET_PROPERTY:Kelvane,INCLUDE_DIRECTORIES>)
+target_include_directories(kelvane_loopback_VST3 PRIVATE formats/vst3 formats/vst3/include)
 target_compile_definitions(kelvane_loopback_VST3 PRIVATE "kVstVersionString=\"VST 3.7.8\"")
-target_link_libraries(kelvane_loopback_VST3 PRIVATE kelvane_loopback_notice_server Kelvane juce::juce_audio_plugin_client_VST3)
+target_link_libraries(kelvane_loopback_VST3 PRIVATE
+    kelvane_loopback_notice_server kelvane_plugin_code juce::juce_audio_plugin_client_VST3)
 target_link_options(kelvane_loopback_VST3 PRIVATE "-Wl,--no-undefined")
 set_target_properties(kelvane_loopback_VST3 PROPERTIES
     OUTPUT_NAME "${KELVANE_PRODUCT_NAME}"

@@ -3,7 +3,7 @@
 #include "PresetPaths.h"
 #include "PresetText.h"
 #include "platform/PlatformFolders.h"
-#include "settings/StrictUtf8.h"
+#include "ground/StrictUtf8.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PresetRecords.h"
-#include "settings/TextOrder.h"
+#include "ground/TextOrder.h"
 
 #include <vector>
 
@@ -10,7 +10,7 @@ namespace tavric
     // Every order of the preset library. Texts compare by compareNatural
     // (PresetText.h), which no locale changes; every sort here is stable.
 
-    // compareFileNames and sortPathsByFileName: settings/TextOrder.h.
+    // compareFileNames and sortPathsByFileName: ground/TextOrder.h.
 
     // Scanned files and folders: natural order of the whole path, then of
     // neighbours equal ignoring case only the first stays.

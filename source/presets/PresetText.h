@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/TextOrder.h"
+#include "ground/TextOrder.h"
 
 #include <juce_core/juce_core.h>
 

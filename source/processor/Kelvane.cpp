@@ -1,7 +1,9 @@
 #include "Kelvane.h"
 
 #include "tavric/ParameterTexts.h"
-#include "settings/HiddenText.h"
+#include "ground/HiddenText.h"
+
+#include <utility>
 
 namespace kelvane
 {
@@ -19,7 +21,7 @@ namespace
     }
 }
 
-Kelvane::Kelvane()
+Kelvane::Kelvane (std::unique_ptr<juce::LookAndFeel> lookAndFeelForEditor)
     : TavricProcessor (BusesProperties()
                            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -58,7 +60,7 @@ Kelvane::Kelvane()
         noteBands[3][note] = (uint8_t) BandGrid::bandForNote (note, true, 0);
     }
 
-    lookAndFeel = std::make_unique<TavricLookAndFeel>();
+    lookAndFeel = std::move (lookAndFeelForEditor);
 
     createParameters();
 
@@ -211,10 +213,4 @@ juce::AudioProcessorEditor* Kelvane::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-}
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new kelvane::Kelvane();
 }

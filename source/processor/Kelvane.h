@@ -10,9 +10,9 @@
 #include "tavric/TavricParameters.h"
 #include "tavric/TavricProcessor.h"
 #include "settings/PluginNotifications.h"
-#include "toolkit/TavricLookAndFeel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -45,7 +45,9 @@ public:
     static constexpr int numBands = 48;
     static constexpr uint64_t allBandsMask = (uint64_t (1) << numBands) - 1;
 
-    Kelvane();
+    // The look its editor installs comes from the GUI layers, which the
+    // processor does not include; the module's createPluginFilter hands it in.
+    explicit Kelvane (std::unique_ptr<juce::LookAndFeel> lookAndFeelForEditor = nullptr);
     ~Kelvane() override;
 
     using AudioProcessor::processBlock;
@@ -139,9 +141,10 @@ public:
     // Checked once, last in the constructor; the editor reads its list and flag.
     tavric::PluginNotifications notifications;
 
-    // The look the editor installs; it lives as long as the processor and is
-    // never made JUCE's default.
-    std::unique_ptr<tavric::TavricLookAndFeel> lookAndFeel;
+    // The look the editor installs (the maker's, when the module made this
+    // processor); it lives as long as the processor and is never made JUCE's
+    // default.
+    std::unique_ptr<juce::LookAndFeel> lookAndFeel;
 
     // The process-wide display-update worker, shared with every other processor.
     std::shared_ptr<tavric::SharedData> displayWorker = tavric::SharedData::getShared();

@@ -3,8 +3,8 @@
 #include "PluginIdentity.h"
 #include "platform/PlatformListing.h"
 #include "settings/FileReplacement.h"
-#include "settings/HiddenText.h"
-#include "settings/NumberText.h"
+#include "ground/HiddenText.h"
+#include "ground/NumberText.h"
 #include "settings/SafeXmlReader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,8 +1,8 @@
 #include "GlobalSettings.h"
 
 #include "FileReplacement.h"
-#include "HiddenText.h"
-#include "NumberText.h"
+#include "ground/HiddenText.h"
+#include "ground/NumberText.h"
 #include "SafeXmlReader.h"
 #include "platform/PlatformFileLock.h"
 #include "platform/PlatformFolders.h"

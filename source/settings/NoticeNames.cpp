@@ -1,6 +1,6 @@
 #include "NoticeNames.h"
 
-#include "HiddenText.h"
+#include "ground/HiddenText.h"
 
 namespace tavric::notice
 {

@@ -4,10 +4,10 @@
 
 #include "PluginNotifications.h"
 
-#include "HiddenText.h"
+#include "ground/HiddenText.h"
 #include "NoticeServer.h"
-#include "ScrambledText.h"
-#include "TextScrambler.h"
+#include "ground/ScrambledText.h"
+#include "ground/TextScrambler.h"
 
 namespace tavric
 {

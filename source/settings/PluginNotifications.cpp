@@ -2,7 +2,8 @@
 
 #include "FileReplacement.h"
 #include "NoticeNames.h"
-#include "NumberText.h"
+#include "ground/NumberText.h"
+#include "ground/StrictUtf8.h"
 #include "SafeXmlReader.h"
 #include "PluginIdentity.h"
 #include "platform/PlatformNetwork.h"
@@ -40,8 +41,6 @@ namespace
             }
         }
     }
-
-    char lowerAscii (char c)  { return c >= 'A' && c <= 'Z' ? (char) (c + ('a' - 'A')) : c; }
 
     bool containsIgnoringAsciiCase (const juce::MemoryBlock& bytes, std::string_view lowerCaseWord)
     {

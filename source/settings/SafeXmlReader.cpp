@@ -2,7 +2,7 @@
 
 #include "platform/PlatformListing.h"
 
-#include "StrictUtf8.h"
+#include "ground/StrictUtf8.h"
 
 #include <cstring>
 #include <string_view>
@@ -22,8 +22,6 @@ namespace
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
             || c == '_' || c == '-' || c == ':' || c == '.';
     }
-
-    char lowerAscii (char c)  { return c >= 'A' && c <= 'Z' ? (char) (c + ('a' - 'A')) : c; }
 
     bool startsWithIgnoringCase (const char* p, const char* end, std::string_view lowerCaseWord)
     {

@@ -1,6 +1,6 @@
 #include "ComboboxSubmenu.h"
 
-#include "settings/TextOrder.h"
+#include "ground/TextOrder.h"
 
 #include "platform/PlatformFolders.h"
 #include "platform/PlatformListing.h"

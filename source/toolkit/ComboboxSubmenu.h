@@ -52,7 +52,7 @@ namespace tavric
         // empty path.
         static juce::String getDisplayName (const juce::String& path);
 
-        // The menu's order is the framework's file-name order (sortPathsByFileName, settings/TextOrder.h).
+        // The menu's order is the framework's file-name order (sortPathsByFileName, ground/TextOrder.h).
 
         void mouseDown (const juce::MouseEvent&) override;
         void lookAndFeelChanged() override;

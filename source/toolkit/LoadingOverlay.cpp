@@ -2,7 +2,7 @@
 
 #include "TavricFonts.h"
 
-#include "settings/HiddenText.h"
+#include "ground/HiddenText.h"
 
 namespace tavric
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/FallbackFonts.h"
+#include "FallbackFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

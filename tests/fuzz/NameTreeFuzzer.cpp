@@ -7,7 +7,7 @@
 
 #include "platform/PlatformListing.h"
 #include "presets/PresetBrowser.h"
-#include "settings/StrictUtf8.h"
+#include "ground/StrictUtf8.h"
 #include "toolkit/ComboboxSubmenu.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "settings/NumberText.h"
+#include "ground/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

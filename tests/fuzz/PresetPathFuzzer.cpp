@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 
-#include "settings/StrictUtf8.h"
-#include "settings/TextOrder.h"
+#include "ground/StrictUtf8.h"
+#include "ground/TextOrder.h"
 #include "toolkit/ComboboxSubmenu.h"
 
 using namespace tavric;

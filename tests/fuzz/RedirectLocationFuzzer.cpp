@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "settings/PluginNotifications.h"
-#include "settings/StrictUtf8.h"
+#include "ground/StrictUtf8.h"
 
 using namespace tavric;
 

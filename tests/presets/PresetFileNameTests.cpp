@@ -5,7 +5,7 @@
 
 #include "platform/PlatformListing.h"
 #include "settings/SafeXmlReader.h"
-#include "settings/StrictUtf8.h"
+#include "ground/StrictUtf8.h"
 #include "toolkit/ComboboxSubmenu.h"
 
 #include <filesystem>

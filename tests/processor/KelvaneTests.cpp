@@ -76,8 +76,12 @@ TEST_F (KelvaneTest, OwnsItsLookAndFeelWithoutMakingItTheDefault)
     auto& defaultLook = juce::LookAndFeel::getDefaultLookAndFeel();
 
     {
-        Kelvane first, second;
+        // As a module makes them.
+        std::unique_ptr<juce::AudioProcessor> firstMade (createPluginFilter()), secondMade (createPluginFilter());
+        auto& first = dynamic_cast<Kelvane&> (*firstMade);
+        auto& second = dynamic_cast<Kelvane&> (*secondMade);
         ASSERT_NE (first.lookAndFeel, nullptr);
+        ASSERT_NE (second.lookAndFeel, nullptr);
         EXPECT_NE (first.lookAndFeel.get(), second.lookAndFeel.get());
         EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), first.lookAndFeel.get());
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/NotificationWindow.h"
+#include "toolkit/notifications/NotificationWindow.h"
 
 namespace tavric
 {

@@ -1,5 +1,5 @@
 #include "toolkit/ComboboxSubmenu.h"
-#include "settings/TextOrder.h"
+#include "ground/TextOrder.h"
 #include "toolkit/TavricLookAndFeel.h"
 
 #include "GuiTestSupport.h"

@@ -1,7 +1,7 @@
 #include "ParameterTexts.h"
 
 #include "processor/engine/TripRate.h"
-#include "settings/NumberText.h"
+#include "ground/NumberText.h"
 
 #include <cmath>
 #include <limits>

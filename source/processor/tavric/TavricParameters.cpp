@@ -1,6 +1,6 @@
 #include "TavricParameters.h"
 
-#include "settings/NumberText.h"
+#include "ground/NumberText.h"
 
 #include <cmath>
 

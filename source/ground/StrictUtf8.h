@@ -9,4 +9,8 @@ namespace tavric
     // continuation bytes. JUCE's own check lets overlong forms through, which
     // JUCE then decodes and writes back differently.
     bool isStrictUtf8 (const char* data, size_t numBytes) noexcept;
+
+    // A byte's ASCII lower case; every other byte, UTF-8 ones included, is
+    // left as it is, whatever the locale.
+    constexpr char lowerAscii (char c) noexcept  { return c >= 'A' && c <= 'Z' ? (char) (c + ('a' - 'A')) : c; }
 }

@@ -1,4 +1,4 @@
-#include "settings/StrictUtf8.h"
+#include "ground/StrictUtf8.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

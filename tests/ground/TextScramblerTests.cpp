@@ -1,5 +1,5 @@
-#include "settings/ScrambledText.h"
-#include "settings/TextScrambler.h"
+#include "ground/ScrambledText.h"
+#include "ground/TextScrambler.h"
 #include "settings/PluginNotifications.h"
 
 #include "NoticeServer.h"

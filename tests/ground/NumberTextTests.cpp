@@ -1,4 +1,4 @@
-#include "settings/NumberText.h"
+#include "ground/NumberText.h"
 
 #include "processor/tavric/ParameterTexts.h"
 #include "processor/tavric/TavricParameters.h"

@@ -1,6 +1,6 @@
 #include "NotificationFont.h"
 
-#include "FallbackFonts.h"
+#include "toolkit/FallbackFonts.h"
 
 namespace tavric
 {

@@ -1,6 +1,6 @@
 #include "NotificationIcons.h"
 
-#include "NoticeNames.h"
+#include "settings/NoticeNames.h"
 
 namespace tavric
 {

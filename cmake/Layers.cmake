@@ -1,0 +1,252 @@
+# The plug-in's code, floor by floor. Each layer is a static library that
+# links only the layers below it and shows its headers under its own folder
+# name alone (a link in the build tree, layers/<target>/<folder>), so an
+# include that runs upward does not compile. tools/check-layers.py checks the
+# include lines themselves, tests included, against the same table.
+#
+#   layer       folder                    target              links
+#   editor      source/editor             kelvane_editor      processor, presets, toolkit
+#   processor   source/processor          kelvane_processor   tavric
+#   tavric      source/processor/tavric   kelvane_tavric      settings, engine
+#   presets     source/presets            kelvane_presets     settings
+#   toolkit     source/toolkit            kelvane_toolkit     settings, resources
+#   resources   (fonts and pictures)      kelvane_resources
+#   settings    source/settings           kelvane_settings    platform
+#   platform    source/platform           kelvane_platform    ground
+#   ground      source/ground             kelvane_ground      identity
+#   engine      source/processor/engine   kelvane_dsp         (no JUCE)
+#   JUCE        JUCE's modules, built once as the plug-in's shared code: Kelvane
+#
+# The format modules (cmake/Modules.cmake) sit on the editor.
+
+set(KELVANE_LAYER_ROOTS "${CMAKE_CURRENT_BINARY_DIR}/layers")
+
+# ---------------------------------------------------------------------------
+# JUCE: juce_add_plugin's shared code holds JUCE's module files and nothing of
+# ours, so the modules compile once. Layers see JUCE's headers the way that
+# code does through kelvane_juce.
+# ---------------------------------------------------------------------------
+juce_add_plugin(Kelvane
+    PRODUCT_NAME "${KELVANE_PRODUCT_NAME}"
+    DESCRIPTION "${KELVANE_PRODUCT_DESCRIPTION}"
+    COMPANY_NAME "${KELVANE_MAKER_NAME}"
+    COMPANY_WEBSITE "${KELVANE_MAKER_WEBSITE}"
+    COMPANY_EMAIL "${KELVANE_MAKER_EMAIL}"
+    VERSION ${PROJECT_VERSION}
+    PLUGIN_MANUFACTURER_CODE ${KELVANE_MAKER_CODE}
+    PLUGIN_CODE ${KELVANE_PRODUCT_CODE}
+    FORMATS VST3
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Fx Filter
+    AAX_IDENTIFIER "${KELVANE_PLUGIN_ID}"
+    AAX_CATEGORY ${KELVANE_AAX_CATEGORY}
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+kelvane_juce_module_options()
+target_compile_options(Kelvane PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+target_compile_definitions(Kelvane PUBLIC
+    ${KELVANE_JUCE_DEFINITIONS}
+    JUCE_VST3_CAN_REPLACE_VST2=1)
+target_link_libraries(Kelvane
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        kelvane_codecs
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+add_library(kelvane_juce INTERFACE)
+target_include_directories(kelvane_juce INTERFACE $<TARGET_PROPERTY:Kelvane,INCLUDE_DIRECTORIES>)
+target_compile_definitions(kelvane_juce INTERFACE $<TARGET_PROPERTY:Kelvane,COMPILE_DEFINITIONS>)
+target_link_libraries(kelvane_juce INTERFACE Kelvane)
+
+# The product's names, codes and version. JUCE turns the AAX category's name
+# into the number hosts see.
+get_target_property(KELVANE_AAX_CATEGORY_NUMBER Kelvane JUCE_AAX_CATEGORY)
+configure_file(source/PluginIdentity.h.in "${KELVANE_GENERATED}/identity/PluginIdentity.h" @ONLY)
+add_library(kelvane_identity INTERFACE)
+target_include_directories(kelvane_identity INTERFACE "${KELVANE_GENERATED}/identity")
+
+# kelvane_add_layer (target FOLDER folder [WITHOUT_JUCE] SOURCES ... [LINKS ...])
+# FOLDER is the layer's folder below source/, which is also how its headers
+# are named in include lines.
+function(kelvane_add_layer target)
+    cmake_parse_arguments(ARG "WITHOUT_JUCE" "FOLDER" "SOURCES;LINKS" ${ARGN})
+    list(TRANSFORM ARG_SOURCES PREPEND "source/${ARG_FOLDER}/")
+    add_library(${target} STATIC ${ARG_SOURCES})
+
+    set(root "${KELVANE_LAYER_ROOTS}/${target}")
+    get_filename_component(parent "${root}/${ARG_FOLDER}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    file(CREATE_LINK "${PROJECT_SOURCE_DIR}/source/${ARG_FOLDER}" "${root}/${ARG_FOLDER}" SYMBOLIC)
+    target_include_directories(${target} PUBLIC "${root}")
+
+    target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+    if(NOT ARG_WITHOUT_JUCE)
+        target_link_libraries(${target} PUBLIC kelvane_juce)
+        # Most of a file's compile time goes to parsing JUCE's headers: a few
+        # files at once parse them once.
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+    endif()
+
+    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN TRUE)
+endfunction()
+
+# ---------------------------------------------------------------------------
+# The engine: no JUCE, so it tests and benchmarks on its own. Strict IEEE
+# order so every code path agrees.
+# ---------------------------------------------------------------------------
+kelvane_add_layer(kelvane_dsp FOLDER processor/engine WITHOUT_JUCE
+    SOURCES BandFilterEngine.cpp BandFilterKernel.cpp LevelCompensation.cpp)
+target_compile_options(kelvane_dsp PRIVATE -ffp-contract=off -Wall -Wextra)
+# The kernel's vector helpers are all always_inline, so no call ever passes a
+# vector across the instruction-set boundary GCC warns about.
+set_source_files_properties(source/processor/engine/BandFilterKernel.cpp PROPERTIES COMPILE_OPTIONS -Wno-psabi)
+# The kernel is vector arithmetic over the engine's fixed arrays, inlined into
+# every variant: under the undefined-behaviour checks it alone took minutes to
+# build. AddressSanitizer still checks its every load and store.
+if(KELVANE_SANITIZE MATCHES "undefined")
+    set_property(SOURCE source/processor/engine/BandFilterKernel.cpp APPEND PROPERTY COMPILE_OPTIONS
+                 -fno-sanitize=undefined,float-cast-overflow)
+endif()
+
+# ---------------------------------------------------------------------------
+# Ground, platform and settings
+# ---------------------------------------------------------------------------
+kelvane_add_layer(kelvane_ground FOLDER ground
+    SOURCES NumberText.cpp TextOrder.cpp StrictUtf8.cpp TextScrambler.cpp
+    LINKS kelvane_identity)
+
+kelvane_add_layer(kelvane_platform FOLDER platform
+    SOURCES
+        PlatformFolders.cpp
+        PlatformListing.cpp
+        PlatformFileLock.cpp
+        WebBrowser.cpp
+        PlatformNetwork.cpp
+        PlatformFonts.cpp
+        PlatformDisplay.cpp
+        PlatformMessageBoxes.cpp
+        PlatformReveal.cpp
+    LINKS kelvane_ground)
+if(TARGET PkgConfig::FONTCONFIG)
+    target_link_libraries(kelvane_platform PRIVATE PkgConfig::FONTCONFIG)
+endif()
+
+kelvane_add_layer(kelvane_settings FOLDER settings
+    SOURCES
+        SafeXmlReader.cpp
+        FileReplacement.cpp
+        GlobalSettings.cpp
+        NoticeNames.cpp
+        PluginNotifications.cpp
+    LINKS kelvane_platform)
+
+# kelvane_notice_server_library (name STATIC|OBJECT generated_folder): the
+# notice server address, compiled alone from the NoticeServer.h in the folder
+# given. The settings take the build setting's; the host-level tests link
+# a copy of the modules with their own in front of it (cmake/LoopbackModules.cmake).
+function(kelvane_notice_server_library name kind generated_folder)
+    add_library(${name} ${kind} source/settings/NoticeServer.cpp)
+    target_include_directories(${name} BEFORE PRIVATE "${generated_folder}")
+    target_link_libraries(${name} PRIVATE kelvane_platform)
+    target_compile_options(${name} PRIVATE -Wall -Wextra)
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN TRUE)
+endfunction()
+
+kelvane_notice_server_library(kelvane_notice_server STATIC "${KELVANE_GENERATED}")
+target_link_libraries(kelvane_settings PUBLIC kelvane_notice_server)
+
+# ---------------------------------------------------------------------------
+# The widget toolkit, with the fonts and pictures it embeds: the fonts are
+# read from Debian's packages at build time (resources/CREDITS.md), the
+# pictures are our own SVG text in resources/.
+# ---------------------------------------------------------------------------
+juce_add_binary_data(kelvane_resources
+    NAMESPACE KelvaneResources
+    HEADER_NAME KelvaneResources.h
+    SOURCES
+        ${KELVANE_OPEN_SANS_REGULAR}
+        ${KELVANE_OPEN_SANS_BOLD}
+        ${KELVANE_EGA_FONT}
+        ${PROJECT_SOURCE_DIR}/resources/padlock.svg
+        ${PROJECT_SOURCE_DIR}/resources/menu-lock-closed.svg
+        ${PROJECT_SOURCE_DIR}/resources/menu-lock-open.svg
+        ${PROJECT_SOURCE_DIR}/resources/corner-grip.svg)
+
+kelvane_add_layer(kelvane_toolkit FOLDER toolkit
+    SOURCES
+        FallbackFonts.cpp
+        TavricFonts.cpp
+        TavricLookAndFeel.cpp
+        ToolkitArtwork.cpp
+        SmallWidgets.cpp
+        LoadingOverlay.cpp
+        MessageBoxes.cpp
+        ParameterMenus.cpp
+        KnobStyle.cpp
+        TavricKnob.cpp
+        TavricKnobPopups.cpp
+        TavricBubble.cpp
+        TavricButton.cpp
+        TavricBox.cpp
+        ComboboxSubmenu.cpp
+        SettingsSidePanel.cpp
+        notifications/NotificationFont.cpp
+        notifications/NotificationIcons.cpp
+        notifications/NotificationWindow.cpp
+        notifications/TavricTopNotificationAmount.cpp
+    LINKS kelvane_settings kelvane_resources)
+
+# ---------------------------------------------------------------------------
+# Presets, the framework's processor and the product
+# ---------------------------------------------------------------------------
+kelvane_add_layer(kelvane_presets FOLDER presets
+    SOURCES
+        PresetText.cpp
+        PresetPaths.cpp
+        PresetLocations.cpp
+        PresetMetadata.cpp
+        PresetFavourites.cpp
+        PresetSortOrders.cpp
+        PresetLibrary.cpp
+        PresetScanner.cpp
+        PresetBrowser.cpp
+        PresetFileOperations.cpp
+        PresetArchives.cpp
+        PresetArchiveOperations.cpp
+        PictureDecoding.cpp
+        PresetBankPhotos.cpp
+    LINKS kelvane_settings)
+
+kelvane_add_layer(kelvane_tavric FOLDER processor/tavric
+    SOURCES
+        ParameterTexts.cpp
+        TavricParameters.cpp
+        TavricProcessor.cpp
+        SharedData.cpp
+        Playback.cpp
+    LINKS kelvane_settings kelvane_dsp)
+
+kelvane_add_layer(kelvane_processor FOLDER processor
+    SOURCES
+        Kelvane.cpp
+        KelvaneState.cpp
+        KelvaneChain.cpp
+        KelvaneMidi.cpp
+        KelvaneTripSync.cpp
+    LINKS kelvane_tavric)
+
+kelvane_add_layer(kelvane_editor FOLDER editor
+    SOURCES KelvanePlugin.cpp
+    LINKS kelvane_processor kelvane_presets kelvane_toolkit)
+
+# Everything a module of the plug-in holds; what tests and benchmarks link.
+add_library(kelvane_plugin_code INTERFACE)
+target_link_libraries(kelvane_plugin_code INTERFACE kelvane_editor)
