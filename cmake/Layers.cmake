@@ -190,6 +190,7 @@ kelvane_add_layer(kelvane_toolkit FOLDER toolkit
         LoadingOverlay.cpp
         MessageBoxes.cpp
         ParameterMenus.cpp
+        ParameterLock.cpp
         KnobStyle.cpp
         TavricKnob.cpp
         TavricKnobPopups.cpp

@@ -1,7 +1,5 @@
 #include "TavricBox.h"
 
-#include "ToolkitArtwork.h"
-
 #include <cmath>
 
 namespace tavric
@@ -44,8 +42,6 @@ private:
 TavricBox::TavricBox()
     : leftArrow (std::make_unique<Arrow> (false)), rightArrow (std::make_unique<Arrow> (true))
 {
-    lockIcon.setImagePlacement (juce::RectanglePlacement::centred);
-    lockImage = getPadlockImage();
     contextMenu.setLookAndFeel (&getLookAndFeel());
 
     itemImage.setInterceptsMouseClicks (false, false);
@@ -288,8 +284,9 @@ void TavricBox::keepTextClearOfArrowsAndPadlock()
         right = getWidth() - rightArrow->getX();
     }
 
-    if (lockable && locked)
+    if (isLockable() && isLocked())
     {
+        const auto& lockIcon = getLockIcon();
         const auto padlock = lockIcon.getParentComponent() == this ? lockIcon.getBounds()
                                                                    : lockIcon.getBounds() - getPosition();
         left = juce::jmax (left, padlock.getRight());
@@ -304,64 +301,29 @@ void TavricBox::keepTextClearOfArrowsAndPadlock()
 //==============================================================================
 void TavricBox::setLockable (bool shouldBeLockable)
 {
-    lockable = shouldBeLockable;
+    parameterLock.setLockable (shouldBeLockable);
 
-    if (! lockable)
-    {
-        lockIcon.setVisible (false);
-        resized();
-        return;
-    }
+    if (shouldBeLockable)
+        visibilityChanged();
 
-    auto* target = getParentComponent() != nullptr ? getParentComponent() : static_cast<juce::Component*> (this);
-
-    if (lockIcon.getParentComponent() != target)
-        target->addChildComponent (lockIcon);
-
-    if (target == getParentComponent())
-        lockIcon.setBounds (getX() + 2, getY() + 2, 13, 13);
-    else
-        lockIcon.setBounds (2, 2, 13, 13);
-
-    lockIcon.setImage (lockImage, juce::RectanglePlacement::centred);
-    lockIcon.setInterceptsMouseClicks (false, false);
-    lockIcon.setAlwaysOnTop (true);
-    visibilityChanged();
     resized();
 }
 
 void TavricBox::setLocked (bool shouldBeLocked)
 {
-    locked = shouldBeLocked;
-
-    if (lockable)
-    {
-        lockIcon.setVisible (locked);
-        visibilityChanged();
-    }
-    else
-    {
-        lockIcon.setVisible (false);
-    }
-
-    if (randomLockable)
-        randomLocked = locked;
-
+    parameterLock.setLocked (shouldBeLocked);
     resized();
 }
 
 void TavricBox::setRandomLockable (bool shouldBeRandomLockable)
 {
-    randomLockable = shouldBeRandomLockable;
-
-    if (! randomLockable)
-        randomLocked = false;
+    parameterLock.setRandomLockable (shouldBeRandomLockable);
 }
 
 void TavricBox::visibilityChanged()
 {
     juce::ComboBox::visibilityChanged();
-    lockIcon.setVisible (isVisible() && lockable && locked);
+    parameterLock.updateIconVisibility();
 }
 
 void TavricBox::lookAndFeelChanged()
@@ -387,7 +349,7 @@ void TavricBox::addListeners (juce::ComboBox::Listener* boxListener, juce::Actio
 //==============================================================================
 void TavricBox::addParameterLockMenu (juce::PopupMenu& menu) const
 {
-    menu.addSubMenu (TRANS ("Parameter Lock"), menuItems.createLockMenu (locked, findColour (juce::Label::textColourId)));
+    parameterLock.addLockSubmenu (menu, menuItems);
 }
 
 void TavricBox::addMidiLearnMenu (juce::PopupMenu& menu) const
@@ -402,7 +364,7 @@ void TavricBox::buildContextMenu()
 
     if (midiLearnable)
     {
-        if (lockable)
+        if (isLockable())
         {
             addParameterLockMenu (contextMenu);
             contextMenu.addSeparator();
@@ -411,9 +373,9 @@ void TavricBox::buildContextMenu()
         addMidiLearnMenu (contextMenu);
         contextMenu.addSeparator();
     }
-    else if (lockable)
+    else if (isLockable())
     {
-        menuItems.addLockItems (contextMenu, locked, findColour (juce::Label::textColourId));
+        parameterLock.addLockItems (contextMenu, menuItems);
     }
 }
 
@@ -427,8 +389,8 @@ void TavricBox::handleMenuResult (int itemId)
 {
     const auto choice = menuItems.choiceFor (itemId);
 
-    if (randomLockable && (choice == ParameterMenu::Choice::randomLock || choice == ParameterMenu::Choice::randomUnlock))
-        randomLocked = choice == ParameterMenu::Choice::randomLock;
+    if (choice == ParameterMenu::Choice::randomLock || choice == ParameterMenu::Choice::randomUnlock)
+        parameterLock.setRandomLocked (choice == ParameterMenu::Choice::randomLock);
 
     if (ParameterMenu::applyOwnChoice (choice, [this] (bool lock) { setLocked (lock); }, midiLearnState, midiLearnRemoved))
         sendActionMessage (ParameterMenu::messageFor (choice));
@@ -441,7 +403,7 @@ void TavricBox::mouseDown (const juce::MouseEvent& event)
 
     if (mods.isRightButtonDown() || mods.isCtrlDown())
     {
-        if (lockable || midiLearnable)
+        if (isLockable() || midiLearnable)
             showContextMenu();
 
         return;

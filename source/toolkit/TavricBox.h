@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterLock.h"
 #include "ParameterMenus.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -53,10 +54,10 @@ namespace tavric
         void setLockable (bool shouldBeLockable);
         void setLocked (bool shouldBeLocked);
         void setRandomLockable (bool shouldBeRandomLockable);
-        bool isLockable() const noexcept { return lockable; }
-        bool isLocked() const noexcept { return locked; }
-        bool isRandomLocked() const noexcept { return randomLocked; }
-        const juce::ImageComponent& getLockIcon() const noexcept { return lockIcon; }
+        bool isLockable() const noexcept { return parameterLock.isLockable(); }
+        bool isLocked() const noexcept { return parameterLock.isLocked(); }
+        bool isRandomLocked() const noexcept { return parameterLock.isRandomLocked(); }
+        const juce::ImageComponent& getLockIcon() const noexcept { return parameterLock.getLockIcon(); }
 
         void setSwapMouseButtons (bool shouldSwap) { swapMouseButtons = shouldSwap; }
         void addListeners (juce::ComboBox::Listener* boxListener, juce::ActionListener* actionListener);
@@ -102,10 +103,7 @@ namespace tavric
         void keepTextClearOfArrowsAndPadlock();
 
         bool swapMouseButtons = false;
-        bool lockable = false, locked = false;
-        bool randomLockable = false, randomLocked = false;
-        juce::ImageComponent lockIcon;
-        juce::Image lockImage;
+        ParameterLock parameterLock { *this };
         juce::PopupMenu contextMenu;
         juce::Array<juce::Image> itemImages;
         juce::ImageComponent itemImage;

@@ -1,7 +1,5 @@
 #include "TavricButton.h"
 
-#include "ToolkitArtwork.h"
-
 namespace tavric
 {
 namespace
@@ -14,8 +12,6 @@ namespace
 
 TavricButton::TavricButton()
 {
-    lockIcon.setImagePlacement (juce::RectanglePlacement::centred);
-    lockImage = getPadlockImage();
     contextMenu.setLookAndFeel (&getLookAndFeel());
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
@@ -115,45 +111,17 @@ void TavricButton::syncFromParameter()
 //==============================================================================
 void TavricButton::setLockable (bool shouldBeLockable)
 {
-    lockable = shouldBeLockable;
-
-    if (! lockable)
-    {
-        locked = true;
-        lockIcon.setVisible (false);
-        return;
-    }
-
-    auto* target = getParentComponent() != nullptr ? getParentComponent() : static_cast<juce::Component*> (this);
-
-    if (lockIcon.getParentComponent() != target)
-        target->addChildComponent (lockIcon);
-
-    if (target == getParentComponent())
-        lockIcon.setBounds (getX() + 2, getY() + 2, 13, 13);
-    else
-        lockIcon.setBounds (2, 2, 13, 13);
-
-    lockIcon.setImage (lockImage, juce::RectanglePlacement::centred);
-    lockIcon.setInterceptsMouseClicks (false, false);
-    lockIcon.setAlwaysOnTop (true);
+    parameterLock.setLockable (shouldBeLockable);
 }
 
 void TavricButton::setLocked (bool shouldBeLocked)
 {
-    locked = lockable ? shouldBeLocked : true;
-
-    if (lockable)
-    {
-        lockIcon.setVisible (shouldBeLocked);
-        lockIcon.toFront (false);
-        visibilityChanged();
-    }
+    parameterLock.setLocked (shouldBeLocked);
 }
 
 void TavricButton::visibilityChanged()
 {
-    lockIcon.setVisible (isVisible() && lockable && locked);
+    parameterLock.updateIconVisibility();
 }
 
 //==============================================================================
@@ -161,22 +129,21 @@ void TavricButton::buildContextMenu()
 {
     contextMenu.clear();
     contextMenu.setLookAndFeel (&getLookAndFeel());
-    const auto iconColour = findColour (juce::Label::textColourId);
 
     if (midiLearnable)
     {
-        if (lockable)
+        if (isLockable())
         {
-            contextMenu.addSubMenu (TRANS ("Parameter Lock"), menuItems.createLockMenu (locked, iconColour));
+            parameterLock.addLockSubmenu (contextMenu, menuItems);
             contextMenu.addSeparator();
         }
 
         contextMenu.addSubMenu (TRANS ("MIDI Learn"), menuItems.createMidiLearnMenu (midiLearnState, learnedController));
         contextMenu.addSeparator();
     }
-    else if (lockable)
+    else if (isLockable())
     {
-        menuItems.addLockItems (contextMenu, locked, iconColour);
+        parameterLock.addLockItems (contextMenu, menuItems);
     }
 }
 
@@ -218,7 +185,7 @@ void TavricButton::mouseDown (const juce::MouseEvent& event)
 
     if (! pressedAsButton)
     {
-        if (lockable || midiLearnable)
+        if (isLockable() || midiLearnable)
             showContextMenu();
 
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterLock.h"
 #include "ParameterMenus.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -35,9 +36,9 @@ namespace tavric
         // A button that cannot be locked counts as locked, so the randomiser leaves it alone.
         void setLockable (bool shouldBeLockable);
         void setLocked (bool shouldBeLocked);
-        bool isLockable() const noexcept { return lockable; }
-        bool isLocked() const noexcept { return locked; }
-        const juce::ImageComponent& getLockIcon() const noexcept { return lockIcon; }
+        bool isLockable() const noexcept { return parameterLock.isLockable(); }
+        bool isLocked() const noexcept { return parameterLock.isLocked(); }
+        const juce::ImageComponent& getLockIcon() const noexcept { return parameterLock.getLockIcon(); }
 
         void setSwapMouseButtons (bool shouldSwap) { swapMouseButtons = shouldSwap; }
 
@@ -76,10 +77,8 @@ namespace tavric
         void writeParameter (float value);
         void sizeFromImage();
 
-        juce::ImageComponent lockIcon;
-        juce::Image lockImage;
+        ParameterLock parameterLock { *this, { /* lockedWhileNotLockable */ true, /* raiseIconOnChange */ true } };
         juce::PopupMenu contextMenu;
-        bool lockable = false, locked = false;
         bool swapMouseButtons = false;
         bool pressedAsButton = false;
         float imageOpacity = 1.0f;

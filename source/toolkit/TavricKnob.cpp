@@ -2,7 +2,6 @@
 
 #include "TavricFonts.h"
 #include "TavricKnobPopups.h"
-#include "ToolkitArtwork.h"
 
 #include <cmath>
 
@@ -18,9 +17,6 @@ namespace
 TavricKnob::TavricKnob()
     : captionFont ("TavricKnob", 14.0f, juce::Font::plain)
 {
-    lockIcon.setImagePlacement (juce::RectanglePlacement::centred);
-    lockImage = getPadlockImage();
-
     contextMenu.setLookAndFeel (&getLookAndFeel());
     refreshValueFont();
 
@@ -51,13 +47,9 @@ void TavricKnob::setParameter (juce::RangedAudioParameter* parameterToShow)
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
 
-    lockable = false;
-    locked = false;
-    randomLocked = false;
-    lockIcon.setVisible (false);
+    parameterLock.clear();
     visibilityChanged();
     editable = false;
-    randomLockable = false;
 
     if (parameter != nullptr)
     {
@@ -72,11 +64,9 @@ void TavricKnob::setParameter (juce::RangedAudioParameter* parameterToShow)
 
         if (valuePopupStyle != ValuePopupStyle::plain)
         {
-            lockable = true;
-            placeLockIcon();
-            visibilityChanged();
+            setLockable (true);
             editable = true;
-            randomLockable = true;
+            setRandomLockable (true);
         }
 
         setTitle (parameter->getName (50));
@@ -89,7 +79,7 @@ void TavricKnob::setParameter (juce::RangedAudioParameter* parameterToShow)
         setTitle ({});
     }
 
-    lockIcon.setVisible (false);
+    parameterLock.hideIcon();
 }
 
 void TavricKnob::attachParameterName (juce::RangedAudioParameter* parameterToShow)
@@ -319,74 +309,38 @@ void TavricKnob::addListeners (juce::Slider::Listener* sliderListener, juce::Act
 //==============================================================================
 void TavricKnob::setLockable (bool shouldBeLockable)
 {
-    lockable = shouldBeLockable;
-
-    if (! lockable)
-        lockIcon.setVisible (false);
-
-    placeLockIcon();
+    parameterLock.setLockable (shouldBeLockable);
     visibilityChanged();
 }
 
 void TavricKnob::setLocked (bool shouldBeLocked)
 {
-    locked = shouldBeLocked;
-
-    if (lockable)
-    {
-        lockIcon.setVisible (locked);
-        visibilityChanged();
-    }
-    else
-    {
-        lockIcon.setVisible (false);
-    }
-
-    if (randomLockable)
-        randomLocked = locked;
+    parameterLock.setLocked (shouldBeLocked);
 }
 
 void TavricKnob::setRandomLockable (bool shouldBeRandomLockable)
 {
-    randomLockable = shouldBeRandomLockable;
-
-    if (! randomLockable)
-        randomLocked = false;
+    parameterLock.setRandomLockable (shouldBeRandomLockable);
 }
 
 void TavricKnob::setRandomLocked (bool shouldBeRandomLocked)
 {
-    if (randomLockable)
-        randomLocked = shouldBeRandomLocked;
+    parameterLock.setRandomLocked (shouldBeRandomLocked);
 }
 
 void TavricKnob::placeLockIcon()
 {
-    if (! lockable)
-        return;
-
-    auto* target = getParentComponent() != nullptr ? getParentComponent() : static_cast<juce::Component*> (this);
-
-    if (lockIcon.getParentComponent() != target)
-        target->addChildComponent (lockIcon);
-
-    lockIcon.setImage (lockImage, juce::RectanglePlacement::centred);
-    lockIcon.setInterceptsMouseClicks (false, false);
-    lockIcon.setAlwaysOnTop (true);
-    positionLockIcon();
+    parameterLock.placeIcon();
 }
 
 void TavricKnob::positionLockIcon()
 {
-    if (lockIcon.getParentComponent() != nullptr && lockIcon.getParentComponent() == getParentComponent())
-        lockIcon.setBounds (getX() + 2, getY() + 2, 13, 13);
-    else
-        lockIcon.setBounds (2, 2, 13, 13);
+    parameterLock.positionIcon();
 }
 
 void TavricKnob::visibilityChanged()
 {
-    lockIcon.setVisible (isVisible() && lockable && locked);
+    parameterLock.updateIconVisibility();
 }
 
 //==============================================================================
@@ -578,7 +532,7 @@ void TavricKnob::buildContextMenu()
     {
         contextMenu.addItem (editValueItemId, TRANS ("Edit Value"));
 
-        if (midiLearnable || lockable)
+        if (midiLearnable || isLockable())
             contextMenu.addSeparator();
     }
 
@@ -588,7 +542,7 @@ void TavricKnob::buildContextMenu()
         contextMenu.addSeparator();
     }
 
-    if (lockable)
+    if (isLockable())
         addParameterLockMenu (contextMenu);
 }
 
@@ -599,7 +553,7 @@ void TavricKnob::addMidiLearnMenu (juce::PopupMenu& menu) const
 
 void TavricKnob::addParameterLockMenu (juce::PopupMenu& menu) const
 {
-    menu.addSubMenu (TRANS ("Parameter Lock"), menuItems.createLockMenu (locked, findColour (juce::Label::textColourId)));
+    parameterLock.addLockSubmenu (menu, menuItems);
 }
 
 void TavricKnob::showContextMenu()
@@ -773,7 +727,7 @@ void TavricKnob::mouseDown (const juce::MouseEvent& event)
         return;
     }
 
-    if (mods.isPopupMenu() && (editable || lockable || randomLockable || midiLearnable))
+    if (mods.isPopupMenu() && (editable || isLockable() || isRandomLockable() || midiLearnable))
     {
         showContextMenu();
         return;

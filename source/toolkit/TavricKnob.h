@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KnobStyle.h"
+#include "ParameterLock.h"
 #include "ParameterMenus.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -98,16 +99,16 @@ namespace tavric
         void setSwapMouseButtons (bool shouldSwap) { swapMouseButtons = shouldSwap; }
         void resetPopupPlacement() { popupPlacement = 15; }
 
-        bool isLockable() const noexcept { return lockable; }
-        bool isLocked() const noexcept { return locked; }
-        bool isRandomLockable() const noexcept { return randomLockable; }
-        bool isRandomLocked() const noexcept { return randomLocked; }
+        bool isLockable() const noexcept { return parameterLock.isLockable(); }
+        bool isLocked() const noexcept { return parameterLock.isLocked(); }
+        bool isRandomLockable() const noexcept { return parameterLock.isRandomLockable(); }
+        bool isRandomLocked() const noexcept { return parameterLock.isRandomLocked(); }
         bool isEditable() const noexcept { return editable; }
         bool isInlineEditing() const noexcept { return inlineEditing; }
 
         void placeLockIcon();
         void positionLockIcon();
-        const juce::ImageComponent& getLockIcon() const noexcept { return lockIcon; }
+        const juce::ImageComponent& getLockIcon() const noexcept { return parameterLock.getLockIcon(); }
 
         //==============================================================================
         // Edit Value: the inline editor over the knob face (inline style with
@@ -216,16 +217,13 @@ namespace tavric
         bool captionEditorOpen() const;
 
         bool editable = false;
-        bool lockable = false, locked = false;
-        bool randomLockable = false, randomLocked = false;
         bool swapMouseButtons = false;
         bool inlineEditing = false;
         int valuePopupStyle = ValuePopupStyle::popupDisplay;
         double rangeLength = 1.0;
         juce::String captionName;
 
-        juce::ImageComponent lockIcon;
-        juce::Image lockImage;
+        ParameterLock parameterLock { *this };
 
         juce::Image filmstrip;
         int frameCount = 0;
