@@ -25,7 +25,7 @@ build_packages=(
 # tests; a virtual X display; a real host's plug-in scanner (qtractor); a
 # font with Japanese, Chinese and Korean letters for the fallback tests.
 test_packages=(
-    clang ccache git locales
+    clang ccache git locales python3
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     qtractor

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: once with GCC in Release
+# Checks the include lines against the layers, then builds everything and
+# runs the whole test suite: once with GCC in Release
 # (unit and host-level tests), then the Windows x64 modules cross-built with
 # MinGW-w64 and tested under Wine, the unit tests with Clang in Release, once
 # more with Clang, AddressSanitizer and UndefinedBehaviorSanitizer (unit
@@ -19,6 +20,9 @@ fuzz_seconds="${KELVANE_FUZZ_SECONDS:-20}"
 test_jobs=$((jobs * 2))
 
 "$root/tools/setup.sh"
+
+echo "== Each layer includes only the layers below it"
+python3 "$root/tools/check-layers.py"
 
 echo "== Release build and tests"
 cmake -S "$root" -B "$root/build-tests" -G Ninja -DCMAKE_BUILD_TYPE=Release

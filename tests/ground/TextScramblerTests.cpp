@@ -1,8 +1,6 @@
 #include "ground/ScrambledText.h"
 #include "ground/TextScrambler.h"
-#include "settings/PluginNotifications.h"
 
-#include "NoticeServer.h"
 
 #include <gtest/gtest.h>
 
@@ -169,9 +167,4 @@ TEST (TextScrambler, HugeTextsAndTwoThreadsAtOnce)
 
     EXPECT_EQ (results[0], "https://notices.example.org/feed/");
     EXPECT_EQ (results[1], "https://notices.example.org/feed/");
-}
-
-TEST (TextScrambler, TheBuildsNoticeServerIsStoredEnciphered)
-{
-    EXPECT_EQ (buildNoticeServer(), KELVANE_NOTICE_SERVER_ADDRESS);
 }

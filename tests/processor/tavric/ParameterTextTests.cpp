@@ -1,3 +1,4 @@
+#include "processor/tavric/ParameterTexts.h"
 #include "processor/tavric/TavricParameters.h"
 
 #include <gtest/gtest.h>
@@ -198,4 +199,47 @@ TEST (TripSpeedTexts, ReadDivisionsShortFormsAndRates)
         EXPECT_TRUE (std::isnan (syncRateTextToValue (text, false))) << text;
 
     EXPECT_EQ (syncRateTextToValue ("inf", false), 1.0f);
+}
+
+//==============================================================================
+// Typed texts go through the number reader of the ground (ground/NumberText.h).
+TEST (NumberText, TypedValuesWithHugeExponentsClampToTheRangeEnds)
+{
+    TavricParameterFloat percent ("Mix", 1, 0.5f, {}, RangeKind::percent, 0.0f, 1.0f);
+    TavricParameterFloat plain ("Plain", 1, 0.5f, juce::NormalisableRange<float> (0.0f, 10.0f), {}, {}, {});
+    TavricParameterFloat rate ("Rate", 1, 0.5f, {}, RangeKind::frequency, 0.01f, 2000.0f);
+
+    struct Case { TavricParameterFloat& parameter; const char* text; float normalised; };
+    const Case cases[] = {
+        { percent, "25e4294967296", 1.0f },
+        { percent, "-25e4294967296", 0.0f },
+        { percent, "25e-4294967296", 0.0f },
+        { percent, "25", 0.25f },
+        { plain, "0.25e4294967296", 1.0f },
+        { plain, "-1e999", 0.0f },
+        { plain, "2.5", 0.25f },
+        { rate, "1e4294967296 k", 1.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (c.parameter.getValueForText (c.text), c.normalised) << c.parameter.getName (50) << " " << c.text;
+
+    EXPECT_EQ (syncRateTextToValue ("1e4294967296", false), 1.0f);
+    EXPECT_EQ (syncRateTextToValue ("1e-4294967296", false), 0.0f);
+}
+
+TEST (NumberText, SwitchTextsWithLongDigitRunsReadAsOn)
+{
+    TavricParameterBool parameter ("Switch", 1, false, {}, { "Off", "On" });
+
+    struct Case { const char* text; float value; };
+    const Case cases[] = {
+        { "4294967296", 1.0f },   // wrapped to 0 in an int before
+        { "-4294967296", 1.0f },
+        { "0000000000000", 0.0f },
+        { "1", 1.0f }, { "0", 0.0f }, { "On", 1.0f }, { "no", 0.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parameter.getValueForText (c.text), c.value) << c.text;
 }

@@ -1,4 +1,3 @@
-#include "processor/Kelvane.h"
 #include "processor/tavric/Playback.h"
 
 #include "FreshHome.h"
@@ -108,22 +107,4 @@ TEST (Playback, StartsDormantWithNothingToPlay)
     EXPECT_EQ (playback.playbackRate, 1.0);
     EXPECT_EQ (playback.gainRamp.sampleRate, 44100.0);
     EXPECT_EQ (playback.rateRamp.sampleRate, 44100.0);
-}
-
-TEST (Playback, TheProcessorBuildsAndDestroysItWithoutStartingAThread)
-{
-    clearMakerFolder();
-    switchNotificationsOff();
-
-    {
-        Kelvane processor;
-        EXPECT_EQ (processor.playback.getThreadName(), "FilePlaybackThread");
-        EXPECT_FALSE (processor.playback.isThreadRunning());
-        EXPECT_TRUE (processor.playback.filePath.isEmpty());
-
-        // With no stored display settings the display worker is not started either.
-        EXPECT_FALSE (processor.displayWorker->isThreadRunning());
-    }
-
-    clearMakerFolder();
 }
