@@ -1,5 +1,7 @@
 #include "PlatformListing.h"
 
+#include "ground/StrictUtf8.h"
+
 #if JUCE_WINDOWS
  #include <windows.h>
 #else
@@ -15,37 +17,6 @@ namespace tavric::platform
 {
 namespace
 {
-    // The length of the well-formed UTF-8 sequence at p (strict: shortest
-    // forms only, no surrogates, nothing past U+10FFFF), or 0.
-    size_t sequenceLength (const unsigned char* p, const unsigned char* end) noexcept
-    {
-        const auto lead = *p;
-
-        if (lead < 0x80)
-            return 1;
-
-        size_t length = 0;
-        unsigned char low = 0x80, high = 0xbf;
-
-        if (lead >= 0xc2 && lead <= 0xdf)       { length = 2; }
-        else if (lead == 0xe0)                  { length = 3; low = 0xa0; }
-        else if (lead == 0xed)                  { length = 3; high = 0x9f; }
-        else if (lead >= 0xe1 && lead <= 0xef)  { length = 3; }
-        else if (lead == 0xf0)                  { length = 4; low = 0x90; }
-        else if (lead >= 0xf1 && lead <= 0xf3)  { length = 4; }
-        else if (lead == 0xf4)                  { length = 4; high = 0x8f; }
-        else                                    { return 0; }
-
-        if ((size_t) (end - p) < length || p[1] < low || p[1] > high)
-            return 0;
-
-        for (size_t i = 2; i < length; ++i)
-            if (p[i] < 0x80 || p[i] > 0xbf)
-                return 0;
-
-        return length;
-    }
-
    #if ! JUCE_WINDOWS
     juce::int64 millisecondsOf (const struct stat& info) noexcept
     {
@@ -61,7 +32,7 @@ bool needsReplacement (const char* bytes, size_t numBytes) noexcept
 
     while (p < end)
     {
-        const auto length = sequenceLength (p, end);
+        const auto length = strictUtf8SequenceLength (p, end);
 
         // NUL cannot be part of a name; treat it as not text too.
         if (length == 0 || *p == 0)
@@ -88,7 +59,7 @@ juce::String textFromFileSystemName (const char* bytes, size_t numBytes)
 
     while (p < end)
     {
-        const auto length = sequenceLength (p, end);
+        const auto length = strictUtf8SequenceLength (p, end);
 
         if (length == 0 || *p == 0)
         {
