@@ -86,7 +86,7 @@ function(kelvane_add_layer target)
     file(CREATE_LINK "${PROJECT_SOURCE_DIR}/source/${ARG_FOLDER}" "${root}/${ARG_FOLDER}" SYMBOLIC)
     target_include_directories(${target} PUBLIC "${root}")
 
-    target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+    target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE kelvane_warnings)
     if(NOT ARG_WITHOUT_JUCE)
         target_link_libraries(${target} PUBLIC kelvane_juce)
         # Most of a file's compile time goes to parsing JUCE's headers: a few
@@ -104,7 +104,7 @@ endfunction()
 # ---------------------------------------------------------------------------
 kelvane_add_layer(kelvane_dsp FOLDER processor/engine WITHOUT_JUCE
     SOURCES BandFilterEngine.cpp BandFilterKernel.cpp LevelCompensation.cpp)
-target_compile_options(kelvane_dsp PRIVATE -ffp-contract=off -Wall -Wextra)
+target_compile_options(kelvane_dsp PRIVATE -ffp-contract=off)
 # The kernel's vector helpers are all always_inline, so no call ever passes a
 # vector across the instruction-set boundary GCC warns about.
 set_source_files_properties(source/processor/engine/BandFilterKernel.cpp PROPERTIES COMPILE_OPTIONS -Wno-psabi)
@@ -156,7 +156,7 @@ function(kelvane_notice_server_library name kind generated_folder)
     add_library(${name} ${kind} source/settings/NoticeServer.cpp)
     target_include_directories(${name} BEFORE PRIVATE "${generated_folder}")
     target_link_libraries(${name} PRIVATE kelvane_platform)
-    target_compile_options(${name} PRIVATE -Wall -Wextra)
+    target_link_libraries(${name} PRIVATE kelvane_warnings)
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN TRUE)
 endfunction()
 

@@ -73,7 +73,8 @@ add_library(kelvane_aax_description STATIC
     formats/aax/StemFormats.cpp
     formats/aax/EffectDescription.cpp)
 target_include_directories(kelvane_aax_description PUBLIC formats/aax)
-target_compile_options(kelvane_aax_description PRIVATE -Wall -Wextra -Wshadow)
+target_compile_options(kelvane_aax_description PRIVATE -Wshadow)
+target_link_libraries(kelvane_aax_description PRIVATE kelvane_warnings)
 target_link_libraries(kelvane_aax_description PUBLIC kelvane_plugin_code)
 
 # ---------------------------------------------------------------------------
@@ -90,7 +91,7 @@ add_library(kelvane_clap STATIC
     formats/clap/ClapStreams.cpp)
 target_include_directories(kelvane_clap PUBLIC formats/clap)
 target_include_directories(kelvane_clap SYSTEM PUBLIC "${CLAP_INCLUDE_DIR}")
-target_compile_options(kelvane_clap PRIVATE -Wall -Wextra)
+target_link_libraries(kelvane_clap PRIVATE kelvane_warnings)
 target_link_libraries(kelvane_clap PUBLIC kelvane_plugin_code)
 
 add_library(Kelvane_CLAP MODULE formats/clap/ClapEntry.cpp)

@@ -776,7 +776,9 @@ TEST_F (PluginNotificationsTest, DestructionNeverWaitsOnAStalledServer)
             // On a busy machine the request may take longer than the pause to
             // arrive; what is timed is the wait on a server that has it.
             if (silent != nullptr && delayMs > 0)
+            {
                 ASSERT_TRUE (silent->waitForRequests (1, std::chrono::seconds (10)));
+            }
 
             const auto started = juce::Time::getMillisecondCounterHiRes();
             client.reset();
