@@ -134,6 +134,7 @@ kelvane_add_layer(kelvane_platform FOLDER platform
         PlatformDisplay.cpp
         PlatformMessageBoxes.cpp
         PlatformReveal.cpp
+        PlatformClipboard.cpp
     LINKS kelvane_ground)
 if(TARGET PkgConfig::FONTCONFIG)
     target_link_libraries(kelvane_platform PRIVATE PkgConfig::FONTCONFIG)

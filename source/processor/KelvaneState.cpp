@@ -1,13 +1,12 @@
 #include "Kelvane.h"
 
 #include "PluginIdentity.h"
+#include "platform/PlatformClipboard.h"
 #include "platform/PlatformListing.h"
 #include "settings/FileReplacement.h"
 #include "ground/HiddenText.h"
 #include "ground/NumberText.h"
 #include "settings/SafeXmlReader.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <cstring>
@@ -305,12 +304,12 @@ void Kelvane::loadInitPreset()
 //==============================================================================
 void Kelvane::copySettingsToClipboard()
 {
-    juce::SystemClipboard::copyTextToClipboard (createSettingsXml()->toString());
+    platform::copyTextToClipboard (createSettingsXml()->toString());
 }
 
 void Kelvane::pasteSettingsFromClipboard()
 {
-    const auto element = SafeXmlReader::parse (juce::SystemClipboard::getTextFromClipboard());
+    const auto element = SafeXmlReader::parse (platform::textFromClipboard());
     applySettingsXml (element.get(), false);
 }
 }
