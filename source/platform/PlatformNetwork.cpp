@@ -8,6 +8,7 @@
  #include <curl/curl.h>
  #include <dlfcn.h>
  #include <mutex>
+ #include <thread>
 #endif
 
 namespace tavric::platform
@@ -86,11 +87,11 @@ namespace
         }
     };
 
-    // Loaded on the thread of the first request, never on one of its own: the
-    // load runs the TLS libraries' set-up, which registers their clean-up at
-    // process exit. A host that exits (a scanner, say) while another thread
-    // is still inside that set-up has the clean-up pull it apart under the
-    // thread. Loaded here, it is over before the request's owner is gone.
+    // Loaded by the first request, on the transfer's thread, which post joins:
+    // the load runs the TLS libraries' set-up, which registers their clean-up
+    // at process exit. A host that exits (a scanner, say) while a thread is
+    // still inside that set-up has the clean-up pull it apart under the thread;
+    // loaded so, it is over before the request's owner is gone.
     Curl& loadedCurl()
     {
         static Curl curl;
@@ -196,103 +197,121 @@ void WebRequest::cancel() noexcept
     cancelled.store (true);
 }
 
+namespace
+{
+    // The whole transfer, on the calling thread.
+    WebRequest::Result postOnThisThread (const juce::URL& address, int connectTimeoutMs, size_t maximumBodyBytes,
+                                         WebAnswer& answer, const std::atomic<bool>& cancelled)
+    {
+        answer = {};
+
+        if (cancelled.load())
+            return WebRequest::Result::cancelled;
+
+        auto& curl = loadedCurl();
+
+        if (cancelled.load())
+            return WebRequest::Result::cancelled;
+
+        // Without libcurl no request can be made; failing here keeps the host up.
+        if (! curl.available)
+            return WebRequest::Result::failed;
+
+        Handles handles (curl);
+
+        if (handles.multi == nullptr || handles.easy == nullptr)
+            return WebRequest::Result::failed;
+
+        Transfer transfer { answer, maximumBodyBytes, cancelled };
+        auto* easy = handles.easy;
+        const auto url = address.toString (true);
+        const auto stallSeconds = (long) juce::jmax (1, (connectTimeoutMs + 999) / 1000);
+
+        auto set = [&] (CURLoption option, auto value) { return curl.easy_setopt (easy, option, value) == CURLE_OK; };
+
+        const bool ready = set (CURLOPT_URL, url.toRawUTF8())
+                        && set (CURLOPT_NOSIGNAL, 1L)
+                        && (curl.userAgent.isEmpty() || set (CURLOPT_USERAGENT, curl.userAgent.toRawUTF8()))
+                        && set (CURLOPT_FOLLOWLOCATION, 0L)
+                        && (set (CURLOPT_PROTOCOLS_STR, "http,https")
+                              || set (CURLOPT_PROTOCOLS, (long) (CURLPROTO_HTTP | CURLPROTO_HTTPS)))
+                        && set (CURLOPT_POST, 1L)
+                        && set (CURLOPT_POSTFIELDS, "")
+                        && set (CURLOPT_POSTFIELDSIZE, 0L)
+                        && set (CURLOPT_CONNECTTIMEOUT_MS, (long) connectTimeoutMs)
+                        && set (CURLOPT_LOW_SPEED_LIMIT, 100L)
+                        && set (CURLOPT_LOW_SPEED_TIME, stallSeconds)
+                        && set (CURLOPT_WRITEFUNCTION, &Transfer::write)
+                        && set (CURLOPT_WRITEDATA, static_cast<void*> (&transfer))
+                        && set (CURLOPT_HEADERFUNCTION, &Transfer::header)
+                        && set (CURLOPT_HEADERDATA, static_cast<void*> (&transfer));
+
+        if (! ready)
+            return WebRequest::Result::failed;
+
+        // Freeing the handle must not wait for a name lookup that hangs (libcurl 7.87 on).
+        set (CURLOPT_QUICK_EXIT, 1L);
+
+        if (curl.multi_add_handle (handles.multi, easy) != CURLM_OK)
+            return WebRequest::Result::failed;
+
+        handles.added = true;
+
+        // Never blocked longer than one check interval, so cancel is seen at once.
+        for (;;)
+        {
+            if (cancelled.load())
+                return WebRequest::Result::cancelled;
+
+            int running = 0;
+
+            if (curl.multi_perform (handles.multi, &running) != CURLM_OK)
+                return WebRequest::Result::failed;
+
+            if (running == 0)
+                break;
+
+            if (curl.multi_wait (handles.multi, nullptr, 0, WebRequest::cancelCheckIntervalMs, nullptr) != CURLM_OK)
+                return WebRequest::Result::failed;
+        }
+
+        if (cancelled.load())
+            return WebRequest::Result::cancelled;
+
+        CURLcode outcome = CURLE_RECV_ERROR;
+        int left = 0;
+
+        while (auto* message = curl.multi_info_read (handles.multi, &left))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                outcome = message->data.result;
+
+        if (transfer.tooLarge)
+            return WebRequest::Result::tooLarge;
+
+        if (outcome != CURLE_OK)
+            return WebRequest::Result::failed;
+
+        long status = 0;
+
+        if (curl.easy_getinfo (easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+            return WebRequest::Result::failed;
+
+        answer.status = (int) status;
+        return WebRequest::Result::answered;
+    }
+}
+
 WebRequest::Result WebRequest::post (const juce::URL& address, int connectTimeoutMs, size_t maximumBodyBytes, WebAnswer& answer)
 {
-    answer = {};
-
-    if (cancelled.load())
-        return Result::cancelled;
-
-    auto& curl = loadedCurl();
-
-    if (cancelled.load())
-        return Result::cancelled;
-
-    // Without libcurl no request can be made; failing here keeps the host up.
-    if (! curl.available)
-        return Result::failed;
-
-    Handles handles (curl);
-
-    if (handles.multi == nullptr || handles.easy == nullptr)
-        return Result::failed;
-
-    Transfer transfer { answer, maximumBodyBytes, cancelled };
-    auto* easy = handles.easy;
-    const auto url = address.toString (true);
-    const auto stallSeconds = (long) juce::jmax (1, (connectTimeoutMs + 999) / 1000);
-
-    auto set = [&] (CURLoption option, auto value) { return curl.easy_setopt (easy, option, value) == CURLE_OK; };
-
-    const bool ready = set (CURLOPT_URL, url.toRawUTF8())
-                    && set (CURLOPT_NOSIGNAL, 1L)
-                    && (curl.userAgent.isEmpty() || set (CURLOPT_USERAGENT, curl.userAgent.toRawUTF8()))
-                    && set (CURLOPT_FOLLOWLOCATION, 0L)
-                    && (set (CURLOPT_PROTOCOLS_STR, "http,https")
-                          || set (CURLOPT_PROTOCOLS, (long) (CURLPROTO_HTTP | CURLPROTO_HTTPS)))
-                    && set (CURLOPT_POST, 1L)
-                    && set (CURLOPT_POSTFIELDS, "")
-                    && set (CURLOPT_POSTFIELDSIZE, 0L)
-                    && set (CURLOPT_CONNECTTIMEOUT_MS, (long) connectTimeoutMs)
-                    && set (CURLOPT_LOW_SPEED_LIMIT, 100L)
-                    && set (CURLOPT_LOW_SPEED_TIME, stallSeconds)
-                    && set (CURLOPT_WRITEFUNCTION, &Transfer::write)
-                    && set (CURLOPT_WRITEDATA, static_cast<void*> (&transfer))
-                    && set (CURLOPT_HEADERFUNCTION, &Transfer::header)
-                    && set (CURLOPT_HEADERDATA, static_cast<void*> (&transfer));
-
-    if (! ready)
-        return Result::failed;
-
-    // Freeing the handle must not wait for a name lookup that hangs (libcurl 7.87 on).
-    set (CURLOPT_QUICK_EXIT, 1L);
-
-    if (curl.multi_add_handle (handles.multi, easy) != CURLM_OK)
-        return Result::failed;
-
-    handles.added = true;
-
-    // Never blocked longer than one check interval, so cancel is seen at once.
-    for (;;)
-    {
-        if (cancelled.load())
-            return Result::cancelled;
-
-        int running = 0;
-
-        if (curl.multi_perform (handles.multi, &running) != CURLM_OK)
-            return Result::failed;
-
-        if (running == 0)
-            break;
-
-        if (curl.multi_wait (handles.multi, nullptr, 0, cancelCheckIntervalMs, nullptr) != CURLM_OK)
-            return Result::failed;
-    }
-
-    if (cancelled.load())
-        return Result::cancelled;
-
-    CURLcode outcome = CURLE_RECV_ERROR;
-    int left = 0;
-
-    while (auto* message = curl.multi_info_read (handles.multi, &left))
-        if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
-            outcome = message->data.result;
-
-    if (transfer.tooLarge)
-        return Result::tooLarge;
-
-    if (outcome != CURLE_OK)
-        return Result::failed;
-
-    long status = 0;
-
-    if (curl.easy_getinfo (easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
-        return Result::failed;
-
-    answer.status = (int) status;
-    return Result::answered;
+    // On a thread of its own, joined here. The TLS library keeps state for
+    // each thread that used it and frees it both when that thread ends and
+    // at process exit; JUCE's threads are detached and may still be ending
+    // after their owner has let them go, so a process exiting then would free
+    // it twice. A joined thread has ended whole when post returns.
+    auto result = Result::failed;
+    std::thread transfer ([&] { result = postOnThisThread (address, connectTimeoutMs, maximumBodyBytes, answer, cancelled); });
+    transfer.join();
+    return result;
 }
 
 #else

@@ -17,9 +17,9 @@ namespace tavric::platform
     // One HTTP(S) POST with an empty body that follows no redirect and can be
     // cancelled from any thread: post then returns within a few tens of
     // milliseconds, whatever the server does. Everything the transfer uses
-    // lives inside post, on the calling thread. On Linux libcurl is loaded at
-    // run time, once, by the first post, which cannot be cancelled while it
-    // loads (without libcurl, post fails).
+    // lives inside post, on a thread post starts and joins. On Linux libcurl
+    // is loaded at run time, once, by the first post, which cannot be
+    // cancelled while it loads (without libcurl, post fails).
     class WebRequest
     {
     public:
