@@ -328,11 +328,13 @@ TEST_P (NotificationsInAHost, ARedirectAwayFromTheNoticeServerIsNotFollowed)
         ASSERT_TRUE (server->waitForFinishedConnections (1));
 
         // Time enough for a request that was going to follow. A host may
-        // have built a throwaway instance too, which asks as well; every
-        // connection here is such a request, none one that followed.
+        // have built a throwaway instance too, which asks as well, or drops
+        // its request while connecting; every other connection here is such
+        // a request, none one that followed (an FTP client would connect and
+        // wait, silent, for the server to speak first).
         instance->processFor (1000ms);
         const auto requests = server->requests();
-        EXPECT_EQ (server->connectionCount(), (int) requests.size());
+        EXPECT_EQ (server->connectionCount() - server->emptyConnectionCount(), (int) requests.size());
 
         for (const auto& request : requests)
             EXPECT_EQ (request.path, noticePath);

@@ -151,6 +151,12 @@ int LoopbackHttpServer::connectionCount() const
     return connections;
 }
 
+int LoopbackHttpServer::emptyConnectionCount() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return emptyConnections;
+}
+
 std::vector<ReceivedRequest> LoopbackHttpServer::requests() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
@@ -263,7 +269,15 @@ bool LoopbackHttpServer::readRequest (int connection, ReceivedRequest& request)
         const auto n = recv (connection, buffer, sizeof (buffer), 0);
 
         if (n <= 0)
+        {
+            if (n == 0 && data.empty())
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                ++emptyConnections;
+            }
+
             return false;
+        }
 
         data.append (buffer, (size_t) n);
     }

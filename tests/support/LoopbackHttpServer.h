@@ -84,6 +84,9 @@ namespace kelvane::testing
         void release();
 
         int connectionCount() const;
+        // Connections the client closed before sending a byte: a request
+        // cancelled while it connected.
+        int emptyConnectionCount() const;
         std::vector<ReceivedRequest> requests() const;
 
         // Waits (at most the time given) until n requests have arrived, or
@@ -119,6 +122,7 @@ namespace kelvane::testing
         std::vector<ReceivedRequest> received;
         int connections = 0;
         int finishedConnections = 0;
+        int emptyConnections = 0;
 
         std::thread thread;
     };
