@@ -8,6 +8,7 @@
  #include <curl/curl.h>
  #include <dlfcn.h>
  #include <mutex>
+ #include <system_error>
  #include <thread>
 #endif
 
@@ -309,8 +310,20 @@ WebRequest::Result WebRequest::post (const juce::URL& address, int connectTimeou
     // after their owner has let them go, so a process exiting then would free
     // it twice. A joined thread has ended whole when post returns.
     auto result = Result::failed;
-    std::thread transfer ([&] { result = postOnThisThread (address, connectTimeoutMs, maximumBodyBytes, answer, cancelled); });
-    transfer.join();
+
+    try
+    {
+        std::thread transfer ([&] { result = postOnThisThread (address, connectTimeoutMs, maximumBodyBytes, answer, cancelled); });
+        transfer.join();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had (the process is at its limit): no request,
+        // rather than an exception through the host's thread.
+        answer = {};
+        return Result::failed;
+    }
+
     return result;
 }
 
