@@ -5,7 +5,7 @@
 # include lines themselves, tests included, against the same table.
 #
 #   layer       folder                    target              links
-#   editor      source/editor             kelvane_editor      processor, presets, toolkit
+#   editor      source/editor             kelvane_editor      processor, presets, toolkit, resources
 #   processor   source/processor          kelvane_processor   tavric
 #   tavric      source/processor/tavric   kelvane_tavric      settings, engine
 #   presets     source/presets            kelvane_presets     settings
@@ -246,8 +246,11 @@ kelvane_add_layer(kelvane_processor FOLDER processor
     LINKS kelvane_tavric)
 
 kelvane_add_layer(kelvane_editor FOLDER editor
-    SOURCES KelvanePlugin.cpp
-    LINKS kelvane_processor kelvane_presets kelvane_toolkit)
+    SOURCES
+        KelvanePlugin.cpp
+        PixelFont.cpp
+        Palettes.cpp
+    LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Everything a module of the plug-in holds; what tests and benchmarks link.
 add_library(kelvane_plugin_code INTERFACE)

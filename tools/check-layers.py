@@ -33,6 +33,7 @@ TEST_LAYERS = {
     "tests/ground": "ground",
     "tests/settings": "settings",
     "tests/toolkit": "toolkit",
+    "tests/editor": "editor",
     "tests/presets": "presets",
     "tests/processor/engine": "processor/engine",
     "tests/processor/tavric": "processor/tavric",
