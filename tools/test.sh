@@ -21,19 +21,22 @@ test_jobs=$((jobs * 2))
 
 "$root/tools/setup.sh"
 
-echo "== Each layer includes only the layers below it"
+# Each stage's heading says how long the run has taken so far.
+stage() { echo "== $* (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
+
+stage "Each layer includes only the layers below it"
 python3 "$root/tools/check-layers.py"
 
-echo "== Release build and tests"
+stage "Release build and tests"
 cmake -S "$root" -B "$root/build-tests" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build-tests" -j "$jobs"
 ctest --test-dir "$root/build-tests" -j "$test_jobs" --output-on-failure
 
-echo "== Windows x64 modules, cross-built, and their tests under Wine"
+stage "Windows x64 modules, cross-built, and their tests under Wine"
 # Compared with the Linux modules just built and tested.
 KELVANE_LINUX_BUILD="$root/build-tests" "$root/tools/build-windows.sh" --test
 
-echo "== Clang Release build and unit tests"
+stage "Clang Release build and unit tests"
 # Clang optimises differently from GCC (it removes allocations, for one):
 # the unit tests must hold in its Release build too. Only the unit-test
 # programs are built, and JUCE's own files unoptimised, as in the sanitizer
@@ -44,7 +47,7 @@ cmake -S "$root" -B "$root/build-clang" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$root/build-clang" --target kelvane_unit_tests -j "$jobs"
 ctest --test-dir "$root/build-clang" -L unit -j "$test_jobs" --output-on-failure
 
-echo "== Sanitizer build (Clang) and unit tests"
+stage "Sanitizer build (Clang) and unit tests"
 # An older sanitizer build of GCC's cannot be switched to Clang in place.
 if [ -f "$root/build-sanitize/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:.*clang" "$root/build-sanitize/CMakeCache.txt"; then
     rm -rf "$root/build-sanitize"
@@ -68,9 +71,9 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$root/build-sanitize" -R '^RawVst3|NotificationsInAHost|NoticesAndUnloading' -j "$test_jobs" --output-on-failure
 
-echo "== Fuzzing each reader for ${fuzz_seconds} s"
+stage "Fuzzing each reader for ${fuzz_seconds} s"
 corpora="$(mktemp -d)"
 trap 'rm -rf "$corpora"' EXIT
 "$root/tools/fuzz.sh" "$root/build-sanitize" "$corpora" all -max_total_time="$fuzz_seconds"
 
-echo "== All tests passed"
+stage "All tests passed"
