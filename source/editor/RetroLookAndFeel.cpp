@@ -196,10 +196,10 @@ void RetroLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
 void RetroLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
                                          float sliderPos, float, float, juce::Slider::SliderStyle, juce::Slider& slider)
 {
-    const juce::Rectangle<int> bar (x, y, width, height);
-
-    if (bar.isEmpty())
+    if (height <= 0)
         return;
+
+    const juce::Rectangle<int> bar (x, y, width, height);
 
     // The slider's own thumb colour when it has one (the easter egg's bars).
     const auto colour = slider.findColour (juce::Slider::thumbColourId);

@@ -293,9 +293,9 @@ TEST (RetroLookAndFeel, PaletteColoursFillTheColourTable)
         EXPECT_EQ (lookAndFeel.findColour (row.id), row.foreground ? f : s);
     }
 
-    EXPECT_EQ (juce::Slider::thumbColourId, 0x1001300);
-    EXPECT_EQ (juce::TextButton::buttonOnColourId, 0x1000101);
-    EXPECT_EQ (juce::PopupMenu::highlightedTextColourId, 0x1000800);
+    EXPECT_EQ ((int) juce::Slider::thumbColourId, 0x1001300);
+    EXPECT_EQ ((int) juce::TextButton::buttonOnColourId, 0x1000101);
+    EXPECT_EQ ((int) juce::PopupMenu::highlightedTextColourId, 0x1000800);
 }
 
 TEST (RetroLookAndFeel, DefaultFontsAreThePixelFace)
@@ -613,6 +613,17 @@ TEST (BandBarDrawing, AlphasOfTheLevel)
     }
 
     EXPECT_EQ (overlaidAlpha (0, 107), 107);
+
+    // On a bar narrower than its segments, the segments' ends lie outside
+    // the box: there the level's own alpha shows alone.
+    for (bool dimmed : { false, true })
+    {
+        SCOPED_TRACE (dimmed);
+        BandBar narrow (lookAndFeel, { true, dimmed });
+        const auto image = narrow.draw (0.5, { 20, 0, 4, 266 }, 40, 266);
+        EXPECT_TRUE (alphaIs (image, 16, bottomSlotRow, dimmed ? 64 : 107));
+        EXPECT_TRUE (alphaIs (image, 27, halfSlot12Row, dimmed ? 64 : 107));
+    }
 }
 
 TEST (BandBarDrawing, RingModBox)
@@ -730,5 +741,23 @@ TEST (BandBarDrawing, ABarAwayFromTheOrigin)
     EXPECT_TRUE (alphaIs (image, 40, 152, 140));   // the peak line, over nothing
     EXPECT_EQ (inkBounds (image, transparent, 0).getX(), 34);
     EXPECT_EQ (inkBounds (image, transparent, 0).getRight(), 46);
+}
+
+TEST (BandBarDrawing, BarsWithNoHeightDrawNothing)
+{
+    RetroLookAndFeel lookAndFeel;
+    BandBar bar (lookAndFeel, { true, true, 0.5, 0.5 });
+
+    for (auto area : { juce::Rectangle<int> { 4, 10, 20, 0 }, juce::Rectangle<int> { 4, 10, 20, -30 },
+                       juce::Rectangle<int> { 4, 10, 0, 0 } })
+    {
+        SCOPED_TRACE (area.toString());
+        EXPECT_EQ (countInk (bar.draw (1.0, area, 40, 40), transparent, 0), 0);
+    }
+
+    // A bar narrower than its segments still centres them on itself.
+    const auto narrow = bar.draw (1.0, { 20, 0, 4, 266 }, 40, 266);
+    EXPECT_EQ (inkBounds (narrow, transparent, 0).getX(), 16);
+    EXPECT_EQ (inkBounds (narrow, transparent, 0).getRight(), 28);
 }
 }
