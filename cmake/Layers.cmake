@@ -250,6 +250,11 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         KelvanePlugin.cpp
         PixelFont.cpp
         Palettes.cpp
+        # The product's own widgets and the band keyboard
+        CycleButtons.cpp
+        ProductKnobs.cpp
+        TripPanDisplay.cpp
+        BandKeyboard.cpp
     LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Everything a module of the plug-in holds; what tests and benchmarks link.
