@@ -87,12 +87,28 @@ void ChoiceCycleButton::mouseDown (const juce::MouseEvent& event)
     else
         menu = mods.isCtrlDown();
 
+    pressedAsButton = ! (menu || step);
+
     if (menu)
         showLockMenu();
     else if (step)
         stepByItself();
     else
         juce::TextButton::mouseDown (event);
+}
+
+void ChoiceCycleButton::mouseDrag (const juce::MouseEvent& event)
+{
+    // A drag would press the button, and its release click it: only for a
+    // press the button took.
+    if (pressedAsButton)
+        juce::TextButton::mouseDrag (event);
+}
+
+void ChoiceCycleButton::mouseUp (const juce::MouseEvent& event)
+{
+    pressedAsButton = false;
+    juce::TextButton::mouseUp (event);
 }
 
 void ChoiceCycleButton::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)

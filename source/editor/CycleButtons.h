@@ -68,6 +68,8 @@ namespace kelvane
         std::function<void (int)> makeLockMenuCallback();
 
         void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
         void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
         void resized() override;
         void visibilityChanged() override;
@@ -88,6 +90,7 @@ namespace kelvane
         juce::ImageComponent lockIcon;
         bool locked = false;
         bool swapMouseButtons = false;
+        bool pressedAsButton = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChoiceCycleButton)
     };
