@@ -251,6 +251,11 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         PixelFont.cpp
         Palettes.cpp
         RetroLookAndFeel.cpp
+        # The product's own widgets and the band keyboard
+        CycleButtons.cpp
+        ProductKnobs.cpp
+        TripPanDisplay.cpp
+        BandKeyboard.cpp
     LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Everything a module of the plug-in holds; what tests and benchmarks link.

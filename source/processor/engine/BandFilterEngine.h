@@ -116,6 +116,14 @@ public:
     float displayTripDepth() const noexcept              { return displayTripDepthValue.load (std::memory_order_relaxed); }
     float displayTripPan() const noexcept                { return displayTripPanValue.load (std::memory_order_relaxed); }
 
+    // The fixed scatter of the bands the trip's third shape uses (a
+    // permutation of 0..47, the same in every instance); 0 outside 0..47.
+    // The editor draws the shape's preview from it.
+    int phaseOrder (int band) const noexcept
+    {
+        return band >= 0 && band < numBands ? phaseOrderTable[(size_t) band] : 0;
+    }
+
     // rnd(n) of the pan's random walk: top 24 bits of SplitMix64 seeded with n, as -1..1.
     static float tripRandom (uint64_t n) noexcept;
 
