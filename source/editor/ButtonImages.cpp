@@ -8,25 +8,25 @@ namespace kelvane
 {
 namespace
 {
-    struct ButtonColours
+    struct ButtonImageColours
     {
         juce::Colour fill, outline, text;
         bool hasOutline;
     };
 
-    ButtonColours coloursFor (juce::Colour foreground, juce::Colour secondary, bool on, bool small)
+    ButtonImageColours buttonImageColours (juce::Colour foreground, juce::Colour secondary, bool on, bool small)
     {
         if (small)
-            return on ? ButtonColours { secondary, {}, foreground, false }
-                      : ButtonColours { foreground, secondary, secondary, true };
+            return on ? ButtonImageColours { secondary, {}, foreground, false }
+                      : ButtonImageColours { foreground, secondary, secondary, true };
 
-        return on ? ButtonColours { foreground, foreground, secondary, true }
-                  : ButtonColours { secondary, foreground, foreground, true };
+        return on ? ButtonImageColours { foreground, foreground, secondary, true }
+                  : ButtonImageColours { secondary, foreground, foreground, true };
     }
 
     // A keyboard of seven white keys with black keys at 1, 2, 4, 5 and 6,
     // 35 x 18 with its top-left corner at the origin.
-    void drawKeyboardIcon (juce::Graphics& g)
+    void drawMidiKeysIcon (juce::Graphics& g)
     {
         g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, 35.0f, 18.0f), 1.0f);
 
@@ -56,7 +56,7 @@ juce::Image makeButtonImage (const juce::String& text, int width, int height,
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale ((float) buttonImageScale));
 
-    const auto colours = coloursFor (foreground, secondary, on, small);
+    const auto colours = buttonImageColours (foreground, secondary, on, small);
     const float w = (float) width, h = (float) height;
     const juce::Rectangle<float> face (1.0f, 1.0f, std::max (w - 2.0f, 0.0f), std::max (h - 2.0f, 0.0f));
 
@@ -74,7 +74,7 @@ juce::Image makeButtonImage (const juce::String& text, int width, int height,
     if (text == midiKeysIconText)
     {
         g.addTransform (juce::AffineTransform::translation ((w - 35.0f) / 2.0f, (h - 18.0f) / 2.0f));
-        drawKeyboardIcon (g);
+        drawMidiKeysIcon (g);
         return image;
     }
 

@@ -7,22 +7,22 @@ namespace kelvane
 {
 namespace
 {
-    constexpr int scanlineSpacing = 4;
-    constexpr int edgeHeight = 34;
-    constexpr int edgeWidth = 42;
-    constexpr int rollBarReachAbove = 60, rollBarReachBelow = 62;   // around the rounded centre
-    constexpr double rollBarTravelMargin = 62.0;
+    constexpr int crtScanlineSpacing = 4;
+    constexpr int crtEdgeHeight = 34;
+    constexpr int crtEdgeWidth = 42;
+    constexpr int crtRollBarReachAbove = 60, crtRollBarReachBelow = 62;   // around the rounded centre
+    constexpr double crtRollBarTravelMargin = 62.0;
 
-    bool fitsOverlay (int width, int height)
+    bool fitsCrtOverlay (int width, int height)
     {
         return width >= 1 && height >= 1 && width <= crtOverlayMaxSide && height <= crtOverlayMaxSide;
     }
 
-    void drawScanlines (juce::Graphics& g, int width, int height, juce::Colour foreground)
+    void drawCrtScanlines (juce::Graphics& g, int width, int height, juce::Colour foreground)
     {
-        for (int y = 0; y < height; y += scanlineSpacing)
+        for (int y = 0; y < height; y += crtScanlineSpacing)
         {
-            const int line = y / scanlineSpacing;
+            const int line = y / crtScanlineSpacing;
 
             g.setColour (juce::Colours::black.withAlpha (line % 8 == 0 ? 0.125f : 0.095f));
             g.fillRect (0, y + 2, width, 1);
@@ -32,7 +32,7 @@ namespace
         }
     }
 
-    void drawColumnMask (juce::Graphics& g, int width, int height, juce::Colour foreground)
+    void drawCrtColumnMask (juce::Graphics& g, int width, int height, juce::Colour foreground)
     {
         g.setColour (foreground.withAlpha ((juce::uint8) 3));
 
@@ -40,7 +40,7 @@ namespace
             g.fillRect (x, 0, 1, height);
     }
 
-    void drawEdgeShading (juce::Graphics& g, int width, int height)
+    void drawCrtEdgeShading (juce::Graphics& g, int width, int height)
     {
         const juce::Colour edge (0x2e000000);
         const auto inner = juce::Colours::transparentBlack;
@@ -52,17 +52,17 @@ namespace
             g.fillRect (area);
         };
 
-        shade ({ w / 2.0f, 0.0f }, { w / 2.0f, (float) edgeHeight }, { 0, 0, width, edgeHeight });
-        shade ({ w / 2.0f, h }, { w / 2.0f, h - (float) edgeHeight }, { 0, height - edgeHeight, width, edgeHeight });
-        shade ({ 0.0f, h / 2.0f }, { (float) edgeWidth, h / 2.0f }, { 0, 0, edgeWidth, height });
-        shade ({ w, h / 2.0f }, { w - (float) edgeWidth, h / 2.0f }, { width - edgeWidth, 0, edgeWidth, height });
+        shade ({ w / 2.0f, 0.0f }, { w / 2.0f, (float) crtEdgeHeight }, { 0, 0, width, crtEdgeHeight });
+        shade ({ w / 2.0f, h }, { w / 2.0f, h - (float) crtEdgeHeight }, { 0, height - crtEdgeHeight, width, crtEdgeHeight });
+        shade ({ 0.0f, h / 2.0f }, { (float) crtEdgeWidth, h / 2.0f }, { 0, 0, crtEdgeWidth, height });
+        shade ({ w, h / 2.0f }, { w - (float) crtEdgeWidth, h / 2.0f }, { width - crtEdgeWidth, 0, crtEdgeWidth, height });
     }
 }
 
 //==============================================================================
 int crtSpeckCount (int width, int height)
 {
-    if (! fitsOverlay (width, height))
+    if (! fitsCrtOverlay (width, height))
         return 0;
 
     return (int) (((std::int64_t) width * (std::int64_t) height) / 700);
@@ -93,14 +93,14 @@ std::vector<CrtSpeck> crtSpecks (int width, int height, juce::Colour foreground)
 
 juce::Image makeCrtOverlay (int width, int height, juce::Colour foreground)
 {
-    if (! fitsOverlay (width, height))
+    if (! fitsCrtOverlay (width, height))
         return {};
 
     juce::Image image (juce::Image::ARGB, width, height, true);
     juce::Graphics g (image);
 
-    drawScanlines (g, width, height, foreground);
-    drawColumnMask (g, width, height, foreground);
+    drawCrtScanlines (g, width, height, foreground);
+    drawCrtColumnMask (g, width, height, foreground);
 
     for (const auto& speck : crtSpecks (width, height, foreground))
     {
@@ -108,7 +108,7 @@ juce::Image makeCrtOverlay (int width, int height, juce::Colour foreground)
         g.fillRect (speck.x, speck.y, 1, 1);
     }
 
-    drawEdgeShading (g, width, height);
+    drawCrtEdgeShading (g, width, height);
 
     g.setColour (juce::Colour (0x38000000));
     g.drawRoundedRectangle (0.5f, 0.5f, (float) std::max (width - 1, 0), (float) std::max (height - 1, 0), 12.0f, 1.0f);
@@ -125,8 +125,8 @@ juce::Rectangle<int> rollBarArea (float position, int width, int height)
     // Far outside the window the strip is empty anyway; the limit keeps the
     // arithmetic in range.
     const int p = juce::roundToInt (juce::jlimit (-1.0e6f, 1.0e6f, position));
-    const int top = std::max (0, p - rollBarReachAbove);
-    const int bottom = std::min (height, p + rollBarReachBelow);
+    const int top = std::max (0, p - crtRollBarReachAbove);
+    const int bottom = std::min (height, p + crtRollBarReachBelow);
 
     if (bottom - top <= 0)
         return {};
@@ -144,8 +144,8 @@ float crtRollBarPositionAt (double nowMs, int height)
     if (phase < 0.0)
         phase += crtRollBarPeriodMs;
 
-    const double travel = (double) std::max (height, 0) + 2.0 * rollBarTravelMargin;
-    return (float) (phase / crtRollBarPeriodMs * travel - rollBarTravelMargin);
+    const double travel = (double) std::max (height, 0) + 2.0 * crtRollBarTravelMargin;
+    return (float) (phase / crtRollBarPeriodMs * travel - crtRollBarTravelMargin);
 }
 
 void drawCrtRollBar (juce::Graphics& g, float position, int width, juce::Colour foreground)

@@ -13,7 +13,7 @@ namespace
     constexpr int editBubbleHeight = 28;
     constexpr int captionTimer = 0;
 
-    bool isRegisteredFace (const juce::Typeface::Ptr& face)
+    bool isRegisteredEmbeddedFace (const juce::Typeface::Ptr& face)
     {
         return face != nullptr && TypefaceRegistry::find (face->getName(), face->getStyle()) == face;
     }
@@ -192,7 +192,7 @@ void TavricKnob::refreshValueFont()
     // knob has a parent) looks for their names among the installed fonts and
     // finds a face without glyphs: a caption on an embedded face keeps it.
     if (auto embedded = TypefaceRegistry::find (captionFont.getTypefaceName(), captionFont.getTypefaceStyle());
-        embedded != nullptr && ! isRegisteredFace (valueFont.getTypefacePtr()))
+        embedded != nullptr && ! isRegisteredEmbeddedFace (valueFont.getTypefacePtr()))
         valueFont = withTypeface (captionFont, embedded);
 
     valueFontHeight = -1.0f;

@@ -543,10 +543,12 @@ TEST (CrtRollBar, SoftBandInTheForeground)
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
 
-    for (auto [position, width] : { std::pair { nan, W }, std::pair { std::numeric_limits<float>::infinity(), W },
+    for (auto [atPosition, ofWidth] : { std::pair { nan, W }, std::pair { std::numeric_limits<float>::infinity(), W },
                                     std::pair { 265.0f, 0 }, std::pair { 1.0e30f, W }, std::pair { -1.0e30f, W },
                                     std::pair { -57.0f, W }, std::pair { H + 57.0f, W } })
     {
+        const float position = atPosition;
+        const int width = ofWidth;
         const auto nothing = kelvane::testing::paintToImage (W, H, [&] (juce::Graphics& g) { drawCrtRollBar (g, position, width, green); });
         EXPECT_EQ (kelvane::testing::countInk (nothing, kelvane::testing::transparent, 0), 0) << position << " " << width;
     }
