@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <thread>
 
 namespace crt_overlay_tests
 {
@@ -331,6 +333,25 @@ TEST (CrtOverlay, ThinRoundedFrame)
     // Along the rounded corner the frame bends inward: from the top edge at
     // x = 12.5 it reaches the left edge at y = 12.5.
     EXPECT_GT (alphaAt (image, 4, 3), alphaAt (image, 4, 1) + 10);
+}
+
+TEST (CrtOverlay, TwoThreadsMakingItAtOnceGetTheSamePicture)
+{
+    // The rebuild after a brightness change may make it off the message
+    // thread: nothing is shared between two makings.
+    std::atomic<bool> go { false };
+    juce::Image first, second;
+    std::vector<CrtSpeck> firstSpecks, secondSpecks;
+
+    std::thread a ([&] { while (! go) {} first = makeCrtOverlay (W, H, green); firstSpecks = crtSpecks (W, H, green); });
+    std::thread b ([&] { while (! go) {} second = makeCrtOverlay (W, H, green); secondSpecks = crtSpecks (W, H, green); });
+    go = true;
+    a.join();
+    b.join();
+
+    EXPECT_TRUE (kelvane::testing::imagesMatch (first, second, 0));
+    EXPECT_TRUE (kelvane::testing::imagesMatch (first, designSizeOverlay().image, 0));
+    EXPECT_EQ (firstSpecks, secondSpecks);
 }
 
 //==============================================================================
