@@ -83,7 +83,7 @@ TEST (CrtSpecks, OnePerSevenHundredPixels)
     };
 
     const Case cases[] = {
-        { 960, 530, 726 }, { 480, 265, 181 }, { 700, 1, 1 }, { 699, 1, 0 }, { 1, 1, 0 }, { 0, 0, 0 },
+        { 960, 530, 726 }, { 480, 265, 181 }, { 1920, 1060, 2907 }, { 700, 1, 1 }, { 699, 1, 0 }, { 1, 1, 0 }, { 0, 0, 0 },
         { 0, 530, 0 }, { 960, 0, 0 }, { -960, 530, 0 }, { 960, -530, 0 }, { -960, -530, 0 },
         { std::numeric_limits<int>::min(), std::numeric_limits<int>::min(), 0 },
         { crtOverlayMaxSide, crtOverlayMaxSide, (int) ((std::int64_t) crtOverlayMaxSide * crtOverlayMaxSide / 700) },
@@ -178,7 +178,7 @@ TEST (CrtOverlay, ImageOfTheWindowsSizeOrNone)
     for (auto [width, height] : noImage)
         EXPECT_TRUE (makeCrtOverlay (width, height, green).isNull()) << width << " x " << height;
 
-    for (auto [width, height] : { std::pair { 1, 1 }, std::pair { 2, 1 }, std::pair { 1, 3 }, std::pair { crtOverlayMaxSide, 2 },
+    for (auto [width, height] : { std::pair { 1, 1 }, std::pair { 2, 1 }, std::pair { 1, 3 }, std::pair { crtOverlayMaxSide, 2 }, std::pair { 1920, 1060 },
                                   std::pair { 3, crtOverlayMaxSide } })
     {
         SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
