@@ -256,6 +256,9 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         ProductKnobs.cpp
         TripPanDisplay.cpp
         BandKeyboard.cpp
+        CrtOverlay.cpp
+        ButtonImages.cpp
+        KnobSetUp.cpp
     LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Everything a module of the plug-in holds; what tests and benchmarks link.

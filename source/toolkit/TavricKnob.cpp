@@ -12,6 +12,11 @@ namespace
     constexpr int captionHeight = 16;
     constexpr int editBubbleHeight = 28;
     constexpr int captionTimer = 0;
+
+    bool isRegisteredEmbeddedFace (const juce::Typeface::Ptr& face)
+    {
+        return face != nullptr && TypefaceRegistry::find (face->getName(), face->getStyle()) == face;
+    }
 }
 
 TavricKnob::TavricKnob()
@@ -182,6 +187,14 @@ void TavricKnob::refreshValueFont()
     // would look only at its default look and draw nothing on Linux.
     resolvedLookAndFeel = &getLookAndFeel();
     valueFont = resolveFont (*resolvedLookAndFeel, captionFont);
+
+    // A look that does not know the embedded faces (JUCE's own, before the
+    // knob has a parent) looks for their names among the installed fonts and
+    // finds a face without glyphs: a caption on an embedded face keeps it.
+    if (auto embedded = TypefaceRegistry::find (captionFont.getTypefaceName(), captionFont.getTypefaceStyle());
+        embedded != nullptr && ! isRegisteredEmbeddedFace (valueFont.getTypefacePtr()))
+        valueFont = withTypeface (captionFont, embedded);
+
     valueFontHeight = -1.0f;
 }
 

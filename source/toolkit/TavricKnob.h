@@ -97,6 +97,7 @@ namespace tavric
         void setRandomLocked (bool shouldBeRandomLocked);
         void setEditable (bool shouldBeEditable) { editable = shouldBeEditable; }
         void setSwapMouseButtons (bool shouldSwap) { swapMouseButtons = shouldSwap; }
+        bool getSwapMouseButtons() const noexcept { return swapMouseButtons; }
         void resetPopupPlacement() { popupPlacement = 15; }
 
         bool isLockable() const noexcept { return parameterLock.isLockable(); }

@@ -317,6 +317,26 @@ TEST_F (KnobPaintTest, AKnobGivenAParentLaterTakesItsLook)
     window.setLookAndFeel (nullptr);
 }
 
+TEST_F (KnobPaintTest, ACaptionOnAnEmbeddedFaceKeepsItWithoutTheToolkitLook)
+{
+    // With no parent the knob has JUCE's own look, which looks for a family
+    // among the installed fonts: never the embedded face itself.
+    TavricKnob alone;
+    alone.setCaptionTypeface (makeOpenSansFont (12.0f, true));
+    EXPECT_EQ (alone.valueFont.getTypefacePtr().get(), getOpenSansBold().get());
+    EXPECT_FLOAT_EQ (alone.valueFont.getHeight(), 12.0f);
+
+    // A look that maps the name to a face of its own still decides.
+    juce::Component window;
+    window.setLookAndFeel (&lookAndFeel);
+    window.addAndMakeVisible (alone);
+    alone.setCaptionTypeface (juce::Font ("TavricKnob", 14.0f, juce::Font::plain));
+    EXPECT_EQ (alone.valueFont.getTypefacePtr().get(), getOpenSansRegular().get());
+
+    window.removeChildComponent (&alone);
+    window.setLookAndFeel (nullptr);
+}
+
 TEST_F (KnobPaintTest, NoValueTextInATinyArea)
 {
     auto style = productStyle (juce::Colours::white, juce::Colours::black);

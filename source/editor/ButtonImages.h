@@ -1,0 +1,59 @@
+#pragma once
+
+#include "toolkit/TavricButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <vector>
+
+namespace kelvane
+{
+    // The text that draws the keyboard icon instead of letters.
+    inline constexpr const char* midiKeysIconText = "MIDI_KEYS";
+
+    // Button pictures are drawn at twice their logical size, so they stay
+    // sharp up to an editor scale of 2; nothing larger than this on a side.
+    inline constexpr int buttonImageScale = 2;
+    inline constexpr int buttonImageMaxSide = 4096;
+
+    // The pixel font's height on a button: 13 on large buttons more than
+    // 99 wide, else 10.
+    float buttonFontHeight (int width, bool small);
+
+    // One picture of a toggle button in the palette's foreground F and
+    // secondary S, 2w x 2h pixels for a button of w x h; an empty image when
+    // a side is below 1 (or too big).
+    //   large, on:  fill F, outline F, text S
+    //   large, off: fill S, outline F, text F
+    //   small, on:  fill S, no outline, text F
+    //   small, off: fill F, outline S, text S
+    juce::Image makeButtonImage (const juce::String& text, int width, int height,
+                                 juce::Colour foreground, juce::Colour secondary, bool on, bool small);
+
+    // The window's image toggle buttons and what their pictures show.
+    struct ButtonImageRow
+    {
+        const char* button;
+        const char* offText;
+        const char* onText;
+        int width, height;
+        bool small;
+    };
+
+    const std::array<ButtonImageRow, 8>& buttonImageRows();
+
+    struct ButtonImages
+    {
+        juce::Image off, on;
+    };
+
+    // Both pictures of one row in these colours.
+    ButtonImages makeButtonImages (const ButtonImageRow& row, juce::Colour foreground, juce::Colour secondary);
+
+    // Both pictures of every row, in the table's order.
+    std::vector<ButtonImages> rebuildButtonImages (juce::Colour foreground, juce::Colour secondary);
+
+    // The button shows the pictures at half size: the logical size of its row.
+    void giveButtonImages (tavric::TavricButton& button, const ButtonImages& images);
+}
