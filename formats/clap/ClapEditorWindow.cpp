@@ -47,15 +47,16 @@ namespace
 
 EditorSize fitToConstrainer (uint32_t width, uint32_t height, const juce::ComponentBoundsConstrainer* constrainer) noexcept
 {
-    constexpr int64_t largest = std::numeric_limits<int>::max();
-    int64_t minW = 0, maxW = largest, minH = 0, maxH = largest;
+    // A window has at least one pixel a side: JUCE's peers make an empty one 1 x 1.
+    constexpr int64_t smallest = 1, largest = std::numeric_limits<int>::max();
+    int64_t minW = smallest, maxW = largest, minH = smallest, maxH = largest;
     double aspect = 0.0;
 
     if (constrainer != nullptr)
     {
-        minW = juce::jlimit<int64_t> (0, largest, constrainer->getMinimumWidth());
+        minW = juce::jlimit<int64_t> (smallest, largest, constrainer->getMinimumWidth());
         maxW = juce::jlimit<int64_t> (minW, largest, constrainer->getMaximumWidth());
-        minH = juce::jlimit<int64_t> (0, largest, constrainer->getMinimumHeight());
+        minH = juce::jlimit<int64_t> (smallest, largest, constrainer->getMinimumHeight());
         maxH = juce::jlimit<int64_t> (minH, largest, constrainer->getMaximumHeight());
         aspect = constrainer->getFixedAspectRatio();
     }

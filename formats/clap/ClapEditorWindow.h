@@ -21,7 +21,7 @@ namespace kelvane::clap
     // width x height: within its limits and, when it has a fixed aspect ratio,
     // the largest size on that ratio that fits inside the proposal (never below
     // the minimum). A size already within a pixel of the ratio is kept, so the
-    // answer is its own answer. Without a constrainer only the int range holds.
+    // answer is its own answer. Without a constrainer only 1 .. INT_MAX holds.
     EditorSize fitToConstrainer (uint32_t width, uint32_t height,
                                  const juce::ComponentBoundsConstrainer* constrainer) noexcept;
 

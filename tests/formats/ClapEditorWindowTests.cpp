@@ -72,13 +72,15 @@ namespace
     // the minimum), the largest such size, and its own answer.
     void expectAFitFor (uint32_t width, uint32_t height, const juce::ComponentBoundsConstrainer& c)
     {
+        // No window is smaller than a pixel, whatever the limits say.
+        const auto minW = juce::jmax (1, c.getMinimumWidth()), minH = juce::jmax (1, c.getMinimumHeight());
         const auto size = fitToConstrainer (width, height, &c);
         const auto trace = std::to_string (width) + " x " + std::to_string (height) + " -> "
                          + std::to_string (size.width) + " x " + std::to_string (size.height);
 
-        ASSERT_GE (size.width, c.getMinimumWidth()) << trace;
+        ASSERT_GE (size.width, minW) << trace;
         ASSERT_LE (size.width, c.getMaximumWidth()) << trace;
-        ASSERT_GE (size.height, c.getMinimumHeight()) << trace;
+        ASSERT_GE (size.height, minH) << trace;
         ASSERT_LE (size.height, c.getMaximumHeight()) << trace;
 
         const auto ratio = c.getFixedAspectRatio();
@@ -87,9 +89,9 @@ namespace
         const double longPerShort = wide ? ratio : 1.0 / ratio;
         ASSERT_LT (std::abs (shortSide - longSide / longPerShort), 1.0) << trace;
 
-        const auto clampedWidth = juce::jlimit<int64_t> (c.getMinimumWidth(), c.getMaximumWidth(), width);
-        const auto clampedHeight = juce::jlimit<int64_t> (c.getMinimumHeight(), c.getMaximumHeight(), height);
-        const bool atMinimum = size.width == c.getMinimumWidth() || size.height == c.getMinimumHeight();
+        const auto clampedWidth = juce::jlimit<int64_t> (minW, c.getMaximumWidth(), width);
+        const auto clampedHeight = juce::jlimit<int64_t> (minH, c.getMaximumHeight(), height);
+        const bool atMinimum = size.width == minW || size.height == minH;
 
         if (! atMinimum)
         {
@@ -249,6 +251,37 @@ TEST (ClapEditorSize, EveryAnswerIsTheLargestFitOnTheRatio)
     }
 }
 
+// The editor asks the host for the sizes it takes itself (its stored scale,
+// the grip): a host that passes them back through adjust_size must not
+// move the editor by a pixel.
+TEST (ClapEditorSize, SizesTheEditorTakesItselfAreKept)
+{
+    juce::ComponentBoundsConstrainer c;
+    constrainAsTheProduct (c);
+
+    for (int permille = 500; permille <= 2000; ++permille)
+    {
+        const auto scale = permille / 1000.0;
+        const EditorSize opened { (int) (scale * 960), (int) (scale * 530) };
+        EXPECT_EQ (fitToConstrainer ((uint32_t) opened.width, (uint32_t) opened.height, &c), opened) << scale;
+    }
+
+    // JUCE's own corner and edges, dragged from the design size every way.
+    const juce::Rectangle<int> old { 0, 0, 960, 530 };
+    const struct { bool bottom, right; } edges[] = { { true, true }, { false, true }, { true, false } };
+
+    for (const auto& edge : edges)
+        for (int dx = -600; dx <= 1100; dx += 3)
+            for (int dy = -300; dy <= 600; dy += 5)
+            {
+                auto bounds = old.withSize (old.getWidth() + dx, old.getHeight() + dy);
+                c.checkBounds (bounds, old, { 0, 0, 10000, 10000 }, false, false, edge.bottom, edge.right);
+                const EditorSize dragged { bounds.getWidth(), bounds.getHeight() };
+                ASSERT_EQ (fitToConstrainer ((uint32_t) dragged.width, (uint32_t) dragged.height, &c), dragged)
+                    << dx << ", " << dy << (edge.bottom ? " bottom" : "") << (edge.right ? " right" : "");
+            }
+}
+
 TEST (ClapEditorSize, WithoutARatioWidthAndHeightAreClampedApart)
 {
     juce::ComponentBoundsConstrainer c;
@@ -261,7 +294,11 @@ TEST (ClapEditorSize, WithoutARatioWidthAndHeightAreClampedApart)
 
     // No constrainer at all: only what fits an int.
     EXPECT_EQ (fitToConstrainer (1920, 600, nullptr), (EditorSize { 1920, 600 }));
-    EXPECT_EQ (fitToConstrainer (0, 0, nullptr), (EditorSize { 0, 0 }));
+    EXPECT_EQ (fitToConstrainer (0, 0, nullptr), (EditorSize { 1, 1 }));
+
+    // JUCE's default limits start at nothing; a window does at one pixel.
+    const juce::ComponentBoundsConstrainer jucesDefault;
+    EXPECT_EQ (fitToConstrainer (0, 0, &jucesDefault), (EditorSize { 1, 1 }));
     EXPECT_EQ (fitToConstrainer (huge, 0x80000000u, nullptr),
                (EditorSize { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() }));
 }
