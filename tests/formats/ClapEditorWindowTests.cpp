@@ -14,7 +14,7 @@ using namespace kelvane::clap;
 namespace kelvane::clap
 {
     // Readable failures.
-    void PrintTo (const EditorSize& size, std::ostream* out) { *out << size.width << " x " << size.height; }
+    inline void PrintTo (const EditorSize& size, std::ostream* out) { *out << size.width << " x " << size.height; }
 }
 
 namespace
