@@ -37,9 +37,10 @@ namespace
         const char* what;
     };
 
-    // Worked out by hand from the rule: the largest size on 960:530 (the
-    // height rounded from the width) inside the proposal, within the limits;
-    // a proposal already within a pixel of the ratio stays.
+    // Worked out apart from the code, by trying every width in exact
+    // fractions: the largest size on 960:530 (the height rounded from the
+    // width) inside the proposal, within the limits; a proposal already within
+    // a pixel of the ratio stays.
     const Proposal productProposals[] = {
         { 960, 530, { 960, 530 }, "the design size" },
         { 1200, 662, { 1200, 662 }, "scale 1.25, truncated as the editor opens" },
