@@ -5,11 +5,99 @@
 
 #include "ClapEditorWindow.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace kelvane::clap
 {
+namespace
+{
+    // The limits seen along the ratio's longer side, so that the shorter side
+    // always follows the longer one (the other way, one pixel of the shorter
+    // side would jump several of the longer).
+    struct AspectAxes
+    {
+        int64_t minLong, maxLong, minShort, maxShort;
+        double ratio; // long / short, at least 1
+
+        int64_t shortFor (int64_t longSide) const noexcept
+        {
+            return std::llround ((double) longSide / ratio);
+        }
+
+        // The largest long side up to maxLong whose short side is at most
+        // shortSide; below minLong when none is.
+        int64_t longestFor (int64_t shortSide) const noexcept
+        {
+            const auto estimate = ((double) shortSide + 0.5) * ratio;
+            auto longSide = estimate >= (double) maxLong ? maxLong : (int64_t) std::floor (estimate);
+
+            // The estimate is off by a rounding at most.
+            while (longSide >= minLong && shortFor (longSide) > shortSide)
+                --longSide;
+
+            while (longSide < maxLong && shortFor (longSide + 1) <= shortSide)
+                ++longSide;
+
+            return longSide;
+        }
+    };
+}
+
+EditorSize fitToConstrainer (uint32_t width, uint32_t height, const juce::ComponentBoundsConstrainer* constrainer) noexcept
+{
+    // A window has at least one pixel a side: JUCE's peers make an empty one 1 x 1.
+    constexpr int64_t smallest = 1, largest = std::numeric_limits<int>::max();
+    int64_t minW = smallest, maxW = largest, minH = smallest, maxH = largest;
+    double aspect = 0.0;
+
+    if (constrainer != nullptr)
+    {
+        minW = juce::jlimit<int64_t> (smallest, largest, constrainer->getMinimumWidth());
+        maxW = juce::jlimit<int64_t> (minW, largest, constrainer->getMaximumWidth());
+        minH = juce::jlimit<int64_t> (smallest, largest, constrainer->getMinimumHeight());
+        maxH = juce::jlimit<int64_t> (minH, largest, constrainer->getMaximumHeight());
+        aspect = constrainer->getFixedAspectRatio();
+    }
+
+    const auto w = juce::jlimit (minW, maxW, (int64_t) width);
+    const auto h = juce::jlimit (minH, maxH, (int64_t) height);
+    const EditorSize apart { (int) w, (int) h };
+
+    if (! (aspect > 0.0 && std::isfinite (aspect)))
+        return apart;
+
+    const bool wide = aspect >= 1.0;
+    const AspectAxes axes { wide ? minW : minH, wide ? maxW : maxH,
+                            wide ? minH : minW, wide ? maxH : maxW,
+                            wide ? aspect : 1.0 / aspect };
+
+    if (! std::isfinite (axes.ratio))
+        return apart;
+
+    const auto longSide = wide ? w : h, shortSide = wide ? h : w;
+
+    // Within a pixel of the ratio: a size the editor took itself (its scale
+    // truncated to whole pixels, or JUCE's rounding while the grip drags)
+    // stays as it is.
+    if (std::abs ((double) shortSide - (double) longSide / axes.ratio) < 1.0)
+        return apart;
+
+    const auto lowest = axes.minShort > 0 ? juce::jmax (axes.minLong, axes.longestFor (axes.minShort - 1) + 1)
+                                          : axes.minLong;
+    const auto highest = axes.longestFor (axes.maxShort);
+
+    // Limits that no size on the ratio fits: they win.
+    if (lowest > highest)
+        return apart;
+
+    const auto fitted = juce::jlimit (lowest, highest, juce::jmin (longSide, axes.longestFor (shortSide)));
+    const auto fittedShort = (int) axes.shortFor (fitted);
+    return wide ? EditorSize { (int) fitted, fittedShort } : EditorSize { fittedShort, (int) fitted };
+}
+
+//==============================================================================
 const char* ClapEditorWindow::windowApi() noexcept
 {
    #if JUCE_WINDOWS
@@ -101,31 +189,21 @@ bool ClapEditorWindow::getResizeHints (clap_gui_resize_hints_t& hints) const
     return true;
 }
 
-void ClapEditorWindow::constrain (int& width, int& height) const
-{
-    if (auto* constrainer = editor->getConstrainer())
-    {
-        width = juce::jlimit (constrainer->getMinimumWidth(), constrainer->getMaximumWidth(), width);
-        height = juce::jlimit (constrainer->getMinimumHeight(), constrainer->getMaximumHeight(), height);
-    }
-}
-
 bool ClapEditorWindow::adjustSize (uint32_t& width, uint32_t& height) const
 {
     if (! canResize())
         return false;
 
     const juce::MessageManagerLock lock;
-    constexpr auto largest = (uint32_t) std::numeric_limits<int>::max();
-    int w = (int) juce::jmin (width, largest), h = (int) juce::jmin (height, largest);
-    constrain (w, h);
-    width = (uint32_t) juce::jmax (0, w);
-    height = (uint32_t) juce::jmax (0, h);
+    const auto size = fitToConstrainer (width, height, editor->getConstrainer());
+    width = (uint32_t) size.width;
+    height = (uint32_t) size.height;
     return true;
 }
 
 bool ClapEditorWindow::setSize (uint32_t width, uint32_t height)
 {
+    // Exactly what adjust_size answers for the same proposal.
     if (! adjustSize (width, height))
         return false;
 

@@ -9,6 +9,22 @@
 
 namespace kelvane::clap
 {
+    struct EditorSize
+    {
+        int width = 0, height = 0;
+
+        bool operator== (const EditorSize& other) const noexcept { return width == other.width && height == other.height; }
+        bool operator!= (const EditorSize& other) const noexcept { return ! operator== (other); }
+    };
+
+    // The size an editor kept by `constrainer` takes when a host proposes
+    // width x height: within its limits and, when it has a fixed aspect ratio,
+    // the largest size on that ratio that fits inside the proposal (never below
+    // the minimum). A size already within a pixel of the ratio is kept, so the
+    // answer is its own answer. Without a constrainer only 1 .. INT_MAX holds.
+    EditorSize fitToConstrainer (uint32_t width, uint32_t height,
+                                 const juce::ComponentBoundsConstrainer* constrainer) noexcept;
+
     // The processor's editor embedded in the host's window (x11 on Linux, win32
     // on Windows). Every call comes from the host's main thread; while JUCE's
     // own message thread runs the loop, each takes the message-thread lock.
@@ -32,7 +48,6 @@ namespace kelvane::clap
 
     private:
         void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
-        void constrain (int& width, int& height) const;
 
         const clap_host_t& host;
         const clap_host_gui_t* hostGui = nullptr;

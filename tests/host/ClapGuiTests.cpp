@@ -150,6 +150,65 @@ TEST (ClapGui, TheEditorEmbedsInTheHostsX11WindowAndLeavesIt)
     }
 }
 
+// Whatever a host proposes, adjust_size answers the size set_size then gives,
+// and its answer is its own answer; embedded or not yet.
+TEST (ClapGui, SetSizeEndsWhereAdjustSizeSaid)
+{
+    ClapModule module;
+    ClapTestHost host;
+    ClapInstance instance (module, host);
+    HostWindow parent;
+    ASSERT_NE (parent.display, nullptr);
+
+    const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui->can_resize (instance.plugin));
+
+    constexpr auto huge = std::numeric_limits<uint32_t>::max();
+    const struct { uint32_t width, height; } proposals[] = {
+        { 960, 530 }, { 1200, 662 }, { 1920, 600 }, { 600, 1920 }, { 961, 530 }, { 960, 531 },
+        { 481, 266 }, { 1001, 1001 }, { 100, 50 }, { 0, 0 }, { 4000, 3000 }, { huge, 600 }, { huge, huge }
+    };
+
+    const auto check = [&] (const char* when)
+    {
+        for (const auto& p : proposals)
+        {
+            uint32_t w = p.width, h = p.height;
+            ASSERT_TRUE (gui->adjust_size (instance.plugin, &w, &h)) << when;
+            EXPECT_LE (w, (uint32_t) std::numeric_limits<int>::max());
+            EXPECT_LE (h, (uint32_t) std::numeric_limits<int>::max());
+
+            uint32_t again = w, againH = h;
+            ASSERT_TRUE (gui->adjust_size (instance.plugin, &again, &againH));
+            EXPECT_EQ (again, w) << when << ": " << p.width << " x " << p.height;
+            EXPECT_EQ (againH, h) << when << ": " << p.width << " x " << p.height;
+
+            // A window of a billion pixels a side is the host's own folly.
+            if (w > 8192 || h > 8192)
+                continue;
+
+            ASSERT_TRUE (gui->set_size (instance.plugin, p.width, p.height)) << when;
+            uint32_t width = 0, height = 0;
+            ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
+            EXPECT_EQ (width, w) << when << ": " << p.width << " x " << p.height;
+            EXPECT_EQ (height, h) << when << ": " << p.width << " x " << p.height;
+        }
+    };
+
+    check ("before set_parent");
+
+    clap_window_t window { CLAP_WINDOW_API_X11, {} };
+    window.x11 = parent.window;
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+    ASSERT_TRUE (gui->show (instance.plugin));
+    ASSERT_TRUE (settle (host, instance.plugin, [&] { return parent.numChildren() == 1; }));
+    check ("embedded");
+
+    gui->destroy (instance.plugin);
+}
+
 TEST (ClapGui, DestroyingThePluginWithItsEditorOpenClosesTheEditor)
 {
     ClapModule module;
