@@ -231,8 +231,7 @@ void AboutWindow::show()
     logoClicks = 0;
     outsideClicks = 0;
 
-    animator.cancelAnimation (&bubble, false);
-    bubble.hide();
+    hideBubble();
 }
 
 void AboutWindow::hide()
@@ -259,6 +258,17 @@ void AboutWindow::fadeInBubble()
     bubble.setAlpha (0.0f);
     bubble.setVisible (true);
     animator.animateComponent (&bubble, bubble.getBounds(), bubble.targetOpacity, bubbleFadeMilliseconds, false, 1.0, 1.0);
+}
+
+void AboutWindow::hideBubble()
+{
+    animator.cancelAnimation (&bubble, false);
+
+    // The bubble's own hide leaves a fully transparent bubble as it is.
+    if (bubble.isVisible() && bubble.getAlpha() <= 0.0f)
+        bubble.setVisible (false);
+    else
+        bubble.hide();
 }
 
 void AboutWindow::mouseDown (const juce::MouseEvent& e)
@@ -289,15 +299,7 @@ void AboutWindow::mouseDown (const juce::MouseEvent& e)
     {
         // The bubble has hidden itself already, unless its fade-in had not
         // yet made it show at all.
-        animator.cancelAnimation (&bubble, false);
-
-        if (bubble.isVisible())
-        {
-            if (bubble.getAlpha() > 0.0f)
-                bubble.hide();
-            else
-                bubble.setVisible (false);
-        }
+        hideBubble();
 
         return;
     }

@@ -76,6 +76,7 @@ namespace kelvane
     private:
         void layOut();
         void fadeInBubble();
+        void hideBubble();
         void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
         std::unique_ptr<juce::Drawable> logo;

@@ -595,6 +595,22 @@ TEST_F (AboutWindowTest, ShowStartsAfresh)
     EXPECT_TRUE (about.getBubble().isVisible());
 }
 
+TEST_F (AboutWindowTest, ShowHidesABubbleThatIsStillFadingIn)
+{
+    for (int wait : { 0, 120 })
+    {
+        SCOPED_TRACE (wait);
+        showFully();
+        clickLogo (4);
+        runMessageLoop (wait);
+
+        about.show();
+        EXPECT_FALSE (about.getBubble().isVisible());
+        runMessageLoop (400);
+        EXPECT_FALSE (about.getBubble().isVisible());
+    }
+}
+
 TEST_F (AboutWindowTest, ShowingAgainDuringTheFadeKeepsTheWindow)
 {
     showFully();
