@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 using namespace kelvane;
 using namespace kelvane::testing;
