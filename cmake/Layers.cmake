@@ -176,6 +176,7 @@ juce_add_binary_data(kelvane_resources
         ${KELVANE_OPEN_SANS_REGULAR}
         ${KELVANE_OPEN_SANS_BOLD}
         ${KELVANE_EGA_FONT}
+        ${PROJECT_SOURCE_DIR}/resources/kelvane-logo.svg
         ${PROJECT_SOURCE_DIR}/resources/padlock.svg
         ${PROJECT_SOURCE_DIR}/resources/menu-lock-closed.svg
         ${PROJECT_SOURCE_DIR}/resources/menu-lock-open.svg
@@ -259,6 +260,7 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         CrtOverlay.cpp
         ButtonImages.cpp
         KnobSetUp.cpp
+        AboutWindow.cpp
     LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Everything a module of the plug-in holds; what tests and benchmarks link.

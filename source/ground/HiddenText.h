@@ -27,8 +27,13 @@ namespace tavric
         {
             char plain[N] {};
 
+            // Read through volatile: an optimiser that sees both the scrambled
+            // bytes and the key would otherwise work the plain text out at
+            // compile time and store it in the program after all.
+            const volatile char* source = scrambled;
+
             for (size_t i = 0; i < N - 1; ++i)
-                plain[i] = (char) (scrambled[i] ^ keyAt (i));
+                plain[i] = (char) (source[i] ^ keyAt (i));
 
             return juce::String::fromUTF8 (plain, (int) (N - 1));
         }

@@ -2,6 +2,19 @@
 
 namespace tavric
 {
+namespace
+{
+    // As many lines as the area holds, and at least one for each line of the
+    // text: a text too wide for one line wraps instead of losing its end
+    // (drawText would also run the lines of a text into one).
+    void drawBubbleText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font)
+    {
+        const int linesThatFit = (int) ((float) area.getHeight() / juce::jmax (1.0f, font.getHeight()));
+        const int lines = juce::jmax (1, linesThatFit, juce::StringArray::fromLines (text).size());
+        g.drawFittedText (text, area, juce::Justification::centred, lines, 1.0f);
+    }
+}
+
 TavricBubble::TavricBubble (float opacityWhenShown)
     : targetOpacity (opacityWhenShown)
 {
@@ -50,7 +63,7 @@ void TavricBubble::paint (juce::Graphics& g)
 
         g.setColour (ink);
         g.setFont (font);
-        g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
+        drawBubbleText (g, text, getLocalBounds(), font);
         return;
     }
 
@@ -64,7 +77,7 @@ void TavricBubble::paint (juce::Graphics& g)
 
     g.setColour (ink);
     g.setFont (font);
-    g.drawText (text, bodyRect.toNearestInt(), juce::Justification::centred, true);
+    drawBubbleText (g, text, bodyRect.toNearestInt(), font);
 }
 
 void TavricBubble::hide()
