@@ -249,17 +249,19 @@ kelvane_add_layer(kelvane_processor FOLDER processor
 kelvane_add_layer(kelvane_editor FOLDER editor
     SOURCES
         KelvanePlugin.cpp
+        # The look: pixel font, palettes, the retro look-and-feel and band
+        # bars, the CRT overlay, toggle-button pictures and the knob style
         PixelFont.cpp
         Palettes.cpp
         RetroLookAndFeel.cpp
-        # The product's own widgets and the band keyboard
+        CrtOverlay.cpp
+        ButtonImages.cpp
+        KnobSetUp.cpp
+        # The product's own widgets, the band keyboard and the About box
         CycleButtons.cpp
         ProductKnobs.cpp
         TripPanDisplay.cpp
         BandKeyboard.cpp
-        CrtOverlay.cpp
-        ButtonImages.cpp
-        KnobSetUp.cpp
         AboutWindow.cpp
     LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
 
