@@ -403,7 +403,9 @@ TEST_F (AboutWindowTest, TheLogoClickGame)
     auto& bubble = about.getBubble();
     EXPECT_TRUE (bubble.isVisible());
     EXPECT_EQ (bubble.getText(), "You are uncommonly curious!");
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return bubble.getAlpha() >= 0.98f; }));
+    // A component keeps its alpha in 1/255 steps: the fade ends on 252/255,
+    // the first step above 0.985, so waiting for it waits for the fade's end.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return bubble.getAlpha() >= 0.985f; }));
     EXPECT_NEAR (bubble.getAlpha(), 0.99f, 0.005f);
     EXPECT_FALSE (imagesMatch (painted(), before, 0));
     EXPECT_GT (countInk (painted(), aboutPaper, 24, bubble.getBounds()), 200);
@@ -448,7 +450,7 @@ TEST_F (AboutWindowTest, TheBubbleDrawsBothLinesOfATwoLineText)
     showFully();
     clickLogo (6);
     auto& bubble = about.getBubble();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return bubble.getAlpha() >= 0.98f; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return bubble.getAlpha() >= 0.985f; }));
     ASSERT_EQ (bubble.getText(), "Look behind you,\na Three-Headed Monkey!");
 
     const auto image = paintToImage (bubble, 1.0f, juce::Colours::white);
@@ -470,7 +472,7 @@ TEST_F (AboutWindowTest, AClickOnTheBubbleHidesOnlyTheBubble)
     showFully();
     clickLogo (4);
     auto& bubble = about.getBubble();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return bubble.getAlpha() >= 0.98f; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return bubble.getAlpha() >= 0.985f; }));
 
     clickBubble();
     EXPECT_FALSE (bubble.isVisible());
