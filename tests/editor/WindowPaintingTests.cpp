@@ -486,6 +486,14 @@ TEST (WindowPainting, RetunedBandsAreMarkedInMidiModeOnly)
         EXPECT_TRUE (pixelIs (marked, bars[band].getRight(), 106, S, 1));
     }
 
+    // A held note's frequency is what its band's mark reads.
+    retuned[0] = 440.0f;
+    const auto heldA4 = inputsFor (true, shiftOff, retuned);
+    EXPECT_EQ (frequencyMarks (heldA4)[0].text, "440");
+    EXPECT_TRUE (areasMatch (painted (heldA4), textAlone ("440", frequencyMarks (heldA4)[0].box, 13.0f, juce::Justification::centred),
+                             clearOfScale (frequencyMarks (heldA4)[0].box)));
+    retuned[0] = 0.0f;
+
     // No marks without MIDI mode or without the keyboard.
     const auto unmarked = painted (inputsFor (true, shiftOff, {}));
     EXPECT_TRUE (imagesMatch (painted (inputsFor (true, shiftOff, retuned, false)), unmarked, 0));
