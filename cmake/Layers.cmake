@@ -265,7 +265,14 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         AboutWindow.cpp
         # The window's own painting under and over its controls
         WindowPainting.cpp
+        # The editor shell and its resize grip
+        KelvaneEditor.cpp
     LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
+
+# Kelvane::createEditor is defined by the editor layer: an edge upward at link
+# time only (the processor sees none of the editor's headers), so whatever
+# links the processor finds its editor.
+target_link_libraries(kelvane_processor INTERFACE "$<LINK_ONLY:kelvane_editor>")
 
 # Everything a module of the plug-in holds; what tests and benchmarks link.
 add_library(kelvane_plugin_code INTERFACE)

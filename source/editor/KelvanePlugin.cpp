@@ -1,9 +1,8 @@
 #include "processor/Kelvane.h"
-#include "toolkit/TavricLookAndFeel.h"
 
-// What a host's module creates for each instance: the processor, with the
-// maker's look for its editor.
+// What a host's module creates for each instance. Its editor, and the
+// maker's look that editor installs, come from this layer (KelvaneEditor).
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new kelvane::Kelvane (std::make_unique<tavric::TavricLookAndFeel>());
+    return new kelvane::Kelvane();
 }

@@ -21,7 +21,7 @@ namespace
     }
 }
 
-Kelvane::Kelvane (std::unique_ptr<juce::LookAndFeel> lookAndFeelForEditor)
+Kelvane::Kelvane()
     : TavricProcessor (BusesProperties()
                            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -59,8 +59,6 @@ Kelvane::Kelvane (std::unique_ptr<juce::LookAndFeel> lookAndFeelForEditor)
 
         noteBands[3][note] = (uint8_t) BandGrid::bandForNote (note, true, 0);
     }
-
-    lookAndFeel = std::move (lookAndFeelForEditor);
 
     createParameters();
 
@@ -206,11 +204,4 @@ bool Kelvane::isRingModBand (int band) const
     return band >= 0 && band < numBands
         && (ringModBands.load (std::memory_order_relaxed) & (uint64_t (1) << band)) != 0;
 }
-
-//==============================================================================
-juce::AudioProcessorEditor* Kelvane::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 }

@@ -45,9 +45,7 @@ public:
     static constexpr int numBands = 48;
     static constexpr uint64_t allBandsMask = (uint64_t (1) << numBands) - 1;
 
-    // The look its editor installs comes from the GUI layers, which the
-    // processor does not include; the module's createPluginFilter hands it in.
-    explicit Kelvane (std::unique_ptr<juce::LookAndFeel> lookAndFeelForEditor = nullptr);
+    Kelvane();
     ~Kelvane() override;
 
     using AudioProcessor::processBlock;
@@ -60,6 +58,7 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void reset() override;
 
+    // Defined by the editor layer, which the processor does not include.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
@@ -140,11 +139,6 @@ public:
 
     // Checked once, last in the constructor; the editor reads its list and flag.
     tavric::PluginNotifications notifications;
-
-    // The look the editor installs (the maker's, when the module made this
-    // processor); it lives as long as the processor and is never made JUCE's
-    // default.
-    std::unique_ptr<juce::LookAndFeel> lookAndFeel;
 
     // The process-wide display-update worker, shared with every other processor.
     std::shared_ptr<tavric::SharedData> displayWorker = tavric::SharedData::getShared();

@@ -8,10 +8,10 @@ namespace tavric
     // menus, the embedded Open Sans fonts, flat rounded text buttons, round
     // tick boxes, tooltips and a vector corner grip.
     //
-    // The processor owns one and the editor installs it on its components.
-    // It is never made JUCE's default look-and-feel, which would outlive the
-    // processor; code that draws text with it resolves fonts through it
-    // (resolveFont in TavricFonts.h).
+    // Each editor owns one and installs it on itself, so its components
+    // inherit it. It is never made JUCE's default look-and-feel, which would
+    // outlive the editor; code that draws text with it resolves fonts through
+    // it (resolveFont in TavricFonts.h).
     class TavricLookAndFeel : public juce::LookAndFeel_V4
     {
     public:

@@ -71,25 +71,24 @@ TEST_F (KelvaneTest, MembersPointAtTheirParameters)
     EXPECT_EQ (p.dspBypassParameter->getName (100), "DSPBypass");
 }
 
-TEST_F (KelvaneTest, OwnsItsLookAndFeelWithoutMakingItTheDefault)
+TEST_F (KelvaneTest, ItsEditorsBringTheirOwnLookWithoutMakingItTheDefault)
 {
     auto& defaultLook = juce::LookAndFeel::getDefaultLookAndFeel();
 
     {
         // As a module makes them.
         std::unique_ptr<juce::AudioProcessor> firstMade (createPluginFilter()), secondMade (createPluginFilter());
-        auto& first = dynamic_cast<Kelvane&> (*firstMade);
-        auto& second = dynamic_cast<Kelvane&> (*secondMade);
-        ASSERT_NE (first.lookAndFeel, nullptr);
-        ASSERT_NE (second.lookAndFeel, nullptr);
-        EXPECT_NE (first.lookAndFeel.get(), second.lookAndFeel.get());
-        EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), first.lookAndFeel.get());
+        ASSERT_NE (dynamic_cast<Kelvane*> (firstMade.get()), nullptr);
+        ASSERT_NE (dynamic_cast<Kelvane*> (secondMade.get()), nullptr);
+        ASSERT_TRUE (firstMade->hasEditor());
 
-        // A component drawn with it outlives nothing: it lets go before the processor goes.
-        juce::Component component;
-        component.setLookAndFeel (first.lookAndFeel.get());
-        EXPECT_EQ (&component.getLookAndFeel(), first.lookAndFeel.get());
-        component.setLookAndFeel (nullptr);
+        std::unique_ptr<juce::AudioProcessorEditor> first (firstMade->createEditor()), second (secondMade->createEditor());
+        ASSERT_NE (first, nullptr);
+        ASSERT_NE (second, nullptr);
+        EXPECT_EQ (&first->processor, firstMade.get());
+        EXPECT_NE (&first->getLookAndFeel(), &second->getLookAndFeel());
+        EXPECT_NE (&first->getLookAndFeel(), &defaultLook);
+        EXPECT_NE (&second->getLookAndFeel(), &defaultLook);
     }
 
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &defaultLook);

@@ -1,0 +1,199 @@
+#include "KelvaneEditor.h"
+
+#include "KelvanePluginWindow.h"
+#include "processor/Kelvane.h"
+
+#include <cmath>
+
+namespace kelvane
+{
+namespace
+{
+    // A quarter-round arc from (2, 14) to (14, 2) bulging towards the corner,
+    // stroked into the shape the grip fills.
+    juce::Path makeGripShape()
+    {
+        juce::Path arc;
+        arc.startNewSubPath (2.0f, 14.0f);
+        arc.cubicTo (11.0f, 14.0f, 14.0f, 11.0f, 14.0f, 2.0f);
+
+        juce::Path shape;
+        juce::PathStrokeType (3.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+            .createStrokedPath (shape, arc, {}, 1.0f);
+        shape.setUsingNonZeroWinding (true);
+        return shape;
+    }
+
+    // The processor clamps what it reads; this also covers a value set since.
+    double usableScale (double stored) noexcept
+    {
+        return std::isfinite (stored) ? juce::jlimit (KelvaneEditor::minimumScale, KelvaneEditor::maximumScale, stored)
+                                      : 1.0;
+    }
+}
+
+//==============================================================================
+KelvaneResizeGrip::KelvaneResizeGrip (juce::Component& editor, juce::ComponentBoundsConstrainer* editorConstrainer,
+                                      juce::Colour colour)
+    : juce::ResizableCornerComponent (&editor, editorConstrainer),
+      shape (makeGripShape()),
+      gripColour (colour)
+{
+    setMouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor);
+}
+
+void KelvaneResizeGrip::setGripColour (juce::Colour newColour)
+{
+    gripColour = newColour;
+    repaint();
+}
+
+juce::Rectangle<float> KelvaneResizeGrip::getShapeBox() const noexcept
+{
+    return { (float) (getWidth() - 23), (float) (getHeight() - 23), 16.0f, 16.0f };
+}
+
+void KelvaneResizeGrip::paint (juce::Graphics& g)
+{
+    g.setColour (gripColour.withAlpha ((juce::uint8) 0x80));
+    g.fillPath (shape, shape.getTransformToScaleToFit (getShapeBox(), true, juce::Justification::centred));
+}
+
+//==============================================================================
+KelvaneEditor::KelvaneEditor (Kelvane& processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit),
+      tooltipWindow (this),
+      kelvane (processorToEdit)
+{
+    setLookAndFeel (&lookAndFeel);
+
+    setResizable (true, false);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    getConstrainer()->setFixedAspectRatio (aspectRatio);
+
+    // No window yet, so resized() does nothing here.
+    const double scale = usableScale (kelvane.windowScale);
+    setSize ((int) (scale * designWidth), (int) (scale * designHeight));
+    setOpaque (true);
+
+    // The window's constructor already sets the grip colour.
+    window = std::make_unique<KelvanePluginWindow> (kelvane, *this);
+    addAndMakeVisible (*window);
+
+    grip = std::make_unique<KelvaneResizeGrip> (*this, getConstrainer(), gripColour);
+    addAndMakeVisible (*grip);
+    grip->setAlwaysOnTop (true);
+
+    // Scale, grip and the first save, 1500 ms after opening.
+    resized();
+
+    grip->addMouseListener (this, true);
+    window->addMouseListener (this, true);
+}
+
+KelvaneEditor::~KelvaneEditor()
+{
+    // A resize just before closing must still reach the settings file.
+    if (isTimerRunning())
+    {
+        if (getTimerInterval() == resetDelayMilliseconds)
+            kelvane.windowScale = 1.0;
+
+        stopTimer();
+        kelvane.saveViewSettings();
+    }
+
+    grip = nullptr;
+    window = nullptr;
+    removeChildComponent (&tooltipWindow);
+    setLookAndFeel (nullptr);
+}
+
+int KelvaneEditor::getPendingSaveDelay() const noexcept
+{
+    return isTimerRunning() ? getTimerInterval() : 0;
+}
+
+void KelvaneEditor::setGripColour (juce::Colour newColour)
+{
+    gripColour = newColour;
+
+    if (grip != nullptr)
+        grip->setGripColour (newColour);
+}
+
+void KelvaneEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+}
+
+void KelvaneEditor::resized()
+{
+    if (window == nullptr)
+        return;
+
+    const double scale = juce::jlimit (minimumScale, maximumScale, getWidth() / (double) designWidth);
+    kelvane.windowScale = scale;
+
+    window->setTransform (juce::AffineTransform::scale ((float) scale));
+    window->setBounds (0, 0, window->getWidth(), window->getHeight());
+
+    if (grip != nullptr)
+    {
+        grip->setBounds (getWidth() - KelvaneResizeGrip::gripWidth, getHeight() - KelvaneResizeGrip::gripHeight,
+                         KelvaneResizeGrip::gripWidth, KelvaneResizeGrip::gripHeight);
+        grip->toFront (false);
+    }
+
+    // Not restarted: a stream of resizes saves once, after its first.
+    if (! isTimerRunning())
+        startTimer (saveDelayMilliseconds);
+}
+
+void KelvaneEditor::parentHierarchyChanged()
+{
+    // The software renderer, on whichever peer shows the editor.
+    if (auto* peer = getPeer())
+    {
+        peer->setCurrentRenderingEngine (0);
+        repaint();
+    }
+}
+
+void KelvaneEditor::mouseDown (const juce::MouseEvent& event)
+{
+    // Only a double-click on the grip: back to the design size.
+    if (grip == nullptr || event.eventComponent != grip.get() || event.getNumberOfClicks() <= 1)
+        return;
+
+    applyDesignSize();
+    startTimer (resetDelayMilliseconds);
+}
+
+void KelvaneEditor::applyDesignSize()
+{
+    kelvane.windowScale = 1.0;
+    setBounds (getX(), getY(), designWidth, designHeight);
+    repaint();
+
+    if (window != nullptr)
+        window->repaint();
+}
+
+void KelvaneEditor::timerCallback()
+{
+    // Some hosts answer the first resize with their own size: apply ours again.
+    if (getTimerInterval() == resetDelayMilliseconds)
+        applyDesignSize();
+
+    kelvane.saveViewSettings();
+    stopTimer();
+}
+}
+
+//==============================================================================
+// The processor's editor is this layer's; the processor does not include it.
+juce::AudioProcessorEditor* kelvane::Kelvane::createEditor()
+{
+    return new KelvaneEditor (*this);
+}
