@@ -267,6 +267,8 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         WindowPainting.cpp
         # The editor shell and its resize grip
         KelvaneEditor.cpp
+        # Stand-in window until the plug-in window lands
+        KelvanePluginWindow.cpp
     LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Kelvane::createEditor is defined by the editor layer: an edge upward at link
