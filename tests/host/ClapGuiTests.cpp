@@ -122,10 +122,16 @@ TEST (ClapGui, TheEditorEmbedsInTheHostsX11WindowAndLeavesIt)
             ASSERT_TRUE (gui->adjust_size (instance.plugin, &w, &h));
             EXPECT_LE (w, (uint32_t) std::numeric_limits<int>::max());
             EXPECT_LE (h, (uint32_t) std::numeric_limits<int>::max());
+            // The editor keeps its 960/530 aspect.
+            w = 500;
+            h = 400;
+            ASSERT_TRUE (gui->adjust_size (instance.plugin, &w, &h));
+            EXPECT_EQ (w, 500u);
+            EXPECT_EQ (h, 276u);
             ASSERT_TRUE (gui->set_size (instance.plugin, 500, 400));
             ASSERT_TRUE (gui->get_size (instance.plugin, &w, &h));
             EXPECT_EQ (w, 500u);
-            EXPECT_EQ (h, 400u);
+            EXPECT_EQ (h, 276u);
         }
 
         clap_window_t wrongApi { CLAP_WINDOW_API_WIN32, {} };
