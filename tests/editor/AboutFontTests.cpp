@@ -44,7 +44,7 @@ namespace
 
 TEST (AboutFonts, EveryLabelDrawsInkInItsEmbeddedFace)
 {
-    // As the plug-in window holds it: under the processor's look.
+    // As the plug-in window holds it: under the editor's look.
     tavric::TavricLookAndFeel lookAndFeel;
     juce::Component parent;
     parent.setLookAndFeel (&lookAndFeel);
