@@ -19,7 +19,7 @@ using namespace kelvane::testing;
 namespace editor_shell_tests
 {
     // "WindowSize" as the product settings file holds it now, if it holds one.
-    std::optional<double> savedWindowSize()
+    static std::optional<double> savedWindowSize()
     {
         const auto text = readBytes (productSettingsFile());
         if (auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size())))
@@ -30,11 +30,11 @@ namespace editor_shell_tests
     }
 
     // Takes "WindowSize" out of the file, so that the next save shows.
-    void forgetSavedWindowSize() { writeProductSettings ("Brightness=\"0.0\""); }
+    static void forgetSavedWindowSize() { writeProductSettings ("Brightness=\"0.0\""); }
 
-    double millisecondsSince (double start) { return juce::Time::getMillisecondCounterHiRes() - start; }
+    static double millisecondsSince (double start) { return juce::Time::getMillisecondCounterHiRes() - start; }
 
-    ::testing::AssertionResult keepsLimitsAndAspect (const juce::Component& editor)
+    static ::testing::AssertionResult keepsLimitsAndAspect (const juce::Component& editor)
     {
         const int w = editor.getWidth(), h = editor.getHeight();
 
