@@ -55,6 +55,8 @@ target_link_libraries(Kelvane
     PRIVATE
         juce::juce_audio_utils
         juce::juce_dsp
+        # The editor's optional GUI acceleration ("QZ-AccelerateGUI").
+        juce::juce_opengl
     PUBLIC
         kelvane_codecs
         juce::juce_recommended_config_flags
