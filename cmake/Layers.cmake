@@ -265,6 +265,8 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         TripPanDisplay.cpp
         BandKeyboard.cpp
         AboutWindow.cpp
+        # The window's painting, free of the window
+        WindowPainting.cpp
     LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Everything a module of the plug-in holds; what tests and benchmarks link.
