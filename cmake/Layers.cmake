@@ -267,6 +267,10 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         AboutWindow.cpp
         # The window's painting, free of the window
         WindowPainting.cpp
+        # The plug-in window: construction, control panel and layout, palettes
+        PluginWindow.cpp
+        PluginWindowPanel.cpp
+        PluginWindowPalette.cpp
     LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Everything a module of the plug-in holds; what tests and benchmarks link.
