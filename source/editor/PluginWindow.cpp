@@ -21,8 +21,10 @@ KelvanePluginWindow::KelvanePluginWindow (Kelvane& processorToUse, juce::AudioPr
       editor (&editorComponent),
       gripColourSetter (std::move (setGripColour))
 {
-    // Every text of the toolkit's widgets and menus in the pixel face.
-    toolkitLookAndFeel().setDefaultSansSerifTypeface (pixelTypeface());
+    // Every text of the toolkit's widgets and menus in the pixel face; never
+    // JUCE's shared default look, which every other component uses.
+    if (&toolkitLookAndFeel() != &juce::LookAndFeel::getDefaultLookAndFeel())
+        toolkitLookAndFeel().setDefaultSansSerifTypeface (pixelTypeface());
 
     settings.reloadProductSettings();
     paletteIndex = clampPaletteIndex (settings.getProductInt ("QZ-KelvanePalette"));
@@ -247,7 +249,7 @@ bool KelvanePluginWindow::isMidiModeOn() const
 int KelvanePluginWindow::shiftIndex() const
 {
     if (auto* shift = processor->shiftParameter)
-        return juce::roundToInt (shift->convertFrom0to1 (shift->getValue()));
+        return shift->getIndex();
 
     return -1;
 }

@@ -662,8 +662,50 @@ TEST_F (PluginWindowTest, OverlaysAreHiddenChildrenCoveringTheWindow)
 TEST_F (PluginWindowTest, PaintsWithoutADisplay)
 {
     auto& w = open();
+    w.toggleCrt(); // the overlay darkens the edges
     const auto image = paintToImage (w);
     EXPECT_EQ (image.getWidth(), 960);
-    EXPECT_TRUE (pixelIs (image, 2, 300, w.currentPaletteColours().background));
+    EXPECT_TRUE (pixelIs (image, 2, 300, juce::Colour (0xff101010), 0));
+}
+}
+
+namespace plugin_window_tests
+{
+TEST_F (PluginWindowTest, SyncStepsTheSpeedKnobThroughTheDivisions)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    auto& speed = Probe::speedKnob (w);
+    ASSERT_LT (p.tripSyncParameter->getValue(), 0.5f);
+    EXPECT_EQ (speed.getInterval(), 0.0);
+
+    click (Probe::syncButton (w));
+    EXPECT_GT (p.tripSyncParameter->getValue(), 0.5f);
+    EXPECT_DOUBLE_EQ (speed.getInterval(), 0.04);
+    EXPECT_TRUE (Probe::syncButton (w).getToggleState());
+
+    click (Probe::syncButton (w));
+    EXPECT_EQ (speed.getInterval(), 0.0);
+}
+
+TEST_F (PluginWindowTest, ShiftStepsOnceAClickAndWraps)
+{
+    auto& p = makeProcessor();
+    HostRecorder host;
+    p.addListener (&host);
+    auto& w = open();
+    auto& shift = Probe::shiftButton (w);
+    const int start = p.shiftParameter->getIndex();
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        click (shift);
+        EXPECT_EQ (p.shiftParameter->getIndex(), (start + i) % 3) << i;
+        EXPECT_EQ (shift.getButtonText(), p.shiftParameter->getCurrentValueAsText()) << i;
+    }
+
+    EXPECT_TRUE (host.everyChangeInsideAGesture());
+    close();
+    p.removeListener (&host);
 }
 }
