@@ -118,7 +118,7 @@ namespace plugin_window_tests
         std::unique_ptr<KelvanePluginWindow> window;
     };
 
-    int childrenOfType (juce::Component& parent, const std::function<bool (juce::Component*)>& isType)
+    static int childrenOfType (juce::Component& parent, const std::function<bool (juce::Component*)>& isType)
     {
         int count = 0;
         for (auto* child : parent.getChildren())
