@@ -101,6 +101,11 @@ namespace kelvane
         void setPalette (int index);
         void toggleCrt();
 
+        // After the settings menu stored a new brightness or contrast: the
+        // header and the control panel are built again on the display worker,
+        // under the message-thread lock, while the loading overlay shows.
+        void rebuildForDisplaySettings();
+
         int getPaletteIndex() const noexcept { return paletteIndex; }
         bool isCrtOn() const noexcept { return crtOn; }
 
@@ -129,6 +134,7 @@ namespace kelvane
         void rebuildButtonImages (const PaletteColours& colours);
         void endOpenGestures();
         void disconnectControls();
+        void rebuildDisplay();
 
         // The knobs in build order; the toggles below the header in the order
         // of the button picture table.

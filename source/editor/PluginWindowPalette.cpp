@@ -143,4 +143,41 @@ void KelvanePluginWindow::applyPalette()
 
     repaint();
 }
+
+//==============================================================================
+void KelvanePluginWindow::rebuildForDisplaySettings()
+{
+    loadingOverlay.setVisible (true);
+    loadingOverlay.startTimer (350);
+
+    // The job holds only a safe pointer: the editor may close before it runs.
+    // It reads the pointer with the message thread stopped, so the window
+    // cannot go while the job uses it.
+    juce::Component::SafePointer<KelvanePluginWindow> safeWindow (this);
+
+    processor->displayWorker->startUpdate (processor->displayBrightness, processor->displayContrast, [safeWindow]
+    {
+        const auto lock = tavric::SharedData::lockMessageThread();
+
+        if (lock == nullptr)
+            return;
+
+        if (auto* window = safeWindow.getComponent())
+            window->rebuildDisplay();
+    });
+}
+
+void KelvanePluginWindow::rebuildDisplay()
+{
+    buildHeader();
+    buildControlPanel();
+
+    // The build gives new controls their colours; the look-and-feel, the
+    // keyboard and the bars' own colours follow the new brightness too.
+    applyPalette();
+
+    crtOverlayImage = {};
+    loadingOverlay.stopTimer();
+    loadingOverlay.setVisible (false);
+}
 }

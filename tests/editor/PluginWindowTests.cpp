@@ -709,3 +709,64 @@ TEST_F (PluginWindowTest, ShiftStepsOnceAClickAndWraps)
     p.removeListener (&host);
 }
 }
+
+namespace plugin_window_tests
+{
+    const tavric::LoadingOverlay* findLoadingOverlay (juce::Component& window)
+    {
+        for (auto* child : window.getChildren())
+            if (auto* overlay = dynamic_cast<tavric::LoadingOverlay*> (child))
+                return overlay;
+
+        return nullptr;
+    }
+
+TEST_F (PluginWindowTest, ABrightnessChangeRebuildsThePanelOnTheWorker)
+{
+    writeProductSettings ("QZ-KelvanePalette=\"1\"");
+    auto& p = makeProcessor();
+    auto& w = open();
+    const auto* overlay = findLoadingOverlay (w);
+    ASSERT_NE (overlay, nullptr);
+    auto* oldKeyboard = Probe::keyboard (w);
+
+    p.displayBrightness = 0.3f;
+    w.rebuildForDisplaySettings();
+    EXPECT_TRUE (overlay->isVisible());
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! overlay->isVisible(); }));
+
+    const auto brighter = paletteColours (1, true, 0.3f, 0.0f);
+    EXPECT_NE (brighter, crtPaletteColours (1));
+    EXPECT_EQ (w.currentPaletteColours(), brighter);
+    EXPECT_EQ (Probe::retroLookAndFeel (w).findColour (juce::Slider::thumbColourId), brighter.foreground);
+    EXPECT_EQ (Probe::controlLabels (w)[0]->findColour (juce::Label::textColourId), brighter.foreground);
+    EXPECT_EQ (Probe::mixKnob (w).getStyle().pointerColour, brighter.foreground);
+    EXPECT_EQ (editor->gripColours.back(), brighter.foreground);
+    EXPECT_NE (Probe::keyboard (w), oldKeyboard);
+    EXPECT_EQ (Probe::keyboard (w)->getForeground(), brighter.foreground);
+    EXPECT_EQ (Probe::lockableKnobs (w).size(), 10);
+    EXPECT_EQ (Probe::lockableButtons (w).size(), 8);
+    EXPECT_EQ (Probe::controlLabels (w).size(), 12);
+}
+
+TEST_F (PluginWindowTest, ARebuildWhoseWindowIsGoneDoesNothing)
+{
+    auto& p = makeProcessor();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto& w = open();
+        p.displayBrightness = 0.1f * (float) round;
+        w.rebuildForDisplaySettings();
+        close(); // before the job can take the message thread's lock
+        runMessageLoop (50);
+    }
+
+    // The worker is free for the next window.
+    auto& w = open();
+    const auto* overlay = findLoadingOverlay (w);
+    w.rebuildForDisplaySettings();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! overlay->isVisible(); }));
+}
+}
