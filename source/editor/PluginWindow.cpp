@@ -8,7 +8,8 @@
 
 namespace kelvane
 {
-namespace
+// Named, not anonymous: the layer builds several files as one.
+namespace windowTimers
 {
     constexpr int pollTimerId = 0;
     constexpr int lockRestoreTimerId = 1;
@@ -75,8 +76,8 @@ KelvanePluginWindow::~KelvanePluginWindow()
     // children, which start dying below.
     openGLContext.detach();
 
-    stopTimer (pollTimerId);
-    stopTimer (lockRestoreTimerId);
+    stopTimer (windowTimers::pollTimerId);
+    stopTimer (windowTimers::lockRestoreTimerId);
 
     // A drag the editor's closing cut short: the host hears its end, once.
     endOpenGestures();
@@ -220,7 +221,7 @@ void KelvanePluginWindow::buttonClicked (juce::Button* button)
     {
         flashLabel.setText (softClipButton.getToggleState() ? "ON!" : "OFF!", juce::dontSendNotification);
         flashLabel.setVisible (true);
-        flashUntil = juce::Time::getMillisecondCounterHiRes() + flashMilliseconds;
+        flashUntil = juce::Time::getMillisecondCounterHiRes() + windowTimers::flashMilliseconds;
     }
 }
 
@@ -237,6 +238,8 @@ void KelvanePluginWindow::actionListenerCallback (const juce::String&)
 
 void KelvanePluginWindow::timerCallback (int timerId)
 {
+    // The poll and the lock restore come with the processor polling; no
+    // timer of the window runs before then.
     stopTimer (timerId);
 }
 

@@ -9,7 +9,8 @@
 
 namespace kelvane
 {
-namespace
+// Named, not anonymous: the layer builds several files as one.
+namespace panelLayout
 {
     constexpr int barX = 49, barPitch = 18, barY = 102, barWidth = 16;
     constexpr int barHeight = 266, midiModeBarHeight = 212;
@@ -219,7 +220,7 @@ void KelvanePluginWindow::buildControlPanel()
     midiKeysButton.onClick = [this] { refreshFromProcessor(); };
     syncButton.onClick = [this] { refreshFromProcessor(); };
 
-    for (auto* text : captionTexts)
+    for (auto* text : panelLayout::captionTexts)
     {
         auto* label = controlLabels.add (std::make_unique<juce::Label>());
         addAndMakeVisible (*label);
@@ -249,14 +250,16 @@ void KelvanePluginWindow::layoutControls()
     flipButton.setBounds (752, 64, 46, 28);
     analyseButton.setBounds (806, 64, 104, 28);
 
-    const int height = midiMode ? midiModeBarHeight : barHeight;
+    namespace layout = panelLayout;
+    const int barHeight = midiMode ? layout::midiModeBarHeight : layout::barHeight;
+
     for (int band = 0; band < numBands; ++band)
-        bandSliders[(size_t) band].setBounds (barX + barPitch * band, barY, barWidth, height);
+        bandSliders[(size_t) band].setBounds (layout::barX + layout::barPitch * band, layout::barY, layout::barWidth, barHeight);
 
     if (bandKeyboard != nullptr)
     {
         bandKeyboard->setVisible (midiMode);
-        bandKeyboard->setBounds (keyboardBounds);
+        bandKeyboard->setBounds (panelLayout::keyboardBounds);
     }
 
     softClipButton.setBounds (25, 397, 58, 14);
