@@ -55,6 +55,8 @@ target_link_libraries(Kelvane
     PRIVATE
         juce::juce_audio_utils
         juce::juce_dsp
+        # The editor's optional GUI acceleration ("QZ-AccelerateGUI").
+        juce::juce_opengl
     PUBLIC
         kelvane_codecs
         juce::juce_recommended_config_flags
@@ -267,8 +269,10 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         WindowPainting.cpp
         # The editor shell and its resize grip
         KelvaneEditor.cpp
-        # Stand-in window until the plug-in window lands
-        KelvanePluginWindow.cpp
+        # The plug-in window: construction, control panel and layout, palettes
+        PluginWindow.cpp
+        PluginWindowPanel.cpp
+        PluginWindowPalette.cpp
     LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Kelvane::createEditor is defined by the editor layer: an edge upward at link

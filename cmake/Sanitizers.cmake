@@ -35,7 +35,7 @@ function(kelvane_juce_module_options)
         endif()
         foreach(module juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
                        juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors
-                       juce_audio_utils juce_dsp)
+                       juce_audio_utils juce_dsp juce_opengl)
             get_target_property(module_sources juce::${module} INTERFACE_SOURCES)
             if(module_sources)
                 set_property(SOURCE ${module_sources} APPEND PROPERTY COMPILE_OPTIONS ${juce_module_options})

@@ -16,7 +16,7 @@ build_packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source dpf-source
     libfreetype-dev libfontconfig1-dev libasound2-dev libcurl4-openssl-dev
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     fonts-open-sans fonts-pc
 )

@@ -1,24 +1,209 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "AboutWindow.h"
+#include "BandKeyboard.h"
+#include "CrtOverlay.h"
+#include "CycleButtons.h"
+#include "Palettes.h"
+#include "ProductKnobs.h"
+#include "RetroLookAndFeel.h"
+#include "TripPanDisplay.h"
+
+#include "presets/PresetBrowser.h"
+#include "processor/Kelvane.h"
+#include "settings/GlobalSettings.h"
+#include "toolkit/LoadingOverlay.h"
+#include "toolkit/TavricBox.h"
+#include "toolkit/TavricButton.h"
+#include "toolkit/TavricKnob.h"
+#include "toolkit/notifications/NotificationWindow.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
 
 namespace kelvane
 {
-    class Kelvane;
     class KelvaneEditor;
 
-    // Stand-in for the plug-in window until the real one lands: an opaque
-    // 960 x 530 component in the stored palette's background that hands the
-    // palette's foreground to the editor's grip, as the real window does.
-    class KelvanePluginWindow : public juce::Component
+    // The product's whole interface: one 960 x 530 component that the editor
+    // scales as a whole. Every control sits at a fixed place in that space and
+    // is bound to its parameter directly; the window writes the parameters,
+    // inside host gestures, for all of them.
+    class KelvanePluginWindow : public juce::Component,
+                                public juce::MultiTimer,
+                                public juce::Slider::Listener,
+                                public juce::Button::Listener,
+                                public juce::ChangeListener,
+                                public juce::ActionListener,
+                                public juce::OpenGLRenderer
     {
     public:
-        KelvanePluginWindow (Kelvane& processor, KelvaneEditor& editor);
+        static constexpr int designWidth = 960;
+        static constexpr int designHeight = 530;
+        static constexpr int numBands = Kelvane::numBands;
+        static constexpr int captionCount = 12;
 
+        // What the window needs of the editor that owns it: the component the
+        // OpenGL context attaches to, and where the grip's colour goes.
+        using GripColourSetter = std::function<void (juce::Colour)>;
+
+        KelvanePluginWindow (Kelvane& processor, juce::AudioProcessorEditor& editorComponent,
+                             GripColourSetter setGripColour);
+
+        // The editor shell's way in: any editor with setGripColour (KelvaneEditor).
+        template <typename Editor>
+        KelvanePluginWindow (Kelvane& processorToUse, Editor& editorToUse)
+            : KelvanePluginWindow (processorToUse, static_cast<juce::AudioProcessorEditor&> (editorToUse),
+                                   [&editorToUse] (juce::Colour colour) { editorToUse.setGripColour (colour); })
+        {
+        }
+
+        ~KelvanePluginWindow() override;
+
+        //==============================================================================
         void paint (juce::Graphics&) override;
+        void paintOverChildren (juce::Graphics&) override;
+
+        void timerCallback (int timerId) override;
+
+        void sliderValueChanged (juce::Slider*) override;
+        void sliderDragStarted (juce::Slider*) override;
+        void sliderDragEnded (juce::Slider*) override;
+        void buttonClicked (juce::Button*) override;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+        void actionListenerCallback (const juce::String& message) override;
+
+        // The context only accelerates component painting.
+        void newOpenGLContextCreated() override {}
+        void renderOpenGL() override {}
+        void openGLContextClosing() override {}
+
+        //==============================================================================
+        // Header and control panel; run again, in this order, when the display
+        // is rebuilt. Each starts by emptying the lists it fills.
+        void buildHeader();
+        void buildControlPanel();
+        void layoutControls();
+
+        // Brings the toggles and the layout up to the parameters.
+        void refreshFromProcessor();
+
+        //==============================================================================
+        // Palettes and the CRT look; each change is saved at once.
+        PaletteColours currentPaletteColours() const;
+        PaletteColours paletteColoursOf (int index) const;
+        void applyPalette();
+        void cyclePalette (int step);
+        void setPalette (int index);
+        void toggleCrt();
+
+        // After the settings menu stored a new brightness or contrast: the
+        // header and the control panel are built again on the display worker,
+        // under the message-thread lock, while the loading overlay shows.
+        void rebuildForDisplaySettings();
+
+        int getPaletteIndex() const noexcept { return paletteIndex; }
+        bool isCrtOn() const noexcept { return crtOn; }
+
+        // "QZ-KelvanePalette" read from the product settings, within 0..6.
+        static int clampPaletteIndex (int index) noexcept;
+
+        //==============================================================================
+        // Host gestures the window opened and has not closed; all are closed
+        // when the window goes, so a drag cut short never leaves one open.
+        void beginGesture (juce::AudioProcessorParameter* parameter);
+        void endGesture (juce::AudioProcessorParameter* parameter);
+        int countOpenGestures() const noexcept;
+
+        juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
 
     private:
-        juce::Colour background;
+        friend struct KelvanePluginWindowProbe; // tests look inside
+
+        void addToggleButton (tavric::TavricButton& button, juce::RangedAudioParameter* parameter,
+                              const juce::String& offText, const juce::String& onText,
+                              int width, int height, bool small);
+        void addKnobControl (tavric::TavricKnob& knob, juce::RangedAudioParameter* parameter);
+        void addStyledLabel (juce::Label& label, const juce::String& text, juce::Colour colour);
+        void setUpBandBar (int band);
+        void giveKnobStyles (const PaletteColours& colours);
+        void rebuildButtonImages (const PaletteColours& colours);
+        void endOpenGestures();
+        void disconnectControls();
+        void rebuildDisplay();
+
+        // The knobs in build order; the toggles below the header in the order
+        // of the button picture table.
+        std::array<tavric::TavricKnob*, 10> allKnobs() noexcept;
+        std::array<tavric::TavricButton*, 8> allToggleButtons() noexcept;
+
+        juce::Rectangle<int> frequencyStripArea() const;
+        bool isMidiModeOn() const;
+        int shiftIndex() const;
+
+        // The look every menu and toolkit widget of the window uses (the editor's).
+        juce::LookAndFeel& toolkitLookAndFeel() const;
+
+        //==============================================================================
+        // Members in the order they are built; the context goes last, but it
+        // is detached before anything else is torn down.
+        juce::OpenGLContext openGLContext;
+        tavric::LoadingOverlay loadingOverlay;
+        juce::Image crtOverlayImage;
+        bool crtOn = true;
+        CrtRollBar crtRollBar;
+        AboutWindow aboutWindow;
+        tavric::NotificationWindow notificationWindow;
+
+        int paletteIndex = 0;
+        int easterEggClicks = 0;
+        bool easterEggActive = false;
+
+        juce::Array<tavric::TavricKnob*> lockableKnobs;
+        juce::Array<tavric::TavricButton*> lockableButtons;
+
+        tavric::TavricButton softClipButton;
+
+        RetroLookAndFeel retroLookAndFeel;
+
+        juce::Label bandReadoutLabel;
+        juce::Label flashLabel;
+        tavric::TavricButton midiKeysButton;
+        std::unique_ptr<BandKeyboard> bandKeyboard;
+        tavric::TavricButton ringModButton, downsampleButton;
+        juce::TextButton ringModActionButton { "RANDOM" }, flipButton { "FLIP" }, analyseButton { "ANALYZE" };
+        std::array<juce::Slider, numBands> bandSliders;
+
+        tavric::TavricKnob inputKnob, outputKnob, mixKnob, resonanceKnob, speedKnob, intensityKnob, toPanKnob;
+        TripShapeKnob shapeKnob;
+        BipolarPanKnob panOddKnob, panEvenKnob;
+        ChoiceCycleButton shiftButton;
+        tavric::TavricButton slopeButton, tripOnButton, phaseButton, syncButton;
+        TripPanDisplay tripPanDisplay;
+        juce::OwnedArray<juce::Label> controlLabels;
+
+        bool analysing = false, analysisHasResult = false, drawingBands = false;
+        double flashUntil = 0.0, panDimUntil = 0.0;
+        int panDimParity = -1;
+        std::optional<bool> shownTripPhase, shownTripSync;
+        int shownShiftIndex = -1;
+        bool shownMidiMode = false;
+
+        juce::Array<tavric::TavricBox*> lockableBoxes;
+
+        tavric::GlobalSettings settings;
+        Kelvane* processor = nullptr;
+        juce::AudioProcessorEditor* editor = nullptr;
+        GripColourSetter gripColourSetter;
+
+        tavric::PresetBrowser presetBrowser;
+
+        // Parameter -> how many of its gestures the window opened and did not end.
+        std::map<juce::AudioProcessorParameter*, int> openGestures;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvanePluginWindow)
     };

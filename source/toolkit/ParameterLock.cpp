@@ -114,6 +114,12 @@ void ParameterLock::positionIcon()
         lockIcon.setBounds (iconInset, iconInset, iconSize, iconSize);
 }
 
+void ParameterLock::raiseIcon()
+{
+    if (lockIcon.getParentComponent() != nullptr)
+        lockIcon.toFront (false);
+}
+
 void ParameterLock::updateIconVisibility()
 {
     lockIcon.setVisible (widget.isVisible() && lockable && locked);

@@ -60,6 +60,9 @@ namespace tavric
         // padlock, or inside the widget.
         void positionIcon();
 
+        // In front of its parent's other children, without taking the focus.
+        void raiseIcon();
+
         // Visible exactly while the widget is visible, lockable and locked.
         void updateIconVisibility();
 

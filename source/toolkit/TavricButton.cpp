@@ -119,6 +119,12 @@ void TavricButton::setLocked (bool shouldBeLocked)
     parameterLock.setLocked (shouldBeLocked);
 }
 
+void TavricButton::positionLockIcon()
+{
+    parameterLock.positionIcon();
+    parameterLock.raiseIcon();
+}
+
 void TavricButton::visibilityChanged()
 {
     parameterLock.updateIconVisibility();

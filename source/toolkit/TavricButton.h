@@ -40,6 +40,10 @@ namespace tavric
         bool isLocked() const noexcept { return parameterLock.isLocked(); }
         const juce::ImageComponent& getLockIcon() const noexcept { return parameterLock.getLockIcon(); }
 
+        // The padlock at the button's top-left again (after the button moved),
+        // in front of the other children, without taking the focus.
+        void positionLockIcon();
+
         void setSwapMouseButtons (bool shouldSwap) { swapMouseButtons = shouldSwap; }
 
         void buildContextMenu();

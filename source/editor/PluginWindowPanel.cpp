@@ -1,0 +1,365 @@
+// The plug-in window's control panel: building every control below the
+// header, binding it to its parameter, and the fixed layout.
+
+#include "KelvanePluginWindow.h"
+
+#include "ButtonImages.h"
+#include "KnobSetUp.h"
+#include "PixelFont.h"
+
+namespace kelvane
+{
+// Named, not anonymous: the layer builds several files as one.
+namespace panelLayout
+{
+    constexpr int barX = 49, barPitch = 18, barY = 102, barWidth = 16;
+    constexpr int barHeight = 266, midiModeBarHeight = 212;
+    const juce::Rectangle<int> keyboardBounds { 49, 338, 862, 47 };
+
+    // The captions under the bottom row, in the order of their controls.
+    constexpr std::array<const char*, KelvanePluginWindow::captionCount> captionTexts {
+        "INPUT", "OUTPUT", "MIX", "SHIFT", "SLOPE", "RESONANCE", "SPEED", "INTENSITY", "SHAPE", "TO PAN", "EVEN", "ODD"
+    };
+}
+
+void KelvanePluginWindow::buildHeader()
+{
+    lockableKnobs.clear();
+    lockableButtons.clear();
+    lockableBoxes.clear();
+
+    // The header's controls (logo and title, the preset strip, the palette
+    // and easter-egg buttons, Notifications, Options and Bypass) follow here.
+}
+
+//==============================================================================
+void KelvanePluginWindow::addToggleButton (tavric::TavricButton& button, juce::RangedAudioParameter* parameter,
+                                           const juce::String& offText, const juce::String& onText,
+                                           int width, int height, bool small)
+{
+    const auto colours = currentPaletteColours();
+
+    lockableButtons.add (&button);
+    addAndMakeVisible (button);
+
+    const auto onImage = makeButtonImage (onText, width, height, colours.foreground, colours.secondary, true, small);
+    const auto offImage = makeButtonImage (offText, width, height, colours.foreground, colours.secondary, false, small);
+
+    const auto position = button.getPosition();
+    button.setup (parameter, offImage, onImage, 0, 0);
+    button.addListeners (this, this);
+    button.setImageScale (buttonImageScale);
+    button.setBounds (position.x, position.y, width, height);
+    button.setSwapMouseButtons (processor->swapMouseButtons);
+}
+
+void KelvanePluginWindow::addKnobControl (tavric::TavricKnob& knob, juce::RangedAudioParameter* parameter)
+{
+    const auto colours = currentPaletteColours();
+
+    lockableKnobs.add (&knob);
+    addAndMakeVisible (knob);
+    knob.setParameter (parameter);
+    knob.setStyle (makeKnobStyle (colours.foreground, colours.secondary), false);
+    knob.setSizeFromFrame (knob.getValuePopupStyle() == tavric::ValuePopupStyle::caption ? 10.0f : 0.0f);
+    setUpKnob (knob, *this, processor->swapMouseButtons);
+}
+
+void KelvanePluginWindow::addStyledLabel (juce::Label& label, const juce::String& text, juce::Colour colour)
+{
+    addAndMakeVisible (label);
+    label.setText (text, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setColour (juce::Label::textColourId, colour);
+    label.setFont (pixelFont (14.0f));
+}
+
+//==============================================================================
+void KelvanePluginWindow::setUpBandBar (int band)
+{
+    auto& bar = bandSliders[(size_t) band];
+    auto* parameter = processor->bandLevelParameters[(size_t) band];
+
+    addAndMakeVisible (bar);
+    bar.setLookAndFeel (&retroLookAndFeel);
+    bar.setSliderStyle (juce::Slider::LinearVertical);
+    bar.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    bar.setRange (0.0, 1.0, 0.0001);
+    bar.setValue (parameter != nullptr ? parameter->getValue() : 0.5, juce::dontSendNotification);
+
+    // The window's own mouse handlers draw the bands.
+    bar.setInterceptsMouseClicks (false, false);
+
+    if (parameter == nullptr)
+    {
+        bar.onDragStart = nullptr;
+        bar.onValueChange = nullptr;
+        bar.onDragEnd = nullptr;
+        return;
+    }
+
+    // The band readout follows each of these with the band area's mouse work.
+    bar.onDragStart = [this, parameter] { beginGesture (parameter); };
+    bar.onValueChange = [parameter, &bar] { parameter->setValueNotifyingHost ((float) bar.getValue()); };
+    bar.onDragEnd = [this, parameter] { endGesture (parameter); };
+}
+
+void KelvanePluginWindow::buildControlPanel()
+{
+    const auto colours = currentPaletteColours();
+    const auto F = colours.foreground, S = colours.secondary;
+
+    if (gripColourSetter != nullptr)
+        gripColourSetter (F);
+
+    lockableKnobs.clear();
+    controlLabels.clear();
+
+    addStyledLabel (bandReadoutLabel, {}, F);
+    bandReadoutLabel.setJustificationType (juce::Justification::centredLeft);
+    bandReadoutLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
+
+    addStyledLabel (flashLabel, {}, F);
+    flashLabel.setColour (juce::Label::textColourId, S);
+    flashLabel.setFont (pixelFont (11.0f));
+    flashLabel.setVisible (false);
+
+    // FLIP, ANALYZE and RANDOM/CLEAR get their actions with the band actions.
+    addAndMakeVisible (flipButton);
+    flipButton.setLookAndFeel (&retroLookAndFeel);
+    flipButton.setTooltip ("Invert each band level: 90% becomes 10%");
+
+    addAndMakeVisible (analyseButton);
+    analyseButton.setLookAndFeel (&retroLookAndFeel);
+    analyseButton.setClickingTogglesState (true);
+    analyseButton.setToggleState (analysing, juce::dontSendNotification);
+    analyseButton.setButtonText (! analysing ? "ANALYZE" : (analysisHasResult ? "APPLY" : "ANALYZING"));
+
+    for (int band = 0; band < numBands; ++band)
+        setUpBandBar (band);
+
+    addKnobControl (inputKnob, processor->inputParameter);
+    addKnobControl (outputKnob, processor->outputParameter);
+    addKnobControl (mixKnob, processor->mixParameter);
+    addKnobControl (resonanceKnob, processor->resonanceParameter);
+    addKnobControl (speedKnob, processor->tripSpeedParameter);
+
+    lockableKnobs.add (&shapeKnob);
+    addAndMakeVisible (shapeKnob);
+    shapeKnob.setParameter (processor->tripShapeParameter);
+    auto shapeStyle = makeKnobStyle (F, S);
+    shapeStyle.showValueText = false; // the waveform takes its place
+    shapeKnob.setStyle (shapeStyle, false);
+    shapeKnob.setSizeFromFrame (shapeKnob.getValuePopupStyle() == tavric::ValuePopupStyle::caption ? 10.0f : 0.0f);
+    shapeKnob.setBandEngine (&processor->engine);
+    shapeKnob.setTripPhaseParameter (processor->tripPhaseParameter);
+    shapeKnob.waveformColour = F;
+    shapeKnob.repaint();
+    setUpKnob (shapeKnob, *this, processor->swapMouseButtons);
+
+    addKnobControl (intensityKnob, processor->tripIntensityParameter);
+    addKnobControl (toPanKnob, processor->tripToPanParameter);
+    addKnobControl (panOddKnob, processor->panOddParameter);
+    addKnobControl (panEvenKnob, processor->panEvenParameter);
+
+    for (auto* panKnob : { &panOddKnob, &panEvenKnob })
+    {
+        panKnob->arcColour = F;
+        panKnob->repaint();
+    }
+
+    addToggleButton (midiKeysButton, processor->midiModeParameter, midiKeysIconText, midiKeysIconText, 46, 28, false);
+    midiKeysButton.setTitle ("MIDI Keyboard Mode");
+    midiKeysButton.setTooltip ("Retune the closest band to each MIDI note");
+
+    // A new keyboard replaces the old one; the processor's keyboard state outlives both.
+    bandKeyboard = std::make_unique<BandKeyboard> (processor->keyboardState);
+    bandKeyboard->setPaletteColours (F, S);
+    addChildComponent (*bandKeyboard);
+
+    addToggleButton (ringModButton, processor->ringModParameter, "RING MOD", "RING MOD", 104, 28, false);
+    addToggleButton (downsampleButton, processor->downsampleParameter, "DOWNSAMPLE", "DOWNSAMPLE", 104, 28, false);
+
+    addAndMakeVisible (shiftButton);
+    shiftButton.setParameter (processor->shiftParameter);
+    shiftButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    if (processor->shiftParameter != nullptr)
+        shiftButton.setTitle (processor->shiftParameter->getName (50));
+
+    shiftButton.onClick = [this]
+    {
+        shiftButton.cycle (1);
+        if (shiftButton.onChange != nullptr)
+            shiftButton.onChange();
+    };
+
+    // The readout of the band under the mouse follows the shift too, with the
+    // band area's mouse work.
+    shiftButton.onChange = [this] { repaint (frequencyStripArea()); };
+    shiftButton.setLookAndFeel (&retroLookAndFeel);
+    shiftButton.addActionListener (this);
+    shiftButton.setSwapMouseButtons (processor->swapMouseButtons);
+
+    addToggleButton (slopeButton, processor->slopeParameter, "12 dB/OCT", "24 dB/OCT", 74, 30, false);
+    addToggleButton (softClipButton, processor->softClipParameter, "SOFT CLIP", "SOFT CLIP", 58, 14, true);
+    addToggleButton (tripOnButton, processor->tripOnParameter, "OFF", "ON", 34, 14, true);
+    addToggleButton (syncButton, processor->tripSyncParameter, "SYNC", "SYNC", 36, 14, true);
+    addToggleButton (phaseButton, processor->tripPhaseParameter, "PHASE", "PHASE", 34, 14, true);
+
+    addAndMakeVisible (tripPanDisplay);
+    tripPanDisplay.fillColour = F;
+    tripPanDisplay.lineColour = S;
+    tripPanDisplay.setInterceptsMouseClicks (false, false);
+    tripPanDisplay.repaint();
+
+    addAndMakeVisible (ringModActionButton);
+    ringModActionButton.setComponentID (RetroLookAndFeel::ringModActionId);
+    ringModActionButton.setLookAndFeel (&retroLookAndFeel);
+
+    // buttonClicked has written the parameter before these run.
+    midiKeysButton.onClick = [this] { refreshFromProcessor(); };
+    syncButton.onClick = [this] { refreshFromProcessor(); };
+
+    for (auto* text : panelLayout::captionTexts)
+    {
+        auto* label = controlLabels.add (std::make_unique<juce::Label>());
+        addAndMakeVisible (*label);
+        label->setText (text, juce::dontSendNotification);
+        label->setJustificationType (juce::Justification::centred);
+        label->setColour (juce::Label::textColourId, F);
+        label->setFont (pixelFont (11.0f));
+    }
+
+    layoutControls();
+    refreshFromProcessor();
+
+    // The band readout for band 0, the ring-modulation marks and, a second
+    // later, the stored locks follow here with their own parts.
+}
+
+//==============================================================================
+void KelvanePluginWindow::layoutControls()
+{
+    const bool midiMode = isMidiModeOn();
+
+    bandReadoutLabel.setBounds (51, 64, 359, 28);
+    ringModActionButton.setBounds (418, 68, 48, 20);
+    ringModButton.setBounds (474, 64, 104, 28);
+    downsampleButton.setBounds (586, 64, 104, 28);
+    midiKeysButton.setBounds (698, 64, 46, 28);
+    flipButton.setBounds (752, 64, 46, 28);
+    analyseButton.setBounds (806, 64, 104, 28);
+
+    namespace layout = panelLayout;
+    const int barHeight = midiMode ? layout::midiModeBarHeight : layout::barHeight;
+
+    for (int band = 0; band < numBands; ++band)
+        bandSliders[(size_t) band].setBounds (layout::barX + layout::barPitch * band, layout::barY, layout::barWidth, barHeight);
+
+    if (bandKeyboard != nullptr)
+    {
+        bandKeyboard->setVisible (midiMode);
+        bandKeyboard->setBounds (panelLayout::keyboardBounds);
+    }
+
+    softClipButton.setBounds (25, 397, 58, 14);
+    flashLabel.setBounds (190, 397, 39, 14);
+    tripOnButton.setBounds (497, 397, 34, 14);
+    syncButton.setBounds (535, 397, 36, 14);
+    tripPanDisplay.setBounds (739, 397, 34, 14);
+    phaseButton.setBounds (tripPanDisplay.getX() - 38, 397, 34, 14);
+
+    inputKnob.setBounds (20, 415, 70, 70);
+    outputKnob.setBounds (92, 415, 70, 70);
+    mixKnob.setBounds (164, 415, 70, 70);
+    shiftButton.setBounds (254, 435, 58, 30);
+    slopeButton.setBounds (320, 435, 74, 30);
+    resonanceKnob.setBounds (402, 415, 70, 70);
+    speedKnob.setBounds (492, 415, 70, 70);
+    intensityKnob.setBounds (564, 415, 70, 70);
+    shapeKnob.setBounds (636, 415, 70, 70);
+    toPanKnob.setBounds (708, 415, 70, 70);
+    panEvenKnob.setBounds (798, 415, 70, 70);
+    panOddKnob.setBounds (870, 415, 70, 70);
+
+    for (auto* knob : lockableKnobs)
+        knob->positionLockIcon();
+
+    for (auto* button : allToggleButtons())
+        button->positionLockIcon();
+
+    const std::array<juce::Component*, captionCount> captioned {
+        &inputKnob, &outputKnob, &mixKnob, &shiftButton, &slopeButton, &resonanceKnob,
+        &speedKnob, &intensityKnob, &shapeKnob, &toPanKnob, &panEvenKnob, &panOddKnob
+    };
+
+    for (int i = 0; i < juce::jmin (controlLabels.size(), captionCount); ++i)
+    {
+        const auto control = captioned[(size_t) i]->getBounds();
+        const int halfWidth = captioned[(size_t) i] == &slopeButton ? 46 : 35;
+        controlLabels[i]->setBounds (control.getX() + control.getWidth() / 2 - halfWidth, 486, 2 * halfWidth, 18);
+    }
+}
+
+//==============================================================================
+void KelvanePluginWindow::refreshFromProcessor()
+{
+    if (processor->midiModeParameter != nullptr)
+        midiKeysButton.setToggleState (processor->midiModeParameter->getValue() > 0.5f, juce::dontSendNotification);
+
+    const bool midiMode = isMidiModeOn();
+    if (midiMode != shownMidiMode)
+    {
+        // Before the relayout, so the strip under the old bars is repainted too.
+        repaint (frequencyStripArea());
+        shownMidiMode = midiMode;
+        layoutControls();
+        repaint (frequencyStripArea());
+    }
+
+    shiftButton.setEnabled (! midiMode);
+    shiftButton.setTooltip (midiMode ? "MIDI notes set the pitch in keyboard mode" : "Shift band tuning by one semitone");
+
+    // The retuned frequencies and the readout follow with the polling.
+
+    if (processor->shiftParameter != nullptr)
+    {
+        shownShiftIndex = shiftIndex();
+        shiftButton.updateText();
+    }
+
+    const auto on = [] (juce::RangedAudioParameter* parameter) { return parameter != nullptr && parameter->getValue() > 0.5f; };
+
+    slopeButton.setToggleState (on (processor->slopeParameter), juce::dontSendNotification);
+    tripOnButton.setToggleState (on (processor->tripOnParameter), juce::dontSendNotification);
+
+    const bool phase = on (processor->tripPhaseParameter);
+    phaseButton.setToggleState (phase, juce::dontSendNotification);
+    if (shownTripPhase != phase)
+    {
+        shownTripPhase = phase;
+        shapeKnob.repaint();
+    }
+
+    const bool sync = on (processor->tripSyncParameter);
+    syncButton.setToggleState (sync, juce::dontSendNotification);
+    if (shownTripSync != sync)
+    {
+        // One step per sync division while synced, continuous while free.
+        shownTripSync = sync;
+        speedKnob.setRange (0.0, 1.0, sync ? 0.04 : 0.0);
+        speedKnob.repaint();
+    }
+
+    ringModButton.setToggleState (on (processor->ringModParameter), juce::dontSendNotification);
+    downsampleButton.setToggleState (on (processor->downsampleParameter), juce::dontSendNotification);
+}
+
+juce::Rectangle<int> KelvanePluginWindow::frequencyStripArea() const
+{
+    const auto& bar = bandSliders[0];
+    const int top = bar.getBottom() + 2;
+    const int width = getWidth() < 920 ? getWidth() - 40 : 880;
+    return { 40, top, width, juce::jmin (getHeight(), top + 15) - top };
+}
+}

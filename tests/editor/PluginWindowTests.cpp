@@ -1,0 +1,772 @@
+#include "editor/ButtonImages.h"
+#include "editor/KelvanePluginWindow.h"
+#include "toolkit/TavricLookAndFeel.h"
+
+#include "GuiTestSupport.h"
+#include "PluginWindowProbe.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace plugin_window_tests
+{
+    using namespace kelvane;
+    using namespace kelvane::testing;
+    using Probe = KelvanePluginWindowProbe;
+
+    // The part of the editor shell the window talks to.
+    struct FakeEditor : juce::AudioProcessorEditor
+    {
+        explicit FakeEditor (Kelvane& p) : juce::AudioProcessorEditor (p)
+        {
+            setLookAndFeel (p.lookAndFeel.get());
+            setSize (960, 530);
+        }
+
+        ~FakeEditor() override { setLookAndFeel (nullptr); }
+
+        void setGripColour (juce::Colour colour) { gripColours.push_back (colour); }
+
+        std::vector<juce::Colour> gripColours;
+    };
+
+    // What a host hears: value changes and gesture brackets, in order.
+    struct HostRecorder : juce::AudioProcessorListener
+    {
+        struct Event
+        {
+            char kind; // 'b' begin, 'c' change, 'e' end
+            int index;
+        };
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ({ 'c', index }); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ 'b', index }); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ 'e', index }); }
+
+        // Every change lies inside a gesture of its parameter, and every
+        // gesture that began has ended.
+        ::testing::AssertionResult everyChangeInsideAGesture() const
+        {
+            std::map<int, int> open;
+            for (auto& event : events)
+            {
+                if (event.kind == 'b')
+                    ++open[event.index];
+                else if (event.kind == 'e' && --open[event.index] < 0)
+                    return ::testing::AssertionFailure() << "gesture end without a begin for " << event.index;
+                else if (event.kind == 'c' && open[event.index] <= 0)
+                    return ::testing::AssertionFailure() << "change outside a gesture for " << event.index;
+            }
+
+            for (auto& [index, count] : open)
+                if (count != 0)
+                    return ::testing::AssertionFailure() << count << " gesture(s) left open for " << index;
+
+            return ::testing::AssertionSuccess();
+        }
+
+        int count (char kind, int index) const
+        {
+            return (int) std::count_if (events.begin(), events.end(),
+                                        [&] (const Event& e) { return e.kind == kind && e.index == index; });
+        }
+
+        std::vector<Event> events;
+    };
+
+    class PluginWindowTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            clearMakerFolder();
+            switchNotificationsOff();
+        }
+
+        void TearDown() override { close(); }
+
+        Kelvane& makeProcessor()
+        {
+            processor = std::make_unique<Kelvane> (std::make_unique<tavric::TavricLookAndFeel>());
+            return *processor;
+        }
+
+        KelvanePluginWindow& open()
+        {
+            if (processor == nullptr)
+                makeProcessor();
+
+            editor = std::make_unique<FakeEditor> (*processor);
+            window = std::make_unique<KelvanePluginWindow> (*processor, *editor);
+            return *window;
+        }
+
+        void close()
+        {
+            window.reset();
+            editor.reset();
+        }
+
+        static juce::String productSettingsText() { return productSettingsFile().loadFileAsString(); }
+
+        std::unique_ptr<Kelvane> processor;
+        std::unique_ptr<FakeEditor> editor;
+        std::unique_ptr<KelvanePluginWindow> window;
+    };
+
+    static int childrenOfType (juce::Component& parent, const std::function<bool (juce::Component*)>& isType)
+    {
+        int count = 0;
+        for (auto* child : parent.getChildren())
+            count += isType (child) ? 1 : 0;
+        return count;
+    }
+
+//==============================================================================
+TEST_F (PluginWindowTest, EveryControlSitsWhereTheLayoutTableSays)
+{
+    auto& w = open();
+    EXPECT_EQ (w.getBounds(), juce::Rectangle<int> (0, 0, 960, 530));
+    EXPECT_TRUE (w.isOpaque());
+
+    const struct
+    {
+        const char* name;
+        juce::Component& control;
+        juce::Rectangle<int> bounds;
+    } table[] = {
+        { "band readout", Probe::bandReadoutLabel (w), { 51, 64, 359, 28 } },
+        { "RANDOM/CLEAR", Probe::ringModActionButton (w), { 418, 68, 48, 20 } },
+        { "RING MOD", Probe::ringModButton (w), { 474, 64, 104, 28 } },
+        { "DOWNSAMPLE", Probe::downsampleButton (w), { 586, 64, 104, 28 } },
+        { "MIDI keys", Probe::midiKeysButton (w), { 698, 64, 46, 28 } },
+        { "FLIP", Probe::flipButton (w), { 752, 64, 46, 28 } },
+        { "ANALYZE", Probe::analyseButton (w), { 806, 64, 104, 28 } },
+        { "bar 0", Probe::bar (w, 0), { 49, 102, 16, 266 } },
+        { "bar 1", Probe::bar (w, 1), { 67, 102, 16, 266 } },
+        { "bar 23", Probe::bar (w, 23), { 463, 102, 16, 266 } },
+        { "bar 47", Probe::bar (w, 47), { 895, 102, 16, 266 } },
+        { "keyboard", *Probe::keyboard (w), { 49, 338, 862, 47 } },
+        { "SOFT CLIP", Probe::softClipButton (w), { 25, 397, 58, 14 } },
+        { "flash", Probe::flashLabel (w), { 190, 397, 39, 14 } },
+        { "trip ON/OFF", Probe::tripOnButton (w), { 497, 397, 34, 14 } },
+        { "SYNC", Probe::syncButton (w), { 535, 397, 36, 14 } },
+        { "PHASE", Probe::phaseButton (w), { 701, 397, 34, 14 } },
+        { "trip pan", Probe::tripPanDisplay (w), { 739, 397, 34, 14 } },
+        { "INPUT", Probe::inputKnob (w), { 20, 415, 70, 70 } },
+        { "OUTPUT", Probe::outputKnob (w), { 92, 415, 70, 70 } },
+        { "MIX", Probe::mixKnob (w), { 164, 415, 70, 70 } },
+        { "SHIFT", Probe::shiftButton (w), { 254, 435, 58, 30 } },
+        { "SLOPE", Probe::slopeButton (w), { 320, 435, 74, 30 } },
+        { "RESONANCE", Probe::resonanceKnob (w), { 402, 415, 70, 70 } },
+        { "SPEED", Probe::speedKnob (w), { 492, 415, 70, 70 } },
+        { "INTENSITY", Probe::intensityKnob (w), { 564, 415, 70, 70 } },
+        { "SHAPE", Probe::shapeKnob (w), { 636, 415, 70, 70 } },
+        { "TO PAN", Probe::toPanKnob (w), { 708, 415, 70, 70 } },
+        { "EVEN", Probe::panEvenKnob (w), { 798, 415, 70, 70 } },
+        { "ODD", Probe::panOddKnob (w), { 870, 415, 70, 70 } },
+    };
+
+    for (auto& row : table)
+    {
+        EXPECT_EQ (row.control.getBounds(), row.bounds) << row.name;
+        EXPECT_EQ (row.control.getParentComponent(), &w) << row.name;
+    }
+
+    for (int band = 0; band < 48; ++band)
+        EXPECT_EQ (Probe::bar (w, band).getBounds(), juce::Rectangle<int> (49 + 18 * band, 102, 16, 266)) << band;
+
+    EXPECT_FALSE (Probe::keyboard (w)->isVisible());
+    EXPECT_FALSE (Probe::flashLabel (w).isVisible());
+
+    // Captions, centred under their controls; SLOPE's is wider.
+    const struct
+    {
+        const char* text;
+        juce::Rectangle<int> bounds;
+    } captions[] = {
+        { "INPUT", { 20, 486, 70, 18 } },      { "OUTPUT", { 92, 486, 70, 18 } },
+        { "MIX", { 164, 486, 70, 18 } },       { "SHIFT", { 248, 486, 70, 18 } },
+        { "SLOPE", { 311, 486, 92, 18 } },     { "RESONANCE", { 402, 486, 70, 18 } },
+        { "SPEED", { 492, 486, 70, 18 } },     { "INTENSITY", { 564, 486, 70, 18 } },
+        { "SHAPE", { 636, 486, 70, 18 } },     { "TO PAN", { 708, 486, 70, 18 } },
+        { "EVEN", { 798, 486, 70, 18 } },      { "ODD", { 870, 486, 70, 18 } },
+    };
+
+    const auto& labels = Probe::controlLabels (w);
+    ASSERT_EQ (labels.size(), 12);
+    for (int i = 0; i < 12; ++i)
+    {
+        EXPECT_EQ (labels[i]->getText(), captions[i].text);
+        EXPECT_EQ (labels[i]->getBounds(), captions[i].bounds) << captions[i].text;
+        EXPECT_TRUE (labels[i]->isVisible());
+    }
+
+    // Padlocks sit at the controls' top-left corners.
+    for (auto* knob : Probe::lockableKnobs (w))
+        EXPECT_EQ (knob->getLockIcon().getBounds(), juce::Rectangle<int> (knob->getX() + 2, knob->getY() + 2, 13, 13));
+    for (auto* button : Probe::lockableButtons (w))
+        EXPECT_EQ (button->getLockIcon().getBounds(), juce::Rectangle<int> (button->getX() + 2, button->getY() + 2, 13, 13));
+}
+
+TEST_F (PluginWindowTest, MidiModeShortensTheBarsAndShowsTheKeyboard)
+{
+    makeProcessor().midiModeParameter->setValueNotifyingHost (1.0f);
+    auto& w = open();
+
+    for (int band = 0; band < 48; ++band)
+        EXPECT_EQ (Probe::bar (w, band).getBounds(), juce::Rectangle<int> (49 + 18 * band, 102, 16, 212)) << band;
+
+    ASSERT_NE (Probe::keyboard (w), nullptr);
+    EXPECT_TRUE (Probe::keyboard (w)->isVisible());
+    EXPECT_EQ (Probe::keyboard (w)->getBounds(), juce::Rectangle<int> (49, 338, 862, 47));
+    EXPECT_TRUE (Probe::midiKeysButton (w).getToggleState());
+    EXPECT_FALSE (Probe::shiftButton (w).isEnabled());
+
+    // Switched off with its button: the window relays out at once.
+    click (Probe::midiKeysButton (w));
+    EXPECT_LT (processor->midiModeParameter->getValue(), 0.5f);
+
+    for (int band = 0; band < 48; ++band)
+        EXPECT_EQ (Probe::bar (w, band).getHeight(), 266) << band;
+
+    EXPECT_FALSE (Probe::keyboard (w)->isVisible());
+    EXPECT_TRUE (Probe::shiftButton (w).isEnabled());
+
+    click (Probe::midiKeysButton (w));
+    EXPECT_EQ (Probe::bar (w, 47).getHeight(), 212);
+    EXPECT_TRUE (Probe::keyboard (w)->isVisible());
+}
+
+TEST_F (PluginWindowTest, RebuildingTwiceKeepsEachControlOnceAndOneKeyboard)
+{
+    auto& w = open();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        w.buildHeader();
+        w.buildControlPanel();
+    }
+
+    const auto& knobs = Probe::lockableKnobs (w);
+    const auto& buttons = Probe::lockableButtons (w);
+
+    // The header's Bypass button joins the toggles with the header itself.
+    EXPECT_EQ (knobs.size(), 10);
+    EXPECT_EQ (buttons.size(), 8);
+    EXPECT_EQ (std::set<tavric::TavricKnob*> (knobs.begin(), knobs.end()).size(), 10u);
+    EXPECT_EQ (std::set<tavric::TavricButton*> (buttons.begin(), buttons.end()).size(), 8u);
+
+    // Build order: it fixes the lock list and the randomiser's draws.
+    const std::vector<juce::Component*> knobOrder { &Probe::inputKnob (w), &Probe::outputKnob (w), &Probe::mixKnob (w),
+                                                    &Probe::resonanceKnob (w), &Probe::speedKnob (w), &Probe::shapeKnob (w),
+                                                    &Probe::intensityKnob (w), &Probe::toPanKnob (w),
+                                                    &Probe::panOddKnob (w), &Probe::panEvenKnob (w) };
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ ((juce::Component*) knobs[i], knobOrder[(size_t) i]) << i;
+
+    const std::vector<juce::Component*> buttonOrder { &Probe::midiKeysButton (w), &Probe::ringModButton (w),
+                                                      &Probe::downsampleButton (w), &Probe::slopeButton (w),
+                                                      &Probe::softClipButton (w), &Probe::tripOnButton (w),
+                                                      &Probe::syncButton (w), &Probe::phaseButton (w) };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ ((juce::Component*) buttons[i], buttonOrder[(size_t) i]) << i;
+
+    EXPECT_EQ (Probe::controlLabels (w).size(), 12);
+    EXPECT_EQ (childrenOfType (w, [] (juce::Component* c) { return dynamic_cast<juce::Label*> (c) != nullptr; }),
+               12 + 2); // the captions, the readout and the flash
+    EXPECT_EQ (childrenOfType (w, [] (juce::Component* c) { return dynamic_cast<BandKeyboard*> (c) != nullptr; }), 1);
+}
+
+TEST_F (PluginWindowTest, ControlsAreBoundToTheirParameters)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+
+    const std::pair<tavric::TavricKnob*, juce::RangedAudioParameter*> knobs[] = {
+        { &Probe::inputKnob (w), p.inputParameter },           { &Probe::outputKnob (w), p.outputParameter },
+        { &Probe::mixKnob (w), p.mixParameter },               { &Probe::resonanceKnob (w), p.resonanceParameter },
+        { &Probe::speedKnob (w), p.tripSpeedParameter },       { &Probe::shapeKnob (w), p.tripShapeParameter },
+        { &Probe::intensityKnob (w), p.tripIntensityParameter }, { &Probe::toPanKnob (w), p.tripToPanParameter },
+        { &Probe::panOddKnob (w), p.panOddParameter },         { &Probe::panEvenKnob (w), p.panEvenParameter },
+    };
+    for (auto& [knob, parameter] : knobs)
+    {
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (knob->getParameter(), parameter) << parameter->getName (50);
+    }
+
+    const std::pair<tavric::TavricButton*, juce::RangedAudioParameter*> buttons[] = {
+        { &Probe::midiKeysButton (w), p.midiModeParameter }, { &Probe::ringModButton (w), p.ringModParameter },
+        { &Probe::downsampleButton (w), p.downsampleParameter }, { &Probe::slopeButton (w), p.slopeParameter },
+        { &Probe::softClipButton (w), p.softClipParameter }, { &Probe::tripOnButton (w), p.tripOnParameter },
+        { &Probe::syncButton (w), p.tripSyncParameter },     { &Probe::phaseButton (w), p.tripPhaseParameter },
+    };
+    for (auto& [button, parameter] : buttons)
+    {
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (button->getParameter(), parameter) << parameter->getName (50);
+        EXPECT_EQ (button->getWidth() * 2, button->getNormalImage().getWidth()) << parameter->getName (50);
+    }
+
+    EXPECT_EQ (Probe::shiftButton (w).getParameter(), p.shiftParameter);
+    EXPECT_EQ (Probe::analyseButton (w).getButtonText(), "ANALYZE");
+    EXPECT_EQ (Probe::ringModActionButton (w).getComponentID(), "ringModAction");
+    EXPECT_EQ (Probe::flipButton (w).getTooltip(), "Invert each band level: 90% becomes 10%");
+    EXPECT_EQ (Probe::midiKeysButton (w).getTooltip(), "Retune the closest band to each MIDI note");
+
+    for (int band = 0; band < 48; ++band)
+    {
+        auto& bar = Probe::bar (w, band);
+        EXPECT_FLOAT_EQ ((float) bar.getValue(), p.bandLevelParameters[(size_t) band]->getValue()) << band;
+        bool self = true, children = true;
+        bar.getInterceptsMouseClicks (self, children);
+        EXPECT_FALSE (self || children) << band;
+    }
+}
+
+TEST_F (PluginWindowTest, AMissingBandParameterLeavesItsBarAtHalfAndUnbound)
+{
+    auto& p = makeProcessor();
+    auto* band5 = p.bandLevelParameters[5];
+    band5->setValueNotifyingHost (0.9f);
+    p.bandLevelParameters[5] = nullptr;
+
+    auto& w = open();
+    auto& bar = Probe::bar (w, 5);
+    EXPECT_DOUBLE_EQ (bar.getValue(), 0.5);
+
+    bar.setValue (0.2, juce::sendNotificationSync);
+    bar.mouseWheelMove (mouseEventAt (bar, { 8.0f, 100.0f }, {}), wheel (1.0f));
+    EXPECT_NE (bar.getValue(), 0.2);
+    EXPECT_FLOAT_EQ (band5->getValue(), 0.9f);
+    EXPECT_EQ (w.countOpenGestures(), 0);
+
+    // Its neighbours are still bound.
+    Probe::bar (w, 6).setValue (0.25, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (p.bandLevelParameters[6]->getValue(), 0.25f);
+
+    close();
+    p.bandLevelParameters[5] = band5;
+}
+
+TEST_F (PluginWindowTest, EveryUserChangeReachesTheHostInsideOneGesture)
+{
+    auto& p = makeProcessor();
+    HostRecorder host;
+    p.addListener (&host);
+    auto& w = open();
+
+    // A knob drag.
+    auto& mix = Probe::mixKnob (w);
+    const auto mixBefore = p.mixParameter->getValue();
+    {
+        const ScopedModifiers held (juce::ModifierKeys::leftButtonModifier);
+        mix.mouseDown (mouseEventAt (mix, { 35.0f, 35.0f }));
+        mix.mouseDrag (mouseEventAt (mix, { 35.0f, 65.0f }, juce::ModifierKeys::leftButtonModifier, 1, true));
+        mix.mouseDrag (mouseEventAt (mix, { 35.0f, 95.0f }, juce::ModifierKeys::leftButtonModifier, 1, true));
+        EXPECT_EQ (w.countOpenGestures(), 1);
+    }
+    mix.mouseUp (mouseEventAt (mix, { 35.0f, 95.0f }, {}));
+    EXPECT_NE (p.mixParameter->getValue(), mixBefore);
+
+    // A toggle click.
+    const auto ringModBefore = p.ringModParameter->getValue();
+    click (Probe::ringModButton (w));
+    EXPECT_NE (p.ringModParameter->getValue(), ringModBefore);
+
+    // A bar's own change: the wheel.
+    auto& bar = Probe::bar (w, 10);
+    const auto barBefore = p.bandLevelParameters[10]->getValue();
+    bar.mouseWheelMove (mouseEventAt (bar, { 8.0f, 100.0f }, {}), wheel (1.0f));
+    EXPECT_NE (p.bandLevelParameters[10]->getValue(), barBefore);
+
+    const auto mixIndex = p.mixParameter->getParameterIndex();
+    const auto ringModIndex = p.ringModParameter->getParameterIndex();
+    const auto barIndex = p.bandLevelParameters[10]->getParameterIndex();
+
+    EXPECT_GT (host.count ('c', mixIndex), 0);
+    EXPECT_EQ (host.count ('b', mixIndex), 1);
+    EXPECT_EQ (host.count ('c', ringModIndex), 1);
+    EXPECT_EQ (host.count ('b', ringModIndex), 1);
+    EXPECT_GT (host.count ('c', barIndex), 0);
+    EXPECT_EQ (host.count ('b', barIndex), 1);
+    EXPECT_TRUE (host.everyChangeInsideAGesture());
+    EXPECT_EQ (w.countOpenGestures(), 0);
+
+    close();
+    p.removeListener (&host);
+}
+
+TEST_F (PluginWindowTest, ClosingMidDragEndsTheOpenGestureOnce)
+{
+    auto& p = makeProcessor();
+    HostRecorder host;
+    p.addListener (&host);
+    auto& w = open();
+
+    const ScopedModifiers held (juce::ModifierKeys::leftButtonModifier);
+
+    auto& input = Probe::inputKnob (w);
+    input.mouseDown (mouseEventAt (input, { 35.0f, 35.0f }));
+    input.mouseDrag (mouseEventAt (input, { 35.0f, 0.0f }, juce::ModifierKeys::leftButtonModifier, 1, true));
+
+    // A bar's wheel gesture left open, as a drag of the band area leaves them.
+    auto& bar = Probe::bar (w, 3);
+    w.beginGesture (p.bandLevelParameters[3]);
+    bar.setValue (0.75, juce::sendNotificationSync);
+
+    EXPECT_EQ (w.countOpenGestures(), 2);
+    close();
+
+    const auto inputIndex = p.inputParameter->getParameterIndex();
+    const auto barIndex = p.bandLevelParameters[3]->getParameterIndex();
+    EXPECT_GT (host.count ('c', inputIndex), 0);
+    EXPECT_EQ (host.count ('b', inputIndex), 1);
+    EXPECT_EQ (host.count ('e', inputIndex), 1);
+    EXPECT_EQ (host.count ('e', barIndex), 1);
+    EXPECT_TRUE (host.everyChangeInsideAGesture());
+
+    p.removeListener (&host);
+}
+
+TEST_F (PluginWindowTest, AnEndWithoutItsBeginNeverReachesTheHost)
+{
+    auto& p = makeProcessor();
+    HostRecorder host;
+    p.addListener (&host);
+    auto& w = open();
+
+    w.endGesture (p.mixParameter);
+    w.endGesture (nullptr);
+    w.beginGesture (p.mixParameter);
+    w.beginGesture (p.mixParameter);
+    w.endGesture (p.mixParameter);
+    EXPECT_EQ (w.countOpenGestures(), 1);
+    close();
+
+    const auto mixIndex = p.mixParameter->getParameterIndex();
+    EXPECT_EQ (host.count ('b', mixIndex), 2);
+    EXPECT_EQ (host.count ('e', mixIndex), 2);
+    p.removeListener (&host);
+}
+
+TEST_F (PluginWindowTest, SoftClipFlashesItsNewState)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    auto& flash = Probe::flashLabel (w);
+    const bool wasOn = p.softClipParameter->getValue() > 0.5f;
+
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    click (Probe::softClipButton (w));
+    EXPECT_TRUE (flash.isVisible());
+    EXPECT_EQ (flash.getText(), wasOn ? "OFF!" : "ON!");
+    EXPECT_EQ (p.softClipParameter->getValue() > 0.5f, ! wasOn);
+    EXPECT_GE (Probe::flashUntil (w), before + 1000.0);
+    EXPECT_LE (Probe::flashUntil (w), juce::Time::getMillisecondCounterHiRes() + 1000.0);
+
+    click (Probe::softClipButton (w));
+    EXPECT_EQ (flash.getText(), wasOn ? "ON!" : "OFF!");
+
+    // Other toggles do not flash.
+    flash.setVisible (false);
+    click (Probe::syncButton (w));
+    EXPECT_FALSE (flash.isVisible());
+}
+
+//==============================================================================
+TEST_F (PluginWindowTest, StoredPaletteIsClampedWhenRead)
+{
+    const struct
+    {
+        const char* stored;
+        int expected;
+    } cases[] = { { "9", 6 }, { "-2", 0 }, { "3", 3 }, { "99999999999", 6 }, { "junk", 0 } };
+
+    for (auto& c : cases)
+    {
+        writeProductSettings (std::string ("QZ-KelvanePalette=\"") + c.stored + "\"");
+        makeProcessor();
+        auto& w = open();
+        EXPECT_EQ (w.getPaletteIndex(), c.expected) << c.stored;
+        EXPECT_EQ (w.currentPaletteColours(), crtPaletteColours (c.expected)) << c.stored;
+        close();
+    }
+}
+
+TEST_F (PluginWindowTest, CyclingWrapsBothWaysAndIsSaved)
+{
+    auto& w = open();
+    ASSERT_EQ (w.getPaletteIndex(), 0);
+
+    w.cyclePalette (-1);
+    EXPECT_EQ (w.getPaletteIndex(), 6);
+    EXPECT_TRUE (productSettingsText().contains ("QZ-KelvanePalette=\"6\"")) << productSettingsText();
+
+    w.cyclePalette (1);
+    EXPECT_EQ (w.getPaletteIndex(), 0);
+    EXPECT_TRUE (productSettingsText().contains ("QZ-KelvanePalette=\"0\""));
+
+    w.setPalette (4);
+    EXPECT_EQ (w.getPaletteIndex(), 4);
+
+    // The next window opens where this one left off.
+    close();
+    EXPECT_EQ (open().getPaletteIndex(), 4);
+}
+
+TEST_F (PluginWindowTest, ApplyingAPaletteRecoloursTheControls)
+{
+    auto& w = open();
+    w.setPalette (1);
+
+    const auto colours = crtPaletteColours (1);
+    const auto F = colours.foreground, S = colours.secondary;
+
+    EXPECT_EQ (editor->gripColours.back(), F);
+    EXPECT_EQ (Probe::retroLookAndFeel (w).findColour (juce::Slider::thumbColourId), F);
+    EXPECT_EQ (Probe::retroLookAndFeel (w).findColour (juce::Slider::trackColourId), S);
+    EXPECT_EQ (Probe::keyboard (w)->getForeground(), F);
+    EXPECT_EQ (Probe::keyboard (w)->getBackground(), S);
+    EXPECT_EQ (Probe::bandReadoutLabel (w).findColour (juce::Label::textColourId), F);
+    EXPECT_EQ (Probe::flashLabel (w).findColour (juce::Label::textColourId), S);
+    for (auto* label : Probe::controlLabels (w))
+        EXPECT_EQ (label->findColour (juce::Label::textColourId), F);
+
+    for (auto* knob : Probe::lockableKnobs (w))
+        EXPECT_EQ (knob->getStyle().pointerColour, F);
+    EXPECT_FALSE (Probe::shapeKnob (w).getStyle().showValueText);
+    EXPECT_TRUE (Probe::mixKnob (w).getStyle().showValueText);
+    EXPECT_EQ (Probe::shapeKnob (w).waveformColour, F);
+    EXPECT_EQ (Probe::panOddKnob (w).arcColour, F);
+    EXPECT_EQ (Probe::panEvenKnob (w).arcColour, F);
+    EXPECT_EQ (Probe::tripPanDisplay (w).fillColour, F);
+    EXPECT_EQ (Probe::tripPanDisplay (w).lineColour, S);
+
+    // The toggles' pictures are drawn again in the new colours.
+    const auto expected = makeButtonImage ("RING MOD", 104, 28, F, S, false, false);
+    EXPECT_TRUE (imagesMatch (Probe::ringModButton (w).getNormalImage(), expected, 0));
+}
+
+TEST_F (PluginWindowTest, ThePaletteDropsTheCachedOverlay)
+{
+    auto& w = open();
+    Probe::setCrtOverlayImage (w, juce::Image (juce::Image::ARGB, 960, 530, true));
+    w.cyclePalette (1);
+    EXPECT_TRUE (Probe::crtOverlayImage (w).isNull());
+}
+
+TEST_F (PluginWindowTest, CrtOffAndOnRestoresTheExactTriples)
+{
+    writeProductSettings ("QZ-KelvanePalette=\"2\"");
+    auto& w = open();
+    ASSERT_TRUE (w.isCrtOn());
+    EXPECT_EQ (w.currentPaletteColours(), crtPaletteColours (2));
+
+    w.toggleCrt();
+    EXPECT_FALSE (w.isCrtOn());
+    EXPECT_EQ (w.currentPaletteColours(), plainPaletteColours (2));
+    EXPECT_EQ (Probe::retroLookAndFeel (w).findColour (juce::Slider::thumbColourId), plainPaletteColours (2).foreground);
+    EXPECT_TRUE (productSettingsText().contains ("QZ-KelvaneCRT=\"0\"")) << productSettingsText();
+
+    close();
+    auto& reopened = open();
+    EXPECT_FALSE (reopened.isCrtOn());
+
+    reopened.toggleCrt();
+    EXPECT_TRUE (reopened.isCrtOn());
+    EXPECT_EQ (reopened.currentPaletteColours(), crtPaletteColours (2));
+    EXPECT_EQ (editor->gripColours.back(), crtPaletteColours (2).foreground);
+    EXPECT_TRUE (productSettingsText().contains ("QZ-KelvaneCRT=\"1\""));
+}
+
+TEST_F (PluginWindowTest, TheEasterEggPaintsEachBarInAnotherPalette)
+{
+    for (const bool crt : { true, false })
+    {
+        writeProductSettings (crt ? "QZ-KelvaneCRT=\"1\"" : "QZ-KelvaneCRT=\"0\"");
+        auto& w = open();
+        const auto foregroundOf = [crt] (int palette)
+        { return crt ? crtPaletteColours (palette).foreground : plainPaletteColours (palette).foreground; };
+
+        Probe::setEasterEggActive (w, true);
+        w.applyPalette();
+
+        for (int band = 0; band < 48; ++band)
+        {
+            const int palette = std::array<int, 7> { 1, 2, 3, 4, 5, 6, 0 }[(size_t) (band % 7)];
+            EXPECT_EQ (Probe::bar (w, band).findColour (juce::Slider::thumbColourId), foregroundOf (palette)) << band;
+        }
+
+        EXPECT_EQ (Probe::bar (w, 0).findColour (juce::Slider::thumbColourId), foregroundOf (1));  // GREEN
+        EXPECT_EQ (Probe::bar (w, 6).findColour (juce::Slider::thumbColourId), foregroundOf (0));  // B/W
+
+        Probe::setEasterEggActive (w, false);
+        w.applyPalette();
+
+        for (int band = 0; band < 48; ++band)
+        {
+            EXPECT_FALSE (Probe::bar (w, band).isColourSpecified (juce::Slider::thumbColourId)) << band;
+            EXPECT_EQ (Probe::bar (w, band).findColour (juce::Slider::thumbColourId), w.currentPaletteColours().foreground);
+        }
+
+        close();
+    }
+}
+
+//==============================================================================
+TEST_F (PluginWindowTest, AccelerationAttachesTheContextToTheEditorOnlyWhenOn)
+{
+    for (const bool accelerate : { false, true })
+    {
+        writeGlobalSettings (accelerate ? "QZ-pn1=\"0\" QZ-AccelerateGUI=\"1\"" : "QZ-pn1=\"0\"");
+        auto& w = open();
+
+        // Not to the window: the editor's whole tree is painted through it.
+        EXPECT_EQ (w.getOpenGLContext().getTargetComponent(), accelerate ? editor.get() : nullptr);
+        EXPECT_FALSE (w.getOpenGLContext().isAttached()); // nothing is on screen yet
+
+        close();
+    }
+}
+
+TEST_F (PluginWindowTest, OverlaysAreHiddenChildrenCoveringTheWindow)
+{
+    auto& w = open();
+
+    int overlays = 0;
+    for (auto* child : w.getChildren())
+    {
+        const bool isOverlay = dynamic_cast<AboutWindow*> (child) != nullptr
+                            || dynamic_cast<tavric::PresetBrowser*> (child) != nullptr
+                            || dynamic_cast<tavric::NotificationWindow*> (child) != nullptr
+                            || dynamic_cast<tavric::LoadingOverlay*> (child) != nullptr;
+        if (! isOverlay)
+            continue;
+
+        ++overlays;
+        EXPECT_FALSE (child->isVisible());
+        EXPECT_EQ (child->getBounds(), w.getLocalBounds());
+    }
+
+    EXPECT_EQ (overlays, 4);
+    EXPECT_EQ (&w.getLookAndFeel(), processor->lookAndFeel.get());
+    EXPECT_EQ (editor->gripColours.size(), 1u);
+}
+
+TEST_F (PluginWindowTest, PaintsWithoutADisplay)
+{
+    auto& w = open();
+    w.toggleCrt(); // the overlay darkens the edges
+    const auto image = paintToImage (w);
+    EXPECT_EQ (image.getWidth(), 960);
+    EXPECT_TRUE (pixelIs (image, 2, 300, juce::Colour (0xff101010), 0));
+}
+}
+
+namespace plugin_window_tests
+{
+TEST_F (PluginWindowTest, SyncStepsTheSpeedKnobThroughTheDivisions)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    auto& speed = Probe::speedKnob (w);
+    ASSERT_LT (p.tripSyncParameter->getValue(), 0.5f);
+    EXPECT_EQ (speed.getInterval(), 0.0);
+
+    click (Probe::syncButton (w));
+    EXPECT_GT (p.tripSyncParameter->getValue(), 0.5f);
+    EXPECT_DOUBLE_EQ (speed.getInterval(), 0.04);
+    EXPECT_TRUE (Probe::syncButton (w).getToggleState());
+
+    click (Probe::syncButton (w));
+    EXPECT_EQ (speed.getInterval(), 0.0);
+}
+
+TEST_F (PluginWindowTest, ShiftStepsOnceAClickAndWraps)
+{
+    auto& p = makeProcessor();
+    HostRecorder host;
+    p.addListener (&host);
+    auto& w = open();
+    auto& shift = Probe::shiftButton (w);
+    const int start = p.shiftParameter->getIndex();
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        click (shift);
+        EXPECT_EQ (p.shiftParameter->getIndex(), (start + i) % 3) << i;
+        EXPECT_EQ (shift.getButtonText(), p.shiftParameter->getCurrentValueAsText()) << i;
+    }
+
+    EXPECT_TRUE (host.everyChangeInsideAGesture());
+    close();
+    p.removeListener (&host);
+}
+}
+
+namespace plugin_window_tests
+{
+    const tavric::LoadingOverlay* findLoadingOverlay (juce::Component& window)
+    {
+        for (auto* child : window.getChildren())
+            if (auto* overlay = dynamic_cast<tavric::LoadingOverlay*> (child))
+                return overlay;
+
+        return nullptr;
+    }
+
+TEST_F (PluginWindowTest, ABrightnessChangeRebuildsThePanelOnTheWorker)
+{
+    writeProductSettings ("QZ-KelvanePalette=\"1\"");
+    auto& p = makeProcessor();
+    auto& w = open();
+    const auto* overlay = findLoadingOverlay (w);
+    ASSERT_NE (overlay, nullptr);
+    auto* oldKeyboard = Probe::keyboard (w);
+
+    p.displayBrightness = 0.3f;
+    w.rebuildForDisplaySettings();
+    EXPECT_TRUE (overlay->isVisible());
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! overlay->isVisible(); }));
+
+    const auto brighter = paletteColours (1, true, 0.3f, 0.0f);
+    EXPECT_NE (brighter, crtPaletteColours (1));
+    EXPECT_EQ (w.currentPaletteColours(), brighter);
+    EXPECT_EQ (Probe::retroLookAndFeel (w).findColour (juce::Slider::thumbColourId), brighter.foreground);
+    EXPECT_EQ (Probe::controlLabels (w)[0]->findColour (juce::Label::textColourId), brighter.foreground);
+    EXPECT_EQ (Probe::mixKnob (w).getStyle().pointerColour, brighter.foreground);
+    EXPECT_EQ (editor->gripColours.back(), brighter.foreground);
+    EXPECT_NE (Probe::keyboard (w), oldKeyboard);
+    EXPECT_EQ (Probe::keyboard (w)->getForeground(), brighter.foreground);
+    EXPECT_EQ (Probe::lockableKnobs (w).size(), 10);
+    EXPECT_EQ (Probe::lockableButtons (w).size(), 8);
+    EXPECT_EQ (Probe::controlLabels (w).size(), 12);
+}
+
+TEST_F (PluginWindowTest, ARebuildWhoseWindowIsGoneDoesNothing)
+{
+    auto& p = makeProcessor();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto& w = open();
+        p.displayBrightness = 0.1f * (float) round;
+        w.rebuildForDisplaySettings();
+        close(); // before the job can take the message thread's lock
+        runMessageLoop (50);
+    }
+
+    // The worker is free for the next window.
+    auto& w = open();
+    const auto* overlay = findLoadingOverlay (w);
+    w.rebuildForDisplaySettings();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! overlay->isVisible(); }));
+}
+}

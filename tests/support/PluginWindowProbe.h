@@ -1,0 +1,53 @@
+#pragma once
+
+#include "editor/KelvanePluginWindow.h"
+
+namespace kelvane
+{
+// What the tests read inside the plug-in window: its controls and state,
+// which only the window itself touches.
+struct KelvanePluginWindowProbe
+{
+    using W = KelvanePluginWindow;
+
+    static juce::Label& bandReadoutLabel (W& w) noexcept            { return w.bandReadoutLabel; }
+    static juce::Label& flashLabel (W& w) noexcept                  { return w.flashLabel; }
+    static double flashUntil (const W& w) noexcept                  { return w.flashUntil; }
+    static juce::TextButton& ringModActionButton (W& w) noexcept    { return w.ringModActionButton; }
+    static juce::TextButton& flipButton (W& w) noexcept             { return w.flipButton; }
+    static juce::TextButton& analyseButton (W& w) noexcept          { return w.analyseButton; }
+    static juce::Slider& bar (W& w, int band)                       { return w.bandSliders[(size_t) band]; }
+    static BandKeyboard* keyboard (W& w) noexcept                   { return w.bandKeyboard.get(); }
+    static TripPanDisplay& tripPanDisplay (W& w) noexcept           { return w.tripPanDisplay; }
+    static ChoiceCycleButton& shiftButton (W& w) noexcept           { return w.shiftButton; }
+    static RetroLookAndFeel& retroLookAndFeel (W& w) noexcept       { return w.retroLookAndFeel; }
+    static const juce::Image& crtOverlayImage (const W& w) noexcept { return w.crtOverlayImage; }
+    static void setCrtOverlayImage (W& w, juce::Image image)        { w.crtOverlayImage = std::move (image); }
+
+    static tavric::TavricButton& midiKeysButton (W& w) noexcept     { return w.midiKeysButton; }
+    static tavric::TavricButton& ringModButton (W& w) noexcept      { return w.ringModButton; }
+    static tavric::TavricButton& downsampleButton (W& w) noexcept   { return w.downsampleButton; }
+    static tavric::TavricButton& slopeButton (W& w) noexcept        { return w.slopeButton; }
+    static tavric::TavricButton& softClipButton (W& w) noexcept     { return w.softClipButton; }
+    static tavric::TavricButton& tripOnButton (W& w) noexcept       { return w.tripOnButton; }
+    static tavric::TavricButton& syncButton (W& w) noexcept         { return w.syncButton; }
+    static tavric::TavricButton& phaseButton (W& w) noexcept        { return w.phaseButton; }
+
+    static tavric::TavricKnob& inputKnob (W& w) noexcept            { return w.inputKnob; }
+    static tavric::TavricKnob& outputKnob (W& w) noexcept           { return w.outputKnob; }
+    static tavric::TavricKnob& mixKnob (W& w) noexcept              { return w.mixKnob; }
+    static tavric::TavricKnob& resonanceKnob (W& w) noexcept        { return w.resonanceKnob; }
+    static tavric::TavricKnob& speedKnob (W& w) noexcept            { return w.speedKnob; }
+    static tavric::TavricKnob& intensityKnob (W& w) noexcept        { return w.intensityKnob; }
+    static tavric::TavricKnob& toPanKnob (W& w) noexcept            { return w.toPanKnob; }
+    static TripShapeKnob& shapeKnob (W& w) noexcept                 { return w.shapeKnob; }
+    static BipolarPanKnob& panOddKnob (W& w) noexcept               { return w.panOddKnob; }
+    static BipolarPanKnob& panEvenKnob (W& w) noexcept              { return w.panEvenKnob; }
+
+    static const juce::Array<tavric::TavricKnob*>& lockableKnobs (const W& w) noexcept     { return w.lockableKnobs; }
+    static const juce::Array<tavric::TavricButton*>& lockableButtons (const W& w) noexcept { return w.lockableButtons; }
+    static const juce::OwnedArray<juce::Label>& controlLabels (const W& w) noexcept        { return w.controlLabels; }
+
+    static void setEasterEggActive (W& w, bool active) noexcept     { w.easterEggActive = active; }
+};
+}
