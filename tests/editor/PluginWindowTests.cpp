@@ -22,7 +22,7 @@ namespace plugin_window_tests
     {
         explicit FakeEditor (Kelvane& p) : juce::AudioProcessorEditor (p)
         {
-            setLookAndFeel (p.lookAndFeel.get());
+            setLookAndFeel (&lookAndFeel);
             setSize (960, 530);
         }
 
@@ -31,6 +31,7 @@ namespace plugin_window_tests
         void setGripColour (juce::Colour colour) { gripColours.push_back (colour); }
 
         std::vector<juce::Colour> gripColours;
+        tavric::TavricLookAndFeel lookAndFeel;
     };
 
     // What a host hears: value changes and gesture brackets, in order.
@@ -91,7 +92,7 @@ namespace plugin_window_tests
 
         Kelvane& makeProcessor()
         {
-            processor = std::make_unique<Kelvane> (std::make_unique<tavric::TavricLookAndFeel>());
+            processor = std::make_unique<Kelvane>();
             return *processor;
         }
 
@@ -655,7 +656,7 @@ TEST_F (PluginWindowTest, OverlaysAreHiddenChildrenCoveringTheWindow)
     }
 
     EXPECT_EQ (overlays, 4);
-    EXPECT_EQ (&w.getLookAndFeel(), processor->lookAndFeel.get());
+    EXPECT_EQ (&w.getLookAndFeel(), &editor->lookAndFeel);
     EXPECT_EQ (editor->gripColours.size(), 1u);
 }
 
