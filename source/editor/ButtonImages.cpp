@@ -63,7 +63,7 @@ juce::Image makeButtonImage (const juce::String& text, int width, int height,
     if (scale < 1 || scale > buttonImageMaxScale)
         scale = buttonImageScale;
 
-    if (width < 1 || height < 1 || width * scale > buttonImageMaxSide || height * scale > buttonImageMaxSide)
+    if (width < 1 || height < 1 || width > buttonImageMaxSide || height > buttonImageMaxSide)
         return {};
 
     juce::Image image (juce::Image::ARGB, width * scale, height * scale, true);

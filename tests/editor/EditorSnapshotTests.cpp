@@ -348,6 +348,16 @@ TEST (ButtonImageScale, TwiceTheSizeOrTheShownScaleAboveThat)
     const auto picture = makeButtonImage ("SYNC", 36, 14, plainForeground, plainSecondary, false, true, 3);
     EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 108, 42));
     EXPECT_EQ (makeButtonImage ("SYNC", 36, 14, plainForeground, plainSecondary, false, true).getWidth(), 72);
+
+    // A scale a button cannot take is twice the size; no side can overflow.
+    for (int scale : { 0, -1, 4, std::numeric_limits<int>::max() })
+        EXPECT_EQ (makeButtonImage ("SYNC", 36, 14, plainForeground, plainSecondary, false, true, scale).getWidth(), 72) << scale;
+
+    for (int side : { buttonImageMaxSide + 1, std::numeric_limits<int>::max() })
+    {
+        EXPECT_TRUE (makeButtonImage ("SYNC", side, 14, plainForeground, plainSecondary, false, true, 3).isNull()) << side;
+        EXPECT_TRUE (makeButtonImage ("SYNC", 36, side, plainForeground, plainSecondary, false, true, 3).isNull()) << side;
+    }
 }
 
 TEST_F (EditorSnapshotTest, ToggleImagesFollowTheShownPixelScale)
