@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <malloc.h>
 #include <poll.h>
 
 namespace juce
@@ -37,6 +38,13 @@ namespace editor_round_tests
         {
             XSetErrorHandler (ignoreXError);
             display = XOpenDisplay (nullptr);
+            // On a busy machine a new client has now and then been refused;
+            // it tries again for up to two seconds.
+            for (int attempt = 0; attempt < 20 && display == nullptr; ++attempt)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                display = XOpenDisplay (nullptr);
+            }
         }
 
         ~XServer()
@@ -512,6 +520,19 @@ namespace editor_round_tests
 
         if (accelerated && ! XServer().hasGlx())
             GTEST_SKIP() << "the virtual X display offers no GLX, so GUI acceleration cannot be tried";
+
+        // Mesa's software renderer otherwise starts worker threads (one set a
+        // core) and a shader cache thread with the first context, and keeps
+        // them as long as the module's display connection: without them,
+        // every thread the first open leaves is the editor's or JUCE's.
+        setenv ("LP_NUM_THREADS", "0", 1);
+        setenv ("MESA_SHADER_CACHE_DISABLE", "true", 1);
+
+        // Threads that come and go with each editor (OpenGL's renderer among
+        // them) would each take a malloc arena of their own, whose leftovers
+        // move the resident size by megabytes; one arena keeps it to what is
+        // really held.
+        mallopt (M_ARENA_MAX, 1);
 
         // Before the module loads: the maker-wide switch, and a stored scale
         // other than the design size.

@@ -188,10 +188,17 @@ namespace kelvane::testing::editorrounds
     // that live until their library unloads, never one per editor.
     inline bool isLastingService (const std::string& name)
     {
+       #if defined (_WIN32)
+        // Unnamed here: the module's timer thread and Wine's own service
+        // threads start with the first window; later rounds must leave the
+        // count as the first left it.
+        return name == "thread";
+       #else
         // JUCE's timer thread, in the module's copy of JUCE (or the host's),
         // starts with the first timer and lives as long as JUCE does.
         static const char* const names[] = { "JUCE Timer" };
         return std::find (std::begin (names), std::end (names), name) != std::end (names);
+       #endif
     }
 
     struct RoundsOptions
@@ -300,8 +307,8 @@ namespace kelvane::testing::editorrounds
                 for (const auto& name : extra)
                     EXPECT_TRUE (isLastingService (name)) << "the editor left the thread \"" << name << "\" running";
 
-                std::printf ("threads before the first open: %zu, after it: %zu (%s more)\n",
-                             threadsBefore.size(), now.size(), beyond (now, threadsBefore).c_str());
+                std::printf ("threads before the first open: %d, after it: %d (%s more)\n",
+                             (int) threadsBefore.size(), (int) now.size(), beyond (now, threadsBefore).c_str());
                 threadsBefore = now;
             }
             else if (! settle (host, [&] { return threadNames() == threadsBefore; }))
