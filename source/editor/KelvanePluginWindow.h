@@ -120,6 +120,7 @@ namespace kelvane
         int countOpenGestures() const noexcept;
 
         juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
+        juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
 
     private:
         friend struct KelvanePluginWindowProbe; // tests look inside
@@ -158,6 +159,9 @@ namespace kelvane
         CrtRollBar crtRollBar;
         AboutWindow aboutWindow;
         tavric::NotificationWindow notificationWindow;
+        // The controls' tooltips, drawn inside the window (and so scaled with
+        // it) rather than in a desktop window of their own; hidden until one shows.
+        juce::TooltipWindow tooltipWindow;
 
         int paletteIndex = 0;
         int easterEggClicks = 0;

@@ -660,6 +660,35 @@ TEST_F (PluginWindowTest, OverlaysAreHiddenChildrenCoveringTheWindow)
     EXPECT_EQ (editor->gripColours.size(), 1u);
 }
 
+TEST_F (PluginWindowTest, ItsTooltipWindowIsAChildThatWaitsHidden)
+{
+    auto& w = open();
+    auto& tips = w.getTooltipWindow();
+
+    EXPECT_EQ (tips.getParentComponent(), &w);
+    EXPECT_FALSE (tips.isVisible());
+    EXPECT_FALSE (tips.isOnDesktop());
+    EXPECT_EQ (&tips.getLookAndFeel(), &editor->lookAndFeel);
+    EXPECT_EQ (childrenOfType (w, [] (juce::Component* c) { return dynamic_cast<juce::TooltipWindow*> (c) != nullptr; }), 1);
+    EXPECT_EQ (childrenOfType (*editor, [] (juce::Component* c) { return dynamic_cast<juce::TooltipWindow*> (c) != nullptr; }), 0);
+
+    // What it finds under the mouse is the control's own tip.
+    EXPECT_EQ (tips.getTipFor (Probe::flipButton (w)), "Invert each band level: 90% becomes 10%");
+    EXPECT_EQ (tips.getTipFor (Probe::midiKeysButton (w)), "Retune the closest band to each MIDI note");
+    EXPECT_EQ (tips.getTipFor (Probe::bar (w, 3)), "");
+
+    // Shown inside the window, near the point, never as a desktop window.
+    const auto overFlip = Probe::flipButton (w).getBounds().getCentre();
+    tips.displayTip (w.localPointToGlobal (overFlip), tips.getTipFor (Probe::flipButton (w)));
+    EXPECT_TRUE (tips.isVisible());
+    EXPECT_FALSE (tips.isOnDesktop());
+    EXPECT_TRUE (w.getLocalBounds().contains (tips.getBounds())) << tips.getBounds().toString();
+    EXPECT_LT (tips.getBounds().getCentre().getDistanceFrom (overFlip), 200);
+
+    tips.hideTip();
+    EXPECT_FALSE (tips.isVisible());
+}
+
 TEST_F (PluginWindowTest, PaintsWithoutADisplay)
 {
     auto& w = open();
