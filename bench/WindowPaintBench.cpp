@@ -2,9 +2,15 @@
 // software image as a repaint does: everything under the controls, then the
 // CRT overlay (its image already made, as after the first paint) and the
 // roll bar over them. Also the look off, and the overlay image being made,
-// which happens once per size and palette.
+// which happens once per size and palette. And the whole plug-in window of a
+// real editor with all its controls, as the host's repaint of the full
+// window does.
+
+#include "BenchHome.h"
 
 #include "editor/CrtOverlay.h"
+#include "editor/KelvaneEditor.h"
+#include "editor/KelvanePluginWindow.h"
 #include "editor/Palettes.h"
 #include "editor/WindowPainting.h"
 
@@ -59,6 +65,35 @@ namespace
         }
     }
 
+    // The window with every child, CRT on, at scale 1 into a software image;
+    // the first paint makes the overlay, so the loop runs with it cached.
+    void paintWholeWindow (benchmark::State& state)
+    {
+        Kelvane processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto* window = dynamic_cast<KelvaneEditor&> (*editor).getWindow();
+
+        if (window == nullptr || ! window->isCrtOn() || window->getWidth() != width || window->getHeight() != height)
+        {
+            state.SkipWithError ("no 960 x 530 window with the CRT look");
+            return;
+        }
+
+        auto image = softwareImage();
+
+        {
+            juce::Graphics g (image);
+            window->paintEntireComponent (g, true);
+        }
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            window->paintEntireComponent (g, true);
+            benchmark::ClobberMemory();
+        }
+    }
+
     void makeOverlay (benchmark::State& state)
     {
         const auto foreground = paletteColours (0, true, 0.0f, 0.0f).foreground;
@@ -73,7 +108,9 @@ namespace
 
 int main (int argc, char** argv)
 {
+    BenchHome home;
     juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::RegisterBenchmark ("wholeWindowPaint/960x530/scale 1/CRT on", paintWholeWindow)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("windowPaint/960x530/CRT on", paintOnce, true)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("windowPaint/960x530/CRT off", paintOnce, false)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("crtOverlay/make/960x530", makeOverlay)->Unit (benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include "PixelFont.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelvane
 {
@@ -46,15 +47,28 @@ float buttonFontHeight (int width, bool small)
     return ! small && width > 99 ? 13.0f : 10.0f;
 }
 
-juce::Image makeButtonImage (const juce::String& text, int width, int height,
-                             juce::Colour foreground, juce::Colour secondary, bool on, bool small)
+int buttonImageScaleFor (double shownPixelScale) noexcept
 {
+    if (! (shownPixelScale > (double) buttonImageScale))
+        return buttonImageScale;
+
+    // A hair over a whole number is that number: 2.0000001 stays 2.
+    const auto scale = std::ceil (shownPixelScale - 1.0e-6);
+    return scale >= (double) buttonImageMaxScale ? buttonImageMaxScale : std::max (buttonImageScale, (int) scale);
+}
+
+juce::Image makeButtonImage (const juce::String& text, int width, int height,
+                             juce::Colour foreground, juce::Colour secondary, bool on, bool small, int scale)
+{
+    if (scale < 1 || scale > buttonImageMaxScale)
+        scale = buttonImageScale;
+
     if (width < 1 || height < 1 || width > buttonImageMaxSide || height > buttonImageMaxSide)
         return {};
 
-    juce::Image image (juce::Image::ARGB, width * buttonImageScale, height * buttonImageScale, true);
+    juce::Image image (juce::Image::ARGB, width * scale, height * scale, true);
     juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale ((float) buttonImageScale));
+    g.addTransform (juce::AffineTransform::scale ((float) scale));
 
     const auto colours = buttonImageColours (foreground, secondary, on, small);
     const float w = (float) width, h = (float) height;
@@ -99,25 +113,25 @@ const std::array<ButtonImageRow, 8>& buttonImageRows()
     return rows;
 }
 
-ButtonImages makeButtonImages (const ButtonImageRow& row, juce::Colour foreground, juce::Colour secondary)
+ButtonImages makeButtonImages (const ButtonImageRow& row, juce::Colour foreground, juce::Colour secondary, int scale)
 {
-    return { makeButtonImage (row.offText, row.width, row.height, foreground, secondary, false, row.small),
-             makeButtonImage (row.onText, row.width, row.height, foreground, secondary, true, row.small) };
+    return { makeButtonImage (row.offText, row.width, row.height, foreground, secondary, false, row.small, scale),
+             makeButtonImage (row.onText, row.width, row.height, foreground, secondary, true, row.small, scale) };
 }
 
-std::vector<ButtonImages> rebuildButtonImages (juce::Colour foreground, juce::Colour secondary)
+std::vector<ButtonImages> rebuildButtonImages (juce::Colour foreground, juce::Colour secondary, int scale)
 {
     std::vector<ButtonImages> images;
 
     for (const auto& row : buttonImageRows())
-        images.push_back (makeButtonImages (row, foreground, secondary));
+        images.push_back (makeButtonImages (row, foreground, secondary, scale));
 
     return images;
 }
 
-void giveButtonImages (tavric::TavricButton& button, const ButtonImages& images)
+void giveButtonImages (tavric::TavricButton& button, const ButtonImages& images, int scale)
 {
     button.setButtonImages (images.off, images.on, 1.0f, false);
-    button.setImageScale (buttonImageScale);
+    button.setImageScale (scale);
 }
 }

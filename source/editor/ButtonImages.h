@@ -17,19 +17,26 @@ namespace kelvane
     inline constexpr int buttonImageScale = 2;
     inline constexpr int buttonImageMaxSide = 4096;
 
+    // Above a shown pixel scale of 2 (editor scale times display scale) the
+    // pictures are made at that scale, rounded up to whole pixels per button
+    // pixel, up to the most a button takes (3).
+    inline constexpr int buttonImageMaxScale = 3;
+    int buttonImageScaleFor (double shownPixelScale) noexcept;
+
     // The pixel font's height on a button: 13 on large buttons more than
     // 99 wide, else 10.
     float buttonFontHeight (int width, bool small);
 
     // One picture of a toggle button in the palette's foreground F and
-    // secondary S, 2w x 2h pixels for a button of w x h; an empty image when
-    // a side is below 1 (or too big).
+    // secondary S, 2w x 2h pixels for a button of w x h (or scale times its
+    // size); an empty image when a side is below 1 (or too big).
     //   large, on:  fill F, outline F, text S
     //   large, off: fill S, outline F, text F
     //   small, on:  fill S, no outline, text F
     //   small, off: fill F, outline S, text S
     juce::Image makeButtonImage (const juce::String& text, int width, int height,
-                                 juce::Colour foreground, juce::Colour secondary, bool on, bool small);
+                                 juce::Colour foreground, juce::Colour secondary, bool on, bool small,
+                                 int scale = buttonImageScale);
 
     // The window's image toggle buttons and what their pictures show.
     struct ButtonImageRow
@@ -49,11 +56,13 @@ namespace kelvane
     };
 
     // Both pictures of one row in these colours.
-    ButtonImages makeButtonImages (const ButtonImageRow& row, juce::Colour foreground, juce::Colour secondary);
+    ButtonImages makeButtonImages (const ButtonImageRow& row, juce::Colour foreground, juce::Colour secondary,
+                                   int scale = buttonImageScale);
 
     // Both pictures of every row, in the table's order.
-    std::vector<ButtonImages> rebuildButtonImages (juce::Colour foreground, juce::Colour secondary);
+    std::vector<ButtonImages> rebuildButtonImages (juce::Colour foreground, juce::Colour secondary,
+                                                   int scale = buttonImageScale);
 
     // The button shows the pictures at half size: the logical size of its row.
-    void giveButtonImages (tavric::TavricButton& button, const ButtonImages& images);
+    void giveButtonImages (tavric::TavricButton& button, const ButtonImages& images, int scale = buttonImageScale);
 }

@@ -178,6 +178,7 @@ void KelvaneEditor::resized()
 
     window->setTransform (juce::AffineTransform::scale ((float) scale));
     window->setBounds (0, 0, window->getWidth(), window->getHeight());
+    updateShownPixelScale();
 
     if (grip != nullptr)
     {
@@ -199,6 +200,19 @@ void KelvaneEditor::parentHierarchyChanged()
         peer->setCurrentRenderingEngine (0);
         repaint();
     }
+
+    updateShownPixelScale();
+}
+
+void KelvaneEditor::updateShownPixelScale()
+{
+    if (window == nullptr)
+        return;
+
+    // The display's scale comes from the peer; without one, none.
+    const auto* peer = getPeer();
+    const double displayScale = peer != nullptr ? peer->getPlatformScaleFactor() : 1.0;
+    window->setShownPixelScale (kelvane.windowScale * (displayScale > 0.0 ? displayScale : 1.0));
 }
 
 void KelvaneEditor::mouseDown (const juce::MouseEvent& event)

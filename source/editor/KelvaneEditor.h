@@ -93,6 +93,10 @@ namespace kelvane
         void timerCallback() override;
         void applyDesignSize();
 
+        // Tells the window the scale its pixels are shown at: this editor's
+        // times the display's.
+        void updateShownPixelScale();
+
         // First, so that it outlives everything drawn with it.
         tavric::TavricLookAndFeel lookAndFeel;
 

@@ -2,6 +2,7 @@
 
 #include "AboutWindow.h"
 #include "BandKeyboard.h"
+#include "ButtonImages.h"
 #include "CrtOverlay.h"
 #include "CycleButtons.h"
 #include "Palettes.h"
@@ -122,6 +123,13 @@ namespace kelvane
         juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
         juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
 
+        //==============================================================================
+        // The editor's scale times the display's. The toggles' pictures are
+        // made at twice their size, or above that at this scale, so the
+        // buttons stay sharp; they are made again only when that changes.
+        void setShownPixelScale (double shownPixelScale);
+        int getButtonImageScale() const noexcept { return buttonPixelScale; }
+
     private:
         friend struct KelvanePluginWindowProbe; // tests look inside
 
@@ -164,6 +172,7 @@ namespace kelvane
         juce::TooltipWindow tooltipWindow;
 
         int paletteIndex = 0;
+        int buttonPixelScale = buttonImageScale;
         int easterEggClicks = 0;
         bool easterEggActive = false;
 

@@ -83,10 +83,22 @@ void KelvanePluginWindow::rebuildButtonImages (const PaletteColours& colours)
 {
     const auto buttons = allToggleButtons();
 
-    const auto images = kelvane::rebuildButtonImages (colours.foreground, colours.secondary);
+    const auto images = kelvane::rebuildButtonImages (colours.foreground, colours.secondary, buttonPixelScale);
 
     for (size_t i = 0; i < buttons.size() && i < images.size(); ++i)
-        giveButtonImages (*buttons[i], images[i]);
+        giveButtonImages (*buttons[i], images[i], buttonPixelScale);
+}
+
+void KelvanePluginWindow::setShownPixelScale (double shownPixelScale)
+{
+    const int scale = buttonImageScaleFor (shownPixelScale);
+
+    if (scale == buttonPixelScale)
+        return;
+
+    buttonPixelScale = scale;
+    rebuildButtonImages (currentPaletteColours());
+    repaint();
 }
 
 void KelvanePluginWindow::applyPalette()

@@ -42,13 +42,15 @@ void KelvanePluginWindow::addToggleButton (tavric::TavricButton& button, juce::R
     lockableButtons.add (&button);
     addAndMakeVisible (button);
 
-    const auto onImage = makeButtonImage (onText, width, height, colours.foreground, colours.secondary, true, small);
-    const auto offImage = makeButtonImage (offText, width, height, colours.foreground, colours.secondary, false, small);
+    const auto onImage = makeButtonImage (onText, width, height, colours.foreground, colours.secondary, true, small,
+                                          buttonPixelScale);
+    const auto offImage = makeButtonImage (offText, width, height, colours.foreground, colours.secondary, false, small,
+                                           buttonPixelScale);
 
     const auto position = button.getPosition();
     button.setup (parameter, offImage, onImage, 0, 0);
     button.addListeners (this, this);
-    button.setImageScale (buttonImageScale);
+    button.setImageScale (buttonPixelScale);
     button.setBounds (position.x, position.y, width, height);
     button.setSwapMouseButtons (processor->swapMouseButtons);
 }
