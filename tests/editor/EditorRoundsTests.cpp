@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,7 +27,16 @@ namespace editor_rounds_tests
 {
     using Probe = KelvanePluginWindowProbe;
 
-    constexpr int rounds = 100;
+    // KELVANE_EDITOR_ROUNDS sets another count, as for the host rounds.
+    static int roundCount()
+    {
+        if (const char* text = std::getenv ("KELVANE_EDITOR_ROUNDS"))
+            if (const int rounds = std::atoi (text); rounds > 0)
+                return rounds;
+
+        return 100;
+    }
+
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
 
@@ -173,6 +183,7 @@ TEST_F (EditorRoundsTest, AHundredRoundsLeaveTheProcessorWhole)
 {
     ASSERT_TRUE (processorIsIntact());
 
+    const int rounds = roundCount();
     for (int round = 0; round < rounds; ++round)
     {
         openEditor();
