@@ -24,6 +24,46 @@ namespace
         return shape;
     }
 
+    // The looks the component and everything in it draw with.
+    void collectLooks (juce::Component& component, juce::Array<const juce::LookAndFeel*>& looks)
+    {
+        looks.addIfNotAlreadyThere (&component.getLookAndFeel());
+
+        for (auto* child : component.getChildren())
+            collectLooks (*child, looks);
+    }
+
+    // The menus and message boxes the editor's controls open wait, modal, for
+    // an answer: as windows of their own drawn with a look of the editor (its
+    // own or the window's), or as children inside the window. They close with
+    // the editor, whose looks die with it, rather than linger blocking every
+    // other window; their callbacks find their widgets gone and do nothing.
+    void closeModalsOpenedBy (juce::Component& editor)
+    {
+        juce::Array<const juce::LookAndFeel*> looks;
+        collectLooks (editor, looks);
+        // Shared by every editor in the process: not a sign of ours.
+        looks.removeAllInstancesOf (&juce::LookAndFeel::getDefaultLookAndFeel());
+
+        auto& modals = *juce::ModalComponentManager::getInstance();
+        juce::Array<juce::Component::SafePointer<juce::Component>> ours;
+
+        for (int i = 0; i < modals.getNumModalComponents(); ++i)
+            if (auto* modal = modals.getModalComponent (i))
+                if (editor.isParentOf (modal) || looks.contains (&modal->getLookAndFeel()))
+                    ours.add (modal);
+
+        // Closing a menu may take its submenus with it.
+        for (auto& modal : ours)
+        {
+            if (modal != nullptr)
+            {
+                modal->setVisible (false);
+                modal->exitModalState (0);
+            }
+        }
+    }
+
     // The processor clamps what it reads; this also covers a value set since.
     double usableScale (double stored) noexcept
     {
@@ -62,7 +102,6 @@ void KelvaneResizeGrip::paint (juce::Graphics& g)
 //==============================================================================
 KelvaneEditor::KelvaneEditor (Kelvane& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
-      tooltipWindow (this),
       kelvane (processorToEdit)
 {
     setLookAndFeel (&lookAndFeel);
@@ -103,9 +142,11 @@ KelvaneEditor::~KelvaneEditor()
         kelvane.saveViewSettings();
     }
 
+    // Before the window, whose look its controls' menus draw with.
+    closeModalsOpenedBy (*this);
+
     grip = nullptr;
     window = nullptr;
-    removeChildComponent (&tooltipWindow);
     setLookAndFeel (nullptr);
 }
 

@@ -79,7 +79,6 @@ namespace kelvane
         Kelvane& getKelvane() const noexcept { return kelvane; }
         KelvanePluginWindow* getWindow() const noexcept { return window.get(); }
         KelvaneResizeGrip* getGrip() const noexcept { return grip.get(); }
-        juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
 
         // The delay of the pending save: saveDelayMilliseconds after a resize,
         // resetDelayMilliseconds after a grip double-click, 0 when none waits.
@@ -100,7 +99,6 @@ namespace kelvane
 
         // First, so that it outlives everything drawn with it.
         tavric::TavricLookAndFeel lookAndFeel;
-        juce::TooltipWindow tooltipWindow;
 
         std::unique_ptr<KelvanePluginWindow> window;
         std::unique_ptr<KelvaneResizeGrip> grip;

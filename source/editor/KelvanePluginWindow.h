@@ -121,6 +121,7 @@ namespace kelvane
         int countOpenGestures() const noexcept;
 
         juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
+        juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
 
         //==============================================================================
         // The editor's scale times the display's. The toggles' pictures are
@@ -166,6 +167,9 @@ namespace kelvane
         CrtRollBar crtRollBar;
         AboutWindow aboutWindow;
         tavric::NotificationWindow notificationWindow;
+        // The controls' tooltips, drawn inside the window (and so scaled with
+        // it) rather than in a desktop window of their own; hidden until one shows.
+        juce::TooltipWindow tooltipWindow;
 
         int paletteIndex = 0;
         int buttonPixelScale = buttonImageScale;

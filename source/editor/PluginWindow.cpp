@@ -18,7 +18,8 @@ namespace windowTimers
 
 KelvanePluginWindow::KelvanePluginWindow (Kelvane& processorToUse, juce::AudioProcessorEditor& editorComponent,
                                           GripColourSetter setGripColour)
-    : processor (&processorToUse),
+    : tooltipWindow (this),
+      processor (&processorToUse),
       editor (&editorComponent),
       gripColourSetter (std::move (setGripColour))
 {

@@ -137,4 +137,33 @@ namespace editor_shell_screen_tests
             editor->setSize (960, 530);
         }
     }
+
+    // The mouse resting on FLIP, at 1.25: the window's tooltip window shows
+    // FLIP's tip inside the window, next to it.
+    TEST_F (EditorOnScreenTest, TheWindowShowsTheTooltipOfTheControlUnderTheMouse)
+    {
+        open ("WindowSize=\"1.25\"");
+        auto& window = *editor->getWindow();
+        auto& tips = window.getTooltipWindow();
+        ASSERT_FALSE (tips.isVisible());
+
+        juce::Component* flip = nullptr;
+        for (auto* child : window.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "FLIP")
+                flip = button;
+        ASSERT_NE (flip, nullptr);
+
+        const auto overFlip = editor->getLocalPoint (flip, flip->getLocalBounds().getCentre().toFloat());
+        juce::Desktop::setMousePosition (editor->localPointToGlobal (overFlip).roundToInt());
+        mouse (overFlip, false);
+        mouse (overFlip + juce::Point<float> (1.0f, 0.0f), false);
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return tips.isVisible(); }, 5000));
+        EXPECT_EQ (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(), flip);
+        EXPECT_EQ (tips.getTipFor (*flip), "Invert each band level: 90% becomes 10%");
+        EXPECT_EQ (tips.getParentComponent(), &window);
+        EXPECT_FALSE (tips.isOnDesktop());
+        EXPECT_TRUE (window.getLocalBounds().contains (tips.getBounds()));
+        EXPECT_LT (tips.getBounds().getCentre().getDistanceFrom (flip->getBounds().getCentre()), 200);
+    }
 }

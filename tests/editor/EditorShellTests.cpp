@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace kelvane;
 using namespace kelvane::testing;
@@ -481,13 +483,25 @@ namespace editor_shell_tests
         EXPECT_NE (dynamic_cast<tavric::TavricLookAndFeel*> (&otherEditor->getLookAndFeel()), nullptr);
     }
 
-    TEST_F (EditorShellTest, ItsTooltipWindowIsAChildThatWaitsHidden)
+    // The window's, the only one in the editor: two would show each tip twice.
+    TEST_F (EditorShellTest, TheWindowsTooltipWindowIsTheOnlyOne)
     {
         open();
-        auto& tooltips = editor->getTooltipWindow();
-        EXPECT_EQ (tooltips.getParentComponent(), editor.get());
-        EXPECT_FALSE (tooltips.isVisible());
-        EXPECT_EQ (&tooltips.getLookAndFeel(), &editor->getToolkitLookAndFeel());
+        std::vector<juce::TooltipWindow*> found;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+        {
+            if (auto* tips = dynamic_cast<juce::TooltipWindow*> (&c))
+                found.push_back (tips);
+            for (auto* child : c.getChildren())
+                walk (*child);
+        };
+        walk (*editor);
+
+        ASSERT_EQ (found.size(), 1u);
+        EXPECT_EQ (found[0], &window().getTooltipWindow());
+        EXPECT_EQ (found[0]->getParentComponent(), &window());
+        EXPECT_FALSE (found[0]->isVisible());
+        EXPECT_EQ (&found[0]->getLookAndFeel(), &editor->getToolkitLookAndFeel());
     }
 
     TEST_F (EditorShellTest, ItsBackgroundIsFilledWhereTheWindowDoesNotReach)

@@ -660,6 +660,32 @@ TEST_F (PluginWindowTest, OverlaysAreHiddenChildrenCoveringTheWindow)
     EXPECT_EQ (editor->gripColours.size(), 1u);
 }
 
+TEST_F (PluginWindowTest, ItsTooltipWindowIsAChildThatWaitsHidden)
+{
+    auto& w = open();
+    auto& tips = w.getTooltipWindow();
+
+    EXPECT_EQ (tips.getParentComponent(), &w);
+    EXPECT_FALSE (tips.isVisible());
+    EXPECT_FALSE (tips.isOnDesktop());
+    EXPECT_EQ (&tips.getLookAndFeel(), &editor->lookAndFeel);
+    EXPECT_EQ (childrenOfType (w, [] (juce::Component* c) { return dynamic_cast<juce::TooltipWindow*> (c) != nullptr; }), 1);
+    EXPECT_EQ (childrenOfType (*editor, [] (juce::Component* c) { return dynamic_cast<juce::TooltipWindow*> (c) != nullptr; }), 0);
+
+    // Shown inside the window, near the point, never as a desktop window.
+    // (Finding the control under a real mouse needs a display: the editor's
+    // screen tests do that.)
+    const auto overFlip = Probe::flipButton (w).getBounds().getCentre();
+    tips.displayTip (w.localPointToGlobal (overFlip), Probe::flipButton (w).getTooltip());
+    EXPECT_TRUE (tips.isVisible());
+    EXPECT_FALSE (tips.isOnDesktop());
+    EXPECT_TRUE (w.getLocalBounds().contains (tips.getBounds())) << tips.getBounds().toString();
+    EXPECT_LT (tips.getBounds().getCentre().getDistanceFrom (overFlip), 200);
+
+    tips.hideTip();
+    EXPECT_FALSE (tips.isVisible());
+}
+
 TEST_F (PluginWindowTest, PaintsWithoutADisplay)
 {
     auto& w = open();
