@@ -2,6 +2,7 @@
 // header, binding it to its parameter, and the fixed layout.
 
 #include "KelvanePluginWindow.h"
+#include "WindowPainting.h"
 
 #include "ButtonImages.h"
 #include "KnobSetUp.h"
@@ -12,8 +13,6 @@ namespace kelvane
 // Named, not anonymous: the layer builds several files as one.
 namespace panelLayout
 {
-    constexpr int barX = 49, barPitch = 18, barY = 102, barWidth = 16;
-    constexpr int barHeight = 266, midiModeBarHeight = 212;
     const juce::Rectangle<int> keyboardBounds { 49, 338, 862, 47 };
 
     // The captions under the bottom row, in the order of their controls.
@@ -253,10 +252,10 @@ void KelvanePluginWindow::layoutControls()
     analyseButton.setBounds (806, 64, 104, 28);
 
     namespace layout = panelLayout;
-    const int barHeight = midiMode ? layout::midiModeBarHeight : layout::barHeight;
+    const auto bars = bandBarBounds (midiMode);
 
     for (int band = 0; band < numBands; ++band)
-        bandSliders[(size_t) band].setBounds (layout::barX + layout::barPitch * band, layout::barY, layout::barWidth, barHeight);
+        bandSliders[(size_t) band].setBounds (bars[(size_t) band]);
 
     if (bandKeyboard != nullptr)
     {
