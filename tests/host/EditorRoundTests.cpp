@@ -515,12 +515,6 @@ namespace editor_round_tests
     // The editor opens at its stored size, embeds in the host's window and
     // leaves it, 100 times; each round leaves no window, and the threads that
     // ran before; memory stays flat.
-    bool acceleratedRoundsAskedFor()
-    {
-        const char* value = std::getenv ("KELVANE_ACCELERATED_EDITOR_ROUNDS");
-        return value != nullptr && std::string (value) == "1";
-    }
-
     TEST_P (EditorRounds, OpenAndCloseLeaveNothingBehind)
     {
         const auto [which, accelerated] = GetParam();
@@ -528,13 +522,8 @@ namespace editor_round_tests
         if (accelerated && ! XServer().hasGlx())
             GTEST_SKIP() << "the virtual X display offers no GLX, so GUI acceleration cannot be tried";
 
-        // Open: with acceleration on, the heap grows by 60 KB to 2 MB for each
-        // open and close here (Mesa's software renderer; more when the machine
-        // is busy), and whether Mesa, JUCE or the editor keeps it is not yet
-        // known. Until it is, these rounds run only when asked for.
         if (accelerated && ! acceleratedRoundsAskedFor())
-            GTEST_SKIP() << "the memory held across accelerated rounds is not settled yet; "
-                            "KELVANE_ACCELERATED_EDITOR_ROUNDS=1 runs these rounds";
+            GTEST_SKIP() << acceleratedRoundsSkipped();
 
         // Mesa's software renderer otherwise starts worker threads (one set a
         // core) and a shader cache thread with the first context, and keeps

@@ -254,6 +254,9 @@ namespace windows_editor_round_tests
         if (accelerated && ! openGlWorks())
             GTEST_SKIP() << "Wine gives no OpenGL context on this display, so GUI acceleration cannot be tried";
 
+        if (accelerated && ! acceleratedRoundsAskedFor())
+            GTEST_SKIP() << acceleratedRoundsSkipped();
+
         writeMakerSettings (accelerated);
         writeStoredScale ("1.25");
 
