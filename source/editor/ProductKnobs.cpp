@@ -18,6 +18,17 @@ namespace
     // A picture wider than this is no knob's.
     constexpr float widestPreview = 4096.0f;
 
+    // A frame no knob has (not a number, or far beyond any window) would send
+    // coordinates past what JUCE's renderer can hold in an int.
+    bool isKnobFrame (juce::Rectangle<float> area)
+    {
+        const float widest = 16384.0f;
+        return std::isfinite (area.getX()) && std::isfinite (area.getY())
+            && std::abs (area.getX()) <= widest && std::abs (area.getY()) <= widest
+            && area.getWidth() > 0.0f && area.getHeight() > 0.0f
+            && area.getWidth() <= widest && area.getHeight() <= widest;
+    }
+
     juce::Colour dimmedWhenDisabled (juce::Colour colour, bool enabled, float factor)
     {
         if (enabled)
@@ -51,7 +62,7 @@ bool BipolarPanKnob::drawKnob (juce::Graphics& g, juce::Rectangle<float> area, f
     const auto angles = arcAngles (proportion);
     const float size = juce::jmin (area.getWidth(), area.getHeight());
 
-    if (angles.isEmpty() || ! (size > 0.0f) || ! std::isfinite (size))
+    if (angles.isEmpty() || ! isKnobFrame (area))
         return drawn;
 
     const auto centre = area.getCentre();
@@ -140,7 +151,7 @@ bool TripShapeKnob::drawKnob (juce::Graphics& g, juce::Rectangle<float> area, fl
 {
     const bool drawn = tavric::TavricKnob::drawKnob (g, area, proportion);
 
-    if (engine == nullptr)
+    if (engine == nullptr || ! isKnobFrame (area))
         return drawn;
 
     const bool inverted = tripPhase != nullptr && tripPhase->getValue() >= 0.5f;

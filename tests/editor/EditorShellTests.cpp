@@ -289,9 +289,10 @@ namespace editor_shell_tests
     }
 
     //==============================================================================
-    // The editor's save lands at about 1500 ms after opening even when the user
-    // resizes all the while; a timer restarted by each resize would save only
-    // 1500 ms after the last. Then nothing more is saved.
+    // The editor's save lands about 1500 ms after opening even when the user
+    // resizes all the while: the resizes come every 50 ms, so a timer
+    // restarted by each one would never fire while they last. No wall-clock
+    // bound: a slow machine only makes the burst longer.
     TEST_F (EditorShellTest, ABurstOfResizesSavesOnce1500msAfterTheFirst)
     {
         const double start = juce::Time::getMillisecondCounterHiRes();
@@ -299,24 +300,23 @@ namespace editor_shell_tests
         forgetSavedWindowSize();
 
         const int widths[] = { 1000, 1100, 1200, 1300, 1150, 700, 1056 };
-        for (size_t i = 0; millisecondsSince (start) < 900.0; ++i)
+        size_t resizes = 0;
+        double scaleAtSave = 0.0;
+
+        while (! savedWindowSize().has_value() && millisecondsSince (start) < 20000.0)
         {
-            editor->setBoundsConstrained ({ 0, 0, widths[i % std::size (widths)], 9999 });
-            ASSERT_EQ (editor->getPendingSaveDelay(), KelvaneEditor::saveDelayMilliseconds);
+            editor->setBoundsConstrained ({ 0, 0, widths[resizes++ % std::size (widths)], 9999 });
+            scaleAtSave = processor->windowScale;
             runMessageLoop (50);
         }
 
-        const double lastScale = processor->windowScale;
-        ASSERT_FALSE (savedWindowSize().has_value()) << "nothing saved during the burst";
-
-        ASSERT_TRUE (runMessageLoopUntil ([] { return savedWindowSize().has_value(); }));
-        const double savedAt = millisecondsSince (start);
-        EXPECT_GE (savedAt, 1400.0);
-        EXPECT_LT (savedAt, 2300.0) << "saved 1500 ms after the last resize, not the first";
-        EXPECT_EQ (*savedWindowSize(), lastScale);
-        EXPECT_EQ (editor->getPendingSaveDelay(), 0);
+        ASSERT_TRUE (savedWindowSize().has_value()) << "nothing saved while the resizes went on";
+        EXPECT_GE (millisecondsSince (start), 1400.0);
+        EXPECT_GT (resizes, 10u);
+        EXPECT_EQ (*savedWindowSize(), scaleAtSave);
 
         // Once: nothing writes it again.
+        EXPECT_EQ (editor->getPendingSaveDelay(), 0);
         forgetSavedWindowSize();
         runMessageLoop (1800);
         EXPECT_FALSE (savedWindowSize().has_value());
