@@ -528,10 +528,12 @@ namespace editor_round_tests
         if (accelerated && ! XServer().hasGlx())
             GTEST_SKIP() << "the virtual X display offers no GLX, so GUI acceleration cannot be tried";
 
-        // Open: with acceleration on, the heap grows by 60 KB to 2 MB for each
-        // open and close here (Mesa's software renderer; more when the machine
-        // is busy), and whether Mesa, JUCE or the editor keeps it is not yet
-        // known. Until it is, these rounds run only when asked for.
+        // Open: with acceleration on, Mesa's software renderer now and then
+        // keeps a closed editor's whole window surface (31 MB with
+        // multisampling, allocated under JUCE's render thread making the
+        // context current; more often when the machine is busy), and JUCE's
+        // Linux context leaks its XVisualInfo on every attach. Until a way
+        // round Mesa's is found, these rounds run only when asked for.
         if (accelerated && ! acceleratedRoundsAskedFor())
             GTEST_SKIP() << "the memory held across accelerated rounds is not settled yet; "
                             "KELVANE_ACCELERATED_EDITOR_ROUNDS=1 runs these rounds";
