@@ -528,12 +528,12 @@ namespace editor_round_tests
         if (accelerated && ! XServer().hasGlx())
             GTEST_SKIP() << "the virtual X display offers no GLX, so GUI acceleration cannot be tried";
 
-        // Open: with acceleration on, Mesa's software renderer now and then
-        // keeps a closed editor's whole window surface (31 MB with
-        // multisampling, allocated under JUCE's render thread making the
-        // context current; more often when the machine is busy), and JUCE's
-        // Linux context leaks its XVisualInfo on every attach. Until a way
-        // round Mesa's is found, these rounds run only when asked for.
+        // Open: these rounds caught a context left current on JUCE's render
+        // thread, which Mesa never freed (31 MB a time, more often on a busy
+        // machine; the window now releases it). JUCE's Linux context still
+        // leaks its XVisualInfo on every attach, and on a busy machine the
+        // resident size still grows by some 130 KB a round outside the heap;
+        // until that is settled they run only when asked for.
         if (accelerated && ! acceleratedRoundsAskedFor())
             GTEST_SKIP() << "the memory held across accelerated rounds is not settled yet; "
                             "KELVANE_ACCELERATED_EDITOR_ROUNDS=1 runs these rounds";
