@@ -78,8 +78,12 @@ namespace kelvane
         void changeListenerCallback (juce::ChangeBroadcaster*) override;
         void actionListenerCallback (const juce::String& message) override;
 
-        // The context only accelerates component painting.
-        void newOpenGLContextCreated() override {}
+        // The context only accelerates component painting. JUCE leaves a new
+        // context current on its render thread, and when that first frame
+        // gives way to a closing editor, the thread ends with it still
+        // current: Mesa then never frees the context or its window surface
+        // (31 MB with multisampling). Each frame makes it current again.
+        void newOpenGLContextCreated() override { juce::OpenGLContext::deactivateCurrentContext(); }
         void renderOpenGL() override {}
         void openGLContextClosing() override {}
 

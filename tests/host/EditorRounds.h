@@ -222,7 +222,7 @@ namespace kelvane::testing::editorrounds
     };
 
     // With acceleration on, memory still grows with each open and close (by
-    // 60 KB to 2 MB on Mesa's software renderer, under Linux and Wine), and
+    // about 135 KB on Mesa's software renderer, outside malloc's heap), and
     // where it is kept is not yet known: those rounds run only when asked for.
     inline bool acceleratedRoundsAskedFor()
     {
