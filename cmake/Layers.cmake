@@ -269,10 +269,15 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         WindowPainting.cpp
         # The editor shell and its resize grip
         KelvaneEditor.cpp
-        # The plug-in window: construction, control panel and layout, palettes
+        # The plug-in window: construction, control panel and layout, palettes,
+        # polling, locks, the band field and the one-shot actions
         PluginWindow.cpp
         PluginWindowPanel.cpp
         PluginWindowPalette.cpp
+        PluginWindowPolling.cpp
+        PluginWindowLocks.cpp
+        PluginWindowBands.cpp
+        PluginWindowActions.cpp
     LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Kelvane::createEditor is defined by the editor layer: an edge upward at link

@@ -13,6 +13,7 @@
 #include "presets/PresetBrowser.h"
 #include "processor/Kelvane.h"
 #include "settings/GlobalSettings.h"
+#include "toolkit/ComboboxSubmenu.h"
 #include "toolkit/LoadingOverlay.h"
 #include "toolkit/TavricBox.h"
 #include "toolkit/TavricButton.h"
@@ -66,6 +67,12 @@ namespace kelvane
         ~KelvanePluginWindow() override;
 
         //==============================================================================
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
         void paint (juce::Graphics&) override;
         void paintOverChildren (juce::Graphics&) override;
 
@@ -94,8 +101,46 @@ namespace kelvane
         void buildControlPanel();
         void layoutControls();
 
-        // Brings the toggles and the layout up to the parameters.
+        //==============================================================================
+        // Polling: timer 0 runs pollProcessor at the processor's refresh
+        // interval; timer 1 restores the stored locks once, a second after
+        // each control-panel build.
+        void pollProcessor();
         void refreshFromProcessor();
+        void updateBandSliders();
+        void updateRingModDisplay();
+        void expireTimedHighlights();
+
+        // The millisecond clock every delay of the window reads (flash, pan
+        // dimming, analysis peaks, roll bar); the high-resolution counter
+        // unless a test puts its own in.
+        using MillisecondClock = std::function<double()>;
+        void setMillisecondClock (MillisecondClock clock);
+        double nowMilliseconds() const;
+
+        //==============================================================================
+        // The band field: drawing levels, ring-mod band clicks, the readout.
+        juce::Rectangle<int> bandArea() const;
+        int bandIndexAt (int x) const;
+        void setBandLevelAt (juce::Point<int> position);
+        void showBandInfo (int band);
+        float bandFrequency (int band) const;
+        void dimPanBands (int parity);
+
+        //==============================================================================
+        // One-shot actions over many parameters.
+        void randomiseAll();
+        void flipBandLevels();
+        void setAnalysing (bool on, bool apply);
+        void updateAnalysisGhost();
+        void randomiseRingModBands();
+        void setRandomSeed (juce::int64 seed) { random.setSeed (seed); }
+
+        //==============================================================================
+        // Locks: the processor keeps the names of the locked parameters; the
+        // controls show them again after each build.
+        void storeParameterLocks();
+        void restoreParameterLocks();
 
         //==============================================================================
         // Palettes and the CRT look; each change is saved at once.
@@ -204,13 +249,26 @@ namespace kelvane
         juce::OwnedArray<juce::Label> controlLabels;
 
         bool analysing = false, analysisHasResult = false, drawingBands = false;
+        std::array<float, numBands> analysisGhost {}, analysisPeak {};
+        std::array<double, numBands> analysisPeakHoldUntil {};
+        float analysisDecayingMax = 0.0f;
         double flashUntil = 0.0, panDimUntil = 0.0;
         int panDimParity = -1;
         std::optional<bool> shownTripPhase, shownTripSync;
         int shownShiftIndex = -1;
         bool shownMidiMode = false;
+        std::array<float, numBands> shownRetunedFrequencies {};
+        int pendingRingModBand = -1;
+        juce::Point<int> ringModClickPosition;
+        int readoutBand = 0;
 
         juce::Array<tavric::TavricBox*> lockableBoxes;
+
+        juce::Random random;
+        MillisecondClock millisecondClock;
+
+        // The header's preset drop-down; the poll keeps its name current.
+        tavric::ComboboxSubmenu presetBox;
 
         tavric::GlobalSettings settings;
         Kelvane* processor = nullptr;

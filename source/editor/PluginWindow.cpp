@@ -50,9 +50,9 @@ KelvanePluginWindow::KelvanePluginWindow (Kelvane& processorToUse, juce::AudioPr
     buildHeader();
     buildControlPanel();
 
-    // The poll (timer id 0, the processor's refresh interval) and the lock
-    // restore (id 1) belong with the processor polling; until then the
-    // window starts no timer of its own.
+    // The poll and the processor's refresh interval; the lock restore
+    // (timer 1) is started by each control-panel build.
+    startTimer (windowTimers::pollTimerId, processor->guiRefreshInterval);
 
     const auto addOverlay = [this] (juce::Component& overlay)
     {
@@ -157,6 +157,9 @@ void KelvanePluginWindow::disconnectControls()
         button->onClick = nullptr;
     }
 
+    for (auto* button : { &flipButton, &analyseButton, &ringModActionButton })
+        button->onClick = nullptr;
+
     shiftButton.onClick = nullptr;
     shiftButton.onChange = nullptr;
     shiftButton.removeActionListener (this);
@@ -196,8 +199,11 @@ void KelvanePluginWindow::sliderValueChanged (juce::Slider* slider)
         if (auto* parameter = knob->getParameter())
             parameter->setValueNotifyingHost ((float) slider->getValue());
 
-    // Moving ODD or EVEN briefly dims the bands of the other parity, with
-    // the band area's mouse work.
+    // Moving ODD or EVEN briefly dims the bands of the other parity.
+    if (slider == &panOddKnob)
+        dimPanBands (1);
+    else if (slider == &panEvenKnob)
+        dimPanBands (0);
 }
 
 void KelvanePluginWindow::sliderDragEnded (juce::Slider* slider)
@@ -222,26 +228,13 @@ void KelvanePluginWindow::buttonClicked (juce::Button* button)
     {
         flashLabel.setText (softClipButton.getToggleState() ? "ON!" : "OFF!", juce::dontSendNotification);
         flashLabel.setVisible (true);
-        flashUntil = juce::Time::getMillisecondCounterHiRes() + windowTimers::flashMilliseconds;
+        flashUntil = nowMilliseconds() + windowTimers::flashMilliseconds;
     }
 }
 
 void KelvanePluginWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // Only the header's preset drop-down sends these; others are ignored.
-}
-
-void KelvanePluginWindow::actionListenerCallback (const juce::String&)
-{
-    // The lock messages of knobs, toggles and SHIFT are kept by the locked-
-    // parameter list; every other message is ignored.
-}
-
-void KelvanePluginWindow::timerCallback (int timerId)
-{
-    // The poll and the lock restore come with the processor polling; no
-    // timer of the window runs before then.
-    stopTimer (timerId);
 }
 
 //==============================================================================
@@ -276,7 +269,7 @@ void KelvanePluginWindow::paint (juce::Graphics& g)
     }
 
     for (int band = 0; band < numBands; ++band)
-        inputs.bandFrequencies[(size_t) band] = bandFrequency (inputs.midiMode, inputs.retunedFrequencies, shift, band);
+        inputs.bandFrequencies[(size_t) band] = kelvane::bandFrequency (inputs.midiMode, inputs.retunedFrequencies, shift, band);
 
     paintWindow (g, inputs);
 }

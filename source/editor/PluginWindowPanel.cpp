@@ -99,9 +99,17 @@ void KelvanePluginWindow::setUpBandBar (int band)
         return;
     }
 
-    // The band readout follows each of these with the band area's mouse work.
-    bar.onDragStart = [this, parameter] { beginGesture (parameter); };
-    bar.onValueChange = [parameter, &bar] { parameter->setValueNotifyingHost ((float) bar.getValue()); };
+    // The bar's own changes (wheel, a drawn level) write the band and show it.
+    bar.onDragStart = [this, parameter, band]
+    {
+        beginGesture (parameter);
+        showBandInfo (band);
+    };
+    bar.onValueChange = [this, parameter, &bar, band]
+    {
+        parameter->setValueNotifyingHost ((float) bar.getValue());
+        showBandInfo (band);
+    };
     bar.onDragEnd = [this, parameter] { endGesture (parameter); };
 }
 
@@ -125,16 +133,17 @@ void KelvanePluginWindow::buildControlPanel()
     flashLabel.setFont (pixelFont (11.0f));
     flashLabel.setVisible (false);
 
-    // FLIP, ANALYZE and RANDOM/CLEAR get their actions with the band actions.
     addAndMakeVisible (flipButton);
     flipButton.setLookAndFeel (&retroLookAndFeel);
     flipButton.setTooltip ("Invert each band level: 90% becomes 10%");
+    flipButton.onClick = [this] { flipBandLevels(); };
 
     addAndMakeVisible (analyseButton);
     analyseButton.setLookAndFeel (&retroLookAndFeel);
     analyseButton.setClickingTogglesState (true);
     analyseButton.setToggleState (analysing, juce::dontSendNotification);
     analyseButton.setButtonText (! analysing ? "ANALYZE" : (analysisHasResult ? "APPLY" : "ANALYZING"));
+    analyseButton.onClick = [this] { setAnalysing (analyseButton.getToggleState(), true); };
 
     for (int band = 0; band < numBands; ++band)
         setUpBandBar (band);
@@ -194,9 +203,11 @@ void KelvanePluginWindow::buildControlPanel()
             shiftButton.onChange();
     };
 
-    // The readout of the band under the mouse follows the shift too, with the
-    // band area's mouse work.
-    shiftButton.onChange = [this] { repaint (frequencyStripArea()); };
+    shiftButton.onChange = [this]
+    {
+        showBandInfo (readoutBand);
+        repaint (frequencyStripArea());
+    };
     shiftButton.setLookAndFeel (&retroLookAndFeel);
     shiftButton.addActionListener (this);
     shiftButton.setSwapMouseButtons (processor->swapMouseButtons);
@@ -216,10 +227,12 @@ void KelvanePluginWindow::buildControlPanel()
     addAndMakeVisible (ringModActionButton);
     ringModActionButton.setComponentID (RetroLookAndFeel::ringModActionId);
     ringModActionButton.setLookAndFeel (&retroLookAndFeel);
+    ringModActionButton.onClick = [this] { randomiseRingModBands(); };
 
     // buttonClicked has written the parameter before these run.
     midiKeysButton.onClick = [this] { refreshFromProcessor(); };
     syncButton.onClick = [this] { refreshFromProcessor(); };
+    ringModButton.onClick = [this] { updateRingModDisplay(); };
 
     for (auto* text : panelLayout::captionTexts)
     {
@@ -232,10 +245,12 @@ void KelvanePluginWindow::buildControlPanel()
     }
 
     layoutControls();
+    showBandInfo (0);
     refreshFromProcessor();
+    updateRingModDisplay();
 
-    // The band readout for band 0, the ring-modulation marks and, a second
-    // later, the stored locks follow here with their own parts.
+    // The stored locks show a second after each build.
+    startTimer (1, 1000);
 }
 
 //==============================================================================
@@ -300,60 +315,6 @@ void KelvanePluginWindow::layoutControls()
         const int halfWidth = captioned[(size_t) i] == &slopeButton ? 46 : 35;
         controlLabels[i]->setBounds (control.getX() + control.getWidth() / 2 - halfWidth, 486, 2 * halfWidth, 18);
     }
-}
-
-//==============================================================================
-void KelvanePluginWindow::refreshFromProcessor()
-{
-    if (processor->midiModeParameter != nullptr)
-        midiKeysButton.setToggleState (processor->midiModeParameter->getValue() > 0.5f, juce::dontSendNotification);
-
-    const bool midiMode = isMidiModeOn();
-    if (midiMode != shownMidiMode)
-    {
-        // Before the relayout, so the strip under the old bars is repainted too.
-        repaint (frequencyStripArea());
-        shownMidiMode = midiMode;
-        layoutControls();
-        repaint (frequencyStripArea());
-    }
-
-    shiftButton.setEnabled (! midiMode);
-    shiftButton.setTooltip (midiMode ? "MIDI notes set the pitch in keyboard mode" : "Shift band tuning by one semitone");
-
-    // The retuned frequencies and the readout follow with the polling.
-
-    if (processor->shiftParameter != nullptr)
-    {
-        shownShiftIndex = shiftIndex();
-        shiftButton.updateText();
-    }
-
-    const auto on = [] (juce::RangedAudioParameter* parameter) { return parameter != nullptr && parameter->getValue() > 0.5f; };
-
-    slopeButton.setToggleState (on (processor->slopeParameter), juce::dontSendNotification);
-    tripOnButton.setToggleState (on (processor->tripOnParameter), juce::dontSendNotification);
-
-    const bool phase = on (processor->tripPhaseParameter);
-    phaseButton.setToggleState (phase, juce::dontSendNotification);
-    if (shownTripPhase != phase)
-    {
-        shownTripPhase = phase;
-        shapeKnob.repaint();
-    }
-
-    const bool sync = on (processor->tripSyncParameter);
-    syncButton.setToggleState (sync, juce::dontSendNotification);
-    if (shownTripSync != sync)
-    {
-        // One step per sync division while synced, continuous while free.
-        shownTripSync = sync;
-        speedKnob.setRange (0.0, 1.0, sync ? 0.04 : 0.0);
-        speedKnob.repaint();
-    }
-
-    ringModButton.setToggleState (on (processor->ringModParameter), juce::dontSendNotification);
-    downsampleButton.setToggleState (on (processor->downsampleParameter), juce::dontSendNotification);
 }
 
 juce::Rectangle<int> KelvanePluginWindow::frequencyStripArea() const

@@ -48,6 +48,19 @@ struct KelvanePluginWindowProbe
     static const juce::Array<tavric::TavricButton*>& lockableButtons (const W& w) noexcept { return w.lockableButtons; }
     static const juce::OwnedArray<juce::Label>& controlLabels (const W& w) noexcept        { return w.controlLabels; }
 
+    static bool analysing (const W& w) noexcept                     { return w.analysing; }
+    static bool analysisHasResult (const W& w) noexcept             { return w.analysisHasResult; }
+    static bool drawingBands (const W& w) noexcept                  { return w.drawingBands; }
+    static float analysisGhost (const W& w, int band)               { return w.analysisGhost[(size_t) band]; }
+    static float analysisPeak (const W& w, int band)                { return w.analysisPeak[(size_t) band]; }
+    static float analysisDecayingMax (const W& w) noexcept          { return w.analysisDecayingMax; }
+    static int pendingRingModBand (const W& w) noexcept             { return w.pendingRingModBand; }
+    static int readoutBand (const W& w) noexcept                    { return w.readoutBand; }
+    static int panDimParity (const W& w) noexcept                   { return w.panDimParity; }
+    static double panDimUntil (const W& w) noexcept                 { return w.panDimUntil; }
+    static tavric::ComboboxSubmenu& presetBox (W& w) noexcept       { return w.presetBox; }
+    static const juce::Array<tavric::TavricBox*>& lockableBoxes (const W& w) noexcept      { return w.lockableBoxes; }
+
     static void setEasterEggActive (W& w, bool active) noexcept     { w.easterEggActive = active; }
 };
 }
