@@ -71,6 +71,7 @@ target_link_libraries(kelvane_juce INTERFACE Kelvane)
 # into the number hosts see.
 get_target_property(KELVANE_AAX_CATEGORY_NUMBER Kelvane JUCE_AAX_CATEGORY)
 configure_file(source/PluginIdentity.h.in "${KELVANE_GENERATED}/identity/PluginIdentity.h" @ONLY)
+configure_file(source/MakerLinks.h.in "${KELVANE_GENERATED}/identity/MakerLinks.h" @ONLY)
 add_library(kelvane_identity INTERFACE)
 target_include_directories(kelvane_identity INTERFACE "${KELVANE_GENERATED}/identity")
 
@@ -182,7 +183,22 @@ juce_add_binary_data(kelvane_resources
         ${PROJECT_SOURCE_DIR}/resources/padlock.svg
         ${PROJECT_SOURCE_DIR}/resources/menu-lock-closed.svg
         ${PROJECT_SOURCE_DIR}/resources/menu-lock-open.svg
-        ${PROJECT_SOURCE_DIR}/resources/corner-grip.svg)
+        ${PROJECT_SOURCE_DIR}/resources/corner-grip.svg
+        # The header's buttons, its mark and the link icons of its logo menu
+        ${PROJECT_SOURCE_DIR}/resources/header/header-logo.svg
+        ${PROJECT_SOURCE_DIR}/resources/header/prev-preset.svg
+        ${PROJECT_SOURCE_DIR}/resources/header/next-preset.svg
+        ${PROJECT_SOURCE_DIR}/resources/header/save-preset.svg
+        ${PROJECT_SOURCE_DIR}/resources/header/delete-preset.svg
+        ${PROJECT_SOURCE_DIR}/resources/header/randomiser.svg
+        ${PROJECT_SOURCE_DIR}/resources/header/notifications.svg
+        ${PROJECT_SOURCE_DIR}/resources/header/options.svg
+        ${PROJECT_SOURCE_DIR}/resources/header/bypass.svg
+        ${PROJECT_SOURCE_DIR}/resources/header/link-discord.svg
+        ${PROJECT_SOURCE_DIR}/resources/header/link-instagram.svg
+        ${PROJECT_SOURCE_DIR}/resources/header/link-bluesky.svg
+        ${PROJECT_SOURCE_DIR}/resources/header/link-facebook.svg
+        ${PROJECT_SOURCE_DIR}/resources/header/link-youtube.svg)
 
 kelvane_add_layer(kelvane_toolkit FOLDER toolkit
     SOURCES
@@ -278,6 +294,10 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         PluginWindowLocks.cpp
         PluginWindowBands.cpp
         PluginWindowActions.cpp
+        # The header, its artwork, and the settings menu with its side panel
+        HeaderImages.cpp
+        PluginWindowHeader.cpp
+        PluginWindowSettings.cpp
     LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Kelvane::createEditor is defined by the editor layer: an edge upward at link

@@ -8,6 +8,20 @@ set(KELVANE_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,und
 option(KELVANE_UNOPTIMISED_JUCE "Build JUCE's own module files unoptimised (test builds that check only our code)" OFF)
 set(KELVANE_MAKER_WEBSITE "https://www.example.com/" CACHE STRING "The maker's web address")
 set(KELVANE_MAKER_EMAIL "support@example.com" CACHE STRING "The maker's contact address")
+# The maker's pages the header's logo menu links to; an empty address leaves its item disabled.
+set(KELVANE_DISCORD_ADDRESS "" CACHE STRING "The maker's Discord invitation (https://...), empty for none")
+set(KELVANE_INSTAGRAM_ADDRESS "" CACHE STRING "The maker's Instagram page (https://...), empty for none")
+set(KELVANE_BLUESKY_ADDRESS "" CACHE STRING "The maker's Bluesky page (https://...), empty for none")
+set(KELVANE_FACEBOOK_ADDRESS "" CACHE STRING "The maker's Facebook page (https://...), empty for none")
+set(KELVANE_YOUTUBE_ADDRESS "" CACHE STRING "The maker's YouTube channel (https://...), empty for none")
+
+foreach(link KELVANE_MAKER_WEBSITE KELVANE_DISCORD_ADDRESS KELVANE_INSTAGRAM_ADDRESS KELVANE_BLUESKY_ADDRESS
+             KELVANE_FACEBOOK_ADDRESS KELVANE_YOUTUBE_ADDRESS)
+    if(NOT "${${link}}" STREQUAL "" AND NOT "${${link}}" MATCHES "^https?://[^\"\\\\ ]+$")
+        message(FATAL_ERROR "${link} must be empty or an http or https address without quotes, "
+                            "backslashes or spaces: '${${link}}'")
+    endif()
+endforeach()
 # The resource name is appended to this base. A host in the reserved ".invalid"
 # domain, which never resolves, means there is no server: no request is made.
 set(KELVANE_NOTICE_SERVER_NONE "https://notices.invalid/")

@@ -5,6 +5,7 @@
 #include "ButtonImages.h"
 #include "CrtOverlay.h"
 #include "CycleButtons.h"
+#include "HeaderImages.h"
 #include "Palettes.h"
 #include "ProductKnobs.h"
 #include "RetroLookAndFeel.h"
@@ -15,10 +16,13 @@
 #include "settings/GlobalSettings.h"
 #include "toolkit/ComboboxSubmenu.h"
 #include "toolkit/LoadingOverlay.h"
+#include "toolkit/SettingsSidePanel.h"
+#include "toolkit/SmallWidgets.h"
 #include "toolkit/TavricBox.h"
 #include "toolkit/TavricButton.h"
 #include "toolkit/TavricKnob.h"
 #include "toolkit/notifications/NotificationWindow.h"
+#include "toolkit/notifications/TavricTopNotificationAmount.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -179,6 +183,60 @@ namespace kelvane
         void setShownPixelScale (double shownPixelScale);
         int getButtonImageScale() const noexcept { return buttonPixelScale; }
 
+        //==============================================================================
+        // The header: logo menu, preset strip, easter egg, palette and icon strip.
+        void showLogoMenu();
+        void stepPresetBackward();
+        void stepPresetForward();
+        void loadBrowserPreset();
+        void confirmDeletePreset();
+        void deleteCurrentPreset();
+        void showNotifications();
+        void showOptions();
+        void handleEasterEggClick();
+
+        // One gesture around a host-notifying set of the choice's index.
+        void setOversamplingChoice (int index);
+
+        // The preset the drop-down stands for: the browser's current preset
+        // once it is bound, else the chosen menu item; empty for none.
+        juce::String dropDownPresetPath() const;
+
+        // Only an absolute path naming an existing regular ".qzp" file
+        // strictly inside the presets root, with no link on the way, may be
+        // deleted; whatever a host project or the drop-down hands over.
+        static bool isDeletablePresetFile (const juce::String& path, const juce::File& presetsRoot);
+
+        // Where link items go: the default web browser (http and https only)
+        // unless a test puts its own in.
+        using WebAddressOpener = std::function<bool (const juce::String&)>;
+        void setWebAddressOpener (WebAddressOpener opener);
+
+        // The logo menu's items after the web address, in order, with the
+        // address each opens (empty: the item is disabled).
+        struct MakerLink
+        {
+            const char* text;
+            juce::String address;
+        };
+        static std::array<MakerLink, 6> makerLinks();
+
+        //==============================================================================
+        // The settings menu and the side panel that shows it.
+        void buildSettingsMenu();
+        void toggleSettingsPanel();
+        void copyStateToClipboard();
+        bool isSettingsPanelOpen() const noexcept { return settingsPanel != nullptr; }
+        const juce::PopupMenu& getSettingsMenu() const noexcept { return settingsMenu; }
+        const juce::PopupMenu& getLogoMenu() const noexcept { return logoMenu; }
+
+        static tavric::SettingsSidePanel::Behaviour settingsPanelBehaviour (const juce::StringArray& path,
+                                                                            const juce::String& itemText);
+
+        // The Brightness and Contrast items' values, -30 % to +30 %, as the
+        // menu stores them: a value is ticked only when it equals one exactly.
+        static const std::array<float, 13>& displayLevelValues();
+
     private:
         friend struct KelvanePluginWindowProbe; // tests look inside
 
@@ -279,6 +337,36 @@ namespace kelvane
 
         // Parameter -> how many of its gestures the window opened and did not end.
         std::map<juce::AudioProcessorParameter*, int> openGestures;
+
+        //==============================================================================
+        // The header's controls and menus.
+        void updateNotificationsButton();
+        void syncControlsFromParameters();
+        void addHeaderButton (tavric::TavricButton& button, HeaderImage pair, int x, int y, const juce::String& title);
+        void buildLogoMenu();
+        void showAboutWindow();
+        void closeSettingsPanel();
+        void chooseDisplayLevel (bool brightness, float value);
+        void setWindowScale (double scale);
+
+        HeaderImages headerImages;
+        std::unique_ptr<juce::Drawable> logoDrawable;
+        juce::Label titleLabel;
+        tavric::TavricButton logoButton;
+        tavric::TavricTopBox presetStripBox, iconStripBox;
+        tavric::TavricButton prevPresetButton, nextPresetButton, savePresetButton, deletePresetButton, randomiserButton,
+                             notificationsButton, optionsButton, bypassButton;
+        tavric::TavricTopNotificationAmount notificationBadge;
+        juce::TextButton madeWithButton { "MADE WITH QUENNICK" };
+        PaletteCycleButton paletteButton;
+        juce::PopupMenu logoMenu, settingsMenu;
+        WebAddressOpener webAddressOpener;
+
+        // Display rebuilds handed to the worker and not yet run; the last hides the overlay.
+        int pendingDisplayRebuilds = 0;
+
+        // Last, so that it goes first: it watches the window it covers.
+        std::unique_ptr<tavric::SettingsSidePanel> settingsPanel;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvanePluginWindow)
     };

@@ -49,6 +49,7 @@ KelvanePluginWindow::KelvanePluginWindow (Kelvane& processorToUse, juce::AudioPr
 
     buildHeader();
     buildControlPanel();
+    buildSettingsMenu();
 
     // The poll and the processor's refresh interval; the lock restore
     // (timer 1) is started by each control-panel build.
@@ -90,6 +91,12 @@ KelvanePluginWindow::~KelvanePluginWindow()
         analyseButton.setToggleState (false, juce::dontSendNotification);
         analyseButton.setButtonText ("ANALYZE");
     }
+
+    settingsPanel.reset();
+    logoMenu.setLookAndFeel (nullptr);
+    settingsMenu.setLookAndFeel (nullptr);
+    madeWithButton.setLookAndFeel (nullptr);
+    paletteButton.setLookAndFeel (nullptr);
 
     setLookAndFeel (nullptr);
 }
@@ -230,11 +237,6 @@ void KelvanePluginWindow::buttonClicked (juce::Button* button)
         flashLabel.setVisible (true);
         flashUntil = nowMilliseconds() + windowTimers::flashMilliseconds;
     }
-}
-
-void KelvanePluginWindow::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    // Only the header's preset drop-down sends these; others are ignored.
 }
 
 //==============================================================================

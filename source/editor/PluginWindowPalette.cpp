@@ -114,8 +114,9 @@ void KelvanePluginWindow::applyPalette()
     if (bandKeyboard != nullptr)
         bandKeyboard->setPaletteColours (F, S);
 
-    // The header's palette button shows the new name here, and it and the
-    // easter-egg button are repainted.
+    paletteButton.setButtonText (paletteName (paletteIndex));
+    paletteButton.repaint();
+    madeWithButton.repaint();
 
     bandReadoutLabel.setColour (juce::Label::textColourId, F);
     flashLabel.setColour (juce::Label::textColourId, S);
@@ -167,6 +168,9 @@ void KelvanePluginWindow::rebuildForDisplaySettings()
     // cannot go while the job uses it.
     juce::Component::SafePointer<KelvanePluginWindow> safeWindow (this);
 
+    // The worker runs quick choices in order; only the last hides the overlay.
+    ++pendingDisplayRebuilds;
+
     processor->displayWorker->startUpdate (processor->displayBrightness, processor->displayContrast, [safeWindow]
     {
         const auto lock = tavric::SharedData::lockMessageThread();
@@ -189,6 +193,14 @@ void KelvanePluginWindow::rebuildDisplay()
     applyPalette();
 
     crtOverlayImage = {};
+
+    // The rebuilt controls show their locks now, not a second later.
+    restoreParameterLocks();
+
+    if (--pendingDisplayRebuilds > 0)
+        return;
+
+    pendingDisplayRebuilds = 0;
     loadingOverlay.stopTimer();
     loadingOverlay.setVisible (false);
 }

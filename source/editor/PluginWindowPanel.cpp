@@ -21,17 +21,6 @@ namespace panelLayout
     };
 }
 
-void KelvanePluginWindow::buildHeader()
-{
-    lockableKnobs.clear();
-    lockableButtons.clear();
-    lockableBoxes.clear();
-
-    // The header's controls (logo and title, the preset strip, the palette
-    // and easter-egg buttons, Notifications, Options and Bypass) follow here.
-}
-
-//==============================================================================
 void KelvanePluginWindow::addToggleButton (tavric::TavricButton& button, juce::RangedAudioParameter* parameter,
                                            const juce::String& offText, const juce::String& onText,
                                            int width, int height, bool small)

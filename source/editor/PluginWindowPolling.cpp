@@ -16,6 +16,7 @@ void KelvanePluginWindow::timerCallback (int timerId)
 
 void KelvanePluginWindow::pollProcessor()
 {
+    updateNotificationsButton();
 }
 
 void KelvanePluginWindow::setMillisecondClock (MillisecondClock clock)

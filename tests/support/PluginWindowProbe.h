@@ -62,5 +62,31 @@ struct KelvanePluginWindowProbe
     static const juce::Array<tavric::TavricBox*>& lockableBoxes (const W& w) noexcept      { return w.lockableBoxes; }
 
     static void setEasterEggActive (W& w, bool active) noexcept     { w.easterEggActive = active; }
+
+    // The header.
+    static juce::Drawable* logoDrawable (W& w) noexcept             { return w.logoDrawable.get(); }
+    static juce::Label& titleLabel (W& w) noexcept                  { return w.titleLabel; }
+    static tavric::TavricButton& logoButton (W& w) noexcept         { return w.logoButton; }
+    static tavric::TavricTopBox& presetStripBox (W& w) noexcept     { return w.presetStripBox; }
+    static tavric::TavricTopBox& iconStripBox (W& w) noexcept       { return w.iconStripBox; }
+    static tavric::TavricButton& prevPresetButton (W& w) noexcept   { return w.prevPresetButton; }
+    static tavric::TavricButton& nextPresetButton (W& w) noexcept   { return w.nextPresetButton; }
+    static tavric::TavricButton& savePresetButton (W& w) noexcept   { return w.savePresetButton; }
+    static tavric::TavricButton& deletePresetButton (W& w) noexcept { return w.deletePresetButton; }
+    static tavric::TavricButton& randomiserButton (W& w) noexcept   { return w.randomiserButton; }
+    static tavric::TavricButton& notificationsButton (W& w) noexcept { return w.notificationsButton; }
+    static tavric::TavricButton& optionsButton (W& w) noexcept      { return w.optionsButton; }
+    static tavric::TavricButton& bypassButton (W& w) noexcept       { return w.bypassButton; }
+    static tavric::TavricTopNotificationAmount& notificationBadge (W& w) noexcept { return w.notificationBadge; }
+    static tavric::NotificationWindow& notificationWindow (W& w) noexcept { return w.notificationWindow; }
+    static juce::TextButton& madeWithButton (W& w) noexcept         { return w.madeWithButton; }
+    static PaletteCycleButton& paletteButton (W& w) noexcept        { return w.paletteButton; }
+    static int easterEggClicks (const W& w) noexcept                { return w.easterEggClicks; }
+    static bool easterEggActive (const W& w) noexcept               { return w.easterEggActive; }
+    static tavric::PresetBrowser& presetBrowser (W& w) noexcept     { return w.presetBrowser; }
+    static tavric::SettingsSidePanel* settingsPanel (W& w) noexcept { return w.settingsPanel.get(); }
+    static AboutWindow& aboutWindow (W& w) noexcept                 { return w.aboutWindow; }
+    static tavric::LoadingOverlay& loadingOverlay (W& w) noexcept   { return w.loadingOverlay; }
+    static void pollProcessor (W& w)                                { w.pollProcessor(); }
 };
 }

@@ -1,0 +1,356 @@
+// The plug-in window's settings menu, what each item does and stores, and
+// the side panel that shows the menu over the window.
+
+#include "KelvanePluginWindow.h"
+
+#include "MakerLinks.h"
+#include "ground/HiddenText.h"
+#include "platform/WebBrowser.h"
+#include "toolkit/SettingsMenuTexts.h"
+
+namespace kelvane
+{
+// Named, not anonymous: the layer builds several files as one.
+namespace settingsMenuLayout
+{
+    // The texts and keys left to us, kept scrambled like the rest of the maker's texts.
+    struct Texts
+    {
+        juce::String copyPaste, copy, paste, link, about, notificationsKey, swapMouseKey, accelerationKey;
+        std::array<juce::String, 3> windowSizes;
+    };
+
+    const Texts& texts()
+    {
+        static constexpr tavric::HiddenText copyPaste ("Copy / Paste Settings");
+        static constexpr tavric::HiddenText copy ("Copy Settings");
+        static constexpr tavric::HiddenText paste ("Paste Settings");
+        static constexpr tavric::HiddenText link ("Visit Ovaltrix Website");
+        static constexpr tavric::HiddenText about ("About Kelvane");
+        static constexpr tavric::HiddenText notificationsKey ("QZ-pn1");
+        static constexpr tavric::HiddenText swapMouseKey ("QZ-LHMouse");
+        static constexpr tavric::HiddenText accelerationKey ("QZ-AccelerateGUI");
+        static constexpr tavric::HiddenText small ("75%");
+        static constexpr tavric::HiddenText normal ("100%");
+        static constexpr tavric::HiddenText large ("125%");
+
+        static const Texts t { copyPaste.reveal(), copy.reveal(), paste.reveal(), link.reveal(), about.reveal(),
+                               notificationsKey.reveal(), swapMouseKey.reveal(), accelerationKey.reveal(),
+                               { small.reveal(), normal.reveal(), large.reveal() } };
+        return t;
+    }
+
+    constexpr std::array<double, 3> windowScales { 0.75, 1.0, 1.25 };
+
+    // Which Window Size item a stored scale ticks.
+    bool scaleTicks (int item, double scale)
+    {
+        switch (item)
+        {
+            case 0:  return scale >= 0.5 && scale < 0.99;
+            case 1:  return scale >= 0.99 && scale <= 1.01;
+            default: return scale > 1.01 && scale <= 2.0;
+        }
+    }
+
+    juce::String levelText (int step)
+    {
+        const int percent = 5 * (step - 6);
+        return (percent > 0 ? "+" : "") + juce::String (percent) + "%";
+    }
+
+    // Item ids: the panel runs each item's own action; the ids only tell them apart.
+    enum ItemId
+    {
+        oversamplingBase = 100,
+        copyId = 200,
+        pasteId,
+        notificationsId = 300,
+        swapMouseId,
+        accelerationId,
+        crtId,
+        brightnessBase = 400,
+        contrastBase = 500,
+        resetId = 600,
+        windowSizeBase = 700,
+        linkId = 800,
+        aboutId
+    };
+}
+
+const std::array<float, 13>& KelvanePluginWindow::displayLevelValues()
+{
+    // Written out, not computed: the ticks compare exactly, and -0.3f + 0.05f
+    // steps would drift away from these.
+    static const std::array<float, 13> values { -0.3f, -0.25f, -0.2f, -0.15f, -0.1f, -0.05f, 0.0f,
+                                                0.05f, 0.1f, 0.15f, 0.2f, 0.25f, 0.3f };
+    return values;
+}
+
+//==============================================================================
+void KelvanePluginWindow::buildSettingsMenu()
+{
+    using namespace settingsMenuLayout;
+    namespace Text = tavric::SettingsMenuText;
+
+    const auto& t = texts();
+
+    settingsMenu.clear();
+    settingsMenu.setLookAndFeel (&toolkitLookAndFeel());
+
+    const auto item = [] (int id, const juce::String& text, bool ticked, std::function<void()> action)
+    {
+        juce::PopupMenu::Item entry (text);
+        entry.itemID = id;
+        entry.isTicked = ticked;
+        entry.action = std::move (action);
+        return entry;
+    };
+
+    // 1: Oversampling. Its items may outlive the window in an open menu.
+    {
+        juce::Component::SafePointer<KelvanePluginWindow> safeWindow (this);
+        const int current = processor->oversamplingParameter != nullptr
+                                ? juce::roundToInt (processor->oversamplingParameter->getIndex())
+                                : -1;
+
+        const char* names[] = { "Off", "2x", "4x", "8x", "16x" };
+        juce::PopupMenu oversampling;
+
+        for (int i = 0; i < 5; ++i)
+        {
+            if (i == 1)
+                oversampling.addSeparator();
+
+            oversampling.addItem (item (oversamplingBase + i, names[i], current == i, [safeWindow, i]
+            {
+                if (auto* window = safeWindow.getComponent())
+                    window->setOversamplingChoice (i);
+            }));
+        }
+
+        settingsMenu.addSubMenu (Text::oversampling, oversampling);
+    }
+
+    settingsMenu.addSeparator();
+
+    // 3: the settings through the clipboard.
+    {
+        juce::PopupMenu clipboard;
+        clipboard.addItem (item (copyId, t.copy, false, [this] { copyStateToClipboard(); }));
+        clipboard.addItem (item (pasteId, t.paste, false, [this] { processor->pasteSettingsFromClipboard(); }));
+        settingsMenu.addSubMenu (t.copyPaste, clipboard);
+    }
+
+    settingsMenu.addSeparator();
+
+    // 5 and 6: the maker-wide switches.
+    settings.reloadGlobalSettings();
+    const bool notificationsOn = settings.getGlobalBool (t.notificationsKey, true);
+
+    settingsMenu.addItem (item (notificationsId, Text::notifications, notificationsOn, [this, notificationsOn]
+    {
+        // The opposite of what the menu showed: the check itself follows later.
+        settings.reloadGlobalSettings();
+        settings.setGlobalInt (texts().notificationsKey, notificationsOn ? 0 : 1);
+        settings.saveGlobalSettings();
+    }));
+
+    settingsMenu.addItem (item (swapMouseId, Text::swapMouseButtons, processor->swapMouseButtons, [this]
+    {
+        settings.reloadGlobalSettings();
+        processor->swapMouseButtons = ! processor->swapMouseButtons;
+        settings.setGlobalInt (texts().swapMouseKey, processor->swapMouseButtons ? 1 : 0);
+        settings.saveGlobalSettings();
+
+        const bool swap = processor->swapMouseButtons;
+        for (auto* knob : lockableKnobs)
+            knob->setSwapMouseButtons (swap);
+        for (auto* button : lockableButtons)
+            button->setSwapMouseButtons (swap);
+        shiftButton.setSwapMouseButtons (swap);
+    }));
+
+    settingsMenu.addSeparator();
+
+    // 8: read again on every build, so another instance's choice shows.
+    processor->accelerateGui = settings.getGlobalBool (t.accelerationKey, false);
+
+    settingsMenu.addItem (item (accelerationId, Text::guiAcceleration, processor->accelerateGui, [this]
+    {
+        processor->accelerateGui = ! processor->accelerateGui;
+        settings.reloadGlobalSettings();
+        settings.setGlobalInt (texts().accelerationKey, processor->accelerateGui ? 1 : 0);
+        settings.saveGlobalSettings();
+
+        if (processor->accelerateGui)
+            openGLContext.attachTo (*editor);
+        else
+            openGLContext.detach();
+    }));
+
+    settingsMenu.addItem (item (crtId, Text::crtDisplay, crtOn, [this] { toggleCrt(); }));
+
+    // 10: brightness, contrast and their reset.
+    {
+        const auto& values = displayLevelValues();
+        juce::PopupMenu brightness, contrast;
+
+        for (int i = 0; i < (int) values.size(); ++i)
+        {
+            const float value = values[(size_t) i];
+            brightness.addItem (item (brightnessBase + i, levelText (i), processor->displayBrightness == value,
+                                      [this, value] { chooseDisplayLevel (true, value); }));
+            contrast.addItem (item (contrastBase + i, levelText (i), processor->displayContrast == value,
+                                    [this, value] { chooseDisplayLevel (false, value); }));
+        }
+
+        juce::PopupMenu graphics;
+        graphics.addSubMenu (Text::brightness, brightness);
+        graphics.addSubMenu (Text::contrast, contrast);
+        graphics.addSeparator();
+        graphics.addItem (item (resetId, Text::reset, false, [this]
+        {
+            processor->displayBrightness = 0.0f;
+            processor->displayContrast = 0.0f;
+            processor->saveViewSettings();
+            rebuildForDisplaySettings();
+        }));
+
+        settingsMenu.addSubMenu (Text::graphicsControls, graphics);
+    }
+
+    // 11: the window size.
+    {
+        juce::PopupMenu sizes;
+
+        for (int i = 0; i < (int) windowScales.size(); ++i)
+        {
+            const double scale = windowScales[(size_t) i];
+            sizes.addItem (item (windowSizeBase + i, t.windowSizes[(size_t) i], scaleTicks (i, processor->windowScale),
+                                 [this, scale] { setWindowScale (scale); }));
+        }
+
+        settingsMenu.addSubMenu (Text::windowSize, sizes);
+    }
+
+    settingsMenu.addSeparator();
+
+    // 13 and 14: the maker's site and the about window.
+    {
+        const juce::String address (identity::websiteLink);
+        auto link = item (linkId, t.link, false, [this, address]
+        {
+            if (webAddressOpener != nullptr)
+                webAddressOpener (address);
+            else
+                tavric::platform::openWebAddress (address);
+        });
+        link.isEnabled = address.isNotEmpty();
+        settingsMenu.addItem (std::move (link));
+    }
+
+    settingsMenu.addItem (item (aboutId, t.about, false, [this] { showAboutWindow(); }));
+}
+
+void KelvanePluginWindow::chooseDisplayLevel (bool brightness, float value)
+{
+    (brightness ? processor->displayBrightness : processor->displayContrast) = value;
+    processor->saveViewSettings();
+    rebuildForDisplaySettings();
+}
+
+void KelvanePluginWindow::setWindowScale (double scale)
+{
+    processor->windowScale = scale;
+
+    // The editor rescales the window to its new size.
+    editor->setBounds (editor->getX(), editor->getY(), (int) (scale * designWidth), (int) (scale * designHeight));
+    processor->saveViewSettings();
+}
+
+void KelvanePluginWindow::showAboutWindow()
+{
+    aboutWindow.show();
+}
+
+void KelvanePluginWindow::copyStateToClipboard()
+{
+    processor->copySettingsToClipboard();
+}
+
+//==============================================================================
+tavric::SettingsSidePanel::Behaviour KelvanePluginWindow::settingsPanelBehaviour (const juce::StringArray& path,
+                                                                                  const juce::String& itemText)
+{
+    using Behaviour = tavric::SettingsSidePanel::Behaviour;
+    namespace Text = tavric::SettingsMenuText;
+
+    if (path.isEmpty())
+    {
+        for (const char* toggle : { Text::notifications, Text::swapMouseButtons, Text::guiAcceleration, Text::crtDisplay })
+            if (itemText == toggle)
+                return Behaviour::toggle;
+
+        return Behaviour::closeAndRun;
+    }
+
+    const auto& innermost = path[path.size() - 1];
+
+    for (const char* choices : { Text::oversampling, Text::brightness, Text::contrast, Text::windowSize })
+        if (innermost == choices)
+            return Behaviour::choice;
+
+    if (innermost == Text::graphicsControls && itemText == Text::reset)
+        return Behaviour::runAndStay;
+
+    return Behaviour::closeAndRun;
+}
+
+void KelvanePluginWindow::closeSettingsPanel()
+{
+    settingsPanel.reset();
+
+    if (optionsButton.isShowing())
+        optionsButton.grabKeyboardFocus();
+}
+
+void KelvanePluginWindow::toggleSettingsPanel()
+{
+    if (settingsPanel != nullptr)
+    {
+        closeSettingsPanel();
+        return;
+    }
+
+    // The panel covers them; they would only wait underneath.
+    presetBrowser.setVisible (false);
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    juce::Component::SafePointer<KelvanePluginWindow> safeWindow (this);
+
+    settingsPanel = std::make_unique<tavric::SettingsSidePanel> (
+        [safeWindow]
+        {
+            if (auto* window = safeWindow.getComponent())
+            {
+                window->buildSettingsMenu();
+                return window->settingsMenu;
+            }
+
+            return juce::PopupMenu();
+        },
+        [] (const juce::StringArray& path, const juce::PopupMenu::Item& item)
+        {
+            return settingsPanelBehaviour (path, item.text);
+        },
+        [] (int) {},
+        [safeWindow]
+        {
+            if (auto* window = safeWindow.getComponent())
+                window->closeSettingsPanel();
+        });
+
+    settingsPanel->attachToParent (*this);
+}
+}
