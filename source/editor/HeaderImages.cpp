@@ -34,10 +34,11 @@ namespace headerArtwork
         return { nullptr, 0, 1, 1 };
     }
 
-    // Quiet grey at rest, bright when on; Bypass lights up in the badge's red.
+    // Quiet grey at rest, bright when on; the power switch lights up green
+    // while the effect runs (DSPBypass on means active).
     const juce::Colour normalColour { 0xffa8a8a8 };
     const juce::Colour onColour { 0xfff4f4f4 };
-    const juce::Colour bypassOnColour { 0xffe74f47 };
+    const juce::Colour bypassOnColour { 0xff62d25c };
 
     std::unique_ptr<juce::Drawable> parse (const char* data, int size)
     {

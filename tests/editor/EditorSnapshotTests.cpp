@@ -6,6 +6,7 @@
 #include "editor/ButtonImages.h"
 #include "editor/KelvaneEditor.h"
 #include "editor/KelvanePluginWindow.h"
+#include "editor/Palettes.h"
 #include "editor/PixelFont.h"
 #include "editor/RetroLookAndFeel.h"
 #include "editor/WindowPainting.h"
@@ -468,6 +469,11 @@ TEST_F (EditorSnapshotTest, EveryTextFitsItsBox)
         for (int band : frequencyMarkBands)
             rows.push_back ({ "mark", frequencyMarkText (bandFrequency (false, noRetuning, shift, band)), pixelFont (13.0f), 48.0f });
 
+    // The header's text buttons: the easter egg and every palette name.
+    textButton (Probe::madeWithButton (w), "MADE WITH QUENNICK");
+    for (int palette = 0; palette < paletteCount; ++palette)
+        textButton (Probe::paletteButton (w), paletteName (palette));
+
     ASSERT_GT (rows.size(), 40u);
     for (auto& row : rows)
     {
@@ -478,5 +484,28 @@ TEST_F (EditorSnapshotTest, EveryTextFitsItsBox)
         EXPECT_GT (width, 0.0f) << row.what;
         EXPECT_LE (width, row.boxWidth) << row.what << ": \"" << row.text << "\" at " << row.font.getHeight();
     }
+
+    // The preset name, as the drop-down's label draws it (the toolkit's face):
+    // the init preset and a long name of 24 characters are shown whole.
+    auto* presetLabel = dynamic_cast<juce::Label*> (Probe::presetBox (w).getChildComponent (0));
+    ASSERT_NE (presetLabel, nullptr);
+    const auto presetFont = presetLabel->getLookAndFeel().getLabelFont (*presetLabel);
+    const auto presetBoxWidth = (float) presetLabel->getBorderSize().subtractedFrom (presetLabel->getLocalBounds()).getWidth();
+    EXPECT_FLOAT_EQ (presetFont.getHeight(), 14.0f);
+    for (const char* name : { "(Init)", "Resonant Sweep Bank 24dB" })
+    {
+        EXPECT_GT (presetFont.getStringWidthFloat (name), 0.0f) << name;
+        EXPECT_LE (presetFont.getStringWidthFloat (name), presetBoxWidth) << name;
+    }
+
+    // The title, in the toolkit's face for the product's name rather than the pixel font.
+    auto& title = Probe::titleLabel (w);
+    const auto titleFont = title.getLookAndFeel().getLabelFont (title);
+    EXPECT_FLOAT_EQ (titleFont.getHeight(), 27.0f);
+    EXPECT_NE (titleFont.getTypefacePtr().get(), pixelTypeface().get());
+    EXPECT_GT (titleFont.getStringWidthFloat (title.getText()), 0.0f);
+    EXPECT_LE (titleFont.getStringWidthFloat (title.getText()),
+               (float) title.getBorderSize().subtractedFrom (title.getLocalBounds()).getWidth());
+    EXPECT_LE (titleFont.getHeight(), (float) title.getHeight());
 }
 }
