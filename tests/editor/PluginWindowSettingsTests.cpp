@@ -444,6 +444,24 @@ TEST_F (HeaderTest, QuickChoicesRunInOrderAndTheLastHidesTheOverlay)
     auto& w = open();
     const auto& overlay = Probe::loadingOverlay (w);
 
+    // Each rebuild replaces children of the window; the overlay must cover
+    // every one of them, the second included.
+    struct RebuildWatch : juce::ComponentListener
+    {
+        explicit RebuildWatch (const juce::Component& o) : overlay (o) {}
+
+        void componentChildrenChanged (juce::Component&) override
+        {
+            ++changes;
+            coveredEveryTime = coveredEveryTime && overlay.isVisible();
+        }
+
+        const juce::Component& overlay;
+        int changes = 0;
+        bool coveredEveryTime = true;
+    } watch (overlay);
+    w.addComponentListener (&watch);
+
     // Both handed over before either job can take the message thread.
     w.buildSettingsMenu();
     ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::graphicsControls, Text::contrast, "+30%" }));
@@ -461,6 +479,9 @@ TEST_F (HeaderTest, QuickChoicesRunInOrderAndTheLastHidesTheOverlay)
         return true;
     }));
     EXPECT_TRUE (sawColoursWithOverlayHidden);
+    EXPECT_GE (watch.changes, 4); // two rebuilds, each a new mark and a new keyboard
+    EXPECT_TRUE (watch.coveredEveryTime);
+    w.removeComponentListener (&watch);
     EXPECT_EQ (Probe::mixKnob (w).getStyle().pointerColour, w.currentPaletteColours().foreground);
 
     // Nothing left running that would show it again.
