@@ -483,6 +483,8 @@ TEST_F (HeaderTest, OnlyARegularPresetFileInsideThePresetsIsEverDeleted)
         { "up and out", root.getFullPathName() + "/Bank/../../" + outside.getFileName() + "/Elsewhere.qzp", elsewhere },
         { "the root itself", root.getFullPathName(), root },
         { "with a tilde", "~/Documents/Ovaltrix/Presets/Kelvane/Bank/Keep.qzp", inside },
+        { "huge", root.getFullPathName() + "/" + juce::String::repeatedString ("a/", 3000) + "Keep.qzp", inside },
+        { "with a NUL", root.getFullPathName() + "/Bank/Keep.qzp" + juce::String::charToString (0) + ".txt", inside },
     };
 
     BoxAnswer ok (1);

@@ -123,6 +123,7 @@ TEST_F (HeaderTest, WindowSizeTicksFollowTheStoredScale)
     } table[] = {
         { 0.99, 1 }, { 0.985, 0 }, { 1.011, 2 }, { 1.01, 1 }, { 0.5, 0 }, { 0.49, -1 },
         { 0.75, 0 }, { 1.25, 2 }, { 2.0, 2 }, { 2.01, -1 },
+        { std::numeric_limits<double>::quiet_NaN(), -1 }, { 1.0e300, -1 }, { -1.0, -1 },
     };
 
     for (auto& row : table)
@@ -191,6 +192,13 @@ TEST_F (HeaderTest, ALevelTicksOnlyWhenItEqualsAnItemExactly)
         // As a settings file may hand it back.
         level = 0.0500001f;
         EXPECT_TRUE (ticked().isEmpty()) << which;
+
+        // A damaged file: nothing is ticked, nothing breaks.
+        for (float damaged : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0e30f })
+        {
+            level = damaged;
+            EXPECT_TRUE (ticked().isEmpty()) << which << " " << damaged;
+        }
 
         level = 0.0f;
         EXPECT_EQ (ticked(), juce::StringArray ("0%")) << which;
