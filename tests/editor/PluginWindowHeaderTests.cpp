@@ -296,6 +296,18 @@ TEST_F (HeaderTest, BypassIsBoundButNeverShowsALockOrGetsRandomised)
         EXPECT_FALSE (bypass.getLockIcon().isVisible()) << seed;
     }
 
+    // What "lock all" and "unlock all" do to every button of the list leaves
+    // it locked, without a padlock.
+    for (bool lock : { true, false, true })
+    {
+        for (auto* button : Probe::lockableButtons (w))
+            button->setLocked (lock);
+
+        EXPECT_TRUE (bypass.isLocked()) << lock;
+        EXPECT_FALSE (bypass.getLockIcon().isVisible()) << lock;
+        EXPECT_EQ (Probe::softClipButton (w).isLocked(), lock);
+    }
+
     w.buildHeader();
     w.buildControlPanel();
     EXPECT_EQ (Probe::lockableButtons (w).size(), 9);
