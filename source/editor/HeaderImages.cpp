@@ -4,6 +4,9 @@
 
 #include "KelvaneResources.h"
 
+#include <map>
+#include <mutex>
+
 namespace kelvane
 {
 namespace headerArtwork
@@ -45,9 +48,9 @@ namespace headerArtwork
         return juce::Drawable::createFromImageData (data, (size_t) size);
     }
 
-    juce::Image render (const Art& art, juce::Colour colour)
+    juce::Image render (const Art& art, juce::Colour colour, int scale)
     {
-        juce::Image image (juce::Image::ARGB, art.width, art.height, true);
+        juce::Image image (juce::Image::ARGB, art.width * scale / 2, art.height * scale / 2, true);
 
         if (auto drawable = parse (art.data, art.size))
         {
@@ -59,7 +62,7 @@ namespace headerArtwork
         return image;
     }
 
-    HeaderImages makeAll()
+    HeaderImages makeAll (int scale)
     {
         HeaderImages images;
 
@@ -67,8 +70,8 @@ namespace headerArtwork
         {
             const auto pair = (HeaderImage) i;
             const auto art = artFor (pair);
-            images[(size_t) (2 * i)] = render (art, normalColour);
-            images[(size_t) (2 * i + 1)] = render (art, pair == HeaderImage::bypass ? bypassOnColour : onColour);
+            images[(size_t) (2 * i)] = render (art, normalColour, scale);
+            images[(size_t) (2 * i + 1)] = render (art, pair == HeaderImage::bypass ? bypassOnColour : onColour, scale);
         }
 
         return images;
@@ -81,11 +84,21 @@ juce::Rectangle<int> headerImageBounds (HeaderImage pair)
     return { art.width, art.height };
 }
 
-const HeaderImages& loadHeaderImages()
+const HeaderImages& loadHeaderImages (int scale)
 {
-    // Message thread only (drawing); made on first use, never again.
-    static const HeaderImages images = headerArtwork::makeAll();
-    return images;
+    // A handful of scales at most; the map keeps every set where it is.
+    static std::mutex lock;
+    static std::map<int, HeaderImages> made;
+
+    scale = juce::jlimit (2, 8, scale);
+
+    const std::lock_guard<std::mutex> guard (lock);
+    auto found = made.find (scale);
+
+    if (found == made.end())
+        found = made.emplace (scale, headerArtwork::makeAll (scale)).first;
+
+    return found->second;
 }
 
 std::unique_ptr<juce::Drawable> makeHeaderLogo()

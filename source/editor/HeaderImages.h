@@ -25,11 +25,13 @@ namespace kelvane
 
     using HeaderImages = std::array<juce::Image, 2 * headerImagePairs>;
 
-    // Each image's size in pixels; the button is half of it.
+    // Each image's size in pixels at scale 2; the button is half of it.
     juce::Rectangle<int> headerImageBounds (HeaderImage pair);
 
-    // All 16, made once per process and shared (juce::Image is a reference).
-    const HeaderImages& loadHeaderImages();
+    // All 16, drawn for a button image scale (2: the sizes above; 3: half as
+    // large again, for a screen that shows the window larger), made once per
+    // scale and process and shared (juce::Image is a reference).
+    const HeaderImages& loadHeaderImages (int scale = 2);
 
     inline const juce::Image& headerImage (const HeaderImages& images, HeaderImage pair, bool on)
     {

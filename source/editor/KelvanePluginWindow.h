@@ -343,6 +343,7 @@ namespace kelvane
         void updateNotificationsButton();
         void syncControlsFromParameters();
         void addHeaderButton (tavric::TavricButton& button, HeaderImage pair, int x, int y, const juce::String& title);
+        void giveHeaderButtonImages();
         void buildLogoMenu();
         void showAboutWindow();
         void closeSettingsPanel();

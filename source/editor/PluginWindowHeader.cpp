@@ -26,7 +26,6 @@ namespace headerLayout
 
     constexpr int presetStripWidth = 322;
     constexpr int presetBoxWidth = 202, presetBoxHeight = 25;
-    constexpr int headerImageScale = 2;
 
     void styleStrip (tavric::TavricTopBox& box)
     {
@@ -143,8 +142,27 @@ void KelvanePluginWindow::addHeaderButton (tavric::TavricButton& button, HeaderI
     addAndMakeVisible (button);
     button.setupWithListener (headerImage (headerImages, pair, false), headerImage (headerImages, pair, true), x, y,
                               this);
-    button.setImageScale (headerLayout::headerImageScale);
+    button.setImageScale (buttonPixelScale);
     button.setTitle (title);
+}
+
+void KelvanePluginWindow::giveHeaderButtonImages()
+{
+    headerImages = loadHeaderImages (buttonPixelScale);
+
+    const std::pair<tavric::TavricButton*, HeaderImage> buttons[] = {
+        { &prevPresetButton, HeaderImage::prevPreset },       { &nextPresetButton, HeaderImage::nextPreset },
+        { &savePresetButton, HeaderImage::savePreset },       { &deletePresetButton, HeaderImage::deletePreset },
+        { &randomiserButton, HeaderImage::randomiser },       { &notificationsButton, HeaderImage::notifications },
+        { &optionsButton, HeaderImage::options },             { &bypassButton, HeaderImage::bypass },
+    };
+
+    // The buttons keep their places and sizes; only the pictures' density changes.
+    for (auto& [button, pair] : buttons)
+    {
+        button->setButtonImages (headerImage (headerImages, pair, false), headerImage (headerImages, pair, true), 1.0f, false);
+        button->setImageScale (buttonPixelScale);
+    }
 }
 
 void KelvanePluginWindow::buildHeader()
@@ -155,7 +173,7 @@ void KelvanePluginWindow::buildHeader()
     lockableButtons.clear();
     lockableBoxes.clear();
 
-    headerImages = loadHeaderImages();
+    headerImages = loadHeaderImages (buttonPixelScale);
 
     // The mark, behind everything: a rebuild must not lift it over an open overlay.
     if (logoDrawable != nullptr)
@@ -245,7 +263,7 @@ void KelvanePluginWindow::buildHeader()
     bypassButton.addListener (this);
     bypassButton.setLockable (false);
     bypassButton.setLocked (true);
-    bypassButton.setImageScale (headerImageScale);
+    bypassButton.setImageScale (buttonPixelScale);
     bypassButton.setTitle ("Bypass");
 
     addAndMakeVisible (paletteButton);

@@ -98,6 +98,7 @@ void KelvanePluginWindow::setShownPixelScale (double shownPixelScale)
 
     buttonPixelScale = scale;
     rebuildButtonImages (currentPaletteColours());
+    giveHeaderButtonImages();
     repaint();
 }
 

@@ -603,3 +603,41 @@ TEST_F (HeaderTest, ThePaletteButtonCyclesBothWaysAndShowsTheName)
     EXPECT_EQ (button.getButtonText(), paletteName ((start + 6) % 7));
 }
 }
+
+namespace header_tests
+{
+TEST_F (HeaderTest, HeaderPicturesFollowTheShownPixelScale)
+{
+    auto& w = open();
+
+    std::vector<std::pair<tavric::TavricButton*, juce::Rectangle<int>>> buttons;
+    for (auto* button : { &Probe::prevPresetButton (w), &Probe::nextPresetButton (w), &Probe::savePresetButton (w),
+                          &Probe::deletePresetButton (w), &Probe::randomiserButton (w), &Probe::notificationsButton (w),
+                          &Probe::optionsButton (w), &Probe::bypassButton (w) })
+        buttons.push_back ({ button, button->getBounds() });
+
+    for (int scale : { 3, 2, 3 })
+    {
+        w.setShownPixelScale ((double) scale);
+        ASSERT_EQ (w.getButtonImageScale(), scale);
+
+        // Twice as a rebuild does it: the build keeps the scale too.
+        for (int round = 0; round < 2; ++round)
+        {
+            for (auto& [button, where] : buttons)
+            {
+                EXPECT_EQ (button->getBounds(), where) << button->getTitle() << " at " << scale;
+                EXPECT_EQ (button->getNormalImage().getWidth(), scale * where.getWidth()) << button->getTitle();
+                EXPECT_EQ (button->getDownImage().getHeight(), scale * where.getHeight()) << button->getTitle();
+            }
+
+            w.buildHeader();
+        }
+    }
+
+    // At 3 the picture is drawn for 3: painted at that scale it shows pixel for pixel.
+    w.setShownPixelScale (3.0);
+    auto& options = Probe::optionsButton (w);
+    EXPECT_TRUE (imagesMatch (paintToImage (options, 3.0f), options.getNormalImage(), 2));
+}
+}

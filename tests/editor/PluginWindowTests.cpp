@@ -258,9 +258,9 @@ TEST_F (PluginWindowTest, RebuildingTwiceKeepsEachControlOnceAndOneKeyboard)
 
     // The header's Bypass button joins the toggles with the header itself.
     EXPECT_EQ (knobs.size(), 10);
-    EXPECT_EQ (buttons.size(), 8);
+    EXPECT_EQ (buttons.size(), 9);
     EXPECT_EQ (std::set<tavric::TavricKnob*> (knobs.begin(), knobs.end()).size(), 10u);
-    EXPECT_EQ (std::set<tavric::TavricButton*> (buttons.begin(), buttons.end()).size(), 8u);
+    EXPECT_EQ (std::set<tavric::TavricButton*> (buttons.begin(), buttons.end()).size(), 9u);
 
     // Build order: it fixes the lock list and the randomiser's draws.
     const std::vector<juce::Component*> knobOrder { &Probe::inputKnob (w), &Probe::outputKnob (w), &Probe::mixKnob (w),
@@ -274,12 +274,13 @@ TEST_F (PluginWindowTest, RebuildingTwiceKeepsEachControlOnceAndOneKeyboard)
                                                       &Probe::downsampleButton (w), &Probe::slopeButton (w),
                                                       &Probe::softClipButton (w), &Probe::tripOnButton (w),
                                                       &Probe::syncButton (w), &Probe::phaseButton (w) };
+    EXPECT_EQ ((juce::Component*) buttons[0], &Probe::bypassButton (w)); // the header is built first
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ ((juce::Component*) buttons[i], buttonOrder[(size_t) i]) << i;
+        EXPECT_EQ ((juce::Component*) buttons[i + 1], buttonOrder[(size_t) i]) << i;
 
     EXPECT_EQ (Probe::controlLabels (w).size(), 12);
     EXPECT_EQ (childrenOfType (w, [] (juce::Component* c) { return dynamic_cast<juce::Label*> (c) != nullptr; }),
-               12 + 2); // the captions, the readout and the flash
+               12 + 3); // the captions, the readout, the flash and the header's title
     EXPECT_EQ (childrenOfType (w, [] (juce::Component* c) { return dynamic_cast<BandKeyboard*> (c) != nullptr; }), 1);
 }
 
@@ -773,7 +774,7 @@ TEST_F (PluginWindowTest, ABrightnessChangeRebuildsThePanelOnTheWorker)
     EXPECT_NE (Probe::keyboard (w), oldKeyboard);
     EXPECT_EQ (Probe::keyboard (w)->getForeground(), brighter.foreground);
     EXPECT_EQ (Probe::lockableKnobs (w).size(), 10);
-    EXPECT_EQ (Probe::lockableButtons (w).size(), 8);
+    EXPECT_EQ (Probe::lockableButtons (w).size(), 9); // with the header's Bypass
     EXPECT_EQ (Probe::controlLabels (w).size(), 12);
 }
 
