@@ -18,7 +18,7 @@ namespace headerArtwork
         int width, height;
     };
 
-    Art artFor (HeaderImage pair)
+    static Art artFor (HeaderImage pair)
     {
         using namespace KelvaneResources;
 
@@ -43,12 +43,12 @@ namespace headerArtwork
     const juce::Colour onColour { 0xfff4f4f4 };
     const juce::Colour bypassOnColour { 0xff62d25c };
 
-    std::unique_ptr<juce::Drawable> parse (const char* data, int size)
+    static std::unique_ptr<juce::Drawable> parse (const char* data, int size)
     {
         return juce::Drawable::createFromImageData (data, (size_t) size);
     }
 
-    juce::Image render (const Art& art, juce::Colour colour, int scale)
+    static juce::Image render (const Art& art, juce::Colour colour, int scale)
     {
         juce::Image image (juce::Image::ARGB, art.width * scale / 2, art.height * scale / 2, true);
 
@@ -62,7 +62,7 @@ namespace headerArtwork
         return image;
     }
 
-    HeaderImages makeAll (int scale)
+    static HeaderImages makeAll (int scale)
     {
         HeaderImages images;
 

@@ -27,7 +27,7 @@ namespace headerLayout
     constexpr int presetStripWidth = 322;
     constexpr int presetBoxWidth = 202, presetBoxHeight = 25;
 
-    void styleStrip (tavric::TavricTopBox& box)
+    static void styleStrip (tavric::TavricTopBox& box)
     {
         box.fillColour = stripFill;
         box.outlineColour = stripOutline;
@@ -42,7 +42,7 @@ namespace headerLayout
         juce::String title, text, id;
     };
 
-    const FixedEntry& notificationsOffEntry()
+    static const FixedEntry& notificationsOffEntry()
     {
         static constexpr tavric::HiddenText title ("Notifications are off");
         static constexpr tavric::HiddenText text ("Switch them on again in the settings menu to hear about updates.");
@@ -51,7 +51,7 @@ namespace headerLayout
         return entry;
     }
 
-    const FixedEntry& noNotificationsEntry()
+    static const FixedEntry& noNotificationsEntry()
     {
         static constexpr tavric::HiddenText title ("No news");
         static constexpr tavric::HiddenText text ("There are no new notifications right now.");
@@ -60,7 +60,7 @@ namespace headerLayout
         return entry;
     }
 
-    const juce::String& notificationsKey()
+    static const juce::String& notificationsKey()
     {
         static constexpr tavric::HiddenText key ("QZ-pn1");
         static const juce::String text = key.reveal();

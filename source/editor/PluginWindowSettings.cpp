@@ -20,7 +20,7 @@ namespace settingsMenuLayout
         std::array<juce::String, 3> windowSizes;
     };
 
-    const Texts& texts()
+    static const Texts& texts()
     {
         static constexpr tavric::HiddenText copyPaste ("Copy / Paste Settings");
         static constexpr tavric::HiddenText copy ("Copy Settings");
@@ -43,7 +43,7 @@ namespace settingsMenuLayout
     constexpr std::array<double, 3> windowScales { 0.75, 1.0, 1.25 };
 
     // Which Window Size item a stored scale ticks.
-    bool scaleTicks (int item, double scale)
+    static bool scaleTicks (int item, double scale)
     {
         switch (item)
         {
@@ -53,7 +53,7 @@ namespace settingsMenuLayout
         }
     }
 
-    juce::String levelText (int step)
+    static juce::String levelText (int step)
     {
         const int percent = 5 * (step - 6);
         return (percent > 0 ? "+" : "") + juce::String (percent) + "%";

@@ -16,7 +16,7 @@ namespace window_clipboard_tests
         juce::String menu, copy, paste;
     };
 
-    ClipboardItems clipboardItems (const juce::PopupMenu& settingsMenu)
+    static ClipboardItems clipboardItems (const juce::PopupMenu& settingsMenu)
     {
         const auto top = itemTexts (settingsMenu);
         const auto* sub = findItem (settingsMenu, top[2]);

@@ -37,12 +37,12 @@ namespace header_tests
         tavric::MessageBoxOpener previous;
     };
 
-    juce::File presetsRoot()
+    static juce::File presetsRoot()
     {
         return tavric::GlobalSettings().getPresetsFolder();
     }
 
-    juce::File writePreset (const juce::File& file)
+    static juce::File writePreset (const juce::File& file)
     {
         file.getParentDirectory().createDirectory();
         file.replaceWithText ("<Kelvane/>");

@@ -18,11 +18,11 @@ namespace settings_menu_tests
     const juce::StringArray levelTexts { "-30%", "-25%", "-20%", "-15%", "-10%", "-5%", "0%",
                                          "+5%", "+10%", "+15%", "+20%", "+25%", "+30%" };
 
-    juce::String globalSettingsText() { return globalSettingsFile().loadFileAsString(); }
-    juce::String productSettingsText() { return productSettingsFile().loadFileAsString(); }
+    static juce::String globalSettingsText() { return globalSettingsFile().loadFileAsString(); }
+    static juce::String productSettingsText() { return productSettingsFile().loadFileAsString(); }
 
     // A number the product settings file holds, NaN when it holds none.
-    double productSetting (const char* key)
+    static double productSetting (const char* key)
     {
         const auto xml = juce::XmlDocument::parse (productSettingsFile());
         return xml != nullptr && xml->hasAttribute (key) ? xml->getDoubleAttribute (key)
@@ -30,7 +30,7 @@ namespace settings_menu_tests
     }
 
     // The panel's row with this text at its current level.
-    tavric::SettingsSidePanel::Row* findRow (tavric::SettingsSidePanel& panel, const juce::String& text)
+    static tavric::SettingsSidePanel::Row* findRow (tavric::SettingsSidePanel& panel, const juce::String& text)
     {
         for (auto& row : panel.getRows())
             if (row->item.text == text)
@@ -40,7 +40,7 @@ namespace settings_menu_tests
     }
 
     // Clicks the row as the mouse does; the panel acts on the message loop.
-    void clickRow (tavric::SettingsSidePanel::Row& row)
+    static void clickRow (tavric::SettingsSidePanel::Row& row)
     {
         ASSERT_TRUE (row.onClick != nullptr);
         row.onClick();
