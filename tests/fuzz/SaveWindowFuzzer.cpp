@@ -50,9 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         lines.add ({});
 
     const auto root = presetsRoot();
-    PresetSaveWindow window;
-    window.setPresetsRoot (root);
-    window.setSize (960, 530);
+    // One window for the run, as the plug-in window keeps one: opening refills it.
+    static PresetSaveWindow& window = []() -> PresetSaveWindow&
+    {
+        static PresetSaveWindow w;
+        w.setPresetsRoot (presetsRoot());
+        w.setSize (960, 530);
+        return w;
+    }();
     window.open (lines[0], [] (const PresetSaveWindow::SaveDetails&) { return juce::Result::fail ("not here"); });
 
     const auto [bank, category] = window.bankAndCategoryFromPath (lines[0]);
