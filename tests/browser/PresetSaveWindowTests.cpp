@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <limits>
 #include <vector>
 
@@ -330,6 +332,9 @@ TEST_F (SaveWindowTest, SaveDetailsAsTheFieldsGiveThem)
         { "Big #2", "Drums", "+ Snares: new ", "Drums/Snares new/Big #2.qzp", "Drums", "Snares new" },
         { juce::String::repeatedString ("n", 140), "User", "", "User/" + juce::String::repeatedString ("n", 128) + ".qzp",
           "User", "" },
+        { juce::String::repeatedString ("m", 100000), "+" + juce::String::repeatedString ("b", 100000), "",
+          juce::String::repeatedString ("b", 128) + "/" + juce::String::repeatedString ("m", 128) + ".qzp",
+          juce::String::repeatedString ("b", 128), "" },
     };
 
     for (const auto& c : cases)
@@ -365,6 +370,41 @@ TEST_F (SaveWindowTest, SaveDetailsAsTheFieldsGiveThem)
         EXPECT_EQ (readBytes (details.file), presetBody);
         EXPECT_FALSE (window.isOpen());
     }
+}
+
+// Imports and renames make and remove folders in the root on other threads
+// (and other instances do) while the window lists it.
+TEST_F (SaveWindowTest, FoldersComingAndGoingWhileTheChoosersFill)
+{
+    std::atomic<bool> stop { false };
+    std::thread churn ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            const auto bank = root.getChildFile ("Churn " + juce::String (i % 7));
+            const auto work = root.getChildFile (".tavric-import-" + juce::String (i % 5));
+            bank.getChildFile ("Category").createDirectory();
+            work.createDirectory();
+            bank.deleteRecursively();
+            work.deleteRecursively();
+        }
+    });
+
+    for (int round = 0; round < 200; ++round)
+    {
+        open();
+        const auto banks = itemTexts (window.getBankChooser());
+        ASSERT_GE (banks.size(), 3);
+        EXPECT_EQ (banks[0], "New Bank...");
+        EXPECT_EQ (banks[1], "User");
+        EXPECT_EQ (banks[2], "Factory");
+        for (const auto& b : banks)
+            EXPECT_FALSE (b.startsWith (".tavric-")) << b;
+        window.close();
+    }
+
+    stop = true;
+    churn.join();
 }
 
 TEST_F (SaveWindowTest, RatingTagsAndAuthorGoIntoTheDetailsTrimmed)
