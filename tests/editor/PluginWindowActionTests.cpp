@@ -537,6 +537,39 @@ TEST_F (PluginWindowActionTest, RandomValuesAreWrittenAtOnceSoAPollCannotUndoThe
     }
 }
 
+TEST_F (PluginWindowActionTest, ADrawnToggleStateHoldsWhenTheHostMovedTheParameterSinceTheLastPoll)
+{
+    makeProcessor();
+    auto& w = open();
+
+    for (juce::int64 seed : { 11, 4242, 987654321 })
+    {
+        SCOPED_TRACE (seed);
+
+        // The host flips every toggle's parameter; no poll has shown it yet.
+        for (auto* button : Probe::lockableButtons (w))
+            button->getParameter()->setValueNotifyingHost (button->getToggleState() ? 0.0f : 1.0f);
+
+        host.events.clear();
+        w.setRandomSeed (seed);
+        w.randomiseAll();
+
+        // Seven knobs and 48 bands draw first, then one state per toggle.
+        Draws draws (seed);
+        for (int i = 0; i < 7 + 48; ++i)
+            draws.r();
+
+        for (auto* button : Probe::lockableButtons (w))
+        {
+            const bool drawn = draws.random.nextBool();
+            EXPECT_EQ (button->getParameter()->getValue() > 0.5f, drawn) << button->getParameter()->getName (50);
+            EXPECT_EQ (button->getToggleState(), drawn) << button->getParameter()->getName (50);
+        }
+
+        EXPECT_TRUE (host.everyChangeInsideAGesture());
+    }
+}
+
 //==============================================================================
 // FLIP
 
