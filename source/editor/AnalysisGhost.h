@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace kelvane
 {
@@ -12,8 +13,8 @@ namespace kelvane
     {
         static constexpr int numBands = 48;
 
-        using Levels = std::array<float, (size_t) numBands>;
-        using Times = std::array<double, (size_t) numBands>;
+        using Levels = std::array<float, (std::size_t) numBands>;
+        using Times = std::array<double, (std::size_t) numBands>;
 
         static constexpr float maxDecay = 0.985f;       // per poll
         static constexpr float signalThreshold = 0.000001f;
