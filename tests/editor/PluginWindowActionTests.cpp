@@ -518,6 +518,7 @@ TEST_F (PluginWindowActionTest, RandomValuesAreWrittenAtOnceSoAPollCannotUndoThe
             drawn.push_back (knob->getValue());
             EXPECT_NEAR (parameter->getValue(), knob->getValue(), 1e-5) << parameter->getName (50);
             EXPECT_EQ (host.of (parameter->getParameterIndex()), "bce") << parameter->getName (50);
+            EXPECT_EQ (knob->captionLabel.getText(), knob->getTextFromValue (knob->getValue())) << parameter->getName (50);
         }
 
         // A poll first, then any notification still queued: the drawn values stay.
