@@ -101,6 +101,36 @@ TEST_F (WindowPollTest, MidiModeFromTheHostRelaysOutWithinOnePoll)
     }
 }
 
+// A host may leave an on/off parameter at exactly one half: the modes count
+// it as on, as the processor does, while the toggles' pictures show off.
+TEST_F (WindowPollTest, AtExactlyOneHalfTheModesAreOnWhileTheTogglesShowOff)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    p.setRingModBands (0b11);
+
+    p.midiModeParameter->setValueNotifyingHost (0.5f);
+    p.ringModParameter->setValueNotifyingHost (0.5f);
+    ASSERT_EQ (p.midiModeParameter->getValue(), 0.5f);
+    pollAt (now + 55.0);
+
+    EXPECT_EQ (Probe::bar (w, 0).getHeight(), 212);
+    EXPECT_TRUE (Probe::keyboard (w)->isVisible());
+    EXPECT_FALSE (Probe::shiftButton (w).isEnabled());
+    EXPECT_FALSE (Probe::midiKeysButton (w).getToggleState());
+
+    EXPECT_TRUE (Probe::ringModActionButton (w).isVisible());
+    EXPECT_TRUE ((bool) Probe::bar (w, 1).getProperties().getWithDefault (RetroLookAndFeel::ringModSelectedProperty, false));
+    EXPECT_FALSE (Probe::ringModButton (w).getToggleState());
+
+    // Just under one half: off.
+    p.midiModeParameter->setValueNotifyingHost (0.4999f);
+    p.ringModParameter->setValueNotifyingHost (0.4999f);
+    pollAt (now + 55.0);
+    EXPECT_EQ (Probe::bar (w, 0).getHeight(), 266);
+    EXPECT_FALSE (Probe::ringModActionButton (w).isVisible());
+}
+
 //==============================================================================
 TEST_F (WindowPollTest, BarsShowTheParametersWithoutTripDepthAndTheModulatedLevelsWithIt)
 {
