@@ -192,6 +192,24 @@ TEST_F (WindowAudioThreadTest, BlocksKeepComingWhileTheMessageThreadSitsInAOneSe
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ran; }));
     EXPECT_GE (audio.count() - before, HostAudioThread::fewestBlocksPerSecond);
 
+    // The display rebuild's way: another thread holds the message thread's
+    // lock for a second.
+    std::atomic<bool> locked { false }, released { false };
+    int whileLocked = 0;
+    std::thread worker ([&]
+    {
+        const juce::MessageManagerLock lock;
+        locked = true;
+        const int start = audio.count();
+        juce::Thread::sleep (1000);
+        whileLocked = audio.count() - start;
+        released = true;
+    });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return released.load(); }));
+    worker.join();
+    EXPECT_TRUE (locked.load());
+    EXPECT_GE (whileLocked, HostAudioThread::fewestBlocksPerSecond);
+
     // And a second of the window's own work, back to back.
     EXPECT_GE (blocksDuring (audio, 1000.0, [&]
     {
