@@ -17,13 +17,13 @@ namespace windowLocks
     constexpr int lockRestoreTimerId = 1;
     constexpr int parameterNameLength = 50;
 
-    juce::String nameOf (const juce::RangedAudioParameter& parameter)
+    static juce::String nameOf (const juce::RangedAudioParameter& parameter)
     {
         return parameter.getName (parameterNameLength);
     }
 
     // Exact and case-sensitive, as the names were stored.
-    bool isListed (const juce::StringArray& names, const juce::RangedAudioParameter* parameter)
+    static bool isListed (const juce::StringArray& names, const juce::RangedAudioParameter* parameter)
     {
         return parameter != nullptr && names.contains (nameOf (*parameter), false);
     }

@@ -37,13 +37,13 @@ namespace windowPolling
     }
 
     // The bars' look reads these; made once, not looked up on every poll.
-    const juce::Identifier& ringModSelectedId()
+    static const juce::Identifier& ringModSelectedId()
     {
         static const juce::Identifier id { RetroLookAndFeel::ringModSelectedProperty };
         return id;
     }
 
-    const juce::Identifier& panBandDimmedId()
+    static const juce::Identifier& panBandDimmedId()
     {
         static const juce::Identifier id { RetroLookAndFeel::panBandDimmedProperty };
         return id;
