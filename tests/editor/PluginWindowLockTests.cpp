@@ -16,7 +16,7 @@ namespace window_poll_tests
                                   "Pan Even|DSPBypass|MIDI Mode|RingMod|Downsample|24 dB Oct|SoftClip|Trip On|Trip Sync|"
                                   "Trip Phase|Shift";
 
-    int menuId (tavric::ParameterMenu::Choice choice)
+    static int menuId (tavric::ParameterMenu::Choice choice)
     {
         return tavric::ParameterMenu (tavric::ParameterMenu::knobAndButtonIdBase).idOf (choice);
     }

@@ -14,7 +14,7 @@ namespace window_poll_tests
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float infinity = std::numeric_limits<float>::infinity();
 
-    juce::Rectangle<int> boundsOf (juce::Component& c) { return c.getBounds(); }
+    static juce::Rectangle<int> boundsOf (juce::Component& c) { return c.getBounds(); }
 
 //==============================================================================
 TEST_F (WindowPollTest, ADraggedKnobKeepsTheUsersValueWhileTheOthersFollowTheHost)
