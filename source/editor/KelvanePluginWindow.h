@@ -259,6 +259,7 @@ namespace kelvane
         int shownShiftIndex = -1;
         bool shownMidiMode = false;
         std::array<float, numBands> shownRetunedFrequencies {};
+        juce::String shownPresetPath; // the last path the drop-down was given
         int pendingRingModBand = -1;
         juce::Point<int> ringModClickPosition;
         int readoutBand = 0;

@@ -81,6 +81,26 @@ struct BandFilterEngineProbe
     float tripPan() const noexcept                        { return e.tripPanValue; }
     int lfoCounter() const noexcept                       { return e.lfoCounterValue; }
 
+    // Stand in for the audio thread publishing its display snapshot.
+    static void publishDisplayLevel (BandFilterEngine& engine, int band, float level) noexcept
+    {
+        if (valid (band))
+            engine.displayLevelValues[(size_t) band].store (level, std::memory_order_relaxed);
+    }
+    static void publishDisplayLfo (BandFilterEngine& engine, int band, float lfo) noexcept
+    {
+        if (valid (band))
+            engine.displayLfoValues[(size_t) band].store (lfo, std::memory_order_relaxed);
+    }
+    static void publishDisplayTripDepth (BandFilterEngine& engine, float depth) noexcept
+    {
+        engine.displayTripDepthValue.store (depth, std::memory_order_relaxed);
+    }
+    static void publishDisplayTripPan (BandFilterEngine& engine, float pan) noexcept
+    {
+        engine.displayTripPanValue.store (pan, std::memory_order_relaxed);
+    }
+
     const BandFilterEngine& e;
 };
 
