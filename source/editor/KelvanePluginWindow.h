@@ -145,6 +145,7 @@ namespace kelvane
         // controls show them again after each build.
         void storeParameterLocks();
         void restoreParameterLocks();
+        void restoreLocksIfPending();
 
         //==============================================================================
         // Palettes and the CRT look; each change is saved at once.
@@ -316,6 +317,7 @@ namespace kelvane
         int shownShiftIndex = -1;
         bool shownMidiMode = false;
         std::array<float, numBands> shownRetunedFrequencies {};
+        juce::String shownPresetPath; // the last path the drop-down was given
         int pendingRingModBand = -1;
         juce::Point<int> ringModClickPosition;
         int readoutBand = 0;

@@ -1,11 +1,55 @@
 // The plug-in window's polling: timer 0 brings every control, the band bars,
 // the ring-mod marks and the timed highlights up to the processor; timer 1
 // restores the stored locks once after each control-panel build.
+//
+// The audio thread never waits for any of this: the poll reads only values
+// the processor publishes as atomics (parameters, the engine's display
+// snapshot, the retuned frequencies, the ring-mod mask) and takes no lock.
 
 #include "KelvanePluginWindow.h"
 
+#include <cmath>
+#include <utility>
+
 namespace kelvane
 {
+// Named, not anonymous: the layer builds several files as one.
+namespace windowPolling
+{
+    // Below these a change is not worth a repaint.
+    constexpr float tripPanStep = 0.001f;
+    constexpr double barValueStep = 0.00001;
+    constexpr float tripDepthThreshold = 0.0001f;
+
+    // The engine publishes levels up to just under 1 in MIDI Mode.
+    constexpr float fullDisplayLevel = 0.99f;
+
+    // A value from the audio thread that is not a number is shown as this;
+    // infinities clamp like any other value out of range.
+    inline float numberOr (float value, float fallback) noexcept
+    {
+        return std::isnan (value) ? fallback : value;
+    }
+
+    inline float clampUnit (float value) noexcept
+    {
+        return juce::jlimit (0.0f, 1.0f, numberOr (value, 0.0f));
+    }
+
+    // The bars' look reads these; made once, not looked up on every poll.
+    static const juce::Identifier& ringModSelectedId()
+    {
+        static const juce::Identifier id { RetroLookAndFeel::ringModSelectedProperty };
+        return id;
+    }
+
+    static const juce::Identifier& panBandDimmedId()
+    {
+        static const juce::Identifier id { RetroLookAndFeel::panBandDimmedProperty };
+        return id;
+    }
+}
+
 void KelvanePluginWindow::timerCallback (int timerId)
 {
     if (timerId == 0)
@@ -16,6 +60,52 @@ void KelvanePluginWindow::timerCallback (int timerId)
 
 void KelvanePluginWindow::pollProcessor()
 {
+    // A knob being dragged keeps the user's value.
+    for (auto* knob : lockableKnobs)
+        knob->syncFromParameter();
+
+    for (auto* button : lockableButtons)
+        if (auto* parameter = button->getParameter())
+            button->setToggleState (parameter->getValue() > 0.5f, juce::dontSendNotification);
+
+    for (auto* box : lockableBoxes)
+        box->syncFromParameter();
+
+    updateAnalysisGhost();
+    updateBandSliders();
+    refreshFromProcessor();
+
+    const float pan = juce::jlimit (-1.0f, 1.0f, windowPolling::numberOr (processor->engine.displayTripPan(), 0.0f));
+    if (std::abs (pan - tripPanDisplay.getPanPosition()) > windowPolling::tripPanStep)
+    {
+        tripPanDisplay.setPanPosition (pan);
+        tripPanDisplay.repaint();
+    }
+
+    updateRingModDisplay();
+    expireTimedHighlights();
+
+    for (const auto& strip : crtRollBar.step (nowMilliseconds(), getWidth(), getHeight(), crtOn, isShowing()))
+        repaint (strip);
+
+    // The circuit view is never shown: its bubble hiding and colouring have
+    // nothing to act on.
+
+    // A preset the host or the processor changed: the browser follows, and
+    // the drop-down shows its name without rebuilding its menu. Told once
+    // per path, so a browser not yet bound costs nothing per poll.
+    const auto& presetPath = processor->presetPath;
+    if (presetBrowser.getCurrentPresetPath() != presetPath)
+    {
+        presetBrowser.pollCurrentPreset();
+
+        if (presetPath != shownPresetPath)
+        {
+            shownPresetPath = presetPath;
+            presetBox.setCurrentPreset (presetPath, false, false);
+        }
+    }
+
     updateNotificationsButton();
 }
 
@@ -31,14 +121,86 @@ double KelvanePluginWindow::nowMilliseconds() const
 
 void KelvanePluginWindow::updateBandSliders()
 {
+    // The user's stroke and the analysed shape own the bars meanwhile.
+    if (drawingBands || analysing)
+        return;
+
+    using namespace windowPolling;
+
+    const auto& engine = processor->engine;
+    const float depth = numberOr (engine.displayTripDepth(), 0.0f);
+    const bool midiMode = isMidiModeOn();
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        auto* parameter = processor->bandLevelParameters[(size_t) band];
+        if (parameter == nullptr)
+            continue;
+
+        // In MIDI Mode the bars show what the played notes give the bands.
+        float level = midiMode ? std::sqrt (clampUnit (engine.displayLevels (band) / fullDisplayLevel))
+                               : clampUnit (parameter->getValue());
+
+        if (depth > tripDepthThreshold)
+        {
+            // Infinities can meet a zero here: such a product leaves the level as it is.
+            const float lfo = numberOr (engine.displayLfo (band), 1.0f);
+            level = clampUnit (numberOr (((lfo - 1.0f) * depth + 1.0f) * level, level));
+        }
+
+        auto& bar = bandSliders[(size_t) band];
+        if (std::abs (bar.getValue() - (double) level) > barValueStep)
+            bar.setValue (level, juce::dontSendNotification);
+    }
 }
 
 void KelvanePluginWindow::updateRingModDisplay()
 {
+    const bool ringModOn = processor->ringModParameter != nullptr && processor->ringModParameter->getValue() >= 0.5f;
+    const auto mask = processor->getRingModBands() & Kelvane::allBandsMask;
+
+    const char* text = mask != 0 ? "CLEAR" : "RANDOM";
+    if (ringModActionButton.getButtonText() != text)
+        ringModActionButton.setButtonText (text);
+
+    ringModActionButton.setVisible (ringModOn);
+
+    const auto& selectedId = windowPolling::ringModSelectedId();
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const bool selected = ringModOn && ((mask >> band) & 1) != 0;
+        auto& bar = bandSliders[(size_t) band];
+
+        if ((bool) bar.getProperties().getWithDefault (selectedId, false) != selected)
+        {
+            bar.getProperties().set (selectedId, selected);
+            bar.repaint();
+        }
+    }
 }
 
 void KelvanePluginWindow::expireTimedHighlights()
 {
+    const double now = nowMilliseconds();
+
+    if (flashLabel.isVisible() && now >= flashUntil)
+        flashLabel.setVisible (false);
+
+    if (panDimParity >= 0 && now >= panDimUntil)
+    {
+        panDimParity = -1;
+        const auto& dimmedId = windowPolling::panBandDimmedId();
+
+        for (auto& bar : bandSliders)
+        {
+            if ((bool) bar.getProperties().getWithDefault (dimmedId, false))
+            {
+                bar.getProperties().set (dimmedId, false);
+                bar.repaint();
+            }
+        }
+    }
 }
 
 //==============================================================================
@@ -48,7 +210,8 @@ void KelvanePluginWindow::refreshFromProcessor()
         midiKeysButton.setToggleState (processor->midiModeParameter->getValue() > 0.5f, juce::dontSendNotification);
 
     const bool midiMode = isMidiModeOn();
-    if (midiMode != shownMidiMode)
+    const bool modeChanged = midiMode != shownMidiMode;
+    if (modeChanged)
     {
         // Before the relayout, so the strip under the old bars is repainted too.
         repaint (frequencyStripArea());
@@ -60,12 +223,42 @@ void KelvanePluginWindow::refreshFromProcessor()
     shiftButton.setEnabled (! midiMode);
     shiftButton.setTooltip (midiMode ? "MIDI notes set the pitch in keyboard mode" : "Shift band tuning by one semitone");
 
-    // The retuned frequencies and the readout follow with the polling.
+    // The notes' retuning shows in the readout and the painted frequencies.
+    bool retuned = modeChanged;
+    for (int band = 0; band < numBands; ++band)
+    {
+        // A frequency that is not finite counts as no retuning.
+        float frequency = midiMode ? processor->retunedFrequencies[(size_t) band].load (std::memory_order_relaxed) : 0.0f;
+        if (! std::isfinite (frequency))
+            frequency = 0.0f;
+
+        if (frequency != shownRetunedFrequencies[(size_t) band])
+        {
+            shownRetunedFrequencies[(size_t) band] = frequency;
+            retuned = true;
+        }
+    }
+
+    if (retuned)
+    {
+        showBandInfo (readoutBand);
+
+        const int width = getWidth() < 920 ? getWidth() - 40 : 880;
+        const int height = getHeight() <= 384 ? getHeight() - 102 : 283;
+        repaint (40, 102, width, height);
+    }
 
     if (processor->shiftParameter != nullptr)
     {
-        shownShiftIndex = shiftIndex();
+        const int shift = shiftIndex();
+        const int previous = std::exchange (shownShiftIndex, shift);
         shiftButton.updateText();
+
+        if (shift != previous)
+        {
+            showBandInfo (readoutBand);
+            repaint (frequencyStripArea());
+        }
     }
 
     const auto on = [] (juce::RangedAudioParameter* parameter) { return parameter != nullptr && parameter->getValue() > 0.5f; };

@@ -29,6 +29,12 @@ struct BandFilterEngineProbe
     float noteFrequency (int band) const noexcept      { return valid (band) ? e.noteFrequencies[(size_t) band] : 0.0f; }
     float tripLfo (int band) const noexcept            { return valid (band) ? e.tripLfoValues[band] : 0.0f; }
     float analysis (int band) const noexcept           { return valid (band) ? e.analysisEnergy[band] : 0.0f; }
+    // Stands in for the audio thread publishing one band's analysed energy.
+    static void publishAnalysis (BandFilterEngine& engine, int band, float energy) noexcept
+    {
+        if (valid (band))
+            engine.displayAnalysisValues[(size_t) band].store (energy, std::memory_order_relaxed);
+    }
     int phaseOrder (int band) const noexcept           { return valid (band) ? e.phaseOrderTable[(size_t) band] : 0; }
     float panLeftGain (int parity) const noexcept      { return e.panLeft[(size_t) (parity & 1)]; }
     float panRightGain (int parity) const noexcept     { return e.panRight[(size_t) (parity & 1)]; }
@@ -74,6 +80,26 @@ struct BandFilterEngineProbe
     float tripDepth() const noexcept                      { return e.tripDepthValue; }
     float tripPan() const noexcept                        { return e.tripPanValue; }
     int lfoCounter() const noexcept                       { return e.lfoCounterValue; }
+
+    // Stand in for the audio thread publishing its display snapshot.
+    static void publishDisplayLevel (BandFilterEngine& engine, int band, float level) noexcept
+    {
+        if (valid (band))
+            engine.displayLevelValues[(size_t) band].store (level, std::memory_order_relaxed);
+    }
+    static void publishDisplayLfo (BandFilterEngine& engine, int band, float lfo) noexcept
+    {
+        if (valid (band))
+            engine.displayLfoValues[(size_t) band].store (lfo, std::memory_order_relaxed);
+    }
+    static void publishDisplayTripDepth (BandFilterEngine& engine, float depth) noexcept
+    {
+        engine.displayTripDepthValue.store (depth, std::memory_order_relaxed);
+    }
+    static void publishDisplayTripPan (BandFilterEngine& engine, float pan) noexcept
+    {
+        engine.displayTripPanValue.store (pan, std::memory_order_relaxed);
+    }
 
     const BandFilterEngine& e;
 };

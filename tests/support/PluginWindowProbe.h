@@ -13,6 +13,14 @@ struct KelvanePluginWindowProbe
     static juce::Label& bandReadoutLabel (W& w) noexcept            { return w.bandReadoutLabel; }
     static juce::Label& flashLabel (W& w) noexcept                  { return w.flashLabel; }
     static double flashUntil (const W& w) noexcept                  { return w.flashUntil; }
+    static void setPanDimming (W& w, int parity, double until) noexcept { w.panDimParity = parity; w.panDimUntil = until; }
+    static void setBarsHeldBy (W& w, bool drawing, bool analysing) noexcept { w.drawingBands = drawing; w.analysing = analysing; }
+    static const juce::String& shownPresetPath (const W& w) noexcept { return w.shownPresetPath; }
+    static int shownShiftIndex (const W& w) noexcept                 { return w.shownShiftIndex; }
+    static float shownRetunedFrequency (const W& w, int band)        { return w.shownRetunedFrequencies[(size_t) band]; }
+    // Where the header's Bypass button goes among the toggles (first).
+    static void insertLockableButton (W& w, int index, tavric::TavricButton& button) { w.lockableButtons.insert (index, &button); }
+    static void removeLockableButton (W& w, tavric::TavricButton& button) { w.lockableButtons.removeFirstMatchingValue (&button); }
     static juce::TextButton& ringModActionButton (W& w) noexcept    { return w.ringModActionButton; }
     static juce::TextButton& flipButton (W& w) noexcept             { return w.flipButton; }
     static juce::TextButton& analyseButton (W& w) noexcept          { return w.analyseButton; }
@@ -54,6 +62,7 @@ struct KelvanePluginWindowProbe
     static float analysisGhost (const W& w, int band)               { return w.analysisGhost[(size_t) band]; }
     static float analysisPeak (const W& w, int band)                { return w.analysisPeak[(size_t) band]; }
     static float analysisDecayingMax (const W& w) noexcept          { return w.analysisDecayingMax; }
+    static void setDrawingBands (W& w, bool drawing) noexcept       { w.drawingBands = drawing; }
     static int pendingRingModBand (const W& w) noexcept             { return w.pendingRingModBand; }
     static int readoutBand (const W& w) noexcept                    { return w.readoutBand; }
     static int panDimParity (const W& w) noexcept                   { return w.panDimParity; }

@@ -1,0 +1,317 @@
+// The window's parameter locks: the lock messages of the controls, the
+// processor's list of locked names (knobs, then toggles, then SHIFT), and the
+// restore of a stored list a second after each panel build, which an early
+// lock message or randomise runs first so that no stored lock is lost.
+
+#include "WindowPollFixture.h"
+
+#include "editor/ButtonImages.h"
+#include "toolkit/ParameterMenus.h"
+
+namespace window_poll_tests
+{
+    namespace messages = tavric::ActionMessage;
+
+    const char* const allLocked = "Input|Output|Mix|Resonance|Trip Speed|Trip Shape|Trip Intensity|Trip To Pan|Pan Odd|"
+                                  "Pan Even|DSPBypass|MIDI Mode|RingMod|Downsample|24 dB Oct|SoftClip|Trip On|Trip Sync|"
+                                  "Trip Phase|Shift";
+
+    static int menuId (tavric::ParameterMenu::Choice choice)
+    {
+        return tavric::ParameterMenu (tavric::ParameterMenu::knobAndButtonIdBase).idOf (choice);
+    }
+
+    class WindowLockTest : public WindowPollTest
+    {
+    protected:
+        void TearDown() override
+        {
+            if (window != nullptr)
+                Probe::removeLockableButton (*window, bypassStandIn);
+
+            WindowPollTest::TearDown();
+        }
+
+        // The header's Bypass button leads the toggles: a button that cannot
+        // be locked, which therefore counts as locked. Until the header
+        // builds one, a stand-in takes its place.
+        KelvanePluginWindow& openWithBypass()
+        {
+            auto& w = open();
+            const auto& buttons = Probe::lockableButtons (w);
+            const bool hasBypass = std::any_of (buttons.begin(), buttons.end(), [this] (auto* button)
+                                                { return button->getParameter() == processor->dspBypassParameter; });
+
+            if (! hasBypass)
+            {
+                const auto image = makeButtonImage ("BYPASS", 20, 20, juce::Colours::white, juce::Colours::black, false, true);
+                bypassStandIn.setup (processor->dspBypassParameter, image, image, 0, 0);
+                bypassStandIn.setLockable (false);
+                Probe::insertLockableButton (w, 0, bypassStandIn);
+            }
+
+            return w;
+        }
+
+        // What the controls' own menus send arrives later, as a message.
+        static void deliverMessages()
+        {
+            while (dispatchPendingMessage()) {}
+        }
+
+        juce::String storedList() const { return processor->lockedParameterList; }
+
+        tavric::TavricButton bypassStandIn;
+    };
+
+//==============================================================================
+TEST_F (WindowLockTest, TheListTakesKnobsBeforeToggles)
+{
+    openWithBypass();
+    auto& w = *window;
+    w.timerCallback (1); // nothing stored: the restore changes nothing
+
+    Probe::speedKnob (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
+    deliverMessages();
+    EXPECT_EQ (storedList(), "Trip Speed|DSPBypass");
+    EXPECT_EQ (processor->lockedParameters, juce::StringArray ({ "Trip Speed", "DSPBypass" }));
+    EXPECT_TRUE (Probe::speedKnob (w).isRandomLocked());
+
+    Probe::syncButton (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
+    Probe::shiftButton (w).lockMenuResult (ChoiceCycleButton::lockId);
+    deliverMessages();
+    EXPECT_EQ (storedList(), "Trip Speed|DSPBypass|Trip Sync|Shift");
+
+    Probe::speedKnob (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::unlock));
+    deliverMessages();
+    EXPECT_EQ (storedList(), "DSPBypass|Trip Sync|Shift");
+}
+
+TEST_F (WindowLockTest, LockAllStoresEveryControlAndUnlockAllLeavesOnlyBypass)
+{
+    openWithBypass();
+    auto& w = *window;
+    w.timerCallback (1);
+
+    // From a knob's menu, a toggle's and SHIFT's: each reaches every control.
+    const std::function<void (bool)> senders[] = {
+        [&w] (bool all) { Probe::mixKnob (w).handleMenuResult (menuId (all ? tavric::ParameterMenu::Choice::lockAll
+                                                                            : tavric::ParameterMenu::Choice::unlockAll)); },
+        [&w] (bool all) { Probe::slopeButton (w).handleMenuResult (menuId (all ? tavric::ParameterMenu::Choice::lockAll
+                                                                                : tavric::ParameterMenu::Choice::unlockAll)); },
+        [&w] (bool all) { Probe::shiftButton (w).lockMenuResult (all ? ChoiceCycleButton::lockAllId
+                                                                     : ChoiceCycleButton::unlockAllId); },
+    };
+
+    for (auto& send : senders)
+    {
+        send (true);
+        deliverMessages();
+        EXPECT_EQ (storedList(), allLocked);
+        EXPECT_EQ (processor->lockedParameters.size(), 20);
+
+        for (auto* knob : Probe::lockableKnobs (w))
+        {
+            EXPECT_TRUE (knob->isLocked() && knob->isRandomLocked()) << knob->getTitle();
+            EXPECT_TRUE (knob->getLockIcon().isVisible()) << knob->getTitle();
+        }
+        for (auto* button : Probe::lockableButtons (w))
+            EXPECT_EQ (button->getLockIcon().isVisible(), button->isLockable()) << button->getTitle();
+        EXPECT_TRUE (Probe::shiftButton (w).getLockIcon().isVisible());
+
+        send (false);
+        deliverMessages();
+        EXPECT_EQ (storedList(), "DSPBypass");
+
+        for (auto* knob : Probe::lockableKnobs (w))
+        {
+            EXPECT_FALSE (knob->isLocked() || knob->isRandomLocked()) << knob->getTitle();
+            EXPECT_FALSE (knob->getLockIcon().isVisible()) << knob->getTitle();
+        }
+        for (auto* button : Probe::lockableButtons (w))
+        {
+            EXPECT_EQ (button->isLocked(), ! button->isLockable()) << button->getTitle();
+            EXPECT_FALSE (button->getLockIcon().isVisible()) << button->getTitle();
+        }
+        EXPECT_FALSE (Probe::shiftButton (w).isLocked());
+        EXPECT_FALSE (Probe::shiftButton (w).getLockIcon().isVisible());
+    }
+}
+
+//==============================================================================
+TEST_F (WindowLockTest, AStoredListShowsOnlyWhenTimerOneRuns)
+{
+    auto& p = makeProcessor();
+    p.lockedParameters = { "Input", "Trip Speed", "RingMod", "Shift", "DSPBypass", "No Such Control" };
+    p.lockedParameterList = p.lockedParameters.joinIntoString ("|");
+    openWithBypass();
+    auto& w = *window;
+
+    // Nothing shows at once.
+    ASSERT_TRUE (w.isTimerRunning (1));
+    EXPECT_EQ (w.getTimerInterval (1), 1000);
+    EXPECT_FALSE (Probe::inputKnob (w).isLocked());
+    EXPECT_FALSE (Probe::speedKnob (w).getLockIcon().isVisible());
+    EXPECT_FALSE (Probe::ringModButton (w).isLocked());
+    EXPECT_FALSE (Probe::shiftButton (w).isLocked());
+
+    w.timerCallback (1);
+    EXPECT_FALSE (w.isTimerRunning (1));
+
+    const std::pair<tavric::TavricKnob*, bool> knobs[] = {
+        { &Probe::inputKnob (w), true },  { &Probe::outputKnob (w), false }, { &Probe::speedKnob (w), true },
+        { &Probe::shapeKnob (w), false }, { &Probe::panEvenKnob (w), false },
+    };
+    for (auto& [knob, locked] : knobs)
+    {
+        EXPECT_EQ (knob->isLocked(), locked) << knob->getTitle();
+        EXPECT_EQ (knob->isRandomLocked(), locked) << knob->getTitle();
+        EXPECT_EQ (knob->getLockIcon().isVisible(), locked) << knob->getTitle();
+    }
+
+    EXPECT_TRUE (Probe::ringModButton (w).isLocked());
+    EXPECT_TRUE (Probe::ringModButton (w).getLockIcon().isVisible());
+    EXPECT_FALSE (Probe::syncButton (w).isLocked());
+    EXPECT_TRUE (Probe::shiftButton (w).isLocked());
+    EXPECT_TRUE (Probe::shiftButton (w).getLockIcon().isVisible());
+
+    // The restore writes nothing: a name no control has stays until the next store.
+    EXPECT_EQ (p.lockedParameterList, "Input|Trip Speed|RingMod|Shift|DSPBypass|No Such Control");
+
+    w.storeParameterLocks();
+    EXPECT_EQ (p.lockedParameterList, "Input|Trip Speed|DSPBypass|RingMod|Shift");
+}
+
+// Every lock message before timer 1 first shows the stored locks, so the
+// list it writes keeps them; the icons still wait for nothing else.
+TEST_F (WindowLockTest, ALockMessageBeforeTimerOneKeepsTheStoredLocks)
+{
+    const struct
+    {
+        const char* message;
+        std::function<void (KelvanePluginWindow&)> userAction;
+        const char* expected;
+    } cases[] = {
+        { messages::lockParameterUpdate, [] (KelvanePluginWindow& w) { Probe::mixKnob (w).setLocked (true); },
+          "Input|Mix|Trip Speed|DSPBypass|RingMod" },
+        { messages::lockParameterUpdate, [] (KelvanePluginWindow& w) { Probe::downsampleButton (w).setLocked (true); },
+          "Input|Trip Speed|DSPBypass|RingMod|Downsample" },
+        { messages::lockParameterAll, [] (KelvanePluginWindow&) {}, allLocked },
+        { messages::unlockParameterAll, [] (KelvanePluginWindow&) {}, "DSPBypass" },
+    };
+
+    for (auto& c : cases)
+    {
+        auto& p = makeProcessor();
+        p.lockedParameters = { "Input", "Trip Speed", "RingMod" };
+        p.lockedParameterList = "Input|Trip Speed|RingMod";
+        openWithBypass();
+        auto& w = *window;
+        ASSERT_TRUE (w.isTimerRunning (1));
+
+        // The sender changed its own flag before its message arrives.
+        c.userAction (w);
+        w.actionListenerCallback (c.message);
+
+        EXPECT_EQ (p.lockedParameterList, c.expected) << c.message;
+        EXPECT_FALSE (w.isTimerRunning (1)) << c.message;
+
+        // The host saves now: the locks go with the state.
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        Kelvane reloaded;
+        reloaded.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (reloaded.lockedParameterList, c.expected) << c.message;
+
+        Probe::removeLockableButton (w, bypassStandIn);
+        close();
+    }
+}
+
+TEST_F (WindowLockTest, APendingRestoreRunsOnceAndOnlyWhilePending)
+{
+    auto& p = makeProcessor();
+    p.lockedParameters = { "Mix", "Trip Sync" };
+    p.lockedParameterList = "Mix|Trip Sync";
+    auto& w = open();
+
+    // What the randomiser asks for first.
+    w.restoreLocksIfPending();
+    EXPECT_FALSE (w.isTimerRunning (1));
+    EXPECT_TRUE (Probe::mixKnob (w).isRandomLocked());
+    EXPECT_TRUE (Probe::syncButton (w).isLocked());
+
+    // Later the user's own unlock stands.
+    Probe::mixKnob (w).setLocked (false);
+    w.restoreLocksIfPending();
+    EXPECT_FALSE (Probe::mixKnob (w).isLocked());
+}
+
+TEST_F (WindowLockTest, RandomLockAndMidiLearnMessagesChangeNothing)
+{
+    auto& p = makeProcessor();
+    p.lockedParameters = { "Mix" };
+    p.lockedParameterList = "Mix";
+    auto& w = open();
+    Probe::outputKnob (w).setLocked (true);
+
+    for (const char* message : { messages::lockRandomUpdate, messages::lockRandomAll, messages::unlockRandomAll,
+                                 messages::midiLearning, messages::midiLearnCancel, messages::removeMidiLearned,
+                                 "lockparameterupdate", "LockParameterAll ", "", "unLockParameterAll\n" })
+    {
+        w.actionListenerCallback (message);
+        EXPECT_EQ (p.lockedParameterList, "Mix") << message;
+        EXPECT_EQ (p.lockedParameters, juce::StringArray ({ "Mix" })) << message;
+        EXPECT_TRUE (w.isTimerRunning (1)) << message;
+        EXPECT_TRUE (Probe::outputKnob (w).isLocked()) << message;
+    }
+}
+
+TEST_F (WindowLockTest, ARebuildShowsTheLocksAgainASecondLater)
+{
+    auto& p = makeProcessor();
+    openWithBypass();
+    auto& w = *window;
+    w.timerCallback (1);
+
+    Probe::resonanceKnob (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
+    Probe::phaseButton (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
+    deliverMessages();
+    ASSERT_EQ (p.lockedParameterList, "Resonance|DSPBypass|Trip Phase");
+
+    // A brightness change builds the panel again: the knobs come back unlocked.
+    w.buildHeader();
+    w.buildControlPanel();
+    Probe::removeLockableButton (w, bypassStandIn);
+    Probe::insertLockableButton (w, 0, bypassStandIn);
+    EXPECT_FALSE (Probe::resonanceKnob (w).isLocked());
+    ASSERT_TRUE (w.isTimerRunning (1));
+
+    w.timerCallback (1);
+    EXPECT_TRUE (Probe::resonanceKnob (w).isLocked());
+    EXPECT_TRUE (Probe::resonanceKnob (w).getLockIcon().isVisible());
+    EXPECT_TRUE (Probe::phaseButton (w).isLocked());
+    EXPECT_EQ (p.lockedParameterList, "Resonance|DSPBypass|Trip Phase");
+}
+
+TEST_F (WindowLockTest, ReopeningTheEditorShowsTheLocksOfTheSavedState)
+{
+    auto& p = makeProcessor();
+    openWithBypass();
+    window->timerCallback (1);
+    Probe::toPanKnob (*window).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
+    deliverMessages();
+    Probe::removeLockableButton (*window, bypassStandIn);
+    close();
+
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    makeProcessor().setStateInformation (state.getData(), (int) state.getSize());
+
+    auto& w = open();
+    EXPECT_FALSE (Probe::toPanKnob (w).isLocked());
+    w.timerCallback (1);
+    EXPECT_TRUE (Probe::toPanKnob (w).isLocked());
+    EXPECT_TRUE (Probe::toPanKnob (w).getLockIcon().isVisible());
+}
+}
