@@ -278,6 +278,8 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         PluginWindowLocks.cpp
         PluginWindowBands.cpp
         PluginWindowActions.cpp
+        # The band field's geometry and readout text
+        BandReadout.cpp
     LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Kelvane::createEditor is defined by the editor layer: an edge upward at link

@@ -55,6 +55,9 @@ struct KelvanePluginWindowProbe
     static float analysisPeak (const W& w, int band)                { return w.analysisPeak[(size_t) band]; }
     static float analysisDecayingMax (const W& w) noexcept          { return w.analysisDecayingMax; }
     static int pendingRingModBand (const W& w) noexcept             { return w.pendingRingModBand; }
+    static juce::Point<int> ringModClickPosition (const W& w) noexcept { return w.ringModClickPosition; }
+    // The flag alone, without what starting or ending an analysis does.
+    static void forceAnalysingFlag (W& w, bool on) noexcept         { w.analysing = on; }
     static int readoutBand (const W& w) noexcept                    { return w.readoutBand; }
     static int panDimParity (const W& w) noexcept                   { return w.panDimParity; }
     static double panDimUntil (const W& w) noexcept                 { return w.panDimUntil; }
