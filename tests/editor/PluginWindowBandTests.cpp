@@ -88,10 +88,10 @@ namespace band_window_tests
     constexpr int barCentreX (int band) { return 49 + 18 * band + 8; }
 
     // The level a press at y gives over a bar of this height from the top at 102.
-    double levelAt (int y, int barHeight) { return juce::jlimit (0.0, 1.0, 1.0 - (y - 102.0) / barHeight); }
+    static double levelAt (int y, int barHeight) { return juce::jlimit (0.0, 1.0, 1.0 - (y - 102.0) / barHeight); }
 
     // The frequency printed in a readout line.
-    double readoutFrequency (const juce::String& text)
+    static double readoutFrequency (const juce::String& text)
     {
         return text.fromFirstOccurrenceOf ("FREQ: ", false, false).upToFirstOccurrenceOf (" HZ", false, false).getDoubleValue();
     }
