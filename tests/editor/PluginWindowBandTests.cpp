@@ -383,6 +383,39 @@ TEST_F (PluginWindowBandTest, AMissingBandParameterIsLeftOutOfTheStroke)
     p().bandLevelParameters[5] = band5;
 }
 
+TEST_F (PluginWindowBandTest, AStrokeDuringAnAnalysisNeverAppliesTheCapturedShape)
+{
+    // A press draws at once; a ring-mod click turns into a stroke on its first move.
+    for (const bool ringMod : { false, true })
+    {
+        SCOPED_TRACE (ringMod ? "ring mod" : "press");
+        setRingMod (ringMod);
+        setAllBands (0.25f);
+        auto& w = open();
+        Probe::forceAnalysingFlag (w, true);
+        Probe::forceAnalysisGhost (w, 0.9f);
+        host.events.clear();
+
+        press (barCentreX (3), 235);
+        dragTo (barCentreX (3), 102);
+        release (barCentreX (3), 102);
+
+        EXPECT_FLOAT_EQ (band (3), 1.0f);
+        for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
+        {
+            if (i != 3)
+            {
+                EXPECT_FLOAT_EQ (band (i), 0.25f) << i;
+            }
+        }
+
+        EXPECT_EQ (w.countOpenGestures(), 0);
+        EXPECT_TRUE (host.everyChangeInsideAGesture());
+        Probe::forceAnalysingFlag (w, false);
+        close();
+    }
+}
+
 //==============================================================================
 TEST_F (PluginWindowBandTest, WithRingModOnAClickTogglesTheBandAndAMoveOfThreePixelsDraws)
 {

@@ -58,6 +58,11 @@ struct KelvanePluginWindowProbe
     static juce::Point<int> ringModClickPosition (const W& w) noexcept { return w.ringModClickPosition; }
     // The flag alone, without what starting or ending an analysis does.
     static void forceAnalysingFlag (W& w, bool on) noexcept         { w.analysing = on; }
+    static void forceAnalysisGhost (W& w, float level) noexcept
+    {
+        w.analysisHasResult = true;
+        w.analysisGhost.fill (level);
+    }
     static int readoutBand (const W& w) noexcept                    { return w.readoutBand; }
     static int panDimParity (const W& w) noexcept                   { return w.panDimParity; }
     static double panDimUntil (const W& w) noexcept                 { return w.panDimUntil; }
