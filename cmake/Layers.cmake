@@ -5,7 +5,8 @@
 # include lines themselves, tests included, against the same table.
 #
 #   layer       folder                    target              links
-#   editor      source/editor             kelvane_editor      processor, presets, toolkit, resources
+#   editor      source/editor             kelvane_editor      processor, browser, presets, toolkit, resources
+#   browser     source/browser            kelvane_browser     presets, toolkit
 #   processor   source/processor          kelvane_processor   tavric
 #   tavric      source/processor/tavric   kelvane_tavric      settings, engine
 #   presets     source/presets            kelvane_presets     settings
@@ -230,6 +231,16 @@ kelvane_add_layer(kelvane_presets FOLDER presets
         PresetBankPhotos.cpp
     LINKS kelvane_settings)
 
+# The preset browser's widgets and the save window: on the presets and the
+# toolkit, below the editor.
+kelvane_add_layer(kelvane_browser FOLDER browser
+    SOURCES
+        PresetBrowserButtons.cpp
+        PresetBrowserMetadataEditor.cpp
+        PresetSaveWindow.cpp
+        PresetSaveWindowParts.cpp
+    LINKS kelvane_presets kelvane_toolkit)
+
 kelvane_add_layer(kelvane_tavric FOLDER processor/tavric
     SOURCES
         ParameterTexts.cpp
@@ -278,9 +289,11 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         PluginWindowLocks.cpp
         PluginWindowBands.cpp
         PluginWindowActions.cpp
+        # The analysis ghost's smoothing, on its own
+        AnalysisGhost.cpp
         # The band field's geometry and readout text
         BandReadout.cpp
-    LINKS kelvane_processor kelvane_presets kelvane_toolkit kelvane_resources)
+    LINKS kelvane_processor kelvane_browser kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Kelvane::createEditor is defined by the editor layer: an edge upward at link
 # time only (the processor sees none of the editor's headers), so whatever

@@ -20,7 +20,8 @@ BELOW = {
     "presets": ["settings", "platform", "ground"],
     "processor/tavric": ["processor/engine", "settings", "platform", "ground"],
     "processor": ["processor/tavric", "processor/engine", "settings", "platform", "ground"],
-    "editor": ["processor", "processor/tavric", "processor/engine", "presets", "toolkit",
+    "browser": ["presets", "toolkit", "settings", "platform", "ground", "resources"],
+    "editor": ["processor", "processor/tavric", "processor/engine", "browser", "presets", "toolkit",
                "settings", "platform", "ground", "resources"],
 }
 TOP = "top"  # formats, host-level tests, fuzz targets, benchmarks: anything below
@@ -34,6 +35,7 @@ TEST_LAYERS = {
     "tests/settings": "settings",
     "tests/toolkit": "toolkit",
     "tests/editor": "editor",
+    "tests/browser": "browser",
     "tests/presets": "presets",
     "tests/processor/engine": "processor/engine",
     "tests/processor/tavric": "processor/tavric",

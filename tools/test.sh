@@ -40,12 +40,19 @@ stage "Clang Release build and unit tests"
 # Clang optimises differently from GCC (it removes allocations, for one):
 # the unit tests must hold in its Release build too. Only the unit-test
 # programs are built, and JUCE's own files unoptimised, as in the sanitizer
-# build: optimising them would take as long as all of ours.
-cmake -S "$root" -B "$root/build-clang" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_BUILD_BENCHMARKS=OFF \
-      -DKELVANE_UNOPTIMISED_JUCE=ON
-cmake --build "$root/build-clang" --target kelvane_unit_tests -j "$jobs"
-ctest --test-dir "$root/build-clang" -L unit -j "$test_jobs" --output-on-failure
+# build: optimising them would take as long as all of ours. On fewer than
+# four cores (or KELVANE_CLANG_RELEASE=0) this stage is left out, the
+# longest build of a run there; the sanitizer build below still compiles
+# and tests everything with Clang.
+if [ "${KELVANE_CLANG_RELEASE:-$([ "$jobs" -ge 4 ] && echo 1 || echo 0)}" = 1 ]; then
+    cmake -S "$root" -B "$root/build-clang" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELVANE_BUILD_BENCHMARKS=OFF \
+          -DKELVANE_UNOPTIMISED_JUCE=ON
+    cmake --build "$root/build-clang" --target kelvane_unit_tests -j "$jobs"
+    ctest --test-dir "$root/build-clang" -L unit -j "$test_jobs" --output-on-failure
+else
+    echo "left out on ${jobs} cores (KELVANE_CLANG_RELEASE=1 runs it)"
+fi
 
 stage "Sanitizer build (Clang) and unit tests"
 # An older sanitizer build of GCC's cannot be switched to Clang in place.

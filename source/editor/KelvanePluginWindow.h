@@ -141,6 +141,7 @@ namespace kelvane
         // controls show them again after each build.
         void storeParameterLocks();
         void restoreParameterLocks();
+        void restoreLocksIfPending();
 
         //==============================================================================
         // Palettes and the CRT look; each change is saved at once.

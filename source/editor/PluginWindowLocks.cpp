@@ -17,4 +17,8 @@ void KelvanePluginWindow::restoreParameterLocks()
 {
     stopTimer (1);
 }
+
+void KelvanePluginWindow::restoreLocksIfPending()
+{
+}
 }

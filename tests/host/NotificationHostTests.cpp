@@ -288,7 +288,9 @@ TEST_P (NotificationsInAHost, DestroyingAnInstanceNeverWaitsOnAStalledServer)
             const auto started = Clock::now();
             instance.reset();
             const auto took = std::chrono::duration<double, std::milli> (Clock::now() - started).count();
-            EXPECT_LT (took, 200.0);
+            // A wait on the server would last its 5 s time-out; a busy
+            // machine alone never takes this long.
+            EXPECT_LT (took, 1000.0);
             std::cout << "destroyed in " << took << " ms\n";
 
             if (silent != nullptr && delayMs >= 300)

@@ -29,6 +29,12 @@ struct BandFilterEngineProbe
     float noteFrequency (int band) const noexcept      { return valid (band) ? e.noteFrequencies[(size_t) band] : 0.0f; }
     float tripLfo (int band) const noexcept            { return valid (band) ? e.tripLfoValues[band] : 0.0f; }
     float analysis (int band) const noexcept           { return valid (band) ? e.analysisEnergy[band] : 0.0f; }
+    // Stands in for the audio thread publishing one band's analysed energy.
+    static void publishAnalysis (BandFilterEngine& engine, int band, float energy) noexcept
+    {
+        if (valid (band))
+            engine.displayAnalysisValues[(size_t) band].store (energy, std::memory_order_relaxed);
+    }
     int phaseOrder (int band) const noexcept           { return valid (band) ? e.phaseOrderTable[(size_t) band] : 0; }
     float panLeftGain (int parity) const noexcept      { return e.panLeft[(size_t) (parity & 1)]; }
     float panRightGain (int parity) const noexcept     { return e.panRight[(size_t) (parity & 1)]; }

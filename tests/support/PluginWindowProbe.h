@@ -54,6 +54,7 @@ struct KelvanePluginWindowProbe
     static float analysisGhost (const W& w, int band)               { return w.analysisGhost[(size_t) band]; }
     static float analysisPeak (const W& w, int band)                { return w.analysisPeak[(size_t) band]; }
     static float analysisDecayingMax (const W& w) noexcept          { return w.analysisDecayingMax; }
+    static void setDrawingBands (W& w, bool drawing) noexcept       { w.drawingBands = drawing; }
     static int pendingRingModBand (const W& w) noexcept             { return w.pendingRingModBand; }
     static juce::Point<int> ringModClickPosition (const W& w) noexcept { return w.ringModClickPosition; }
     // The flag alone, without what starting or ending an analysis does.

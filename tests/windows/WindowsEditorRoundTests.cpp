@@ -5,6 +5,7 @@
 
 #include "ClapHost.h"
 #include "EditorRounds.h"
+#include "HostWindow.h"
 #include "Vst3Instance.h"
 
 #include <gtest/gtest.h>
@@ -18,81 +19,6 @@ namespace windows_editor_round_tests
     // cases share one process: 50 rounds, memory compared over 45 of them.
     constexpr int windowsRounds = 50;
     constexpr int windowsFirstMeasuredRound = 5;
-
-    //==============================================================================
-    // A top-level window of the host's, whose messages the test pumps as a
-    // host's main loop does.
-    class HostWindow
-    {
-    public:
-        HostWindow()
-        {
-            WNDCLASSEXW windowClass {};
-            windowClass.cbSize = sizeof (windowClass);
-            windowClass.lpfnWndProc = DefWindowProcW;
-            windowClass.hInstance = GetModuleHandleW (nullptr);
-            windowClass.lpszClassName = className;
-            RegisterClassExW (&windowClass);
-
-            handle = CreateWindowExW (0, className, L"Kelvane test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                      0, 0, 1200, 800, nullptr, nullptr, windowClass.hInstance, nullptr);
-        }
-
-        ~HostWindow()
-        {
-            if (handle != nullptr)
-                DestroyWindow (handle);
-        }
-
-        HostWindow (const HostWindow&) = delete;
-        HostWindow& operator= (const HostWindow&) = delete;
-
-        void pump() const
-        {
-            MSG message;
-
-            while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-            {
-                TranslateMessage (&message);
-                DispatchMessageW (&message);
-            }
-
-            Sleep (2);
-        }
-
-        void fitClientArea (int width, int height) const
-        {
-            RECT area { 0, 0, width, height };
-            AdjustWindowRectEx (&area, WS_OVERLAPPEDWINDOW, FALSE, 0);
-            SetWindowPos (handle, nullptr, 0, 0, area.right - area.left, area.bottom - area.top,
-                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-
-        // Windows below the host's, all depths.
-        int windowsInside() const
-        {
-            int count = 0;
-            EnumChildWindows (handle, [] (HWND, LPARAM counter) -> BOOL { ++*reinterpret_cast<int*> (counter); return TRUE; },
-                              reinterpret_cast<LPARAM> (&count));
-            return count;
-        }
-
-        std::pair<int, int> embeddedSize() const
-        {
-            const auto child = GetWindow (handle, GW_CHILD);
-            RECT area {};
-
-            if (child == nullptr || GetWindow (child, GW_HWNDNEXT) != nullptr || ! GetClientRect (child, &area))
-                return { -1, -1 };
-
-            return { (int) (area.right - area.left), (int) (area.bottom - area.top) };
-        }
-
-        HWND handle = nullptr;
-
-    private:
-        static constexpr const wchar_t* className = L"KelvaneEditorRoundsHostWindow";
-    };
 
     // Whether this Wine (and the X display below it) gives OpenGL contexts.
     bool openGlWorks()

@@ -3,6 +3,7 @@
 // one platform and restored on the other, and the editor in a host's window.
 
 #include "HostRender.h"
+#include "HostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -44,64 +45,6 @@ namespace
         result.rmsError = std::sqrt (sum / (double) std::max<size_t> (1, samples.size()));
         return result;
     }
-
-    //==============================================================================
-    // A top-level window of the host's, whose messages the test pumps as a
-    // host's main loop does.
-    class HostWindow
-    {
-    public:
-        HostWindow()
-        {
-            WNDCLASSEXW windowClass {};
-            windowClass.cbSize = sizeof (windowClass);
-            windowClass.lpfnWndProc = DefWindowProcW;
-            windowClass.hInstance = GetModuleHandleW (nullptr);
-            windowClass.lpszClassName = className;
-            RegisterClassExW (&windowClass);
-
-            handle = CreateWindowExW (0, className, L"Kelvane test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                      0, 0, 1200, 700, nullptr, nullptr, windowClass.hInstance, nullptr);
-        }
-
-        ~HostWindow()
-        {
-            if (handle != nullptr)
-                DestroyWindow (handle);
-
-            pump();
-        }
-
-        // Dispatches what has arrived, a few rounds, without waiting on anything.
-        static void pump (int rounds = 20)
-        {
-            for (int round = 0; round < rounds; ++round)
-            {
-                MSG message;
-
-                while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-                {
-                    TranslateMessage (&message);
-                    DispatchMessageW (&message);
-                }
-
-                Sleep (5);
-            }
-        }
-
-        int countChildWindows() const
-        {
-            int count = 0;
-            EnumChildWindows (handle, [] (HWND, LPARAM counter) -> BOOL { ++*reinterpret_cast<int*> (counter); return TRUE; },
-                              reinterpret_cast<LPARAM> (&count));
-            return count;
-        }
-
-        HWND handle = nullptr;
-
-    private:
-        static constexpr const wchar_t* className = L"KelvaneTestHostWindow";
-    };
 
     //==============================================================================
     struct ModuleCase
@@ -209,7 +152,7 @@ TEST (WindowsVst3, EditorOpensInTheHostsWindowAndLeavesIt)
     Vst3Instance instance (module);
     ASSERT_TRUE (instance.isReady());
 
-    HostWindow window;
+    HostWindow window (700);
     ASSERT_NE (window.handle, nullptr);
 
     for (int round = 0; round < 2; ++round)
@@ -219,18 +162,18 @@ TEST (WindowsVst3, EditorOpensInTheHostsWindowAndLeavesIt)
         EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeHWND), kResultTrue);
 
         ASSERT_EQ (view->attached (window.handle, kPlatformTypeHWND), kResultOk);
-        window.pump();
+        window.pump (20, 5);
 
         ViewRect size;
         ASSERT_EQ (view->getSize (&size), kResultOk);
         EXPECT_GT (size.getWidth(), 0);
         EXPECT_GT (size.getHeight(), 0);
-        EXPECT_GE (window.countChildWindows(), 1);
+        EXPECT_GE (window.windowsInside(), 1);
 
         EXPECT_EQ (view->removed(), kResultOk);
         view.reset();
-        window.pump();
-        EXPECT_EQ (window.countChildWindows(), 0) << round;
+        window.pump (20, 5);
+        EXPECT_EQ (window.windowsInside(), 0) << round;
     }
 }
 
@@ -246,7 +189,7 @@ TEST (WindowsClap, EditorOpensInTheHostsWindowAndLeavesIt)
     EXPECT_TRUE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_WIN32, false));
     EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false));
 
-    HostWindow window;
+    HostWindow window (700);
     ASSERT_NE (window.handle, nullptr);
 
     for (int round = 0; round < 2; ++round)
@@ -263,12 +206,12 @@ TEST (WindowsClap, EditorOpensInTheHostsWindowAndLeavesIt)
         parent.win32 = window.handle;
         ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
         EXPECT_TRUE (gui->show (instance.plugin));
-        window.pump();
-        EXPECT_GE (window.countChildWindows(), 1);
+        window.pump (20, 5);
+        EXPECT_GE (window.windowsInside(), 1);
 
         EXPECT_TRUE (gui->hide (instance.plugin));
         gui->destroy (instance.plugin);
-        window.pump();
-        EXPECT_EQ (window.countChildWindows(), 0) << round;
+        window.pump (20, 5);
+        EXPECT_EQ (window.windowsInside(), 0) << round;
     }
 }

@@ -1,0 +1,940 @@
+// The plug-in window's one-shot actions: the randomiser, FLIP, ANALYZE with
+// its ghost, and RANDOM/CLEAR of the ring-mod bands. Headless.
+
+#include "editor/KelvanePluginWindow.h"
+#include "editor/RetroLookAndFeel.h"
+#include "toolkit/TavricLookAndFeel.h"
+
+#include "BandFilterEngineProbe.h"
+#include "GuiTestSupport.h"
+#include "PluginWindowProbe.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <bitset>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace plugin_window_action_tests
+{
+    using namespace kelvane;
+    using namespace kelvane::testing;
+    using Probe = KelvanePluginWindowProbe;
+
+    constexpr double pollMs = 55.0;
+
+    // The part of the editor shell the window talks to.
+    struct ShellStandIn : juce::AudioProcessorEditor
+    {
+        explicit ShellStandIn (Kelvane& p) : juce::AudioProcessorEditor (p)
+        {
+            setLookAndFeel (&lookAndFeel);
+            setSize (960, 530);
+        }
+
+        ~ShellStandIn() override { setLookAndFeel (nullptr); }
+
+        void setGripColour (juce::Colour) {}
+
+        tavric::TavricLookAndFeel lookAndFeel;
+    };
+
+    // What a host hears: value changes and gesture brackets, in order.
+    struct HostLog : juce::AudioProcessorListener
+    {
+        struct Event
+        {
+            char kind; // 'b' begin, 'c' change, 'e' end
+            int index;
+        };
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ({ 'c', index }); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ 'b', index }); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ 'e', index }); }
+
+        // The parameter's events, as one text: "bce" is one change in one gesture.
+        std::string of (int index) const
+        {
+            std::string text;
+            for (auto& event : events)
+                if (event.index == index)
+                    text += event.kind;
+            return text;
+        }
+
+        std::set<int> touched() const
+        {
+            std::set<int> indices;
+            for (auto& event : events)
+                indices.insert (event.index);
+            return indices;
+        }
+
+        ::testing::AssertionResult everyChangeInsideAGesture() const
+        {
+            std::map<int, int> open;
+            for (auto& event : events)
+            {
+                if (event.kind == 'b')
+                    ++open[event.index];
+                else if (event.kind == 'e' && --open[event.index] < 0)
+                    return ::testing::AssertionFailure() << "gesture end without a begin for " << event.index;
+                else if (event.kind == 'c' && open[event.index] <= 0)
+                    return ::testing::AssertionFailure() << "change outside a gesture for " << event.index;
+            }
+
+            for (auto& [index, count] : open)
+                if (count != 0)
+                    return ::testing::AssertionFailure() << count << " gesture(s) left open for " << index;
+
+            return ::testing::AssertionSuccess();
+        }
+
+        std::vector<Event> events;
+    };
+
+    // The randomiser's draws as the window should make them, from a generator
+    // of the same seed.
+    struct Draws
+    {
+        explicit Draws (juce::int64 seed) : random (seed) {}
+
+        float r() { return std::min (random.nextFloat(), 0.9999999f); }
+        float twoDecimals() { return std::floor (r() * 100.0f) / 100.0f; }
+
+        juce::Random random;
+    };
+
+    std::vector<float> parameterValues (Kelvane& p)
+    {
+        std::vector<float> values;
+        for (auto* parameter : p.getParameters())
+            values.push_back (parameter->getValue());
+        return values;
+    }
+
+    bool isTwoDecimals (float value)
+    {
+        const double hundredths = value * 100.0;
+        return std::abs (hundredths - std::round (hundredths)) < 1e-3;
+    }
+
+    void serveMessages()
+    {
+        for (int i = 0; i < 1000 && dispatchPendingMessage(); ++i)
+        {
+        }
+    }
+
+    class PluginWindowActionTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            clearMakerFolder();
+            switchNotificationsOff();
+        }
+
+        void TearDown() override
+        {
+            close();
+            if (processor != nullptr)
+                processor->removeListener (&host);
+        }
+
+        Kelvane& makeProcessor()
+        {
+            processor = std::make_unique<Kelvane>();
+            processor->addListener (&host);
+            return *processor;
+        }
+
+        KelvanePluginWindow& open()
+        {
+            if (processor == nullptr)
+                makeProcessor();
+
+            editor = std::make_unique<ShellStandIn> (*processor);
+            window = std::make_unique<KelvanePluginWindow> (*processor, *editor);
+            window->setMillisecondClock ([this] { return now; });
+            host.events.clear();
+            return *window;
+        }
+
+        void close()
+        {
+            window.reset();
+            editor.reset();
+        }
+
+        // A poll, and again the two steps of it that could put an old value
+        // back on a knob or toggle.
+        void poll()
+        {
+            now += pollMs;
+            window->pollProcessor();
+
+            for (auto* knob : Probe::lockableKnobs (*window))
+                knob->syncFromParameter();
+            for (auto* button : Probe::lockableButtons (*window))
+                button->syncFromParameter();
+        }
+
+        // One poll's analysis step, as the audio thread left the energies.
+        void analysisPoll()
+        {
+            now += pollMs;
+            window->updateAnalysisGhost();
+        }
+
+        void publish (const std::vector<std::pair<int, float>>& energies)
+        {
+            for (int band = 0; band < 48; ++band)
+                BandFilterEngineProbe::publishAnalysis (processor->engine, band, 0.0f);
+            for (auto [band, energy] : energies)
+                BandFilterEngineProbe::publishAnalysis (processor->engine, band, energy);
+        }
+
+        int bandIndex (int band) const { return processor->bandLevelParameters[(size_t) band]->getParameterIndex(); }
+
+        static double ghostProperty (juce::Slider& bar)
+        {
+            return (double) bar.getProperties().getWithDefault (RetroLookAndFeel::analysisGhostValueProperty, -1.0);
+        }
+
+        static double peakProperty (juce::Slider& bar)
+        {
+            return (double) bar.getProperties().getWithDefault (RetroLookAndFeel::analysisGhostPeakValueProperty, -1.0);
+        }
+
+        double now = 50000.0;
+        HostLog host;
+        std::unique_ptr<Kelvane> processor;
+        std::unique_ptr<ShellStandIn> editor;
+        std::unique_ptr<KelvanePluginWindow> window;
+    };
+
+//==============================================================================
+// Randomiser
+
+TEST_F (PluginWindowActionTest, RandomiserKeepsItsRulesOverManySeedsAndPollsRevertNothing)
+{
+    auto& p = makeProcessor();
+
+    // Off their defaults, so a reset would show too.
+    p.shiftParameter->setValueNotifyingHost (1.0f);
+    p.bandBypassParameter->setValueNotifyingHost (1.0f);
+    p.oversamplingParameter->setValueNotifyingHost (1.0f);
+    p.dspBypassParameter->setValueNotifyingHost (0.0f);
+
+    auto& w = open();
+    const std::vector<std::pair<juce::RangedAudioParameter*, float>> untouched {
+        { p.shiftParameter, p.shiftParameter->getValue() },
+        { p.bandBypassParameter, p.bandBypassParameter->getValue() },
+        { p.oversamplingParameter, p.oversamplingParameter->getValue() },
+        { p.dspBypassParameter, p.dspBypassParameter->getValue() },
+    };
+
+    const std::vector<juce::RangedAudioParameter*> twoDecimalKnobs {
+        p.inputParameter, p.outputParameter, p.mixParameter, p.resonanceParameter,
+        p.tripShapeParameter, p.panOddParameter, p.panEvenParameter,
+    };
+    const std::set<float> divisions { 0.16f, 0.2f, 0.24f, 0.28f };
+
+    int synced = 0, unsynced = 0;
+    std::map<juce::RangedAudioParameter*, std::set<float>> seen;
+
+    // Seeds spread over the whole range: consecutive ones start alike.
+    juce::Random seeds (20261215);
+
+    for (int run = 0; run < 150; ++run)
+    {
+        const auto seed = seeds.nextInt64();
+        SCOPED_TRACE (seed);
+        host.events.clear();
+
+        w.setRandomSeed (seed);
+        w.randomiseAll();
+
+        const auto written = parameterValues (p);
+
+        for (auto* parameter : twoDecimalKnobs)
+        {
+            const float v = parameter->getValue();
+            EXPECT_TRUE (isTwoDecimals (v)) << parameter->getName (50) << " " << v;
+            EXPECT_GE (v, -1e-6f);
+            EXPECT_LE (v, 0.99f + 1e-5f) << parameter->getName (50);
+            seen[parameter].insert (v);
+        }
+
+        for (auto* band : p.bandLevelParameters)
+        {
+            const float v = band->getValue();
+            EXPECT_TRUE (isTwoDecimals (v)) << band->getName (50) << " " << v;
+            EXPECT_LE (v, 0.99f + 1e-5f);
+            seen[band].insert (v);
+        }
+
+        const float speed = p.tripSpeedParameter->getValue();
+        if (p.tripSyncParameter->getValue() >= 0.5f)
+        {
+            ++synced;
+            const auto nearest = std::min_element (divisions.begin(), divisions.end(), [speed] (float a, float b)
+                                                   { return std::abs (a - speed) < std::abs (b - speed); });
+            EXPECT_NEAR (speed, *nearest, 1e-5) << "a sync division";
+        }
+        else
+        {
+            ++unsynced;
+            EXPECT_GE (speed, 0.12f - 1e-5f);
+            EXPECT_LT (speed, 0.3f);
+        }
+
+        const float intensity = p.tripIntensityParameter->getValue();
+        EXPECT_GE (intensity, 0.05f - 1e-5f);
+        EXPECT_LT (intensity, 0.25f);
+        const float toPan = p.tripToPanParameter->getValue();
+        EXPECT_GE (toPan, 0.0f);
+        EXPECT_LT (toPan, 0.15f);
+        seen[p.tripToPanParameter].insert (toPan);
+
+        for (auto& [parameter, value] : untouched)
+            EXPECT_EQ (parameter->getValue(), value) << parameter->getName (50);
+
+        // The controls show what was written.
+        for (auto* knob : Probe::lockableKnobs (w))
+            EXPECT_NEAR (knob->getValue(), knob->getParameter()->getValue(), 1e-5) << knob->getParameter()->getName (50);
+        for (auto* button : Probe::lockableButtons (w))
+        {
+            EXPECT_EQ (button->getToggleState(), button->getParameter()->getValue() > 0.5f) << button->getParameter()->getName (50);
+            seen[button->getParameter()].insert (button->getParameter()->getValue());
+        }
+
+        EXPECT_TRUE (host.everyChangeInsideAGesture());
+        EXPECT_EQ (w.countOpenGestures(), 0);
+
+        // Polls, and whatever messages were left behind, take nothing back.
+        poll();
+        serveMessages();
+        poll();
+        EXPECT_EQ (parameterValues (p), written);
+    }
+
+    EXPECT_GT (synced, 0);
+    EXPECT_GT (unsynced, 0);
+
+    // Really drawn: knobs and bands spread over the hundredths, toggles take both states.
+    for (auto& [parameter, values] : seen)
+    {
+        if (dynamic_cast<tavric::TavricParameterBool*> (parameter) != nullptr)
+            EXPECT_EQ (values.size(), 2u) << parameter->getName (50);
+        else
+            EXPECT_GT (values.size(), 50u) << parameter->getName (50);
+    }
+}
+
+TEST_F (PluginWindowActionTest, RandomiserDrawsInTheOrderOfItsStepsAndSkipsWhatIsLocked)
+{
+    const struct
+    {
+        const char* name;
+        bool lockSome;
+        bool syncBefore;
+    } table[] = {
+        { "nothing locked", false, false },
+        { "MIX, SPEED, RING MOD and SYNC locked, synced", true, true },
+        { "MIX, SPEED, RING MOD and SYNC locked, free", true, false },
+    };
+
+    for (auto& row : table)
+    {
+        for (juce::int64 seed : { 7, 1234567, -99 })
+        {
+            SCOPED_TRACE (juce::String (row.name) + ", seed " + juce::String (seed));
+            close();
+
+            auto& p = makeProcessor();
+            p.tripSyncParameter->setValueNotifyingHost (row.syncBefore ? 1.0f : 0.0f);
+            p.tripSpeedParameter->setValueNotifyingHost (0.777f);
+            auto& w = open();
+
+            if (row.lockSome)
+            {
+                for (tavric::TavricKnob* knob : { &Probe::mixKnob (w), &Probe::speedKnob (w) })
+                {
+                    knob->setLocked (true);
+                    ASSERT_TRUE (knob->isRandomLocked());
+                }
+                Probe::ringModButton (w).setLocked (true);
+                Probe::syncButton (w).setLocked (true);
+            }
+
+            const float mixBefore = p.mixParameter->getValue();
+            const float ringModBefore = p.ringModParameter->getValue();
+
+            w.setRandomSeed (seed);
+            w.randomiseAll();
+
+            Draws draws (seed);
+            const std::vector<std::pair<tavric::TavricKnob*, juce::RangedAudioParameter*>> knobs {
+                { &Probe::inputKnob (w), p.inputParameter },         { &Probe::outputKnob (w), p.outputParameter },
+                { &Probe::mixKnob (w), p.mixParameter },             { &Probe::resonanceKnob (w), p.resonanceParameter },
+                { &Probe::shapeKnob (w), p.tripShapeParameter },     { &Probe::panOddKnob (w), p.panOddParameter },
+                { &Probe::panEvenKnob (w), p.panEvenParameter },
+            };
+
+            for (auto& [knob, parameter] : knobs)
+            {
+                if (knob->isRandomLocked())
+                    continue;
+
+                const float expected = draws.twoDecimals();
+                EXPECT_NEAR (parameter->getValue(), expected, 1e-5) << parameter->getName (50);
+                EXPECT_NEAR (knob->getValue(), expected, 1e-5) << parameter->getName (50);
+            }
+
+            for (auto* band : p.bandLevelParameters)
+                EXPECT_NEAR (band->getValue(), draws.twoDecimals(), 1e-6) << band->getName (50);
+
+            for (auto* button : Probe::lockableButtons (w))
+            {
+                if (! button->isLocked())
+                {
+                    EXPECT_EQ (button->getParameter()->getValue() > 0.5f, draws.random.nextBool())
+                        << button->getParameter()->getName (50);
+                }
+            }
+
+            const bool sync = p.tripSyncParameter->getValue() >= 0.5f;
+            if (row.lockSome)
+            {
+                EXPECT_EQ (sync, row.syncBefore);
+                EXPECT_FLOAT_EQ (p.tripSpeedParameter->getValue(), 0.777f) << "SPEED is locked";
+                EXPECT_FLOAT_EQ (p.mixParameter->getValue(), mixBefore);
+                EXPECT_EQ (p.ringModParameter->getValue(), ringModBefore);
+            }
+            else
+            {
+                const float expected = sync ? (float) (draws.random.nextInt (4) + 4) / 25.0f : draws.r() * 0.18f + 0.12f;
+                EXPECT_NEAR (p.tripSpeedParameter->getValue(), expected, 1e-5);
+            }
+
+            EXPECT_NEAR (p.tripIntensityParameter->getValue(), draws.r() * 0.2f + 0.05f, 1e-5);
+            EXPECT_NEAR (p.tripToPanParameter->getValue(), draws.r() * 0.15f, 1e-5);
+        }
+    }
+}
+
+TEST_F (PluginWindowActionTest, TheSameSeedGivesTheSameRandomisation)
+{
+    const auto randomisedWith = [this] (juce::int64 seed)
+    {
+        close();
+        makeProcessor();
+        auto& w = open();
+        w.setRandomSeed (seed);
+        w.randomiseAll();
+        return parameterValues (*processor);
+    };
+
+    const auto first = randomisedWith (2024);
+    EXPECT_EQ (randomisedWith (2024), first);
+    EXPECT_NE (randomisedWith (2025), first);
+}
+
+TEST_F (PluginWindowActionTest, WithEverythingLockedOnlyTheFortyEightBandsChange)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+
+    for (auto* knob : Probe::lockableKnobs (w))
+    {
+        knob->setLocked (true);
+        ASSERT_TRUE (knob->isRandomLocked());
+    }
+    for (auto* button : Probe::lockableButtons (w))
+        button->setLocked (true);
+
+    const auto before = parameterValues (p);
+
+    w.setRandomSeed (31);
+    w.randomiseAll();
+
+    std::set<int> bands;
+    for (int band = 0; band < 48; ++band)
+    {
+        bands.insert (bandIndex (band));
+        EXPECT_EQ (host.of (bandIndex (band)), "bce") << "band " << band;
+    }
+
+    EXPECT_EQ (host.touched(), bands);
+
+    const auto after = parameterValues (p);
+    int changedBands = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        if (bands.count ((int) i) == 0)
+            EXPECT_EQ (after[i], before[i]) << p.getParameters()[(int) i]->getName (50);
+        else
+            changedBands += after[i] != before[i] ? 1 : 0;
+    }
+
+    EXPECT_GT (changedBands, 40); // a draw may repeat a level
+}
+
+TEST_F (PluginWindowActionTest, RandomValuesAreWrittenAtOnceSoAPollCannotUndoThem)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+
+    const std::vector<std::pair<tavric::TavricKnob*, juce::RangedAudioParameter*>> knobs {
+        { &Probe::inputKnob (w), p.inputParameter },     { &Probe::mixKnob (w), p.mixParameter },
+        { &Probe::speedKnob (w), p.tripSpeedParameter }, { &Probe::intensityKnob (w), p.tripIntensityParameter },
+        { &Probe::toPanKnob (w), p.tripToPanParameter }, { &Probe::panEvenKnob (w), p.panEvenParameter },
+    };
+
+    for (juce::int64 seed : { 3, 4, 5 })
+    {
+        SCOPED_TRACE (seed);
+        host.events.clear();
+        std::vector<float> before;
+        for (auto& knob : knobs)
+            before.push_back (knob.second->getValue());
+
+        w.setRandomSeed (seed);
+        w.randomiseAll();
+
+        // The knobs show the drawn values; the parameters hold them before
+        // anything else runs, each written in one gesture.
+        std::vector<double> drawn;
+        for (auto& [knob, parameter] : knobs)
+        {
+            drawn.push_back (knob->getValue());
+            EXPECT_NEAR (parameter->getValue(), knob->getValue(), 1e-5) << parameter->getName (50);
+            EXPECT_EQ (host.of (parameter->getParameterIndex()), "bce") << parameter->getName (50);
+            EXPECT_EQ (knob->captionLabel.getText(), knob->getTextFromValue (knob->getValue())) << parameter->getName (50);
+        }
+
+        // A poll first, then any notification still queued: the drawn values stay.
+        poll();
+        serveMessages();
+        poll();
+
+        bool anyChanged = false;
+        for (size_t i = 0; i < knobs.size(); ++i)
+        {
+            const auto name = knobs[i].second->getName (50);
+            EXPECT_NEAR (knobs[i].second->getValue(), drawn[i], 1e-5) << name;
+            EXPECT_NEAR (knobs[i].first->getValue(), drawn[i], 1e-5) << name;
+            anyChanged = anyChanged || std::abs (drawn[i] - before[i]) > 1e-4;
+        }
+        EXPECT_TRUE (anyChanged);
+    }
+}
+
+TEST_F (PluginWindowActionTest, ADrawnToggleStateHoldsWhenTheHostMovedTheParameterSinceTheLastPoll)
+{
+    makeProcessor();
+    auto& w = open();
+
+    for (juce::int64 seed : { 11, 4242, 987654321 })
+    {
+        SCOPED_TRACE (seed);
+
+        // The host flips every toggle's parameter; no poll has shown it yet.
+        for (auto* button : Probe::lockableButtons (w))
+            button->getParameter()->setValueNotifyingHost (button->getToggleState() ? 0.0f : 1.0f);
+
+        host.events.clear();
+        w.setRandomSeed (seed);
+        w.randomiseAll();
+
+        // Seven knobs and 48 bands draw first, then one state per toggle.
+        Draws draws (seed);
+        for (int i = 0; i < 7 + 48; ++i)
+            draws.r();
+
+        for (auto* button : Probe::lockableButtons (w))
+        {
+            const bool drawn = draws.random.nextBool();
+            EXPECT_EQ (button->getParameter()->getValue() > 0.5f, drawn) << button->getParameter()->getName (50);
+            EXPECT_EQ (button->getToggleState(), drawn) << button->getParameter()->getName (50);
+        }
+
+        EXPECT_TRUE (host.everyChangeInsideAGesture());
+    }
+}
+
+//==============================================================================
+// FLIP
+
+TEST_F (PluginWindowActionTest, FlipWritesOneMinusEachBandInOneGestureEach)
+{
+    auto& p = makeProcessor();
+    const float levels[] = { 0.0f, 1.0f, 0.1f, 0.9f, 0.25f, 0.5f, 0.333f, 0.01f };
+    for (int band = 0; band < 48; ++band)
+        p.bandLevelParameters[(size_t) band]->setValueNotifyingHost (levels[band % 8] * (band < 24 ? 1.0f : 0.5f));
+
+    auto& w = open();
+    std::vector<float> before;
+    for (auto* band : p.bandLevelParameters)
+        before.push_back (band->getValue());
+
+    click (Probe::flipButton (w));
+
+    for (int band = 0; band < 48; ++band)
+    {
+        EXPECT_NEAR (p.bandLevelParameters[(size_t) band]->getValue(), 1.0f - before[(size_t) band], 1e-6) << band;
+        EXPECT_EQ (host.of (bandIndex (band)), "bce") << band;
+    }
+
+    EXPECT_EQ (host.touched().size(), 48u);
+    EXPECT_EQ (w.countOpenGestures(), 0);
+
+    // Twice is where it started.
+    w.flipBandLevels();
+    for (int band = 0; band < 48; ++band)
+        EXPECT_NEAR (p.bandLevelParameters[(size_t) band]->getValue(), before[(size_t) band], 1e-6) << band;
+}
+
+TEST_F (PluginWindowActionTest, FlipDuringAnAnalysisEndsItAndFlipsTheAnalysedShapeOnceThereIsOne)
+{
+    for (bool withResult : { true, false })
+    {
+        SCOPED_TRACE (withResult ? "with a result" : "before any signal");
+        close();
+        auto& p = makeProcessor();
+        for (auto* band : p.bandLevelParameters)
+            band->setValueNotifyingHost (0.3f);
+
+        auto& w = open();
+        publish (withResult ? std::vector<std::pair<int, float>> { { 0, 1.0f }, { 1, 0.25f }, { 40, 0.5f } }
+                            : std::vector<std::pair<int, float>> {});
+
+        click (Probe::analyseButton (w));
+        for (int i = 0; i < 6; ++i)
+            analysisPoll();
+
+        ASSERT_EQ (Probe::analysisHasResult (w), withResult);
+        std::vector<float> ghost;
+        for (int band = 0; band < 48; ++band)
+            ghost.push_back (Probe::analysisGhost (w, band));
+
+        host.events.clear();
+        click (Probe::flipButton (w));
+
+        EXPECT_FALSE (Probe::analysing (w));
+        EXPECT_FALSE (Probe::analyseButton (w).getToggleState());
+        EXPECT_EQ (Probe::analyseButton (w).getButtonText(), "ANALYZE");
+
+        for (int band = 0; band < 48; ++band)
+        {
+            const float expected = withResult ? 1.0f - ghost[(size_t) band] : 0.7f;
+            EXPECT_NEAR (p.bandLevelParameters[(size_t) band]->getValue(), expected, 1e-6) << band;
+            EXPECT_EQ (host.of (bandIndex (band)), "bce") << band;
+        }
+
+        if (withResult)
+        {
+            EXPECT_NEAR (p.bandLevelParameters[0]->getValue(), 1.0f - (1.0f - std::pow (0.72f, 6.0f)), 1e-5);
+        }
+    }
+}
+
+//==============================================================================
+// ANALYZE
+
+TEST_F (PluginWindowActionTest, AnalyzeOnSilenceStaysAnalyzingAndASecondClickOnlyStops)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    auto& analyse = Probe::analyseButton (w);
+    const auto before = parameterValues (p);
+
+    click (analyse);
+    EXPECT_TRUE (Probe::analysing (w));
+    EXPECT_TRUE (analyse.getToggleState());
+    EXPECT_EQ (analyse.getButtonText(), "ANALYZING");
+
+    // Below one millionth is no signal.
+    publish ({ { 3, 0.000001f }, { 4, 0.0000005f } });
+    for (int i = 0; i < 40; ++i)
+        analysisPoll();
+
+    EXPECT_EQ (analyse.getButtonText(), "ANALYZING");
+    EXPECT_FALSE (Probe::analysisHasResult (w));
+
+    click (analyse);
+    EXPECT_FALSE (Probe::analysing (w));
+    EXPECT_FALSE (analyse.getToggleState());
+    EXPECT_EQ (analyse.getButtonText(), "ANALYZE");
+    EXPECT_EQ (parameterValues (p), before);
+    EXPECT_TRUE (host.events.empty());
+}
+
+TEST_F (PluginWindowActionTest, AnalyzeFollowsConstantEnergiesAndApplyWritesTheClampedShape)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    auto& analyse = Probe::analyseButton (w);
+
+    // Band, energy, and where its level settles: sqrt (energy / loudest).
+    const struct
+    {
+        int band;
+        float energy;
+        double settles;
+    } table[] = { { 0, 9.0f, 1.0 }, { 5, 2.25f, 0.5 }, { 17, 0.09f, 0.1 }, { 30, 0.0f, 0.0 }, { 47, 5.76f, 0.8 } };
+
+    std::vector<std::pair<int, float>> energies;
+    for (auto& row : table)
+        energies.push_back ({ row.band, row.energy });
+    publish (energies);
+
+    click (analyse);
+
+    for (int n = 1; n <= 12; ++n)
+    {
+        analysisPoll();
+        EXPECT_EQ (analyse.getButtonText(), "APPLY") << n;
+        EXPECT_TRUE (analyse.getToggleState());
+
+        for (auto& row : table)
+        {
+            auto& bar = Probe::bar (w, row.band);
+            const double expected = row.settles * (1.0 - std::pow (0.72, n));
+            EXPECT_NEAR (Probe::analysisGhost (w, row.band), expected, 2e-6) << row.band << ", poll " << n;
+
+            // The bars show the shape; the marks stay hidden.
+            EXPECT_NEAR (bar.getValue(), expected, 0.00005 + 2e-6) << row.band;
+            EXPECT_EQ (ghostProperty (bar), -1.0) << row.band;
+            EXPECT_EQ (peakProperty (bar), -1.0) << row.band;
+        }
+    }
+
+    EXPECT_TRUE (host.events.empty()) << "nothing is written before APPLY";
+
+    std::vector<float> ghost;
+    for (int band = 0; band < 48; ++band)
+        ghost.push_back (Probe::analysisGhost (w, band));
+
+    click (analyse);
+
+    EXPECT_FALSE (Probe::analysing (w));
+    EXPECT_FALSE (analyse.getToggleState());
+    EXPECT_EQ (analyse.getButtonText(), "ANALYZE");
+
+    for (int band = 0; band < 48; ++band)
+    {
+        EXPECT_FLOAT_EQ (p.bandLevelParameters[(size_t) band]->getValue(), ghost[(size_t) band]) << band;
+        EXPECT_EQ (host.of (bandIndex (band)), "bce") << band;
+    }
+    EXPECT_EQ (host.touched().size(), 48u);
+    EXPECT_EQ (w.countOpenGestures(), 0);
+
+    // Idle again: the next poll shows the marks.
+    analysisPoll();
+    for (auto& row : table)
+    {
+        EXPECT_NEAR (ghostProperty (Probe::bar (w, row.band)), Probe::analysisGhost (w, row.band), 0.001) << row.band;
+        EXPECT_NEAR (peakProperty (Probe::bar (w, row.band)), Probe::analysisPeak (w, row.band), 0.001) << row.band;
+    }
+}
+
+TEST_F (PluginWindowActionTest, StartingAnAnalysisHidesTheMarksAndEndingItShowsThemAgain)
+{
+    makeProcessor();
+    auto& w = open();
+    publish ({ { 2, 1.0f }, { 3, 0.5f } });
+
+    // Idle, the marks follow the live spectrum.
+    for (int i = 0; i < 10; ++i)
+        analysisPoll();
+
+    const auto marksShown = [&w]
+    {
+        for (int band = 0; band < 48; ++band)
+            if (ghostProperty (Probe::bar (w, band)) < 0.0 || peakProperty (Probe::bar (w, band)) < 0.0)
+                return false;
+        return true;
+    };
+
+    EXPECT_TRUE (marksShown());
+    EXPECT_GT (ghostProperty (Probe::bar (w, 2)), 0.9);
+    EXPECT_EQ (ghostProperty (Probe::bar (w, 20)), 0.0);
+
+    // Starting resets the smoothing; the next poll hides every mark.
+    click (Probe::analyseButton (w));
+    EXPECT_EQ (Probe::analysisGhost (w, 2), 0.0f);
+    EXPECT_EQ (Probe::analysisPeak (w, 2), 0.0f);
+    EXPECT_EQ (Probe::analysisDecayingMax (w), 0.0f);
+
+    analysisPoll();
+    for (int band = 0; band < 48; ++band)
+    {
+        EXPECT_EQ (ghostProperty (Probe::bar (w, band)), -1.0) << band;
+        EXPECT_EQ (peakProperty (Probe::bar (w, band)), -1.0) << band;
+    }
+
+    // While a stroke is drawn, the bars are left to it.
+    Probe::setDrawingBands (w, true);
+    Probe::bar (w, 2).setValue (0.1, juce::dontSendNotification);
+    analysisPoll();
+    EXPECT_DOUBLE_EQ (Probe::bar (w, 2).getValue(), 0.1);
+    Probe::setDrawingBands (w, false);
+    analysisPoll();
+    EXPECT_NEAR (Probe::bar (w, 2).getValue(), Probe::analysisGhost (w, 2), 0.0001);
+
+    // A press on the bands (stop, no apply) ends it; the marks come back.
+    w.setAnalysing (false, false);
+    EXPECT_EQ (Probe::analyseButton (w).getButtonText(), "ANALYZE");
+    analysisPoll();
+    EXPECT_TRUE (marksShown());
+    EXPECT_TRUE (host.events.empty());
+}
+
+TEST_F (PluginWindowActionTest, APeakMarkHoldsOnTheWindowsClock)
+{
+    makeProcessor();
+    auto& w = open();
+    publish ({ { 9, 1.0f } });
+
+    for (int i = 0; i < 20; ++i)
+        analysisPoll();
+
+    const double lastRise = now;
+    const float held = Probe::analysisPeak (w, 9);
+    publish ({});
+
+    // The clock jumps: the hold counts the window's milliseconds, not polls.
+    now = lastRise + 1499.0;
+    w.updateAnalysisGhost();
+    EXPECT_EQ (Probe::analysisPeak (w, 9), held);
+
+    now = lastRise + 1500.0;
+    w.updateAnalysisGhost();
+    EXPECT_LT (Probe::analysisPeak (w, 9), held);
+    EXPECT_NEAR (Probe::analysisPeak (w, 9), held + (Probe::analysisGhost (w, 9) - held) * 0.04f, 1e-6);
+}
+
+TEST_F (PluginWindowActionTest, ClosingTheEditorDuringAnAnalysisAppliesNothing)
+{
+    auto& p = makeProcessor();
+    for (auto* band : p.bandLevelParameters)
+        band->setValueNotifyingHost (0.42f);
+
+    auto& w = open();
+    publish ({ { 0, 1.0f }, { 10, 0.3f }, { 47, 0.7f } });
+    click (Probe::analyseButton (w));
+    for (int i = 0; i < 8; ++i)
+        analysisPoll();
+    ASSERT_EQ (Probe::analyseButton (w).getButtonText(), "APPLY");
+
+    close();
+
+    for (int band = 0; band < 48; ++band)
+    {
+        EXPECT_EQ (p.bandLevelParameters[(size_t) band]->getValue(), 0.42f) << band;
+        EXPECT_EQ (host.of (bandIndex (band)), "") << band;
+    }
+    EXPECT_TRUE (host.everyChangeInsideAGesture());
+
+    // The next editor starts idle, and its APPLY would need a new analysis.
+    auto& again = open();
+    EXPECT_FALSE (Probe::analysing (again));
+    EXPECT_EQ (Probe::analyseButton (again).getButtonText(), "ANALYZE");
+}
+
+TEST_F (PluginWindowActionTest, TheGhostStaysInRangeWhileTheAudioThreadPublishesAnything)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> rounds { 0 };
+    std::thread audio ([&p, &stop, &rounds]
+    {
+        const float values[] = { 0.0f, 1e-7f, 0.5f, 3.0f, 1e30f, std::numeric_limits<float>::max(),
+                                 std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), -2.0f };
+        unsigned step = 0;
+        while (! stop.load())
+        {
+            for (int band = 0; band < 48; ++band)
+                BandFilterEngineProbe::publishAnalysis (p.engine, band, values[(step + (unsigned) band * 7u) % 9u]);
+            ++step;
+            rounds.fetch_add (1);
+        }
+    });
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        if (i % 250 == 0)
+            click (Probe::analyseButton (w));
+
+        analysisPoll();
+
+        for (int band = 0; band < 48; ++band)
+        {
+            const float ghost = Probe::analysisGhost (w, band);
+            ASSERT_TRUE (ghost >= 0.0f && ghost <= 1.0f) << band << " " << ghost;
+            const double shown = ghostProperty (Probe::bar (w, band));
+            ASSERT_TRUE (shown == -1.0 || (shown >= 0.0 && shown <= 1.0)) << band << " " << shown;
+        }
+    }
+
+    // The last click may have been an APPLY: whatever it wrote is a level.
+    for (auto* band : p.bandLevelParameters)
+        EXPECT_TRUE (band->getValue() >= 0.0f && band->getValue() <= 1.0f);
+
+    stop = true;
+    audio.join();
+    EXPECT_GT (rounds.load(), 0);
+}
+
+//==============================================================================
+// RANDOM / CLEAR
+
+TEST_F (PluginWindowActionTest, RandomChoosesTwoToSevenBandsAndClearEmptiesTheSet)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    constexpr uint64_t allBands = (uint64_t (1) << 48) - 1;
+
+    std::set<size_t> counts;
+    uint64_t everChosen = 0;
+
+    for (int run = 0; run < 400; ++run)
+    {
+        ASSERT_EQ (p.getRingModBands(), 0u);
+        w.randomiseRingModBands();
+
+        const auto mask = p.getRingModBands();
+        const auto chosen = std::bitset<64> (mask).count();
+        EXPECT_GE (chosen, 2u) << run;
+        EXPECT_LE (chosen, 7u) << run;
+        EXPECT_EQ (mask & ~allBands, 0u);
+        counts.insert (chosen);
+        everChosen |= mask;
+
+        // Now CLEAR.
+        w.randomiseRingModBands();
+        EXPECT_EQ (p.getRingModBands(), 0u);
+    }
+
+    EXPECT_EQ (counts, (std::set<size_t> { 2, 3, 4, 5, 6, 7 }));
+    EXPECT_NE (everChosen & 1u, 0u);
+    EXPECT_NE (everChosen & (uint64_t (1) << 47), 0u);
+
+    // A set chosen by hand clears the same way, from the button.
+    p.setRingModBands (uint64_t (1) << 5);
+    click (Probe::ringModActionButton (w));
+    EXPECT_EQ (p.getRingModBands(), 0u);
+    EXPECT_TRUE (host.events.empty()) << "the band set is no parameter";
+}
+}
