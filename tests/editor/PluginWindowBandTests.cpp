@@ -394,10 +394,19 @@ TEST_F (PluginWindowBandTest, AStrokeDuringAnAnalysisNeverAppliesTheCapturedShap
         auto& w = open();
         Probe::forceAnalysingFlag (w, true);
         Probe::forceAnalysisGhost (w, 0.9f);
+        Probe::analyseButton (w).setToggleState (true, juce::dontSendNotification);
+        Probe::analyseButton (w).setButtonText ("APPLY");
         host.events.clear();
 
         press (barCentreX (3), 235);
+        // A pending click is not a stroke yet: the analysis goes on.
+        EXPECT_EQ (Probe::analysing (w), ringMod);
         dragTo (barCentreX (3), 102);
+
+        // The stroke ended it, unapplied.
+        EXPECT_FALSE (Probe::analysing (w));
+        EXPECT_FALSE (Probe::analyseButton (w).getToggleState());
+        EXPECT_EQ (Probe::analyseButton (w).getButtonText(), juce::String ("ANALYZE"));
         release (barCentreX (3), 102);
 
         EXPECT_FLOAT_EQ (band (3), 1.0f);
@@ -411,7 +420,6 @@ TEST_F (PluginWindowBandTest, AStrokeDuringAnAnalysisNeverAppliesTheCapturedShap
 
         EXPECT_EQ (w.countOpenGestures(), 0);
         EXPECT_TRUE (host.everyChangeInsideAGesture());
-        Probe::forceAnalysingFlag (w, false);
         close();
     }
 }
