@@ -291,6 +291,8 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         PluginWindowActions.cpp
         # The analysis ghost's smoothing, on its own
         AnalysisGhost.cpp
+        # The band field's geometry and readout text
+        BandReadout.cpp
     LINKS kelvane_processor kelvane_browser kelvane_presets kelvane_toolkit kelvane_resources)
 
 # Kelvane::createEditor is defined by the editor layer: an edge upward at link
