@@ -307,6 +307,8 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         PluginWindowActions.cpp
         # The analysis ghost's smoothing, on its own
         AnalysisGhost.cpp
+        # The band field's geometry and readout text
+        BandReadout.cpp
         # The header, its artwork, and the settings menu with its side panel
         HeaderImages.cpp
         PluginWindowHeader.cpp

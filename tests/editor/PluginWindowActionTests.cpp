@@ -941,9 +941,16 @@ TEST_F (PluginWindowActionTest, RandomChoosesTwoToSevenBandsAndClearEmptiesTheSe
     EXPECT_NE (everChosen & 1u, 0u);
     EXPECT_NE (everChosen & (uint64_t (1) << 47), 0u);
 
-    // A set chosen by hand clears the same way, from the button.
+    // A set chosen by hand clears the same way, from the button, which shows
+    // only while ring modulation is on.
+    p.ringModParameter->setValueNotifyingHost (1.0f);
+    host.events.clear();
     p.setRingModBands (uint64_t (1) << 5);
+    w.pollProcessor();
+    ASSERT_TRUE (Probe::ringModActionButton (w).isVisible());
+    EXPECT_EQ (Probe::ringModActionButton (w).getButtonText(), "CLEAR");
     click (Probe::ringModActionButton (w));
+    EXPECT_EQ (Probe::ringModActionButton (w).getButtonText(), "RANDOM");
     EXPECT_EQ (p.getRingModBands(), 0u);
     EXPECT_TRUE (host.events.empty()) << "the band set is no parameter";
 }

@@ -64,6 +64,14 @@ struct KelvanePluginWindowProbe
     static float analysisDecayingMax (const W& w) noexcept          { return w.analysisDecayingMax; }
     static void setDrawingBands (W& w, bool drawing) noexcept       { w.drawingBands = drawing; }
     static int pendingRingModBand (const W& w) noexcept             { return w.pendingRingModBand; }
+    static juce::Point<int> ringModClickPosition (const W& w) noexcept { return w.ringModClickPosition; }
+    // The flag alone, without what starting or ending an analysis does.
+    static void forceAnalysingFlag (W& w, bool on) noexcept         { w.analysing = on; }
+    static void forceAnalysisGhost (W& w, float level) noexcept
+    {
+        w.analysisHasResult = true;
+        w.analysisGhost.fill (level);
+    }
     static int readoutBand (const W& w) noexcept                    { return w.readoutBand; }
     static int panDimParity (const W& w) noexcept                   { return w.panDimParity; }
     static double panDimUntil (const W& w) noexcept                 { return w.panDimUntil; }

@@ -1,0 +1,792 @@
+#include "editor/BandReadout.h"
+#include "editor/KelvanePluginWindow.h"
+#include "processor/engine/BandFilterEngine.h"
+#include "toolkit/TavricKnobPopups.h"
+#include "toolkit/TavricLookAndFeel.h"
+
+#include "GuiTestSupport.h"
+#include "PluginWindowProbe.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace band_window_tests
+{
+    using namespace kelvane;
+    using namespace kelvane::testing;
+    using Probe = KelvanePluginWindowProbe;
+
+    constexpr auto leftButton = juce::ModifierKeys::leftButtonModifier;
+
+    // The part of the editor shell the window talks to.
+    struct FakeEditor : juce::AudioProcessorEditor
+    {
+        explicit FakeEditor (Kelvane& p) : juce::AudioProcessorEditor (p)
+        {
+            setLookAndFeel (&lookAndFeel);
+            setSize (960, 530);
+        }
+
+        ~FakeEditor() override { setLookAndFeel (nullptr); }
+
+        void setGripColour (juce::Colour) {}
+
+        tavric::TavricLookAndFeel lookAndFeel;
+    };
+
+    // What a host hears: value changes and gesture brackets, in order.
+    struct HostRecorder : juce::AudioProcessorListener
+    {
+        struct Event
+        {
+            char kind; // 'b' begin, 'c' change, 'e' end
+            int index;
+        };
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ({ 'c', index }); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ 'b', index }); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ 'e', index }); }
+
+        ::testing::AssertionResult everyChangeInsideAGesture() const
+        {
+            std::map<int, int> open;
+            for (auto& event : events)
+            {
+                if (event.kind == 'b')
+                    ++open[event.index];
+                else if (event.kind == 'e' && --open[event.index] < 0)
+                    return ::testing::AssertionFailure() << "gesture end without a begin for " << event.index;
+                else if (event.kind == 'c' && open[event.index] <= 0)
+                    return ::testing::AssertionFailure() << "change outside a gesture for " << event.index;
+            }
+
+            for (auto& [index, count] : open)
+                if (count != 0)
+                    return ::testing::AssertionFailure() << count << " gesture(s) left open for " << index;
+
+            return ::testing::AssertionSuccess();
+        }
+
+        int count (char kind, int index) const
+        {
+            return (int) std::count_if (events.begin(), events.end(),
+                                        [&] (const Event& e) { return e.kind == kind && e.index == index; });
+        }
+
+        std::vector<Event> events;
+    };
+
+    // Where bar i sits in the standard layout.
+    constexpr int barCentreX (int band) { return 49 + 18 * band + 8; }
+
+    // The level a press at y gives over a bar of this height from the top at 102.
+    static double levelAt (int y, int barHeight) { return juce::jlimit (0.0, 1.0, 1.0 - (y - 102.0) / barHeight); }
+
+    // The frequency printed in a readout line.
+    static double readoutFrequency (const juce::String& text)
+    {
+        return text.fromFirstOccurrenceOf ("FREQ: ", false, false).upToFirstOccurrenceOf (" HZ", false, false).getDoubleValue();
+    }
+
+    class PluginWindowBandTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            clearMakerFolder();
+            switchNotificationsOff();
+            processor = std::make_unique<Kelvane>();
+            processor->addListener (&host);
+        }
+
+        void TearDown() override
+        {
+            close();
+            processor->removeListener (&host);
+        }
+
+        Kelvane& p() { return *processor; }
+
+        KelvanePluginWindow& open()
+        {
+            editor = std::make_unique<FakeEditor> (*processor);
+            window = std::make_unique<KelvanePluginWindow> (*processor, *editor);
+            window->setMillisecondClock ([this] { return now; });
+            return *window;
+        }
+
+        void close()
+        {
+            window.reset();
+            editor.reset();
+        }
+
+        // What the test sets up as the host would: the recorder forgets it.
+        void setQuietly (juce::AudioProcessorParameter* parameter, float value)
+        {
+            const auto heard = host.events.size();
+            parameter->setValueNotifyingHost (value);
+            host.events.resize (heard);
+        }
+
+        void setAllBands (float level)
+        {
+            for (auto* band : p().bandLevelParameters)
+                setQuietly (band, level);
+        }
+
+        void setRingMod (bool on) { setQuietly (p().ringModParameter, on ? 1.0f : 0.0f); }
+        void setMidiMode (bool on) { setQuietly (p().midiModeParameter, on ? 1.0f : 0.0f); }
+
+        float band (int i) { return p().bandLevelParameters[(size_t) i]->getValue(); }
+        int bandIndex (int i) { return p().bandLevelParameters[(size_t) i]->getParameterIndex(); }
+
+        void press (int x, int y) { window->mouseDown (mouseEventAt (*window, { (float) x, (float) y }, leftButton)); }
+        void dragTo (int x, int y) { window->mouseDrag (mouseEventAt (*window, { (float) x, (float) y }, leftButton, 1, true)); }
+        void release (int x, int y) { window->mouseUp (mouseEventAt (*window, { (float) x, (float) y }, {})); }
+        void moveTo (int x, int y) { window->mouseMove (mouseEventAt (*window, { (float) x, (float) y }, {})); }
+        void wheelAt (int x, int y, float delta)
+        {
+            window->mouseWheelMove (mouseEventAt (*window, { (float) x, (float) y }, {}), wheel (delta));
+        }
+
+        int bandChanges() const
+        {
+            int changes = 0;
+            for (auto& event : host.events)
+                for (auto* parameter : processor->bandLevelParameters)
+                    changes += event.kind == 'c' && event.index == parameter->getParameterIndex() ? 1 : 0;
+            return changes;
+        }
+
+        juce::String readout() { return Probe::bandReadoutLabel (*window).getText(); }
+
+        double now = 10000.0;
+        HostRecorder host;
+        std::unique_ptr<Kelvane> processor;
+        std::unique_ptr<FakeEditor> editor;
+        std::unique_ptr<KelvanePluginWindow> window;
+    };
+
+//==============================================================================
+TEST_F (PluginWindowBandTest, TheAreaCoversTheBarsAndTheirMarginsInBothModes)
+{
+    for (const bool midiMode : { false, true })
+    {
+        setMidiMode (midiMode);
+        auto& w = open();
+        SCOPED_TRACE (midiMode ? "MIDI" : "bands");
+
+        EXPECT_EQ (w.bandArea(), juce::Rectangle<int> (45, 102, 870, midiMode ? 212 : 266));
+
+        for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
+            EXPECT_EQ (w.bandIndexAt (Probe::bar (w, i).getBounds().getCentreX()), i);
+
+        EXPECT_EQ (w.bandIndexAt (45), 0);
+        EXPECT_EQ (w.bandIndexAt (914), 47);
+        close();
+    }
+}
+
+TEST_F (PluginWindowBandTest, APressSetsTheBandUnderItFromItsHeight)
+{
+    const struct
+    {
+        bool midiMode;
+        int x, y, band;
+    } cases[] {
+        { false, 45, 102, 0 },    // the left margin, the very top
+        { false, 914, 235, 47 },  // the right margin, half way
+        { false, 67, 200, 1 },
+        { false, barCentreX (20), 367, 20 }, // the last pixel row
+        { true, 500, 208, 25 },   // MIDI mode: 208 is half of 212
+        { true, barCentreX (40), 313, 40 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.x) + ", " + juce::String (c.y) + (c.midiMode ? " MIDI" : ""));
+        setMidiMode (c.midiMode);
+        setRingMod (false);
+        setAllBands (0.25f);
+        auto& w = open();
+        host.events.clear();
+
+        const auto expected = levelAt (c.y, c.midiMode ? 212 : 266);
+        press (c.x, c.y);
+
+        EXPECT_TRUE (Probe::drawingBands (w));
+        EXPECT_EQ (w.countOpenGestures(), KelvanePluginWindow::numBands);
+        EXPECT_NEAR (band (c.band), expected, 0.00005 + 1.0e-6);
+        EXPECT_NEAR (Probe::bar (w, c.band).getValue(), expected, 0.00005 + 1.0e-6);
+        EXPECT_EQ (Probe::readoutBand (w), c.band);
+        EXPECT_TRUE (readout().startsWith ("BAND " + juce::String (c.band + 1) + " - ")) << readout();
+
+        for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
+            if (i != c.band)
+            {
+                EXPECT_FLOAT_EQ (band (i), 0.25f) << i;
+            }
+
+        release (c.x, c.y);
+        EXPECT_FALSE (Probe::drawingBands (w));
+        EXPECT_EQ (w.countOpenGestures(), 0);
+
+        // Each band: one gesture, opened before its first change and closed after.
+        for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
+        {
+            EXPECT_EQ (host.count ('b', bandIndex (i)), 1) << i;
+            EXPECT_EQ (host.count ('e', bandIndex (i)), 1) << i;
+        }
+        EXPECT_EQ (host.count ('c', bandIndex (c.band)), 1);
+        EXPECT_EQ (bandChanges(), 1);
+        EXPECT_TRUE (host.everyChangeInsideAGesture());
+        close();
+    }
+}
+
+TEST_F (PluginWindowBandTest, AStrokeSetsOnlyTheBandsUnderItsEvents)
+{
+    setAllBands (0.5f);
+    auto& w = open();
+    host.events.clear();
+
+    const struct
+    {
+        int band, y;
+    } stroke[] { { 2, 150 }, { 10, 300 }, { 20, 120 }, { 19, 340 } };
+
+    press (barCentreX (stroke[0].band), stroke[0].y);
+    for (size_t i = 1; i < std::size (stroke); ++i)
+        dragTo (barCentreX (stroke[i].band), stroke[i].y);
+
+    EXPECT_EQ (w.countOpenGestures(), KelvanePluginWindow::numBands);
+    release (0, 0); // where it ends plays no part
+
+    std::set<int> touched;
+    for (auto& s : stroke)
+    {
+        touched.insert (s.band);
+        EXPECT_NEAR (band (s.band), levelAt (s.y, 266), 0.00005 + 1.0e-6) << s.band;
+    }
+
+    // Bands jumped over keep their levels.
+    for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
+        if (touched.count (i) == 0)
+        {
+            EXPECT_FLOAT_EQ (band (i), 0.5f) << i;
+        }
+
+    EXPECT_EQ (w.countOpenGestures(), 0);
+    for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
+    {
+        EXPECT_EQ (host.count ('b', bandIndex (i)), 1) << i;
+        EXPECT_EQ (host.count ('e', bandIndex (i)), 1) << i;
+    }
+    EXPECT_TRUE (host.everyChangeInsideAGesture());
+}
+
+TEST_F (PluginWindowBandTest, AStrokeLeavingTheFieldKeepsSettingTheClampedBandAndLevel)
+{
+    setAllBands (0.5f);
+    auto& w = open();
+
+    press (barCentreX (3), 235);
+    dragTo (-100, -50);
+    EXPECT_FLOAT_EQ (band (0), 1.0f);
+    EXPECT_EQ (Probe::readoutBand (w), 0);
+
+    dragTo (2000, 1000);
+    EXPECT_FLOAT_EQ (band (47), 0.0f);
+    EXPECT_EQ (Probe::readoutBand (w), 47);
+
+    dragTo (barCentreX (30), 530);
+    EXPECT_FLOAT_EQ (band (30), 0.0f);
+    release (barCentreX (30), 530);
+
+    EXPECT_EQ (w.countOpenGestures(), 0);
+    EXPECT_TRUE (host.everyChangeInsideAGesture());
+}
+
+TEST_F (PluginWindowBandTest, APressOutsideTheFieldDrawsNothingAndADragWithoutAPressNeither)
+{
+    setAllBands (0.5f);
+    auto& w = open();
+    host.events.clear();
+
+    // Above the bars, below them, and beside the margins.
+    for (const auto& point : { juce::Point<int> (500, 101), juce::Point<int> (500, 368),
+                               juce::Point<int> (44, 200), juce::Point<int> (915, 200) })
+    {
+        press (point.x, point.y);
+        dragTo (barCentreX (10), 150);
+        release (barCentreX (10), 150);
+    }
+
+    dragTo (barCentreX (12), 150);
+    release (barCentreX (12), 150);
+
+    EXPECT_FALSE (Probe::drawingBands (w));
+    EXPECT_EQ (w.countOpenGestures(), 0);
+    EXPECT_TRUE (host.events.empty());
+}
+
+TEST_F (PluginWindowBandTest, AStrokeOpenWhenTheEditorClosesEndsEachBandsGestureOnce)
+{
+    setAllBands (0.5f);
+    open();
+    host.events.clear();
+
+    press (barCentreX (4), 200);
+    dragTo (barCentreX (9), 250);
+    EXPECT_EQ (window->countOpenGestures(), KelvanePluginWindow::numBands);
+    close();
+
+    for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
+    {
+        EXPECT_EQ (host.count ('b', bandIndex (i)), 1) << i;
+        EXPECT_EQ (host.count ('e', bandIndex (i)), 1) << i;
+    }
+    EXPECT_TRUE (host.everyChangeInsideAGesture());
+}
+
+TEST_F (PluginWindowBandTest, AMissingBandParameterIsLeftOutOfTheStroke)
+{
+    auto* band5 = p().bandLevelParameters[5];
+    setQuietly (band5, 0.9f);
+    p().bandLevelParameters[5] = nullptr;
+
+    auto& w = open();
+    press (barCentreX (5), 235);
+    EXPECT_EQ (w.countOpenGestures(), KelvanePluginWindow::numBands - 1);
+
+    // The bar follows the pointer; the readout shows the bar, not a band.
+    EXPECT_NEAR (Probe::bar (w, 5).getValue(), 0.5, 1.0e-9);
+    dragTo (barCentreX (5), 102);
+    EXPECT_NEAR (Probe::bar (w, 5).getValue(), 1.0, 1.0e-9);
+    EXPECT_TRUE (readout().endsWith ("LEVEL 100%")) << readout();
+    release (barCentreX (5), 102);
+
+    EXPECT_EQ (w.countOpenGestures(), 0);
+    EXPECT_FLOAT_EQ (band5->getValue(), 0.9f);
+    EXPECT_TRUE (host.everyChangeInsideAGesture());
+
+    close();
+    p().bandLevelParameters[5] = band5;
+}
+
+TEST_F (PluginWindowBandTest, AStrokeDuringAnAnalysisNeverAppliesTheCapturedShape)
+{
+    // A press draws at once; a ring-mod click turns into a stroke on its first move.
+    for (const bool ringMod : { false, true })
+    {
+        SCOPED_TRACE (ringMod ? "ring mod" : "press");
+        setRingMod (ringMod);
+        setAllBands (0.25f);
+        auto& w = open();
+        Probe::forceAnalysingFlag (w, true);
+        Probe::forceAnalysisGhost (w, 0.9f);
+        Probe::analyseButton (w).setToggleState (true, juce::dontSendNotification);
+        Probe::analyseButton (w).setButtonText ("APPLY");
+        host.events.clear();
+
+        press (barCentreX (3), 235);
+        // A pending click is not a stroke yet: the analysis goes on.
+        EXPECT_EQ (Probe::analysing (w), ringMod);
+        dragTo (barCentreX (3), 102);
+
+        // The stroke ended it, unapplied.
+        EXPECT_FALSE (Probe::analysing (w));
+        EXPECT_FALSE (Probe::analyseButton (w).getToggleState());
+        EXPECT_EQ (Probe::analyseButton (w).getButtonText(), juce::String ("ANALYZE"));
+        release (barCentreX (3), 102);
+
+        EXPECT_FLOAT_EQ (band (3), 1.0f);
+        for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
+        {
+            if (i != 3)
+            {
+                EXPECT_FLOAT_EQ (band (i), 0.25f) << i;
+            }
+        }
+
+        EXPECT_EQ (w.countOpenGestures(), 0);
+        EXPECT_TRUE (host.everyChangeInsideAGesture());
+        close();
+    }
+}
+
+//==============================================================================
+TEST_F (PluginWindowBandTest, WithRingModOnAClickTogglesTheBandAndAMoveOfThreePixelsDraws)
+{
+    const struct
+    {
+        int dx, dy;
+        bool click;
+    } cases[] {
+        { 0, 0, true }, { 2, 0, true }, { 0, -2, true }, { 2, 2, true }, { -2, -2, true }, // 2.83 truncates to 2
+        { 3, 0, false }, { 0, 3, false }, { -3, 0, false }, { 2, 3, false }, { 40, 0, false },
+    };
+
+    const int pressed = 5, x = barCentreX (pressed), y = 235;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.dx) + ", " + juce::String (c.dy));
+        setRingMod (true);
+        setAllBands (0.5f);
+        p().setRingModBands (uint64_t (1) << 40);
+        auto& w = open();
+        host.events.clear();
+
+        press (x, y);
+        EXPECT_EQ (Probe::pendingRingModBand (w), pressed);
+        EXPECT_EQ (Probe::ringModClickPosition (w), juce::Point<int> (x, y));
+        EXPECT_EQ (Probe::readoutBand (w), pressed);
+        EXPECT_FALSE (Probe::drawingBands (w));
+        EXPECT_EQ (w.countOpenGestures(), 0);
+
+        dragTo (x + c.dx, y + c.dy);
+        EXPECT_EQ (Probe::pendingRingModBand (w), c.click ? pressed : -1);
+        EXPECT_EQ (w.countOpenGestures(), c.click ? 0 : KelvanePluginWindow::numBands);
+        release (x + c.dx, y + c.dy);
+
+        EXPECT_EQ (Probe::pendingRingModBand (w), -1);
+        EXPECT_EQ (w.countOpenGestures(), 0);
+
+        if (c.click)
+        {
+            EXPECT_EQ (p().getRingModBands(), (uint64_t (1) << 40) | (uint64_t (1) << pressed));
+            EXPECT_TRUE (host.events.empty());
+        }
+        else
+        {
+            const int drawn = w.bandIndexAt (x + c.dx);
+            EXPECT_EQ (p().getRingModBands(), uint64_t (1) << 40);
+            EXPECT_NEAR (band (drawn), levelAt (y + c.dy, 266), 0.00005 + 1.0e-6);
+            EXPECT_EQ (host.count ('b', bandIndex (0)), 1);
+            EXPECT_EQ (host.count ('e', bandIndex (47)), 1);
+            EXPECT_TRUE (host.everyChangeInsideAGesture());
+        }
+
+        close();
+    }
+}
+
+TEST_F (PluginWindowBandTest, ClickingABandTwiceRestoresTheMask)
+{
+    setRingMod (true);
+    const uint64_t start = (uint64_t (1) << 0) | (uint64_t (1) << 47) | (uint64_t (1) << 13);
+    p().setRingModBands (start);
+    auto& w = open();
+
+    for (const int clicked : { 0, 47, 13, 22 })
+    {
+        SCOPED_TRACE (clicked);
+        const int x = clicked == 0 ? 45 : clicked == 47 ? 914 : barCentreX (clicked);
+
+        press (x, 300);
+        release (x, 300);
+        EXPECT_EQ (p().getRingModBands(), start ^ (uint64_t (1) << clicked));
+        EXPECT_EQ (Probe::readoutBand (w), clicked);
+
+        press (x, 120);
+        release (x, 120);
+        EXPECT_EQ (p().getRingModBands(), start);
+    }
+
+    EXPECT_EQ (p().getRingModBands() & ~Kelvane::allBandsMask, uint64_t (0));
+    EXPECT_EQ (bandChanges(), 0);
+}
+
+TEST_F (PluginWindowBandTest, AStrokeOpenWhenRingModTurnsOnStillEndsItsGestures)
+{
+    setRingMod (false);
+    auto& w = open();
+
+    press (barCentreX (8), 200);
+    setRingMod (true);
+    dragTo (barCentreX (9), 220);
+    release (barCentreX (9), 220);
+
+    EXPECT_EQ (w.countOpenGestures(), 0);
+    EXPECT_EQ (p().getRingModBands(), uint64_t (0));
+    EXPECT_TRUE (host.everyChangeInsideAGesture());
+}
+
+TEST_F (PluginWindowBandTest, ASecondPressDuringAGestureOpensNothingMore)
+{
+    auto& w = open();
+
+    press (barCentreX (8), 200);
+    press (barCentreX (12), 200);
+    EXPECT_EQ (w.countOpenGestures(), KelvanePluginWindow::numBands);
+    release (barCentreX (12), 200);
+    EXPECT_EQ (w.countOpenGestures(), 0);
+
+    setRingMod (true);
+    const auto mask = p().getRingModBands();
+    press (barCentreX (8), 200);
+    press (barCentreX (12), 200);
+    release (barCentreX (12), 200);
+    EXPECT_EQ (p().getRingModBands(), mask ^ (uint64_t (1) << 8));
+    EXPECT_TRUE (host.everyChangeInsideAGesture());
+}
+
+//==============================================================================
+TEST_F (PluginWindowBandTest, TheWheelNudgesTheBandUnderThePointerInsideOneGesture)
+{
+    setAllBands (0.5f);
+    auto& w = open();
+    host.events.clear();
+
+    wheelAt (barCentreX (7), 300, 1.0f);
+    EXPECT_GT (band (7), 0.5f);
+    EXPECT_EQ (Probe::readoutBand (w), 7);
+
+    wheelAt (barCentreX (30), 150, -1.0f);
+    EXPECT_LT (band (30), 0.5f);
+    EXPECT_EQ (Probe::readoutBand (w), 30);
+    EXPECT_TRUE (readout().startsWith ("BAND 31 - ")) << readout();
+
+    for (const int i : { 7, 30 })
+    {
+        EXPECT_EQ (host.count ('b', bandIndex (i)), 1) << i;
+        EXPECT_EQ (host.count ('e', bandIndex (i)), 1) << i;
+    }
+    EXPECT_EQ (bandChanges(), 2);
+    EXPECT_TRUE (host.everyChangeInsideAGesture());
+    EXPECT_EQ (w.countOpenGestures(), 0);
+
+    // Outside the field the wheel moves no band.
+    wheelAt (barCentreX (7), 50, 1.0f);
+    wheelAt (barCentreX (7), 450, 1.0f);
+    EXPECT_EQ (bandChanges(), 2);
+}
+
+TEST_F (PluginWindowBandTest, ABarThatRefusesTheWheelDoesNotSendItRoundAgain)
+{
+    setAllBands (0.5f);
+    auto& w = open();
+
+    // Both hand the wheel back to their parent, this window.
+    Probe::bar (w, 7).setEnabled (false);
+    Probe::bar (w, 9).setScrollWheelEnabled (false);
+
+    wheelAt (barCentreX (7), 300, 1.0f);
+    wheelAt (barCentreX (9), 300, 1.0f);
+    EXPECT_FLOAT_EQ (band (7), 0.5f);
+    EXPECT_FLOAT_EQ (band (9), 0.5f);
+
+    // Inside the editor the wheel then goes on to the editor.
+    struct WheelCounter : juce::Component
+    {
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+        int wheels = 0;
+    } parent;
+    parent.addAndMakeVisible (w);
+    wheelAt (barCentreX (7), 300, 1.0f);
+    wheelAt (500, 20, 1.0f);
+    EXPECT_EQ (parent.wheels, 2);
+    parent.removeChildComponent (&w);
+}
+
+//==============================================================================
+TEST_F (PluginWindowBandTest, HoveringShowsTheBandUnderThePointer)
+{
+    setAllBands (0.5f);
+    auto& w = open();
+
+    moveTo (barCentreX (12), 200);
+    EXPECT_EQ (Probe::readoutBand (w), 12);
+    EXPECT_TRUE (readout().startsWith ("BAND 13 - ")) << readout();
+
+    moveTo (914, 367);
+    EXPECT_EQ (Probe::readoutBand (w), 47);
+
+    // Outside the field the readout stays.
+    moveTo (barCentreX (3), 90);
+    moveTo (barCentreX (3), 400);
+    EXPECT_EQ (Probe::readoutBand (w), 47);
+    EXPECT_EQ (bandChanges(), 0);
+}
+
+TEST_F (PluginWindowBandTest, TheReadoutFollowsShiftModeAndLevel)
+{
+    auto* shift = p().shiftParameter;
+    ASSERT_NE (shift, nullptr);
+
+    const struct
+    {
+        int shiftIndex;
+        const char* text;
+    } shifts[] {
+        { 1, "BAND 1 - FREQ: 55.0 HZ (A1) - LEVEL 50%" },
+        { 0, "BAND 1 - FREQ: 51.9 HZ (G#1) - LEVEL 50%" },
+        { 2, "BAND 1 - FREQ: 58.3 HZ (A#1) - LEVEL 50%" },
+    };
+
+    p().bandLevelParameters[0]->setValueNotifyingHost (0.5f);
+    auto& w = open();
+
+    for (const auto& s : shifts)
+    {
+        shift->setValueNotifyingHost (shift->convertTo0to1 ((float) s.shiftIndex));
+        w.showBandInfo (0);
+        EXPECT_EQ (readout(), juce::String (s.text));
+    }
+
+    // The last band reads the default grid, in hertz even above a kilohertz.
+    shift->setValueNotifyingHost (shift->convertTo0to1 (1.0f));
+    w.showBandInfo (47);
+    EXPECT_NEAR (readoutFrequency (readout()), shiftedBandFrequency (47, 0), 0.05);
+    EXPECT_GT (shiftedBandFrequency (47, 0), 1000.0f);
+    EXPECT_FALSE (readout().containsChar ('k'));
+    EXPECT_TRUE (readout().startsWith ("BAND 48 - FREQ: ")) << readout();
+
+    // Out of range bands read the field's ends.
+    w.showBandInfo (-5);
+    EXPECT_EQ (Probe::readoutBand (w), 0);
+    w.showBandInfo (1000);
+    EXPECT_EQ (Probe::readoutBand (w), 47);
+}
+
+TEST_F (PluginWindowBandTest, InMidiModeARetunedBandShowsItsNoteAndTheOthersTheMidiGrid)
+{
+    setMidiMode (true);
+    auto& w = open();
+
+    p().retunedFrequencies[3].store (1234.5f);
+    p().retunedFrequencies[4].store (0.0f);
+
+    w.showBandInfo (3);
+    EXPECT_TRUE (readout().contains ("FREQ: 1234.5 HZ (D#6)")) << readout();
+
+    w.showBandInfo (4);
+    EXPECT_NEAR (readoutFrequency (readout()), bandIndexToFrequency (4), 0.05);
+
+    // Out of MIDI mode the retuning plays no part.
+    setMidiMode (false);
+    w.showBandInfo (3);
+    EXPECT_NEAR (readoutFrequency (readout()), shiftedBandFrequency (3, p().shiftParameter->getIndex() - 1), 0.05);
+
+    p().retunedFrequencies[3].store (0.0f);
+}
+
+TEST_F (PluginWindowBandTest, DuringAnAnalysisTheReadoutShowsTheBarNotTheBand)
+{
+    p().bandLevelParameters[2]->setValueNotifyingHost (0.3f);
+    auto& w = open();
+    Probe::bar (w, 2).setValue (0.8, juce::dontSendNotification);
+
+    w.showBandInfo (2);
+    EXPECT_TRUE (readout().endsWith ("LEVEL 30%")) << readout();
+
+    Probe::forceAnalysingFlag (w, true);
+    w.showBandInfo (2);
+    EXPECT_TRUE (readout().endsWith ("LEVEL 80%")) << readout();
+    Probe::forceAnalysingFlag (w, false);
+}
+
+TEST_F (PluginWindowBandTest, RetunedFrequenciesWrittenMeanwhileNeverBreakTheReadout)
+{
+    setMidiMode (true);
+    auto& w = open();
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([this, &stop]
+    {
+        const float values[] { 440.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -1.0f, 3.0e38f, 1.0e-30f, 0.0f, 20000.0f };
+        size_t i = 0;
+        while (! stop.load())
+            for (auto& f : processor->retunedFrequencies)
+                f.store (values[i++ % std::size (values)], std::memory_order_relaxed);
+    });
+
+    for (int round = 0; round < 200; ++round)
+    {
+        for (int band = 0; band < KelvanePluginWindow::numBands; ++band)
+        {
+            w.showBandInfo (band);
+            const auto text = readout();
+            ASSERT_TRUE (text.startsWith ("BAND " + juce::String (band + 1) + " - FREQ: ")) << text;
+            ASSERT_TRUE (text.contains (" HZ (")) << text;
+            ASSERT_TRUE (text.endsWith ("%")) << text;
+            ASSERT_FALSE (text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf")) << text;
+        }
+    }
+
+    stop = true;
+    audio.join();
+
+    for (auto& f : p().retunedFrequencies)
+        f.store (0.0f);
+}
+
+//==============================================================================
+TEST_F (PluginWindowBandTest, MovingAPanKnobDimsTheOtherParityForASecond)
+{
+    auto& w = open();
+
+    const struct
+    {
+        juce::Slider* knob;
+        int parity;
+    } moves[] { { &Probe::panOddKnob (w), 1 }, { &Probe::panEvenKnob (w), 0 } };
+
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE (move.parity);
+        now += 250.0;
+        move.knob->setValue (move.knob->getValue() > 0.5 ? 0.2 : 0.8, juce::sendNotificationSync);
+
+        EXPECT_EQ (Probe::panDimParity (w), move.parity);
+        EXPECT_DOUBLE_EQ (Probe::panDimUntil (w), now + 1000.0);
+
+        for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
+        {
+            // Absent counts as lit.
+            const auto& properties = Probe::bar (w, i).getProperties();
+            EXPECT_EQ ((bool) properties.getWithDefault (RetroLookAndFeel::panBandDimmedProperty, false),
+                       (i % 2) != move.parity) << i;
+        }
+    }
+
+    // ODD moves the bands shown as 2, 4, ...: BAND 1 dims with it.
+    w.dimPanBands (1);
+    EXPECT_TRUE ((bool) Probe::bar (w, 0).getProperties()[RetroLookAndFeel::panBandDimmedProperty]);
+    EXPECT_FALSE ((bool) Probe::bar (w, 1).getProperties().getWithDefault (RetroLookAndFeel::panBandDimmedProperty, false));
+}
+
+TEST_F (PluginWindowBandTest, APressOutsideTheFieldClosesAnOpenEditValueBubble)
+{
+    auto& w = open();
+    auto& mix = Probe::mixKnob (w);
+    auto* bubble = mix.getEditValueBubble();
+    ASSERT_NE (bubble, nullptr);
+    bubble->stopTimer();
+
+    // In the field the bubble stays.
+    setRingMod (true);
+    press (barCentreX (3), 200);
+    release (barCentreX (3), 200);
+    EXPECT_FALSE (bubble->isTimerRunning());
+
+    press (500, 20);
+    release (500, 20);
+    EXPECT_TRUE (bubble->isTimerRunning());
+    EXPECT_EQ (bubble->getTimerInterval(), 100);
+
+    // A knob without a bubble gets none.
+    EXPECT_EQ (Probe::inputKnob (w).findEditValueBubble(), nullptr);
+}
+}
