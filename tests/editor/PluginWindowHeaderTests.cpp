@@ -5,6 +5,7 @@
 #include "platform/PlatformFolders.h"
 #include "settings/GlobalSettings.h"
 #include "toolkit/MessageBoxes.h"
+#include "toolkit/ParameterMenus.h"
 
 namespace header_tests
 {
@@ -306,6 +307,22 @@ TEST_F (HeaderTest, BypassIsBoundButNeverShowsALockOrGetsRandomised)
         EXPECT_TRUE (bypass.isLocked()) << lock;
         EXPECT_FALSE (bypass.getLockIcon().isVisible()) << lock;
         EXPECT_EQ (Probe::softClipButton (w).isLocked(), lock);
+    }
+
+    // The same through the controls' own lock-all and unlock-all messages,
+    // with the randomiser after each: Bypass keeps its value and shows no lock.
+    for (const char* message : { tavric::ActionMessage::lockParameterAll, tavric::ActionMessage::unlockParameterAll })
+    {
+        w.actionListenerCallback (message);
+        EXPECT_TRUE (bypass.isLocked()) << message;
+        EXPECT_FALSE (bypass.getLockIcon().isVisible()) << message;
+        EXPECT_TRUE (p.lockedParameters.contains ("DSPBypass")) << message;
+
+        p.dspBypassParameter->setValueNotifyingHost (1.0f);
+        w.setRandomSeed (7);
+        w.randomiseAll();
+        EXPECT_EQ (p.dspBypassParameter->getValue(), 1.0f) << message;
+        EXPECT_TRUE (bypass.getToggleState()) << message;
     }
 
     w.buildHeader();

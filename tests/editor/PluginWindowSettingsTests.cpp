@@ -2,6 +2,7 @@
 
 #include "editor/Palettes.h"
 #include "toolkit/LoadingOverlay.h"
+#include "toolkit/ParameterMenus.h"
 #include "toolkit/SettingsMenuTexts.h"
 
 #include <limits>
@@ -444,6 +445,41 @@ TEST_F (HeaderTest, ABrightnessChoiceIsSavedAndRebuildsEverythingInTheNewColour)
     // The header was built again too, and the lists hold each control once.
     EXPECT_EQ (Probe::lockableButtons (w).size(), 9);
     EXPECT_EQ (Probe::lockableKnobs (w).size(), 10);
+}
+
+TEST_F (HeaderTest, ALockedKnobShowsItsLockAsSoonAsTheRebuildEnds)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    const auto& overlay = Probe::loadingOverlay (w);
+    auto& mix = Probe::mixKnob (w);
+    auto& speed = Probe::speedKnob (w);
+
+    mix.setLocked (true);
+    w.actionListenerCallback (tavric::ActionMessage::lockParameterUpdate);
+    ASSERT_TRUE (p.lockedParameters.contains (p.mixParameter->getName (50)));
+    ASSERT_TRUE (mix.getLockIcon().isVisible());
+
+    w.buildSettingsMenu();
+    ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::graphicsControls, Text::contrast, "+10%" }));
+
+    // Seen the moment the overlay goes: the restore a second later is not waited for.
+    bool lockedWhenShown = false, iconWhenShown = false, speedUnlocked = false;
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        if (overlay.isVisible())
+            return false;
+
+        lockedWhenShown = mix.isLocked();
+        iconWhenShown = mix.getLockIcon().isVisible();
+        speedUnlocked = ! speed.isLocked() && ! speed.getLockIcon().isVisible();
+        return true;
+    }));
+
+    EXPECT_TRUE (lockedWhenShown);
+    EXPECT_TRUE (iconWhenShown);
+    EXPECT_TRUE (speedUnlocked);
+    EXPECT_TRUE (p.lockedParameters.contains (p.mixParameter->getName (50)));
 }
 
 TEST_F (HeaderTest, QuickChoicesRunInOrderAndTheLastHidesTheOverlay)
