@@ -3,10 +3,12 @@
 //   list rebuild / star: 20 000 presets in 4 banks (goal: under 5 ms each)
 //   star with N stars already stored
 //   import: an archive of N tiny presets (goal: 65 000 in under 10 s)
+//   keystroke: 20 000 presets in 200 banks, each keystroke of a typed word
+//   filters, sorts and refreshes the lists (goal: under 50 ms each)
 // Runs with HOME moved to a fresh temporary folder.
 
 #include "presets/PresetArchives.h"
-#include "presets/PresetBrowser.h"
+#include "presets/PresetBrowserCore.h"
 
 #include "BenchHome.h"
 
@@ -29,11 +31,11 @@ namespace
         return fs::path (settings.getPresetsFolder().getFullPathName().toStdString());
     }
 
-    void makeLibrary (int count)
+    void makeLibrary (int count, int banks = 4)
     {
-        static int made = -1;
+        static int made = -1, madeBanks = -1;
 
-        if (made == count)
+        if (made == count && madeBanks == banks)
             return;
 
         std::error_code ignored;
@@ -41,18 +43,19 @@ namespace
 
         for (int i = 0; i < count; ++i)
         {
-            const auto folder = presetsRoot() / ("Bank " + std::to_string (i % 4)) / ("Category " + std::to_string (i % 10));
+            const auto folder = presetsRoot() / ("Bank " + std::to_string (i % banks)) / ("Category " + std::to_string (i % 10));
             fs::create_directories (folder);
             std::ofstream (folder / ("Preset " + std::to_string (i) + ".qzp")) << tinyPreset;
         }
 
         made = count;
+        madeBanks = banks;
     }
 
-    std::unique_ptr<PresetBrowser> scannedBrowser (int count)
+    std::unique_ptr<PresetBrowserCore> scannedBrowser (int count, int banks = 4)
     {
-        makeLibrary (count);
-        auto browser = std::make_unique<PresetBrowser>();
+        makeLibrary (count, banks);
+        auto browser = std::make_unique<PresetBrowserCore>();
         browser->rescanPresets();
         browser->waitForScanAndApply (600000);
         browser->getSelection().bank = "Bank 1";
@@ -67,6 +70,31 @@ namespace
             browser->updateListsAndStatus();
 
         state.SetLabel (std::to_string (browser->getEntries().size()) + " presets");
+    }
+
+    // One keystroke of a typed word at a time, as the search field hands
+    // them on: the filter with the new text, every fourth one also a new
+    // sort column, then the lists refreshed for the panel.
+    void keystroke (benchmark::State& state)
+    {
+        const auto browser = scannedBrowser ((int) state.range (0), (int) state.range (1));
+        const juce::String word ("preset 1234");
+        int typed = 0;
+
+        for (auto _ : state)
+        {
+            const auto length = typed % word.length() + 1;
+            browser->getSelection().search = word.substring (0, length);
+
+            if (typed % 4 == 3)
+                browser->setSortOrder ((typed / 4) % 4, (typed / 16) % 2 == 0);
+
+            browser->updateListsAndStatus();
+            ++typed;
+        }
+
+        state.SetLabel (std::to_string (browser->getEntries().size()) + " presets, "
+                        + std::to_string (browser->getBankRows().size() - 2) + " banks");
     }
 
     void star (benchmark::State& state)
@@ -106,7 +134,7 @@ namespace
             builder.writeToStream (out, nullptr);
         }
 
-        PresetBrowser browser;
+        PresetBrowserCore browser;
 
         for (auto _ : state)
         {
@@ -132,6 +160,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
 
     benchmark::RegisterBenchmark ("list rebuild", listRebuild)->Arg (20000)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("keystroke", keystroke)->Args ({ 20000, 200 })->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("star", star)->Args ({ 20000, 0 })->Args ({ 20000, 20000 })->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("import", import)->Arg (65000)->Unit (benchmark::kMillisecond)->Iterations (1);
 

@@ -222,12 +222,14 @@ kelvane_add_layer(kelvane_presets FOLDER presets
         PresetSortOrders.cpp
         PresetLibrary.cpp
         PresetScanner.cpp
-        PresetBrowser.cpp
+        PresetBrowserCore.cpp
+        PresetBrowserActions.cpp
         PresetFileOperations.cpp
         PresetArchives.cpp
         PresetArchiveOperations.cpp
         PictureDecoding.cpp
         PresetBankPhotos.cpp
+        BankPhotoCache.cpp
     LINKS kelvane_settings)
 
 kelvane_add_layer(kelvane_tavric FOLDER processor/tavric
