@@ -224,6 +224,8 @@ kelvane_add_layer(kelvane_presets FOLDER presets
         PresetScanner.cpp
         PresetBrowserCore.cpp
         PresetBrowserActions.cpp
+        PresetBrowserLists.cpp
+        PresetColumns.cpp
         PresetFileOperations.cpp
         PresetArchives.cpp
         PresetArchiveOperations.cpp

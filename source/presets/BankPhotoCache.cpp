@@ -5,6 +5,8 @@
 #include "PresetText.h"
 #include "platform/PlatformListing.h"
 
+#include <algorithm>
+
 namespace tavric
 {
 namespace
@@ -101,12 +103,15 @@ juce::Image BankPhotoCache::findNow (const juce::String& folder, int timeoutMill
 
     std::unique_lock<std::mutex> sl (lock);
     auto& record = records[folder];
-    const auto looksBefore = record.looks;
+
+    // A look already under way may have read the folder before the caller
+    // changed it: the answer is the look after it.
+    const auto wanted = record.looks + (busy && current == folder ? 2 : 1);
     record.stale = true;
     queue (folder, record, true);
 
     if (! looked.wait_for (sl, std::chrono::milliseconds (timeoutMilliseconds),
-                           [&] { return records[folder].looks != looksBefore || quit; }))
+                           [&] { return records[folder].looks >= wanted || quit; }))
         return {};
 
     const auto& now = records[folder];
@@ -171,6 +176,7 @@ void BankPhotoCache::run()
             folder = pending.front();
             pending.pop_front();
             busy = true;
+            current = folder;
         }
 
         lookAt (folder);
@@ -178,6 +184,7 @@ void BankPhotoCache::run()
         {
             const std::lock_guard<std::mutex> sl (lock);
             busy = false;
+            current = {};
         }
 
         looked.notify_all();

@@ -101,6 +101,7 @@ private:
     std::deque<juce::String> pending;
     std::list<Picture> pictures;                    // most recently used first
     std::map<juce::String, FailedFile> failed;
+    juce::String current;                           // the folder the worker looks at
     bool busy = false, quit = false;
     std::thread worker;
 };

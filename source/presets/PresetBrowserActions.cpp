@@ -448,6 +448,7 @@ void PresetBrowserCore::applyMoveChoice (int result, const juce::String& presetP
 //==============================================================================
 void PresetBrowserCore::commitCellEdit (const juce::String& presetPath, int column, const juce::String& text)
 {
+    clearStatusMessage();
     int index = -1;
 
     for (size_t i = 0; i < entries.size() && index < 0; ++i)
@@ -484,6 +485,7 @@ void PresetBrowserCore::commitCellEdit (const juce::String& presetPath, int colu
 
 void PresetBrowserCore::commitRating (const juce::String& presetPath, int rating)
 {
+    clearStatusMessage();
     for (size_t i = 0; i < entries.size(); ++i)
     {
         if (entries[i].path != presetPath || presetPath.isEmpty())
@@ -506,6 +508,8 @@ void PresetBrowserCore::commitNewFolder (int kind, const juce::String& typed)
 
     if (text.isEmpty() || (kind != 1 && kind != 2))
         return;
+
+    clearStatusMessage();
 
     if (kind == 1)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BankPhotoCache.h"
+#include "PresetColumns.h"
 #include "PresetLibrary.h"
 #include "PresetScanner.h"
 
@@ -150,6 +151,45 @@ public:
 
     static constexpr juce::int64 maximumPhotoBytes = BankPhotoCache::maximumPhotoBytes;
     static constexpr int maximumPhotoSide = BankPhotoCache::maximumPhotoSide;
+
+    //==========================================================================
+    // What clicks and keys on the lists do, without the lists. Rows beyond
+    // the current ones are ignored everywhere (a stale click after a rebuild
+    // does nothing).
+    int findBankRow (const juce::String& name) const;
+    int findCategoryRow (const juce::String& name) const;
+    void selectBankRow (int row);
+
+    // A single click on a bank or category row (the panel leaves out right
+    // clicks and the later clicks of a double click). A second click on the
+    // selected category removes the category filter.
+    void sidebarRowClicked (bool isBank, int row);
+
+    // A double click: the first click's change of selection is undone. True
+    // when the row exists (the panel then starts a rename of it).
+    bool sidebarRowDoubleClicked (bool isBank, int row);
+
+    // The bank list moved by keyboard; a rename start or closing the panel.
+    void bankRowChosenByKey (int row);
+    void forgetSidebarClick() noexcept          { ++clickGeneration; }
+
+    // A press on a preset row at x (relative to the list): the star toggles
+    // the favourite, RATING sets the rating, TAGS and AUTHOR make the preset
+    // current without loading it, anything else loads it.
+    void presetRowClicked (int row, int x);
+
+    // Makes the row's preset current and loads it (the load may destroy the browser).
+    void activatePresetRow (int row);
+
+    // A rating press, drag and release; the file is written once, at the release.
+    void beginRatingEdit (int row, int x);
+    void dragRating (int x);
+    void endRatingEdit();
+
+    // A click on a column caption: that column sorts, or a sorted one flips.
+    void sortByColumn (int column);
+
+    PresetColumns& getColumns() noexcept        { return columns; }
 
     //==========================================================================
     // The panel's actions without their widgets. Each first closes the open
@@ -350,6 +390,21 @@ private:
     };
 
     std::vector<FolderTarget> moveTargets;
+    PresetColumns columns;
+
+    // The last single click on a bank or category row, undone by a double click.
+    struct SidebarClick
+    {
+        bool isBank = false;
+        juce::String name, previousBank, previousCategory;
+        int generation = -1;
+    };
+
+    SidebarClick lastSidebarClick;
+    int clickGeneration = 0;
+    int ratingDragRow = -1;
+    bool ratingChanged = false;
+    void setRatingFromX (int row, int x, bool toggle);
 
     TaskWatch taskWatch { *this };
     std::unique_ptr<FileTask> task;

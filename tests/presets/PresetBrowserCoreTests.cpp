@@ -744,3 +744,187 @@ TEST_F (BrowserCoreTest, ShowInFolderHandsTheFolderToXdgOpenAsOneArgument)
     EXPECT_EQ (browser->boxes[0].text, "Select a preset first");
     platform::setRevealHandler (previous);
 }
+
+//==============================================================================
+TEST (PresetColumns, FittingToTheListsWidth)
+{
+    const struct { int listWidth; std::array<int, 4> widths; } cases[] = {
+        { 506, { 189, 56, 135, 96 } },
+        { 416, { 149, 56, 95, 86 } },
+        { 664, { 235, 76, 181, 142 } },     // exactly the widths
+        { 700, { 271, 76, 181, 142 } },     // every new pixel to NAME
+        { 300, { 140, 56, 80, 86 } },       // below the minimums: the minimums
+        { 30,  { 235, 76, 181, 142 } },     // too narrow to fit: unchanged
+    };
+
+    for (const auto& c : cases)
+    {
+        PresetColumns columns;
+        columns.fitTo (c.listWidth);
+        EXPECT_EQ (columns.widths, c.widths) << c.listWidth;
+    }
+
+    // Widths stay as fitted: widening again gives all new room to NAME.
+    PresetColumns columns;
+    columns.fitTo (416);
+    columns.fitTo (506);
+    EXPECT_EQ (columns.widths, (std::array<int, 4> { 239, 56, 95, 86 }));
+}
+
+TEST (PresetColumns, ColumnsAndDividersUnderAPoint)
+{
+    PresetColumns columns;
+    columns.fitTo (506);    // 189, 56, 135, 96 from x 30
+
+    const struct { int x, column, divider; } cases[] = {
+        { 0, -1, -1 }, { 29, -1, -1 }, { 30, 0, -1 }, { 214, 0, -1 }, { 215, 0, 0 }, { 219, 1, 0 }, { 223, 1, 0 },
+        { 224, 1, -1 }, { 274, 1, 1 }, { 275, 2, 1 }, { 405, 2, -1 }, { 409, 2, 2 }, { 410, 3, 2 }, { 505, 3, -1 },
+        { 506, -1, -1 },
+        { -1000000, -1, -1 }, { 2000000000, -1, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (columns.getColumnAt (c.x), c.column) << c.x;
+        EXPECT_EQ (columns.getDividerAt (c.x), c.divider) << c.x;
+    }
+}
+
+TEST (PresetColumns, DraggingADividerKeepsThePairsTotalAndTheMinimums)
+{
+    PresetColumns columns;
+    columns.fitTo (506);
+    const auto startX = columns.getColumnX (1);
+    columns.beginDrag (0, startX);
+
+    const struct { int x; int name, rating; } cases[] = {
+        { startX - 10, 179, 66 }, { startX - 49, 140, 105 }, { startX - 500, 140, 105 },   // NAME stops at 140
+        { startX + 500, 189, 56 }, { startX, 189, 56 }, { -2000000000, 140, 105 }, { 2000000000, 189, 56 },
+    };
+
+    for (const auto& c : cases)
+    {
+        columns.dragTo (c.x);
+        EXPECT_EQ (columns.widths[0], c.name) << c.x;
+        EXPECT_EQ (columns.widths[1], c.rating) << c.x;
+        EXPECT_EQ (columns.widths[2], 135);
+    }
+
+    columns.endDrag();
+    columns.dragTo (startX - 30);
+    EXPECT_EQ (columns.widths[0], 189);
+}
+
+TEST (PresetColumns, RatingFromAPress)
+{
+    PresetColumns columns;
+    columns.fitTo (506);
+    const auto e = columns.getFirstDotX();
+    EXPECT_EQ (e, columns.getColumnX (1) + 6);    // 56 - 12 is not above 45
+
+    const struct { int x, current; bool toggle; int rating; } cases[] = {
+        { e - 1, 3, true, 0 },          // left of the first dot
+        { e, 3, true, 1 },
+        { e + 7, 3, true, 1 },
+        { e + 8, 3, true, 2 },
+        { e + 25, 3, true, 0 },         // the third dot of a preset rated 3 clears it
+        { e + 25, 2, true, 3 },
+        { e + 25, 3, false, 3 },        // a drag never clears
+        { e + 48, 0, true, 5 },
+        { e + 1000, 0, true, 5 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (columns.ratingAt (c.x, c.current, c.toggle), c.rating) << c.x << " " << c.current;
+}
+
+//==============================================================================
+TEST_F (BrowserCoreTest, SidebarClicksSelectAndADoubleClickLeavesTheSelectionAsItWas)
+{
+    writePreset ("Keys/Soft/a.qzp");
+    writePreset ("Keys/Hard/b.qzp");
+    writePreset ("Bass/c.qzp");
+    scan();
+    browser->getSelection().bank = "Bass";
+    browser->updateListsAndStatus();
+
+    browser->sidebarRowClicked (true, browser->findBankRow ("Keys"));
+    EXPECT_EQ (browser->getShownBank(), "Keys");
+    EXPECT_EQ (listedNames(), juce::StringArray ("a", "b"));
+
+    browser->sidebarRowClicked (false, browser->findCategoryRow ("Soft"));
+    EXPECT_EQ (listedNames(), juce::StringArray ("a"));
+
+    // A second click on the selected category removes the filter.
+    browser->sidebarRowClicked (false, browser->findCategoryRow ("Soft"));
+    EXPECT_EQ (browser->getSelection().category, "");
+    EXPECT_EQ (listedNames(), juce::StringArray ("a", "b"));
+
+    // The double click's first click selected "Bass"; the double click undoes it.
+    browser->sidebarRowClicked (true, browser->findBankRow ("Bass"));
+    EXPECT_TRUE (browser->sidebarRowDoubleClicked (true, browser->findBankRow ("Bass")));
+    EXPECT_EQ (browser->getSelection().bank, "Keys");
+
+    // Stale rows do nothing.
+    browser->sidebarRowClicked (true, 99);
+    browser->sidebarRowClicked (false, -1);
+    EXPECT_FALSE (browser->sidebarRowDoubleClicked (true, 99));
+    EXPECT_EQ (browser->getSelection().bank, "Keys");
+
+    // A keyboard move in between: the later double click leaves the selection.
+    browser->sidebarRowClicked (true, browser->findBankRow ("Bass"));
+    browser->bankRowChosenByKey (browser->findBankRow ("Bass"));
+    browser->sidebarRowDoubleClicked (true, browser->findBankRow ("Bass"));
+    EXPECT_EQ (browser->getSelection().bank, "Bass");
+}
+
+TEST_F (BrowserCoreTest, PresetRowPressesByColumn)
+{
+    writePreset ("Keys/a.qzp");
+    writePreset ("Keys/b.qzp", "<PresetMetadata rating=\"3\"/>");
+    scan();
+    browser->getSelection().bank = "Keys";
+    browser->updateListsAndStatus();
+    browser->getColumns().fitTo (506);
+
+    int loads = 0;
+    browser->setLoadCallback ([&loads] { ++loads; });
+    const auto& columns = browser->getColumns();
+
+    // TAGS: current, not loaded. NAME: current and loaded.
+    browser->presetRowClicked (0, columns.getColumnX (PresetColumns::tags) + 3);
+    EXPECT_EQ (browser->getCurrentPresetPath(), path ("Keys/a.qzp"));
+    EXPECT_EQ (browser->getSelectedPresetRow(), 0);
+    EXPECT_EQ (loads, 0);
+
+    browser->presetRowClicked (1, columns.getColumnX (PresetColumns::name) + 3);
+    EXPECT_EQ (browser->getCurrentPresetPath(), path ("Keys/b.qzp"));
+    EXPECT_EQ (loads, 1);
+
+    // The third dot of a preset rated 3 clears its rating, in the file too.
+    browser->presetRowClicked (1, columns.getFirstDotX() + 25);
+    EXPECT_EQ (readPresetMetadata (juce::File (path ("Keys/b.qzp"))).rating, 0);
+    browser->presetRowClicked (1, columns.getFirstDotX() + 15);
+    EXPECT_EQ (readPresetMetadata (juce::File (path ("Keys/b.qzp"))).rating, 2);
+
+    // A drag writes once, at the release.
+    browser->beginRatingEdit (0, columns.getFirstDotX());
+    browser->dragRating (columns.getFirstDotX() + 48);
+    EXPECT_EQ (readPresetMetadata (juce::File (path ("Keys/a.qzp"))).rating, 0);
+    browser->endRatingEdit();
+    EXPECT_EQ (readPresetMetadata (juce::File (path ("Keys/a.qzp"))).rating, 5);
+
+    // The star.
+    browser->presetRowClicked (0, 10);
+    EXPECT_TRUE (browser->getEntries()[(size_t) browser->getPresetRows()[0]].favourite);
+
+    // Sorting by rating ascending, then descending.
+    browser->sortByColumn (PresetColumns::rating);
+    EXPECT_EQ (listedNames().size(), 2);
+    EXPECT_EQ (browser->getEntries()[(size_t) browser->getPresetRows()[0]].name, "b");
+    browser->sortByColumn (PresetColumns::rating);
+    EXPECT_FALSE (browser->isSortAscending());
+    EXPECT_EQ (browser->getEntries()[(size_t) browser->getPresetRows()[0]].name, "a");
+
+    EXPECT_EQ (loads, 1);
+}
