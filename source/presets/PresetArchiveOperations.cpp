@@ -672,7 +672,7 @@ bool PresetBrowserCore::startTask (const juce::String& verb, std::function<std::
     });
 
     busy = true;
-    setStatus (verb + " presets...");
+    setStatus (verb + "...");
     busyChanged();
     taskWatch.startTimer (50);
     return true;
@@ -693,7 +693,7 @@ void PresetBrowserCore::watchTask()
     }
 
     if (const auto total = task->total.load(); total > 0)
-        setStatus (task->verb + " presets: " + juce::String (task->done.load()) + " of " + juce::String (total) + "...");
+        setStatus (task->verb + ": " + juce::String (task->done.load()) + " of " + juce::String (total) + "...");
 }
 
 void PresetBrowserCore::endTask()
@@ -745,7 +745,7 @@ bool PresetBrowserCore::startExport (const juce::StringArray& presetPaths, const
     if (task != nullptr)
         return false;
 
-    return startTask ("Exporting", [this, work = prepareExport (presetPaths, archive), done] (FileTask& running)
+    return startTask ("Exporting presets", [this, work = prepareExport (presetPaths, archive), done] (FileTask& running)
     {
         juce::String status;
         const auto error = runExport (work, status, [&running] (int count, int total)
@@ -786,7 +786,7 @@ bool PresetBrowserCore::startImport (const juce::File& archive, const PresetImpo
         return true;
     }
 
-    return startTask ("Importing", [this, work, done] (FileTask& running)
+    return startTask ("Importing presets", [this, work, done] (FileTask& running)
     {
         auto outcome = runImport (work, [&running] (int count, int total)
         {

@@ -82,9 +82,9 @@ bool PresetBrowserCore::waitForPhotosAndApply (int timeoutMilliseconds)
     return idle;
 }
 
-juce::String PresetBrowserCore::setBankPhoto (const FolderTarget& target, const juce::File& photo)
+juce::String PresetBrowserCore::checkPhotoTarget (const FolderTarget& target, juce::File& folder) const
 {
-    const auto folder = fileAtFullPath (target.folder);
+    folder = fileAtFullPath (target.folder);
     const bool isCategory = target.category.isNotEmpty() && target.category != presetNames::allCategories;
 
     if (target.bank.isEmpty() || folder == juce::File() || isCategory
@@ -92,6 +92,11 @@ juce::String PresetBrowserCore::setBankPhoto (const FolderTarget& target, const 
          || ! isStrictlyInsideEditableRoot (folder))
         return "Select an editable bank to update its photo";
 
+    return {};
+}
+
+juce::String PresetBrowserCore::writeBankPhoto (const juce::File& folder, const juce::File& photo)
+{
     juce::MemoryBlock data;
 
     if (! readAtMost (photo, maximumPhotoBytes + 1, data))
@@ -116,9 +121,97 @@ juce::String PresetBrowserCore::setBankPhoto (const FolderTarget& target, const 
     if (! replaceFileWithData (bankPng, png.getData(), png.getDataSize()))
         return "Could not replace the bank photo";
 
-    bankPhotos.forgetFolder (folder.getFullPathName());
+    return {};
+}
 
+juce::String PresetBrowserCore::setBankPhoto (const FolderTarget& target, const juce::File& photo)
+{
+    juce::File folder;
+
+    if (auto error = checkPhotoTarget (target, folder); error.isNotEmpty())
+        return error;
+
+    if (auto error = writeBankPhoto (folder, photo); error.isNotEmpty())
+        return error;
+
+    bankPhotos.forgetFolder (folder.getFullPathName());
     updateListsAndStatus();
     return {};
+}
+
+bool PresetBrowserCore::startSetBankPhoto (const FolderTarget& target, const juce::File& photo, TaskDone done)
+{
+    if (task != nullptr)
+        return false;
+
+    juce::File folder;
+
+    if (auto error = checkPhotoTarget (target, folder); error.isNotEmpty())
+    {
+        if (done != nullptr)
+            done (error);
+
+        return true;
+    }
+
+    return startTask ("Saving the bank photo", [this, folder, photo, done] (FileTask&)
+    {
+        const auto error = writeBankPhoto (folder, photo);
+
+        return std::function<void()> ([this, folder, error, done]
+        {
+            if (error.isEmpty())
+            {
+                bankPhotos.forgetFolder (folder.getFullPathName());
+                updateListsAndStatus();
+            }
+
+            if (done != nullptr)
+                done (error);
+        });
+    });
+}
+
+bool PresetBrowserCore::canChangeBankPhoto() const
+{
+    const auto target = getEditableBankFolder (selection);
+    return ! photoDialogOpen && ! busy && target.bank.isNotEmpty() && target.folder.isNotEmpty();
+}
+
+void PresetBrowserCore::changeBankPhoto()
+{
+    if (photoDialogOpen)
+        return;
+
+    endOpenEdits();
+    clearStatusMessage();
+
+    const auto target = getEditableBankFolder (selection);
+
+    if (target.bank.isEmpty() || target.folder.isEmpty())
+        return;
+
+    photoDialogOpen = true;
+    listsChanged();
+    juce::WeakReference<PresetBrowserCore> self (this);
+
+    launchPhotoChooser ([self, target] (const juce::File& chosen)
+    {
+        if (self == nullptr)
+            return;
+
+        self->photoDialogOpen = false;
+
+        const auto reportError = [self] (const juce::String& error)
+        {
+            if (self != nullptr && error.isNotEmpty())
+                self->showError (error);
+        };
+
+        if (chosen != juce::File())
+            self->startSetBankPhoto (target, chosen, reportError);
+
+        self->listsChanged();
+    });
 }
 }

@@ -242,10 +242,27 @@ void PresetBrowserCore::exportSelectedBank()
 
         self->launchExportChooser (archive, [self, archive] (const juce::File& chosen)
         {
-            const auto installError = PresetBrowserCore::installExportedArchive (archive, chosen);
+            // The copy runs on the file worker; without the browser, here.
+            if (self == nullptr || self->task != nullptr)
+            {
+                const auto installError = PresetBrowserCore::installExportedArchive (archive, chosen);
 
-            if (self != nullptr && installError.isNotEmpty())
-                self->showError (installError);
+                if (self != nullptr && installError.isNotEmpty())
+                    self->showError (installError);
+
+                return;
+            }
+
+            self->startTask ("Saving the archive", [self, archive, chosen] (FileTask&)
+            {
+                const auto installError = PresetBrowserCore::installExportedArchive (archive, chosen);
+
+                return std::function<void()> ([self, installError]
+                {
+                    if (self != nullptr && installError.isNotEmpty())
+                        self->showError (installError);
+                });
+            });
         });
     });
 }

@@ -27,6 +27,8 @@ class PresetBrowserCore : public juce::Component,
                       public PresetLibrary
 {
 public:
+    using TaskDone = std::function<void (const juce::String& error)>;
+
     PresetBrowserCore();
     ~PresetBrowserCore() override;
 
@@ -114,7 +116,6 @@ public:
     // true until the result is applied (the panel disables its actions), and
     // done hears the error text, empty on success. False when another task
     // is running or nothing was started (done then is not called).
-    using TaskDone = std::function<void (const juce::String& error)>;
     bool startExport (const juce::StringArray& presetPaths, const juce::File& archive, TaskDone done);
     bool startImport (const juce::File& archive, const PresetImportPlan& plan, bool replace, TaskDone done);
 
@@ -147,6 +148,14 @@ public:
 
     BankPhotoCache& getBankPhotoCache() noexcept    { return bankPhotos; }
     juce::String setBankPhoto (const FolderTarget& target, const juce::File& photo);
+
+    // The same on the file worker (the chosen picture is read and decoded there).
+    bool startSetBankPhoto (const FolderTarget& target, const juce::File& photo, TaskDone done);
+
+    // The Change bank photo button: enabled when no photo dialog is open, no
+    // file task runs and the selected bank has an editable, existing folder.
+    bool canChangeBankPhoto() const;
+    void changeBankPhoto();
     FolderTarget getEditableBankFolder (const BrowserSelection& selection) const;
 
     static constexpr juce::int64 maximumPhotoBytes = BankPhotoCache::maximumPhotoBytes;
@@ -299,6 +308,7 @@ protected:
     using FileChosen = std::function<void (const juce::File&)>;
     virtual void launchImportChooser (FileChosen chosen)                                  { juce::ignoreUnused (chosen); }
     virtual void launchExportChooser (const juce::File& archive, FileChosen chosen)       { juce::ignoreUnused (archive, chosen); }
+    virtual void launchPhotoChooser (FileChosen chosen)                                   { juce::ignoreUnused (chosen); }
 
 private:
     void showCount();
@@ -344,7 +354,7 @@ private:
         std::thread thread;
         std::atomic<bool> cancel { false }, finished { false };
         std::atomic<int> done { 0 }, total { 0 };
-        juce::String verb;                      // "Importing", "Exporting"
+        juce::String verb;                      // "Importing presets", ...
         std::function<void()> apply;            // message thread, after the thread ended
     };
 
@@ -358,6 +368,9 @@ private:
     bool startTask (const juce::String& verb, std::function<std::function<void()> (FileTask&)> work);
     void watchTask();
     void endTask();
+
+    juce::String checkPhotoTarget (const FolderTarget& target, juce::File& folder) const;
+    static juce::String writeBankPhoto (const juce::File& folder, const juce::File& photo);
 
     bool isStrictlyInsideEditableRoot (const juce::File& file) const;
     bool isDirectChildOfEditableRoot (const juce::File& folder) const;
@@ -402,6 +415,7 @@ private:
 
     SidebarClick lastSidebarClick;
     int clickGeneration = 0;
+    bool photoDialogOpen = false;
     int ratingDragRow = -1;
     bool ratingChanged = false;
     void setRatingFromX (int row, int x, bool toggle);

@@ -30,7 +30,7 @@ namespace
 
         std::vector<Box> boxes;
         int editsEnded = 0;
-        FileChosen importChosen, exportChosen;
+        FileChosen importChosen, exportChosen, photoChosen;
         juce::File exportArchive;
 
         void endOpenEdits() override    { ++editsEnded; }
@@ -40,6 +40,7 @@ namespace
             boxes.push_back ({ title, text, std::move (onOk) });
         }
         void launchImportChooser (FileChosen chosen) override                           { importChosen = std::move (chosen); }
+        void launchPhotoChooser (FileChosen chosen) override                            { photoChosen = std::move (chosen); }
         void launchExportChooser (const juce::File& archive, FileChosen chosen) override
         {
             exportArchive = archive;
@@ -645,10 +646,59 @@ TEST_F (BrowserCoreTest, ExportRunsOnTheWorkerAndHandsTheArchiveToTheChooser)
     ASSERT_TRUE (browser->exportChosen != nullptr);
     EXPECT_TRUE (browser->exportArchive.existsAsFile());
 
+    // The chosen place gets the archive, copied on the worker.
     const auto chosen = juce::File (path ("../out.zip"));
     browser->exportChosen (chosen);
+    EXPECT_TRUE (browser->isBusy());
+    ASSERT_TRUE (browser->waitForTask (60000));
     juce::ZipFile zip (chosen);
     EXPECT_EQ (zip.getNumEntries(), 2);
+    EXPECT_FALSE (browser->exportArchive.exists());
+    EXPECT_TRUE (browser->boxes.empty());
+}
+
+TEST_F (BrowserCoreTest, ChangingABankPhotoThroughTheChooserDecodesOnTheWorker)
+{
+    writePreset ("Keys/a.qzp");
+    scan();
+    browser->getSelection().bank = "All Presets";
+    browser->updateListsAndStatus();
+    EXPECT_FALSE (browser->canChangeBankPhoto());
+    browser->changeBankPhoto();
+    EXPECT_TRUE (browser->photoChosen == nullptr);
+
+    browser->getSelection().bank = "Keys";
+    browser->updateListsAndStatus();
+    EXPECT_TRUE (browser->canChangeBankPhoto());
+    browser->changeBankPhoto();
+    ASSERT_TRUE (browser->photoChosen != nullptr);
+    EXPECT_FALSE (browser->canChangeBankPhoto());     // while the dialog is open
+
+    // A picture that is none: the error is shown, nothing written.
+    const auto notAPicture = makerFolder().getChildFile ("not.png");
+    writeBytes (notAPicture, "hello");
+    auto chosen = std::exchange (browser->photoChosen, nullptr);
+    chosen (notAPicture);
+    ASSERT_TRUE (browser->waitForTask (20000));
+    ASSERT_EQ (browser->boxes.size(), 1u);
+    EXPECT_EQ (browser->boxes[0].text, "Choose a valid PNG or JPEG photo");
+    EXPECT_FALSE (presetsRoot().getChildFile ("Keys/bank.png").exists());
+
+    const auto photo = makerFolder().getChildFile ("photo.png");
+    writeBytes (photo, pngBytes (900, 300));
+    browser->changeBankPhoto();
+    chosen = std::exchange (browser->photoChosen, nullptr);
+    chosen (photo);
+    EXPECT_TRUE (browser->isBusy());
+    EXPECT_FALSE (browser->canChangeBankPhoto());
+    ASSERT_TRUE (browser->waitForTask (20000));
+    ASSERT_TRUE (browser->waitForPhotosAndApply (20000));
+
+    const auto row = browser->findBankRow ("Keys");
+    ASSERT_GE (row, 0);
+    EXPECT_TRUE (browser->getBankRows()[(size_t) row].hasPhoto);
+    EXPECT_EQ (browser->getBankRows()[(size_t) row].photo.getWidth(), 768);
+    EXPECT_TRUE (browser->canChangeBankPhoto());
 }
 
 TEST_F (BrowserCoreTest, AMessageThreadTimerTicksOnThroughAHundredMegabyteImport)
