@@ -62,12 +62,15 @@ void BankPhotoCache::queue (const juce::String& folder, FolderRecord& record, bo
     wake.notify_all();
 }
 
-juce::Image BankPhotoCache::takePicture (const juce::String& path, juce::int64 modified, juce::int64 size)
+juce::Image BankPhotoCache::takePicture (const juce::String& path, juce::int64 modified, juce::int64 size, bool touch)
 {
     for (auto it = pictures.begin(); it != pictures.end(); ++it)
     {
         if (it->path == path && it->modified == modified && it->size == size)
         {
+            if (! touch)
+                return it->image;
+
             pictures.splice (pictures.begin(), pictures, it);
             return pictures.front().image;
         }
@@ -87,10 +90,14 @@ BankPhotoCache::Lookup BankPhotoCache::find (const juce::String& folder, bool wa
     result.known = record.looks > 0;
     result.hasPhoto = record.hasPhoto;
 
+    // Only a tile being drawn counts as a use; the rows' refresh does not.
     if (record.hasPhoto)
-        result.picture = takePicture (record.photoPath, record.photoModified, record.photoSize);
+        result.picture = takePicture (record.photoPath, record.photoModified, record.photoSize, wantPicture);
 
-    if (record.stale || (wantPicture && record.hasPhoto && ! result.picture.isValid()))
+    if (wantPicture && record.hasPhoto && ! result.picture.isValid())
+        record.wantPicture = true;
+
+    if (record.stale || record.wantPicture)
         queue (folder, record, false);
 
     return result;
@@ -108,6 +115,7 @@ juce::Image BankPhotoCache::findNow (const juce::String& folder, int timeoutMill
     // changed it: the answer is the look after it.
     const auto wanted = record.looks + (busy && current == folder ? 2 : 1);
     record.stale = true;
+    record.wantPicture = true;
     queue (folder, record, true);
 
     if (! looked.wait_for (sl, std::chrono::milliseconds (timeoutMilliseconds),
@@ -115,7 +123,7 @@ juce::Image BankPhotoCache::findNow (const juce::String& folder, int timeoutMill
         return {};
 
     const auto& now = records[folder];
-    return now.hasPhoto ? takePicture (now.photoPath, now.photoModified, now.photoSize) : juce::Image();
+    return now.hasPhoto ? takePicture (now.photoPath, now.photoModified, now.photoSize, true) : juce::Image();
 }
 
 void BankPhotoCache::markAllStale()
@@ -201,10 +209,15 @@ void BankPhotoCache::lookAt (const juce::String& folderPath)
     {
         const std::lock_guard<std::mutex> sl (lock);
         auto& stored = records[folderPath];
+        record = stored;
         stored.queued = false;
         stored.stale = false;
-        record = stored;
+        stored.wantPicture = false;
     }
+
+    // The photo found last time; unchanged, it is decoded again only for a
+    // tile that wants it (it may have been pushed out of the cache).
+    const auto known = record;
 
     const auto folder = juce::File::isAbsolutePath (folderPath) ? juce::File (folderPath) : juce::File();
     const auto folderStamp = folder != juce::File() ? platform::getFileStamp (folder) : platform::FileStamp();
@@ -248,7 +261,9 @@ void BankPhotoCache::lookAt (const juce::String& folderPath)
         {
             const std::lock_guard<std::mutex> sl (lock);
 
-            if (takePicture (path, stamp.modified, stamp.size).isValid())
+            if (takePicture (path, stamp.modified, stamp.size, record.wantPicture).isValid()
+                 || (! record.wantPicture && known.hasPhoto && known.photoPath == path
+                     && known.photoModified == stamp.modified && known.photoSize == stamp.size))
             {
                 record.hasPhoto = true;
                 record.photoPath = path;
@@ -299,9 +314,11 @@ void BankPhotoCache::lookAt (const juce::String& folderPath)
     const std::lock_guard<std::mutex> sl (lock);
     auto& stored = records[folderPath];
     const bool queuedMeanwhile = stored.queued, staleMeanwhile = stored.stale;
+    const bool wantedMeanwhile = stored.wantPicture;
     stored = record;
     stored.queued = queuedMeanwhile;
     stored.stale = staleMeanwhile;
+    stored.wantPicture = wantedMeanwhile;
     stored.looks = record.looks + 1;
 }
 }

@@ -64,6 +64,7 @@ private:
     {
         bool stale = true;
         bool queued = false;
+        bool wantPicture = false;       // a tile wants its photo decoded again
         int looks = 0;
         bool hasPhoto = false;
         juce::String photoPath;
@@ -90,7 +91,7 @@ private:
     void run();
     void lookAt (const juce::String& folder);
     void queue (const juce::String& folder, FolderRecord& record, bool first);
-    juce::Image takePicture (const juce::String& path, juce::int64 modified, juce::int64 size);
+    juce::Image takePicture (const juce::String& path, juce::int64 modified, juce::int64 size, bool touch);
 
     std::function<void()> arrived;
     std::function<void (const juce::File&)> decodeObserver;

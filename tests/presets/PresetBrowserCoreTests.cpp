@@ -325,6 +325,15 @@ TEST_F (BrowserCoreTest, ThePhotoCacheStaysInBoundsOverTwoHundredBanks)
     EXPECT_EQ (tiles, 200);
     EXPECT_LE (pictures, BankPhotoCache::maximumPictures);
 
+    // A rescan looks at every folder again but decodes nothing unchanged,
+    // not even the photos pushed out of the cache.
+    auto decodes = std::make_shared<std::atomic<int>> (0);
+    cache.setDecodeObserver ([decodes] (const juce::File&) { ++*decodes; });
+    scan();
+    ASSERT_TRUE (browser->waitForPhotosAndApply (60000));
+    EXPECT_EQ (decodes->load(), 0);
+    EXPECT_EQ (cache.getPictureCount(), BankPhotoCache::maximumPictures);
+
     // A tile drawn again brings its photo back, pushing the oldest out.
     juce::String early;
 
@@ -336,6 +345,7 @@ TEST_F (BrowserCoreTest, ThePhotoCacheStaysInBoundsOverTwoHundredBanks)
     EXPECT_FALSE (browser->requestBankPhoto (early).isValid());
     ASSERT_TRUE (cache.waitUntilIdle (20000));
     EXPECT_TRUE (browser->requestBankPhoto (early).isValid());
+    EXPECT_EQ (decodes->load(), 1);
     EXPECT_EQ (cache.getPictureCount(), BankPhotoCache::maximumPictures);
 }
 
