@@ -188,13 +188,6 @@ void BankPhotoCache::run()
         }
 
         lookAt (folder);
-
-        {
-            const std::lock_guard<std::mutex> sl (lock);
-            busy = false;
-            current = {};
-        }
-
         looked.notify_all();
 
         if (arrived != nullptr)
@@ -320,5 +313,10 @@ void BankPhotoCache::lookAt (const juce::String& folderPath)
     stored.stale = staleMeanwhile;
     stored.wantPicture = wantedMeanwhile;
     stored.looks = record.looks + 1;
+
+    // In the same step as the count: a caller that sees this look done never
+    // also sees it under way (and waits for one look more than comes).
+    busy = false;
+    current = {};
 }
 }

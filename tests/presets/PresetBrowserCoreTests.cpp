@@ -988,3 +988,31 @@ TEST_F (BrowserCoreTest, PresetRowPressesByColumn)
 
     EXPECT_EQ (loads, 1);
 }
+
+TEST_F (BrowserCoreTest, AnAnswerWantedNowComesWhileAnotherThreadKeepsAskingForTheSameFolder)
+{
+    const auto folder = presetsRoot().getChildFile ("Keys");
+    writeBytes (folder.getChildFile ("bank.png"), pngBytes (4, 4));
+
+    BankPhotoCache cache ([] {});
+    std::atomic<bool> stop { false };
+
+    std::thread asker ([&]
+    {
+        while (! stop)
+            cache.find (folder.getFullPathName(), false), cache.markAllStale();
+    });
+
+    int late = 0;
+
+    for (int i = 0; i < 3000 && late == 0; ++i)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto picture = cache.findNow (folder.getFullPathName(), 5000);
+        late += (! picture.isValid() || juce::Time::getMillisecondCounterHiRes() - start > 4000) ? 1 : 0;
+    }
+
+    stop = true;
+    asker.join();
+    EXPECT_EQ (late, 0);
+}
