@@ -3,12 +3,18 @@
 //   list rebuild / star: 20 000 presets in 4 banks (goal: under 5 ms each)
 //   star with N stars already stored
 //   import: an archive of N tiny presets (goal: 65 000 in under 10 s)
+//   keystroke: 20 000 presets in 200 banks, each keystroke of a typed word
+//   filters, sorts and refreshes the lists (goal: under 50 ms each)
+//   open with photos: 50 banks with a photo of 20 MB each; the longest
+//   single piece of message-thread work while the scan and the photos
+//   arrive ("longest stall", goal: under 10 ms)
 // Runs with HOME moved to a fresh temporary folder.
 
 #include "presets/PresetArchives.h"
-#include "presets/PresetBrowser.h"
+#include "presets/PresetBrowserCore.h"
 
 #include "BenchHome.h"
+#include "PresetBrowserProbe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,11 +35,11 @@ namespace
         return fs::path (settings.getPresetsFolder().getFullPathName().toStdString());
     }
 
-    void makeLibrary (int count)
+    void makeLibrary (int count, int banks = 4)
     {
-        static int made = -1;
+        static int made = -1, madeBanks = -1;
 
-        if (made == count)
+        if (made == count && madeBanks == banks)
             return;
 
         std::error_code ignored;
@@ -41,18 +47,19 @@ namespace
 
         for (int i = 0; i < count; ++i)
         {
-            const auto folder = presetsRoot() / ("Bank " + std::to_string (i % 4)) / ("Category " + std::to_string (i % 10));
+            const auto folder = presetsRoot() / ("Bank " + std::to_string (i % banks)) / ("Category " + std::to_string (i % 10));
             fs::create_directories (folder);
             std::ofstream (folder / ("Preset " + std::to_string (i) + ".qzp")) << tinyPreset;
         }
 
         made = count;
+        madeBanks = banks;
     }
 
-    std::unique_ptr<PresetBrowser> scannedBrowser (int count)
+    std::unique_ptr<PresetBrowserCore> scannedBrowser (int count, int banks = 4)
     {
-        makeLibrary (count);
-        auto browser = std::make_unique<PresetBrowser>();
+        makeLibrary (count, banks);
+        auto browser = std::make_unique<PresetBrowserCore>();
         browser->rescanPresets();
         browser->waitForScanAndApply (600000);
         browser->getSelection().bank = "Bank 1";
@@ -67,6 +74,104 @@ namespace
             browser->updateListsAndStatus();
 
         state.SetLabel (std::to_string (browser->getEntries().size()) + " presets");
+    }
+
+    // One keystroke of a typed word at a time, as the search field hands
+    // them on: the filter with the new text, every fourth one also a new
+    // sort column, then the lists refreshed for the panel.
+    void keystroke (benchmark::State& state)
+    {
+        const auto browser = scannedBrowser ((int) state.range (0), (int) state.range (1));
+        const juce::String word ("preset 1234");
+        int typed = 0;
+
+        for (auto _ : state)
+        {
+            const auto length = typed % word.length() + 1;
+            browser->getSelection().search = word.substring (0, length);
+
+            if (typed % 4 == 3)
+                browser->setSortOrder ((typed / 4) % 4, (typed / 16) % 2 == 0);
+
+            browser->updateListsAndStatus();
+            ++typed;
+        }
+
+        state.SetLabel (std::to_string (browser->getEntries().size()) + " presets, "
+                        + std::to_string (browser->getBankRows().size() - 2) + " banks");
+    }
+
+    // One photo of about 20 MB that no compression makes smaller, linked
+    // into every bank folder (the disk holds it once; each bank decodes it).
+    void makePhotoLibrary (int banks)
+    {
+        std::error_code ignored;
+        fs::remove_all (presetsRoot(), ignored);
+        const auto photo = presetsRoot().parent_path() / "photo.png";
+        fs::create_directories (presetsRoot());
+
+        {
+            juce::Image image (juce::Image::ARGB, 2600, 2000, false);
+            juce::Random random (3);
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()));
+
+            juce::PNGImageFormat png;
+            juce::FileOutputStream out (juce::File (juce::String (photo.string())));
+            out.setPosition (0);
+            out.truncate();
+            png.writeImageToStream (image, out);
+        }
+
+        for (int i = 0; i < banks; ++i)
+        {
+            const auto folder = presetsRoot() / ("Bank " + std::to_string (i));
+            fs::create_directories (folder);
+            std::ofstream (folder / "a.qzp") << tinyPreset;
+            fs::create_hard_link (photo, folder / "bank.png", ignored);
+        }
+    }
+
+    void openWithPhotos (benchmark::State& state)
+    {
+        const auto banks = (int) state.range (0);
+        makePhotoLibrary (banks);
+        double longest = 0;
+
+        const auto timed = [&longest] (const std::function<void()>& work)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            work();
+            longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - start);
+        };
+
+        for (auto _ : state)
+        {
+            PresetBrowserCore browser;
+            timed ([&] { browser.rescanPresets(); });
+
+            // The message thread's turns while the scan and then the photos arrive.
+            while (browser.isScanInProgress() || browser.getBankPhotoCache().getQueuedCount() > 0)
+            {
+                timed ([&] { PresetBrowserProbe::applyPendingBlock (browser); });
+                timed ([&] { browser.applyArrivedPhotos(); });
+                juce::Thread::sleep (5);
+            }
+
+            timed ([&] { browser.applyArrivedPhotos(); });
+            int withPhoto = 0;
+
+            for (const auto& row : browser.getBankRows())
+                withPhoto += row.photo.isValid() ? 1 : 0;
+
+            state.SetLabel (std::to_string (withPhoto) + " photos shown");
+        }
+
+        state.counters["longest stall ms"] = longest;
+        std::error_code ignored;
+        fs::remove_all (presetsRoot(), ignored);
     }
 
     void star (benchmark::State& state)
@@ -106,7 +211,7 @@ namespace
             builder.writeToStream (out, nullptr);
         }
 
-        PresetBrowser browser;
+        PresetBrowserCore browser;
 
         for (auto _ : state)
         {
@@ -132,6 +237,8 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
 
     benchmark::RegisterBenchmark ("list rebuild", listRebuild)->Arg (20000)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("keystroke", keystroke)->Args ({ 20000, 200 })->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("open with photos", openWithPhotos)->Arg (50)->Unit (benchmark::kMillisecond)->Iterations (1);
     benchmark::RegisterBenchmark ("star", star)->Args ({ 20000, 0 })->Args ({ 20000, 20000 })->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("import", import)->Arg (65000)->Unit (benchmark::kMillisecond)->Iterations (1);
 

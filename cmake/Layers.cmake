@@ -239,12 +239,16 @@ kelvane_add_layer(kelvane_presets FOLDER presets
         PresetSortOrders.cpp
         PresetLibrary.cpp
         PresetScanner.cpp
-        PresetBrowser.cpp
+        PresetBrowserCore.cpp
+        PresetBrowserActions.cpp
+        PresetBrowserLists.cpp
+        PresetColumns.cpp
         PresetFileOperations.cpp
         PresetArchives.cpp
         PresetArchiveOperations.cpp
         PictureDecoding.cpp
         PresetBankPhotos.cpp
+        BankPhotoCache.cpp
     LINKS kelvane_settings)
 
 # The preset browser's widgets and the save window: on the presets and the

@@ -11,7 +11,7 @@
 #include "RetroLookAndFeel.h"
 #include "TripPanDisplay.h"
 
-#include "presets/PresetBrowser.h"
+#include "presets/PresetBrowserCore.h"
 #include "processor/Kelvane.h"
 #include "settings/GlobalSettings.h"
 #include "toolkit/ComboboxSubmenu.h"
@@ -335,7 +335,7 @@ namespace kelvane
         juce::AudioProcessorEditor* editor = nullptr;
         GripColourSetter gripColourSetter;
 
-        tavric::PresetBrowser presetBrowser;
+        tavric::PresetBrowserCore presetBrowser;
 
         // Parameter -> how many of its gestures the window opened and did not end.
         std::map<juce::AudioProcessorParameter*, int> openGestures;

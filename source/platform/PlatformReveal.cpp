@@ -2,12 +2,30 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tavric::platform
 {
+namespace
+{
+    RevealHandler& revealHandler()
+    {
+        static RevealHandler handler;
+        return handler;
+    }
+}
+
+RevealHandler setRevealHandler (RevealHandler handler)
+{
+    return std::exchange (revealHandler(), std::move (handler));
+}
+
 bool revealInFileManager (const juce::File& fileOrFolder)
 {
+    if (const auto& handler = revealHandler())
+        return handler (fileOrFolder);
+
    #if JUCE_WINDOWS || JUCE_MAC
     fileOrFolder.revealToUser();
     return true;

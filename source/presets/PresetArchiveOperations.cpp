@@ -1,7 +1,7 @@
 // Export of a bank or of the favourites into a zip archive, and import of an
 // archive as one bank folder.
 
-#include "PresetBrowser.h"
+#include "PresetBrowserCore.h"
 
 #include "PresetArchives.h"
 #include "PresetPaths.h"
@@ -66,6 +66,18 @@ namespace
         std::unique_ptr<juce::FileInputStream> stream;
     };
 
+    // Keys of the preset files below the folder, at any depth.
+    juce::StringArray findPresetKeysIn (const juce::File& folder, const PresetLocations& locations)
+    {
+        juce::StringArray keys;
+
+        for (const auto& item : platform::listFilesBelow (folder))
+            if (hasPresetExtension (item.name))
+                keys.add (locations.getPresetKey (item.file.getFullPathName()));
+
+        return keys;
+    }
+
     // JUCE's zip writer puts the seconds into the two-second field of the
     // entry's time as they are, so 38 seconds come out as a minute and 12
     // seconds. Handing it half the seconds writes the time a zip reader expects.
@@ -111,12 +123,12 @@ namespace
 }
 
 //==============================================================================
-juce::String PresetBrowser::getDefaultArchiveName() const
+juce::String PresetBrowserCore::getDefaultArchiveName() const
 {
     return juce::File::createLegalFileName (settings.productName + " " + selection.bank + " Presets").trim() + ".zip";
 }
 
-juce::String PresetBrowser::getBankFolder (const juce::String& bank) const
+juce::String PresetBrowserCore::getBankFolder (const juce::String& bank) const
 {
     if (bank.isEmpty() || isPseudoBank (bank))
         return {};
@@ -136,7 +148,7 @@ juce::String PresetBrowser::getBankFolder (const juce::String& bank) const
     return {};
 }
 
-juce::String PresetBrowser::getPathBelowFolder (const juce::String& path, const juce::String& folder)
+juce::String PresetBrowserCore::getPathBelowFolder (const juce::String& path, const juce::String& folder)
 {
     auto prefix = withForwardSlashes (folder);
 
@@ -151,7 +163,7 @@ juce::String PresetBrowser::getPathBelowFolder (const juce::String& path, const 
     return fileNameOf (path);
 }
 
-juce::String PresetBrowser::getFavouriteEntryPath (const juce::String& presetPath) const
+juce::String PresetBrowserCore::getFavouriteEntryPath (const juce::String& presetPath) const
 {
     const auto relative = locations.getRelativePath (presetPath);
 
@@ -169,7 +181,7 @@ juce::String PresetBrowser::getFavouriteEntryPath (const juce::String& presetPat
     return parts.joinIntoString ("/");
 }
 
-juce::String PresetBrowser::getArchiveEntryName (const juce::String& presetPath) const
+juce::String PresetBrowserCore::getArchiveEntryName (const juce::String& presetPath) const
 {
     const auto& bank = selection.bank;
 
@@ -202,9 +214,36 @@ juce::String PresetBrowser::getArchiveEntryName (const juce::String& presetPath)
 }
 
 //==============================================================================
-juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& presetPaths, const juce::File& archive)
+PresetBrowserCore::ExportWork PresetBrowserCore::prepareExport (const juce::StringArray& presetPaths, const juce::File& archive) const
 {
-    if (presetPaths.isEmpty())
+    ExportWork work;
+    work.archive = archive;
+
+    for (const auto& path : presetPaths)
+    {
+        const auto file = fileAtFullPath (path);
+        work.presets.push_back ({ path, file != juce::File() ? getArchiveEntryName (file.getFullPathName()) : juce::String() });
+    }
+
+    return work;
+}
+
+juce::String PresetBrowserCore::exportPresetArchive (const juce::StringArray& presetPaths, const juce::File& archive)
+{
+    juce::String status;
+    const auto error = runExport (prepareExport (presetPaths, archive), status, nullptr);
+
+    if (status.isNotEmpty())
+        setStatus (status);
+
+    return error;
+}
+
+juce::String PresetBrowserCore::runExport (const ExportWork& work, juce::String& status, const std::function<bool (int, int)>& progress)
+{
+    const auto& archive = work.archive;
+
+    if (work.presets.empty())
         return "No presets to export";
 
     struct Item
@@ -217,15 +256,20 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
     std::vector<Item> items;
     juce::StringArray unreadable;
 
-    for (const auto& path : presetPaths)
+    int done = 0;
+
+    for (const auto& preset : work.presets)
     {
-        const auto file = fileAtFullPath (path);
+        if (progress != nullptr && (done++ % 256) == 0 && ! progress (done - 1, (int) work.presets.size()))
+            return "Export cancelled";
+
+        const auto file = fileAtFullPath (preset.path);
 
         // Only plain files: a link is not followed, a pipe would block the read.
         if (file == juce::File() || file.isSymbolicLink() || ! platform::getFileStamp (file).isRegularFile)
             continue;
 
-        const auto name = getArchiveEntryName (file.getFullPathName());
+        const auto& name = preset.entryName;
 
         if (name.isEmpty())
             continue;
@@ -242,18 +286,18 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
 
     // Listed presets whose files are gone or cannot be reached by their
     // shown names (names that are not text) are named too.
-    for (const auto& path : presetPaths)
+    for (const auto& preset : work.presets)
     {
-        const auto file = fileAtFullPath (path);
+        const auto file = fileAtFullPath (preset.path);
 
         if (file != juce::File() && ! file.exists() && ! file.isSymbolicLink())
-            unreadable.add (fileNameOf (path));
+            unreadable.add (fileNameOf (preset.path));
     }
 
     if (items.empty())
     {
         if (! unreadable.isEmpty())
-            statusText = "Not exported, as they could not be read: " + unreadable.joinIntoString (", ");
+            status = "Not exported, as they could not be read: " + unreadable.joinIntoString (", ");
 
         return "No presets to export";
     }
@@ -304,15 +348,15 @@ juce::String PresetBrowser::exportPresetArchive (const juce::StringArray& preset
         return "Could not replace existing archive";
     }
 
-    statusText = "Exported " + juce::String ((int) items.size()) + " presets";
+    status = "Exported " + juce::String ((int) items.size()) + " presets";
 
     if (! unreadable.isEmpty())
-        statusText << "; not exported, as they could not be read: " << unreadable.joinIntoString (", ");
+        status << "; not exported, as they could not be read: " << unreadable.joinIntoString (", ");
 
     return {};
 }
 
-juce::String PresetBrowser::copyArchiveInto (const juce::File& source, const juce::File& destination)
+juce::String PresetBrowserCore::copyArchiveInto (const juce::File& source, const juce::File& destination)
 {
     if (isSameOnDisk (source, destination))
         return {};
@@ -340,7 +384,7 @@ juce::String PresetBrowser::copyArchiveInto (const juce::File& source, const juc
     return {};
 }
 
-juce::String PresetBrowser::installExportedArchive (const juce::File& temporaryArchive, const juce::File& chosen)
+juce::String PresetBrowserCore::installExportedArchive (const juce::File& temporaryArchive, const juce::File& chosen)
 {
     if (chosen.getFullPathName().isEmpty())
     {
@@ -371,7 +415,7 @@ juce::String PresetBrowser::installExportedArchive (const juce::File& temporaryA
 }
 
 //==============================================================================
-bool PresetBrowser::isDirectChildOfEditableRoot (const juce::File& folder) const
+bool PresetBrowserCore::isDirectChildOfEditableRoot (const juce::File& folder) const
 {
     for (const auto& location : locations)
     {
@@ -385,10 +429,9 @@ bool PresetBrowser::isDirectChildOfEditableRoot (const juce::File& folder) const
     return false;
 }
 
-juce::String PresetBrowser::importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace,
-                                                const std::function<bool (int, int)>& progress)
+juce::String PresetBrowserCore::prepareImport (ImportWork& work) const
 {
-    ensurePresetLocation();
+    const auto& plan = work.plan;
 
     if (! plan.isValid())
         return plan.error.isNotEmpty() ? plan.error : juce::String ("Invalid preset import plan");
@@ -400,170 +443,365 @@ juce::String PresetBrowser::importPresetArchive (const juce::File& archive, cons
          || safeNewFolder (target.getParentDirectory(), plan.bankName) != target)
         return "Invalid preset import plan";
 
-    const auto zip = openPresetArchive (archive);
+    work.target = target;
+    work.locations = locations;
+    return {};
+}
 
-    if (zip == nullptr)
-        return "Could not read preset archive";
+juce::String PresetBrowserCore::importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace,
+                                                const std::function<bool (int, int)>& progress)
+{
+    ensurePresetLocation();
 
-    if (zip->getNumEntries() == 0)
-        return "Preset archive is empty or invalid";
+    ImportWork work;
+    work.archive = archive;
+    work.plan = plan;
+    work.replace = replace;
 
-    const bool existed = target.exists();
+    if (const auto error = prepareImport (work); error.isNotEmpty())
+        return error;
 
-    if (existed && ! replace)
-        return "Preset bank already exists";
+    return finishImport (work, runImport (work, progress));
+}
 
-    // A bank holding something that cannot be removed would be half replaced.
-    if (existed && ! platform::canDeleteTree (target))
-        return "Could not prepare existing preset bank for replacement";
+PresetBrowserCore::ImportOutcome PresetBrowserCore::runImport (const ImportWork& job, const std::function<bool (int, int)>& progress)
+{
+    ImportOutcome outcome;
+    const auto& archive = job.archive;
+    const auto& plan = job.plan;
+    const auto& target = job.target;
+    const auto replace = job.replace;
 
-    // Nothing is extracted from an archive that would unpack beyond the caps.
-    juce::int64 declaredTotal = 0;
-    std::vector<bool> importable ((size_t) zip->getNumEntries(), false);
-    int total = 0;
-
-    for (int i = 0; i < zip->getNumEntries(); ++i)
+    outcome.error = [&]() -> juce::String
     {
-        if (const auto* entry = zip->getEntry (i); entry != nullptr && isImportablePresetEntry (*entry))
+        const auto zip = openPresetArchive (archive);
+
+        if (zip == nullptr)
+            return "Could not read preset archive";
+
+        if (zip->getNumEntries() == 0)
+            return "Preset archive is empty or invalid";
+
+        const bool existed = target.exists();
+
+        if (existed && ! replace)
+            return "Preset bank already exists";
+
+        // A bank holding something that cannot be removed would be half replaced.
+        if (existed && ! platform::canDeleteTree (target))
+            return "Could not prepare existing preset bank for replacement";
+
+        // Nothing is extracted from an archive that would unpack beyond the caps.
+        juce::int64 declaredTotal = 0;
+        std::vector<bool> importable ((size_t) zip->getNumEntries(), false);
+        int total = 0;
+
+        for (int i = 0; i < zip->getNumEntries(); ++i)
         {
-            importable[(size_t) i] = true;
-            ++total;
+            if (const auto* entry = zip->getEntry (i); entry != nullptr && isImportablePresetEntry (*entry))
+            {
+                importable[(size_t) i] = true;
+                ++total;
 
-            if (entry->uncompressedSize > archiveLimits::maximumEntryBytes)
-                return "Could not import preset";
+                if (entry->uncompressedSize > archiveLimits::maximumEntryBytes)
+                    return "Could not import preset";
 
-            declaredTotal += entry->uncompressedSize;
+                declaredTotal += entry->uncompressedSize;
 
-            if (declaredTotal > archiveLimits::maximumTotalBytes)
-                return "Could not import preset";
-        }
-    }
-
-    // Importing the rest would lose these; with replace, the old bank too.
-    if (total > 0)
-        if (const auto unplaceable = findUnplaceablePresetNames (*zip); ! unplaceable.isEmpty())
-            return describeUnplaceableNames (unplaceable);
-
-    const auto work = getTemporarySibling (target, ".importing");
-
-    if (! work.createDirectory().wasOk())
-        return "Could not create temporary preset bank";
-
-    const auto fail = [&work] (const char* text)
-    {
-        platform::deleteTree (work);
-        return juce::String (text);
-    };
-
-    int count = 0, done = 0;
-    std::unordered_set<juce::String> madeFolders;
-
-    for (int i = 0; i < zip->getNumEntries(); ++i)
-    {
-        const auto* entry = zip->getEntry (i);
-
-        if (entry == nullptr || ! importable[(size_t) i])
-            continue;
-
-        if (progress != nullptr && (done++ % 256) == 0 && ! progress (done - 1, total))
-            return fail ("Import cancelled");
-
-        auto parts = splitPathParts (makeSafeArchivePath (entry->filename));
-
-        if (plan.topFolder.isNotEmpty() && parts.size() >= 2 && parts[0] == plan.topFolder)
-            parts.remove (0);
-
-        if (parts.isEmpty())
-            continue;
-
-        // Part by part through the safe join, then checked once more.
-        auto dest = work;
-
-        for (const auto& part : parts)
-            dest = safeChildFile (dest, part);
-
-        if (dest == juce::File() || ! dest.isAChildOf (work) || dest.exists())
-            continue;
-
-        // Each folder is made once, not asked for again for every preset in it.
-        const auto folder = dest.getParentDirectory();
-
-        if (madeFolders.count (folder.getFullPathName()) == 0)
-        {
-            if (! folder.createDirectory().wasOk())
-                return fail ("Could not create preset folder");
-
-            madeFolders.insert (folder.getFullPathName());
+                if (declaredTotal > archiveLimits::maximumTotalBytes)
+                    return "Could not import preset";
+            }
         }
 
-        const auto copied = copyEntry (*zip, i, entry->uncompressedSize, dest);
+        // Importing the rest would lose these; with replace, the old bank too.
+        if (total > 0)
+            if (const auto unplaceable = findUnplaceablePresetNames (*zip); ! unplaceable.isEmpty())
+                return describeUnplaceableNames (unplaceable);
 
-        if (copied == CopyResult::notOpened)
-            return fail ("Could not import preset");
+        const auto work = getTemporarySibling (target, ".importing");
 
-        if (copied == CopyResult::incomplete)
+        if (! work.createDirectory().wasOk())
+            return "Could not create temporary preset bank";
+
+        const auto fail = [&work] (const char* text)
+        {
+            platform::deleteTree (work);
+            return juce::String (text);
+        };
+
+        int count = 0, done = 0;
+        std::unordered_set<juce::String> madeFolders;
+
+        for (int i = 0; i < zip->getNumEntries(); ++i)
+        {
+            const auto* entry = zip->getEntry (i);
+
+            if (entry == nullptr || ! importable[(size_t) i])
+                continue;
+
+            if (progress != nullptr && (done++ % 256) == 0 && ! progress (done - 1, total))
+                return fail ("Import cancelled");
+
+            auto parts = splitPathParts (makeSafeArchivePath (entry->filename));
+
+            if (plan.topFolder.isNotEmpty() && parts.size() >= 2 && parts[0] == plan.topFolder)
+                parts.remove (0);
+
+            if (parts.isEmpty())
+                continue;
+
+            // Part by part through the safe join, then checked once more.
+            auto dest = work;
+
+            for (const auto& part : parts)
+                dest = safeChildFile (dest, part);
+
+            if (dest == juce::File() || ! dest.isAChildOf (work) || dest.exists())
+                continue;
+
+            // Each folder is made once, not asked for again for every preset in it.
+            const auto folder = dest.getParentDirectory();
+
+            if (madeFolders.count (folder.getFullPathName()) == 0)
+            {
+                if (! folder.createDirectory().wasOk())
+                    return fail ("Could not create preset folder");
+
+                madeFolders.insert (folder.getFullPathName());
+            }
+
+            const auto copied = copyEntry (*zip, i, entry->uncompressedSize, dest);
+
+            if (copied == CopyResult::notOpened)
+                return fail ("Could not import preset");
+
+            if (copied == CopyResult::incomplete)
+                return fail ("Could not finish imported preset");
+
+            dest.setLastModificationTime (entry->fileTime);
+            ++count;
+        }
+
+        if (count == 0)
+            return fail ("Preset archive contains no importable presets");
+
+        // A full disk may show only now, when the data goes out.
+        if (! syncFileSystemOf (work))
             return fail ("Could not finish imported preset");
 
-        dest.setLastModificationTime (entry->fileTime);
-        ++count;
-    }
+        if (progress != nullptr && ! progress (total, total))
+            return fail ("Import cancelled");
 
-    if (count == 0)
-        return fail ("Preset archive contains no importable presets");
+        juce::File backup;
 
-    // A full disk may show only now, when the data goes out.
-    if (! syncFileSystemOf (work))
-        return fail ("Could not finish imported preset");
+        if (existed)
+        {
+            outcome.oldKeys = findPresetKeysIn (target, job.locations);
+            backup = getTemporarySibling (target, ".backup");
 
-    if (progress != nullptr && ! progress (total, total))
-        return fail ("Import cancelled");
+            if (! target.moveFileTo (backup))
+                return fail ("Could not prepare existing preset bank for replacement");
+        }
 
-    juce::StringArray oldFavourites;
-    juce::File backup;
+        if (! work.moveFileTo (target))
+        {
+            platform::deleteTree (work);
 
-    if (existed)
+            if (! existed || backup.moveFileTo (target))
+                return "Could not install imported preset bank";
+
+            return "Could not install imported preset bank or restore the previous bank at " + backup.getFullPathName();
+        }
+
+        outcome.installed = true;
+        outcome.existed = existed;
+        outcome.count = count;
+
+        if (existed && ! platform::deleteTree (backup))
+            outcome.leftOver = "Imported the presets, but the previous bank could not be removed completely; what is left of it is at "
+                               + backup.getFullPathName();
+
+        return {};
+    }();
+
+    return outcome;
+}
+
+juce::String PresetBrowserCore::finishImport (const ImportWork& work, const ImportOutcome& outcome)
+{
+    if (! outcome.installed)
+        return outcome.error;
+
+    if (outcome.existed)
     {
-        oldFavourites = findFavouriteKeysIn (target.getFullPathName());
-        backup = getTemporarySibling (target, ".backup");
-
-        if (! target.moveFileTo (backup))
-            return fail ("Could not prepare existing preset bank for replacement");
-    }
-
-    if (! work.moveFileTo (target))
-    {
-        platform::deleteTree (work);
-
-        if (! existed || backup.moveFileTo (target))
-            return "Could not install imported preset bank";
-
-        return "Could not install imported preset bank or restore the previous bank at " + backup.getFullPathName();
-    }
-
-    juce::String leftOver;
-
-    if (existed)
-    {
-        if (! platform::deleteTree (backup))
-            leftOver = "Imported the presets, but the previous bank could not be removed completely; what is left of it is at "
-                       + backup.getFullPathName();
-
-        if (currentPresetPath.isNotEmpty() && fileAtFullPath (currentPresetPath).isAChildOf (target))
+        if (currentPresetPath.isNotEmpty() && fileAtFullPath (currentPresetPath).isAChildOf (work.target))
             setCurrentPresetPath ({});
 
+        // Stars of the presets the old bank held go with it.
         changeFavourites ([&] (PresetFavourites& list)
         {
-            for (const auto& key : oldFavourites)
-                list.remove (key);
+            for (const auto& key : outcome.oldKeys)
+                if (list.contains (key))
+                    list.remove (key);
         });
     }
 
     resetScanState();
-    selection.bank = plan.bankName;
+    selection.bank = work.plan.bankName;
     selection.category = {};
     rescanPresets();
 
-    statusText = "Imported " + juce::String (count) + " presets";
-    return leftOver;
+    setStatus ("Imported " + juce::String (outcome.count) + " presets");
+    return outcome.leftOver;
+}
+
+//==============================================================================
+bool PresetBrowserCore::startTask (const juce::String& verb, std::function<std::function<void()> (FileTask&)> work)
+{
+    if (task != nullptr)
+        return false;
+
+    task = std::make_unique<FileTask>();
+    task->verb = verb;
+    auto* running = task.get();
+
+    running->thread = std::thread ([running, work = std::move (work)]
+    {
+        running->apply = work (*running);
+        running->finished = true;
+    });
+
+    busy = true;
+    setStatus (verb + "...");
+    busyChanged();
+    taskWatch.startTimer (50);
+    return true;
+}
+
+void PresetBrowserCore::watchTask()
+{
+    if (task == nullptr)
+    {
+        taskWatch.stopTimer();
+        return;
+    }
+
+    if (task->finished)
+    {
+        endTask();
+        return;
+    }
+
+    if (const auto total = task->total.load(); total > 0)
+        setStatus (task->verb + ": " + juce::String (task->done.load()) + " of " + juce::String (total) + "...");
+}
+
+void PresetBrowserCore::endTask()
+{
+    taskWatch.stopTimer();
+
+    if (task == nullptr)
+        return;
+
+    const auto ended = std::move (task);
+    ended->thread.join();
+    busy = false;
+    showCount();
+
+    // The result's own status ("Exported 12 presets", an error) comes last.
+    juce::WeakReference<PresetLibrary> self (this);
+
+    if (ended->apply != nullptr)
+        ended->apply();
+
+    if (self != nullptr)
+        busyChanged();
+}
+
+void PresetBrowserCore::cancelTask()
+{
+    if (task != nullptr)
+        task->cancel = true;
+}
+
+bool PresetBrowserCore::waitForTask (int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+
+    while (task != nullptr && ! task->finished)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    endTask();
+    return true;
+}
+
+bool PresetBrowserCore::startExport (const juce::StringArray& presetPaths, const juce::File& archive, TaskDone done)
+{
+    if (task != nullptr)
+        return false;
+
+    return startTask ("Exporting presets", [this, work = prepareExport (presetPaths, archive), done] (FileTask& running)
+    {
+        juce::String status;
+        const auto error = runExport (work, status, [&running] (int count, int total)
+        {
+            running.done = count;
+            running.total = total;
+            return ! running.cancel.load();
+        });
+
+        return std::function<void()> ([this, error, status, done]
+        {
+            if (status.isNotEmpty())
+                setStatus (status);
+
+            if (done != nullptr)
+                done (error);
+        });
+    });
+}
+
+bool PresetBrowserCore::startImport (const juce::File& archive, const PresetImportPlan& plan, bool replace, TaskDone done)
+{
+    if (task != nullptr)
+        return false;
+
+    ensurePresetLocation();
+
+    ImportWork work;
+    work.archive = archive;
+    work.plan = plan;
+    work.replace = replace;
+
+    if (const auto error = prepareImport (work); error.isNotEmpty())
+    {
+        if (done != nullptr)
+            done (error);
+
+        return true;
+    }
+
+    return startTask ("Importing presets", [this, work, done] (FileTask& running)
+    {
+        auto outcome = runImport (work, [&running] (int count, int total)
+        {
+            running.done = count;
+            running.total = total;
+            return ! running.cancel.load();
+        });
+
+        return std::function<void()> ([this, work, outcome, done]
+        {
+            const auto error = finishImport (work, outcome);
+
+            if (done != nullptr)
+                done (error);
+        });
+    });
 }
 }

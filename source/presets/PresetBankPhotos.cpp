@@ -1,7 +1,7 @@
 // The photo on a bank's tile: found among the bank folder's own pictures,
 // decoded and shrunk once per file version; replaced as "bank.png".
 
-#include "PresetBrowser.h"
+#include "PresetBrowserCore.h"
 
 #include "PictureDecoding.h"
 #include "PresetPaths.h"
@@ -17,13 +17,6 @@ namespace tavric
 {
 namespace
 {
-    bool isPhotoFile (const juce::File& file)
-    {
-        const auto extension = file.getFileExtension();
-        return equalsIgnoringCase (extension, ".png") || equalsIgnoringCase (extension, ".jpg")
-            || equalsIgnoringCase (extension, ".jpeg");
-    }
-
     // At most the given number of bytes from a plain file; a pipe swapped in
     // for it is refused, never waited on.
     bool readAtMost (const juce::File& file, juce::int64 limit, juce::MemoryBlock& data)
@@ -38,7 +31,7 @@ namespace
     }
 }
 
-FolderTarget PresetBrowser::getEditableBankFolder (const BrowserSelection& chosen) const
+FolderTarget PresetBrowserCore::getEditableBankFolder (const BrowserSelection& chosen) const
 {
     if (! isBankEditable (chosen.bank))
         return {};
@@ -48,80 +41,50 @@ FolderTarget PresetBrowser::getEditableBankFolder (const BrowserSelection& chose
     return folder != juce::File() && folder.isDirectory() ? target : FolderTarget();
 }
 
-juce::Image PresetBrowser::getBankPhoto (const juce::String& bank)
+juce::Image PresetBrowserCore::getBankPhoto (const juce::String& bank)
 {
-    const auto folder = fileAtFullPath (getBankFolder (bank));
-
-    if (folder == juce::File() || ! folder.isDirectory())
-        return {};
-
-    const auto folderTime = platform::getFileStamp (folder).modified;
-    auto known = std::find_if (photoCandidates.begin(), photoCandidates.end(),
-                               [&folder] (const PhotoCandidates& c) { return c.folder == folder.getFullPathName(); });
-
-    // A folder changed within the last moments may change again within the
-    // same tick of the file system's clock, unseen: such a folder is listed.
-    const bool recent = juce::Time::currentTimeMillis() - folderTime < 2000;
-
-    if (known == photoCandidates.end() || known->modified != folderTime || folderTime == 0 || recent)
-    {
-        juce::StringArray found;
-
-        for (const auto& item : platform::listFolder (folder))
-            if (item.isRegularFile && ! item.nameReplaced && isPhotoFile (item.file))
-                found.add (item.file.getFullPathName());
-
-        sortBankPhotoCandidates (found);
-
-        if (known == photoCandidates.end())
-            known = photoCandidates.insert (photoCandidates.end(), { folder.getFullPathName(), folderTime, found });
-        else
-            *known = { folder.getFullPathName(), folderTime, found };
-    }
-
-    const auto candidates = known->paths;
-
-    for (const auto& path : candidates)
-    {
-        const juce::File file (path);
-        const auto stamp = platform::getFileStamp (file);
-
-        if (! stamp.isRegularFile || stamp.size < 1 || stamp.size > maximumPhotoBytes)
-            continue;
-
-        auto item = std::find_if (bankPhotoCache.begin(), bankPhotoCache.end(),
-                                  [&path] (const BankPhotoCacheItem& i) { return i.path == path; });
-
-        // A file that failed to decode is not tried again until it changes.
-        if (item != bankPhotoCache.end() && item->modified == stamp.modified && item->size == stamp.size)
-        {
-            if (item->image.isValid())
-                return item->image;
-
-            continue;
-        }
-
-        juce::MemoryBlock data;
-        juce::Image picture;
-
-        if (readAtMost (file, maximumPhotoBytes, data))
-            picture = shrinkPicture (decodePicture (data.getData(), data.getSize()), maximumPhotoSide);
-
-        if (item == bankPhotoCache.end())
-            bankPhotoCache.push_back ({ path, stamp.modified, stamp.size, picture });
-        else
-            *item = { path, stamp.modified, stamp.size, picture };
-
-        if (picture.isValid())
-            return picture;
-    }
-
-    return {};
+    return bankPhotos.findNow (getBankFolder (bank));
 }
 
-juce::String PresetBrowser::setBankPhoto (const FolderTarget& target, const juce::File& photo)
+juce::Image PresetBrowserCore::requestBankPhoto (const juce::String& bank)
 {
-    const auto folder = fileAtFullPath (target.folder);
+    return bankPhotos.find (getBankFolder (bank), true).picture;
+}
+
+void PresetBrowserCore::applyArrivedPhotos()
+{
+    photoArrivals.cancelPendingUpdate();
+    bool changed = false;
+
+    for (auto& row : bankRows)
+    {
+        if (isPseudoBank (row.name))
+            continue;
+
+        const auto found = bankPhotos.find (getBankFolder (row.name), false);
+
+        if (found.hasPhoto != row.hasPhoto || found.picture != row.photo)
+        {
+            row.hasPhoto = found.hasPhoto;
+            row.photo = found.picture;
+            changed = true;
+        }
+    }
+
+    if (changed)
+        bankPhotosChanged();
+}
+
+bool PresetBrowserCore::waitForPhotosAndApply (int timeoutMilliseconds)
+{
+    const bool idle = bankPhotos.waitUntilIdle (timeoutMilliseconds);
+    applyArrivedPhotos();
+    return idle;
+}
+
+juce::String PresetBrowserCore::checkPhotoTarget (const FolderTarget& target, juce::File& folder) const
+{
+    folder = fileAtFullPath (target.folder);
     const bool isCategory = target.category.isNotEmpty() && target.category != presetNames::allCategories;
 
     if (target.bank.isEmpty() || folder == juce::File() || isCategory
@@ -129,6 +92,11 @@ juce::String PresetBrowser::setBankPhoto (const FolderTarget& target, const juce
          || ! isStrictlyInsideEditableRoot (folder))
         return "Select an editable bank to update its photo";
 
+    return {};
+}
+
+juce::String PresetBrowserCore::writeBankPhoto (const juce::File& folder, const juce::File& photo)
+{
     juce::MemoryBlock data;
 
     if (! readAtMost (photo, maximumPhotoBytes + 1, data))
@@ -153,11 +121,97 @@ juce::String PresetBrowser::setBankPhoto (const FolderTarget& target, const juce
     if (! replaceFileWithData (bankPng, png.getData(), png.getDataSize()))
         return "Could not replace the bank photo";
 
-    bankPhotoCache.erase (std::remove_if (bankPhotoCache.begin(), bankPhotoCache.end(),
-                                          [&folder] (const BankPhotoCacheItem& i) { return juce::File (i.path).getParentDirectory() == folder; }),
-                          bankPhotoCache.end());
+    return {};
+}
 
+juce::String PresetBrowserCore::setBankPhoto (const FolderTarget& target, const juce::File& photo)
+{
+    juce::File folder;
+
+    if (auto error = checkPhotoTarget (target, folder); error.isNotEmpty())
+        return error;
+
+    if (auto error = writeBankPhoto (folder, photo); error.isNotEmpty())
+        return error;
+
+    bankPhotos.forgetFolder (folder.getFullPathName());
     updateListsAndStatus();
     return {};
+}
+
+bool PresetBrowserCore::startSetBankPhoto (const FolderTarget& target, const juce::File& photo, TaskDone done)
+{
+    if (task != nullptr)
+        return false;
+
+    juce::File folder;
+
+    if (auto error = checkPhotoTarget (target, folder); error.isNotEmpty())
+    {
+        if (done != nullptr)
+            done (error);
+
+        return true;
+    }
+
+    return startTask ("Saving the bank photo", [this, folder, photo, done] (FileTask&)
+    {
+        const auto error = writeBankPhoto (folder, photo);
+
+        return std::function<void()> ([this, folder, error, done]
+        {
+            if (error.isEmpty())
+            {
+                bankPhotos.forgetFolder (folder.getFullPathName());
+                updateListsAndStatus();
+            }
+
+            if (done != nullptr)
+                done (error);
+        });
+    });
+}
+
+bool PresetBrowserCore::canChangeBankPhoto() const
+{
+    const auto target = getEditableBankFolder (selection);
+    return ! photoDialogOpen && ! busy && target.bank.isNotEmpty() && target.folder.isNotEmpty();
+}
+
+void PresetBrowserCore::changeBankPhoto()
+{
+    if (photoDialogOpen)
+        return;
+
+    endOpenEdits();
+    clearStatusMessage();
+
+    const auto target = getEditableBankFolder (selection);
+
+    if (target.bank.isEmpty() || target.folder.isEmpty())
+        return;
+
+    photoDialogOpen = true;
+    listsChanged();
+    juce::WeakReference<PresetBrowserCore> self (this);
+
+    launchPhotoChooser ([self, target] (const juce::File& chosen)
+    {
+        if (self == nullptr)
+            return;
+
+        self->photoDialogOpen = false;
+
+        const auto reportError = [self] (const juce::String& error)
+        {
+            if (self != nullptr && error.isNotEmpty())
+                self->showError (error);
+        };
+
+        if (chosen != juce::File())
+            self->startSetBankPhoto (target, chosen, reportError);
+
+        self->listsChanged();
+    });
 }
 }

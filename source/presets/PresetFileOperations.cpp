@@ -1,7 +1,7 @@
 // The browser's changes to the preset library on disk: move, delete and
 // rename presets; create, delete and rename bank and category folders.
 
-#include "PresetBrowser.h"
+#include "PresetBrowserCore.h"
 
 #include "PresetPaths.h"
 #include "PresetSortOrders.h"
@@ -46,7 +46,7 @@ namespace
 }
 
 //==============================================================================
-bool PresetBrowser::isStrictlyInsideEditableRoot (const juce::File& file) const
+bool PresetBrowserCore::isStrictlyInsideEditableRoot (const juce::File& file) const
 {
     if (file.getFullPathName().isEmpty())
         return false;
@@ -71,7 +71,7 @@ bool PresetBrowser::isStrictlyInsideEditableRoot (const juce::File& file) const
     return false;
 }
 
-FolderTarget PresetBrowser::getFolderTargetForRow (bool isBank, const juce::String& name) const
+FolderTarget PresetBrowserCore::getFolderTargetForRow (bool isBank, const juce::String& name) const
 {
     const auto usable = [this] (const FolderTarget& target)
     {
@@ -122,7 +122,7 @@ FolderTarget PresetBrowser::getFolderTargetForRow (bool isBank, const juce::Stri
     return usable (target) ? target : FolderTarget();
 }
 
-bool PresetBrowser::refersToRowFolder (const FolderTarget& target) const
+bool PresetBrowserCore::refersToRowFolder (const FolderTarget& target) const
 {
     const bool isBank = target.category.isEmpty() || target.category == presetNames::allCategories;
     const auto row = getFolderTargetForRow (isBank, isBank ? target.bank : target.category);
@@ -131,7 +131,7 @@ bool PresetBrowser::refersToRowFolder (const FolderTarget& target) const
 }
 
 //==============================================================================
-juce::String PresetBrowser::movePreset (const juce::String& presetPath, const FolderTarget& destination)
+juce::String PresetBrowserCore::movePreset (const juce::String& presetPath, const FolderTarget& destination)
 {
     const auto source = fileAtFullPath (presetPath);
 
@@ -182,7 +182,7 @@ juce::String PresetBrowser::movePreset (const juce::String& presetPath, const Fo
     return {};
 }
 
-juce::String PresetBrowser::deletePreset (const juce::String& presetPath)
+juce::String PresetBrowserCore::deletePreset (const juce::String& presetPath)
 {
     const auto file = fileAtFullPath (presetPath);
 
@@ -215,7 +215,7 @@ juce::String PresetBrowser::deletePreset (const juce::String& presetPath)
     return {};
 }
 
-juce::String PresetBrowser::renamePreset (int entryIndex, const juce::String& newName)
+juce::String PresetBrowserCore::renamePreset (int entryIndex, const juce::String& newName)
 {
     if (entryIndex < 0 || entryIndex >= (int) entries.size())
         return "Could not rename preset";
@@ -290,7 +290,7 @@ juce::String PresetBrowser::renamePreset (int entryIndex, const juce::String& ne
 }
 
 //==============================================================================
-juce::String PresetBrowser::createPresetLocation (const FolderTarget& target, bool failIfExists, bool rescan)
+juce::String PresetBrowserCore::createPresetLocation (const FolderTarget& target, bool failIfExists, bool rescan)
 {
     if (target.bank.isEmpty() || target.folder.isEmpty())
         return "Preset location is not valid";
@@ -320,7 +320,7 @@ juce::String PresetBrowser::createPresetLocation (const FolderTarget& target, bo
     return failIfExists ? "Preset location already exists" : juce::String();
 }
 
-juce::String PresetBrowser::validatePresetFolder (const FolderTarget& target) const
+juce::String PresetBrowserCore::validatePresetFolder (const FolderTarget& target) const
 {
     if (target.bank.isEmpty() || fileAtFullPath (target.folder) == juce::File())
         return "Preset location is not valid";
@@ -331,7 +331,7 @@ juce::String PresetBrowser::validatePresetFolder (const FolderTarget& target) co
     return {};
 }
 
-juce::String PresetBrowser::deletePresetFolder (const FolderTarget& target)
+juce::String PresetBrowserCore::deletePresetFolder (const FolderTarget& target)
 {
     if (const auto error = validatePresetFolder (target); error.isNotEmpty())
         return error;
@@ -366,7 +366,7 @@ juce::String PresetBrowser::deletePresetFolder (const FolderTarget& target)
     return {};
 }
 
-void PresetBrowser::renameEntriesBelow (const juce::File& oldFolder, const juce::File& newFolder)
+void PresetBrowserCore::renameEntriesBelow (const juce::File& oldFolder, const juce::File& newFolder)
 {
     for (auto& entry : entries)
     {
@@ -393,7 +393,7 @@ void PresetBrowser::renameEntriesBelow (const juce::File& oldFolder, const juce:
     }
 }
 
-juce::String PresetBrowser::renamePresetFolder (const FolderTarget& target, const juce::String& newName)
+juce::String PresetBrowserCore::renamePresetFolder (const FolderTarget& target, const juce::String& newName)
 {
     const auto folder = fileAtFullPath (target.folder);
 

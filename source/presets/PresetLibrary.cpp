@@ -296,7 +296,7 @@ void PresetLibrary::toggleFavourite (int entryIndex)
     // Only the marks changed: unless the list shows the favourites (or there
     // is a problem to show), the rows stay and only the Favorites row's count
     // is counted again, instead of rebuilding every list.
-    if (selection.bank == presetNames::favorites || favouritesProblem.isNotEmpty())
+    if (shownBank == presetNames::favorites || favouritesProblem.isNotEmpty())
     {
         updateListsAndStatus();
         return;
@@ -380,8 +380,16 @@ void PresetLibrary::rebuildBankRows()
         bankRows.push_back ({ name, count, {} });
     }
 
-    if (selection.bank.isNotEmpty() && (seen.count (selection.bank) != 0 || isWaitingForResults()))
-        return;
+    shownBank = chooseShownBank (seen);
+
+    if (! isScanRunning())
+        selection.bank = shownBank;
+}
+
+juce::String PresetLibrary::chooseShownBank (const std::unordered_set<juce::String>& listed) const
+{
+    if (selection.bank.isNotEmpty() && listed.count (selection.bank) != 0)
+        return selection.bank;
 
     if (currentPresetPath.isNotEmpty())
     {
@@ -389,26 +397,23 @@ void PresetLibrary::rebuildBankRows()
         current.path = currentPresetPath;
         locations.classifyPreset (current);
 
-        if (seen.count (current.bank) != 0)
-        {
-            selection.bank = current.bank;
-            return;
-        }
+        if (listed.count (current.bank) != 0)
+            return current.bank;
     }
 
-    selection.bank = seen.count (presetNames::factory) != 0 ? juce::String (presetNames::factory)
-                                                            : juce::String (presetNames::allPresets);
+    return listed.count (presetNames::factory) != 0 ? juce::String (presetNames::factory)
+                                                    : juce::String (presetNames::allPresets);
 }
 
 bool PresetLibrary::isInSelectedBank (const PresetEntry& entry) const
 {
-    if (selection.bank == presetNames::allPresets)
+    if (shownBank == presetNames::allPresets)
         return true;
 
-    if (selection.bank == presetNames::favorites)
+    if (shownBank == presetNames::favorites)
         return entry.favourite;
 
-    return entry.bank == selection.bank;
+    return entry.bank == shownBank;
 }
 
 void PresetLibrary::rebuildCategoryAndPresetRows()
@@ -432,9 +437,9 @@ void PresetLibrary::rebuildCategoryAndPresetRows()
     };
 
     // No folder belongs to "Favorites".
-    if (selection.bank != presetNames::favorites)
+    if (shownBank != presetNames::favorites)
         for (const auto& folder : folders)
-            if (folder.hasCategory && (selection.bank == presetNames::allPresets || folder.bank == selection.bank))
+            if (folder.hasCategory && (shownBank == presetNames::allPresets || folder.bank == shownBank))
                 addCategory (folder.category, 0);
 
     const juce::String* runCategory = nullptr;
@@ -460,8 +465,13 @@ void PresetLibrary::rebuildCategoryAndPresetRows()
         return compareNatural (a, b) < 0;
     });
 
-    if (selection.category.isNotEmpty() && counts.find (selection.category) == counts.end())
-        selection.category = {};
+    // A wanted category stands only under the wanted bank.
+    const bool categoryListed = selection.category.isNotEmpty() && shownBank == selection.bank
+                             && counts.find (selection.category) != counts.end();
+    shownCategory = categoryListed ? selection.category : juce::String();
+
+    if (! isScanRunning())
+        selection.category = shownCategory;
 
     categoryRows.clear();
 
@@ -478,10 +488,11 @@ void PresetLibrary::rebuildCategoryAndPresetRows()
 
         if (search.isNotEmpty())
             listed = containsIgnoringCase (entry.name, search) || containsIgnoringCase (entry.bank, search)
-                  || containsIgnoringCase (entry.category, search) || containsIgnoringCase (entry.tags, search)
+                  || (entry.category != presetNames::allPresets && containsIgnoringCase (entry.category, search))
+                  || containsIgnoringCase (entry.tags, search)
                   || containsIgnoringCase (entry.author, search);
         else
-            listed = isInSelectedBank (entry) && (selection.category.isEmpty() || entry.category == selection.category);
+            listed = isInSelectedBank (entry) && (shownCategory.isEmpty() || entry.category == shownCategory);
 
         if (listed)
             presetRows.push_back (i);

@@ -7,6 +7,7 @@
 #include "settings/GlobalSettings.h"
 
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 namespace tavric
@@ -69,7 +70,13 @@ public:
 
     //==========================================================================
     // Rows of the three lists
+    // The selection the user wants, and the bank the lists show for it.
+    // While a scan is on its way a wanted bank the results do not hold yet
+    // is kept, and the lists show a fallback meanwhile; only a finished
+    // scan turns the fallback into the wanted bank.
     BrowserSelection& getSelection() noexcept                       { return selection; }
+    const juce::String& getShownBank() const noexcept               { return shownBank; }
+    const juce::String& getShownCategory() const noexcept           { return shownCategory; }
     const std::vector<SidebarItem>& getBankRows() const noexcept    { return bankRows; }
     const std::vector<SidebarItem>& getCategoryRows() const noexcept { return categoryRows; }
     const std::vector<int>& getPresetRows() const noexcept          { return presetRows; }
@@ -122,15 +129,16 @@ protected:
     virtual void favouriteMarksChanged()  { listsChanged(); }
     virtual void reportProblem (const juce::String& text)  { favouritesProblem = text; }
 
-    // True while a scan is on its way and nothing of it has arrived: a
-    // selected bank then keeps its place even though no row shows it yet.
-    virtual bool isWaitingForResults() const { return false; }
+    // True while a scan is on its way: the wanted selection then keeps its
+    // place even though no row shows it yet.
+    virtual bool isScanRunning() const { return false; }
     virtual void selectedPresetRowChanged() {}
 
     // The current preset's file was moved to this path by the browser.
     void currentPresetMovedTo (const juce::String& newPath);
 
     void rebuildBankRows();
+    juce::String chooseShownBank (const std::unordered_set<juce::String>& listed) const;
     void rebuildCategoryAndPresetRows();
     void findCurrentPresetRow();
     bool isInSelectedBank (const PresetEntry& entry) const;
@@ -152,6 +160,7 @@ protected:
     juce::String favouritesProblem;
 
     BrowserSelection selection;
+    juce::String shownBank, shownCategory;
     std::vector<SidebarItem> bankRows, categoryRows;
     std::vector<int> presetRows;
     int selectedPresetRow = -1;

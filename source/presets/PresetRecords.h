@@ -70,7 +70,8 @@ namespace tavric
     {
         juce::String name;
         int count = 0;
-        juce::Image photo;      // bank rows only; empty for none
+        juce::Image photo;      // bank rows only; empty for none, or while it is decoded
+        bool hasPhoto = false;  // the bank has a photo (its tile is a photo tile)
     };
 
     // What a scan saw of one preset file ("preset:" + key) or folder

@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "presets/PresetArchives.h"
-#include "presets/PresetBrowser.h"
+#include "presets/PresetBrowserCore.h"
 
 using namespace tavric;
 
@@ -16,11 +16,11 @@ namespace
     juce::File fuzzFolder()  { return juce::File ("~").getChildFile ("fuzz-archives"); }
     juce::File root()        { return fuzzFolder().getChildFile ("Presets"); }
 
-    PresetBrowser& browser()
+    PresetBrowserCore& browser()
     {
         static auto* const instance = []
         {
-            auto* b = new PresetBrowser();
+            auto* b = new PresetBrowserCore();
             b->setDefaultPresetLocation (root().getFullPathName());
             return b;
         }();

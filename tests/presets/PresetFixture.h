@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/PresetBrowser.h"
+#include "presets/PresetBrowserCore.h"
 #include "presets/PresetLibrary.h"
 #include "presets/PresetMetadata.h"
 #include "presets/PresetSortOrders.h"
@@ -104,7 +104,7 @@ namespace kelvane::testing
         void SetUp() override
         {
             PresetTest::SetUp();
-            browser = std::make_unique<tavric::PresetBrowser>();
+            browser = std::make_unique<tavric::PresetBrowserCore>();
         }
 
         void TearDown() override
@@ -138,7 +138,7 @@ namespace kelvane::testing
         // Every entry as "key bank/category rating".
         juce::StringArray describeEntries() const  { return describeEntries (*browser); }
 
-        static juce::StringArray describeEntries (const tavric::PresetBrowser& b)
+        static juce::StringArray describeEntries (const tavric::PresetBrowserCore& b)
         {
             juce::StringArray lines;
 
@@ -149,6 +149,6 @@ namespace kelvane::testing
             return lines;
         }
 
-        std::unique_ptr<tavric::PresetBrowser> browser;
+        std::unique_ptr<tavric::PresetBrowserCore> browser;
     };
 }

@@ -213,7 +213,7 @@ TEST_F (PresetScannerTest, TheQuickCheckSeesEachKindOfOutsideChangeAndNothingEls
         EXPECT_EQ (reads->load(), c.reads) << c.what;
 
         // The same lists as a full scan of another browser.
-        PresetBrowser fresh;
+        PresetBrowserCore fresh;
         fresh.rescanPresets();
         ASSERT_TRUE (fresh.waitForScanAndApply (20000));
         EXPECT_FALSE (fresh.isQuickScan());
@@ -365,7 +365,7 @@ TEST_F (PresetScannerTest, ClosingNeverWaitsOnAScanThatCannotEnd)
     gate->open();
 
     // The scan left behind publishes into nothing; a new browser works as ever.
-    browser = std::make_unique<PresetBrowser>();
+    browser = std::make_unique<PresetBrowserCore>();
     scan();
     EXPECT_EQ (browser->getEntries().size(), 2u);
 }

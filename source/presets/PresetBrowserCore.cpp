@@ -1,4 +1,4 @@
-#include "PresetBrowser.h"
+#include "PresetBrowserCore.h"
 
 #include "PresetMetadata.h"
 #include "PresetSortOrders.h"
@@ -6,15 +6,25 @@
 
 namespace tavric
 {
-PresetBrowser::PresetBrowser()
+PresetBrowserCore::PresetBrowserCore()
     : outbox (std::make_shared<ScanOutbox>())
 {
     outbox->updater = this;
 }
 
-PresetBrowser::~PresetBrowser()
+PresetBrowserCore::~PresetBrowserCore()
 {
     stopTimer();
+    taskWatch.stopTimer();
+
+    // A running import is asked to stop (it then leaves everything as it
+    // was); its result is not applied.
+    if (task != nullptr)
+    {
+        task->cancel = true;
+        task->thread.join();
+        task.reset();
+    }
 
     {
         const juce::ScopedLock sl (outbox->lock);
@@ -25,14 +35,14 @@ PresetBrowser::~PresetBrowser()
 }
 
 //==============================================================================
-void PresetBrowser::stopScanner()
+void PresetBrowserCore::stopScanner()
 {
     PresetScanner::stop (std::move (scanner), scanStopTimeoutMilliseconds);
     cancelPendingUpdate();
     scanInProgress = false;
 }
 
-void PresetBrowser::resetScanState()
+void PresetBrowserCore::resetScanState()
 {
     resultsValid = false;
     scanComplete = false;
@@ -40,7 +50,7 @@ void PresetBrowser::resetScanState()
     lastSnapshot.clear();
 }
 
-void PresetBrowser::rescanPresets()
+void PresetBrowserCore::rescanPresets()
 {
     stopScanner();
     rescanPending = false;
@@ -98,9 +108,10 @@ void PresetBrowser::rescanPresets()
 
     scanner = std::make_unique<PresetScanner> (std::move (job), outbox);
     scanner->startThread (juce::Thread::Priority::low);
+    scanStateChanged();
 }
 
-void PresetBrowser::handleAsyncUpdate()
+void PresetBrowserCore::handleAsyncUpdate()
 {
     std::vector<PresetEntry> newEntries;
     std::vector<PresetFolder> newFolders;
@@ -143,6 +154,9 @@ void PresetBrowser::handleAsyncUpdate()
         refreshFavouriteFlags();
         resultsValid = true;
 
+        // Photos may have changed with the files: the worker looks again.
+        bankPhotos.markAllStale();
+
         if (rescanPending)
         {
             rescanPresets();
@@ -157,44 +171,86 @@ void PresetBrowser::handleAsyncUpdate()
     updateListsAndStatus();
 
     if (complete)
+    {
+        scanStateChanged();
         applyPendingSteps();
+    }
 }
 
-void PresetBrowser::updateListsAndStatus()
+void PresetBrowserCore::updateListsAndStatus()
 {
     rebuildBankRows();
 
+    // What the photo worker has; a folder it has not seen yet is queued,
+    // and its tile stays plain until the photo arrives.
     for (auto& row : bankRows)
-        if (! isPseudoBank (row.name))
-            row.photo = getBankPhoto (row.name);
+    {
+        if (isPseudoBank (row.name))
+            continue;
+
+        const auto found = bankPhotos.find (getBankFolder (row.name), false);
+        row.hasPhoto = found.hasPhoto;
+        row.photo = found.picture;
+    }
 
     rebuildCategoryAndPresetRows();
     listsChanged();
-    statusText = juce::String ((int) entries.size()) + (scanComplete ? " presets" : " found...");
 
     // A problem with the favourites file is shown once, in place of the count.
     if (favouritesProblem.isNotEmpty())
     {
-        statusText = favouritesProblem;
+        setStatus (favouritesProblem);
         favouritesProblem = {};
+    }
+    else
+    {
+        showCount();
     }
 
     repaint();
 }
 
-void PresetBrowser::favouriteMarksChanged()
+void PresetBrowserCore::favouriteMarksChanged()
 {
     listsChanged();
-    statusText = juce::String ((int) entries.size()) + (scanComplete ? " presets" : " found...");
+    showCount();
     repaint();
 }
 
-bool PresetBrowser::isWaitingForResults() const
+//==============================================================================
+void PresetBrowserCore::setStatus (const juce::String& text)
 {
-    return scanInProgress && entries.empty() && folders.empty();
+    statusHoldsMessage = false;
+
+    if (text != statusText)
+    {
+        statusText = text;
+        statusChanged();
+    }
 }
 
-bool PresetBrowser::waitForScanAndApply (int timeoutMilliseconds)
+void PresetBrowserCore::showStatusMessage (const juce::String& text)
+{
+    setStatus (text);
+    statusHoldsMessage = true;
+}
+
+void PresetBrowserCore::clearStatusMessage()
+{
+    statusHoldsMessage = false;
+    showCount();
+}
+
+void PresetBrowserCore::showCount()
+{
+    // A message (an error, a failed write) stays until the next action.
+    if (statusHoldsMessage || busy)
+        return;
+
+    setStatus (juce::String ((int) entries.size()) + (scanComplete ? " presets" : " found..."));
+}
+
+bool PresetBrowserCore::waitForScanAndApply (int timeoutMilliseconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
 
@@ -213,7 +269,7 @@ bool PresetBrowser::waitForScanAndApply (int timeoutMilliseconds)
 }
 
 //==============================================================================
-void PresetBrowser::updateSnapshotForPreset (const PresetEntry& entry)
+void PresetBrowserCore::updateSnapshotForPreset (const PresetEntry& entry)
 {
     if (scanInProgress)
     {
@@ -234,7 +290,7 @@ void PresetBrowser::updateSnapshotForPreset (const PresetEntry& entry)
     updateSnapshotForFolder (juce::File (entry.path).getParentDirectory().getFullPathName());
 }
 
-void PresetBrowser::renameInSnapshot (const juce::String& oldPath, const juce::String& newPath)
+void PresetBrowserCore::renameInSnapshot (const juce::String& oldPath, const juce::String& newPath)
 {
     if (scanInProgress)
     {
@@ -252,7 +308,7 @@ void PresetBrowser::renameInSnapshot (const juce::String& oldPath, const juce::S
             item = makeSnapshotItem ("preset:", juce::File (newPath), locations);
 }
 
-void PresetBrowser::updateSnapshotForFolder (const juce::String& folder)
+void PresetBrowserCore::updateSnapshotForFolder (const juce::String& folder)
 {
     if (! resultsValid || ! juce::File::isAbsolutePath (folder) || ! juce::File (folder).isDirectory())
         return;
@@ -264,7 +320,7 @@ void PresetBrowser::updateSnapshotForFolder (const juce::String& folder)
             item = makeSnapshotItem ("folder:", juce::File (folder), locations);
 }
 
-void PresetBrowser::updatePresetMetadata (int entryIndex, const PresetInfo& info)
+void PresetBrowserCore::updatePresetMetadata (int entryIndex, const PresetInfo& info)
 {
     if (entryIndex < 0 || entryIndex >= (int) entries.size())
         return;
@@ -289,13 +345,14 @@ void PresetBrowser::updatePresetMetadata (int entryIndex, const PresetInfo& info
 
     updateListsAndStatus();
 
-    // After the lists, whose count would otherwise hide it at once.
+    // After the lists, and kept over later list updates: a failed write is
+    // seen, not replaced by the count at once.
     if (error.isNotEmpty())
-        statusText = error;
+        showStatusMessage (error);
 }
 
 //==============================================================================
-void PresetBrowser::stepPreset (int step)
+void PresetBrowserCore::stepPreset (int step)
 {
     if (step == 0)
         return;
@@ -312,7 +369,7 @@ void PresetBrowser::stepPreset (int step)
         rescanPresets();
 }
 
-void PresetBrowser::refreshPresets()
+void PresetBrowserCore::refreshPresets()
 {
     if (scanInProgress)
         rescanPending = true;
@@ -320,7 +377,7 @@ void PresetBrowser::refreshPresets()
         rescanPresets();
 }
 
-void PresetBrowser::timerCallback()
+void PresetBrowserCore::timerCallback()
 {
     pollCurrentPreset();
 }

@@ -1,0 +1,139 @@
+#include "PresetColumns.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+
+namespace tavric
+{
+int PresetColumns::getColumnX (int column) const noexcept
+{
+    int x = starWidth;
+
+    for (int i = 0; i < std::clamp (column, 0, count); ++i)
+        x += widths[(size_t) i];
+
+    return x;
+}
+
+int PresetColumns::getColumnAt (int x) const noexcept
+{
+    if (x < starWidth)
+        return -1;
+
+    for (int i = 0; i < count; ++i)
+        if (x >= getColumnX (i) && x < getColumnX (i) + widths[(size_t) i])
+            return i;
+
+    return -1;
+}
+
+int PresetColumns::getDividerAt (int x) const noexcept
+{
+    for (int i = 0; i < count - 1; ++i)
+        if (std::abs (x - (getColumnX (i) + widths[(size_t) i])) < 5)
+            return i;
+
+    return -1;
+}
+
+void PresetColumns::fitTo (int listWidth) noexcept
+{
+    if (listWidth < starWidth + 1)
+        return;
+
+    const auto available = listWidth - starWidth;
+    const auto sumOf = [] (const std::array<int, count>& a) { return std::accumulate (a.begin(), a.end(), 0); };
+
+    if (available < sumOf (minimums))
+    {
+        widths = minimums;
+        return;
+    }
+
+    auto sum = sumOf (widths);
+
+    if (sum < available)
+    {
+        widths[name] += available - sum;
+        return;
+    }
+
+    static constexpr int shrinkOrder[] = { name, tags, author, rating };
+    bool shrunk = true;
+
+    while (sum > available && shrunk)
+    {
+        shrunk = false;
+
+        for (const auto column : shrinkOrder)
+        {
+            if (sum <= available)
+                break;
+
+            if (widths[(size_t) column] > minimums[(size_t) column])
+            {
+                --widths[(size_t) column];
+                --sum;
+                shrunk = true;
+            }
+        }
+    }
+}
+
+void PresetColumns::beginDrag (int divider, int x) noexcept
+{
+    if (divider < 0 || divider >= count - 1)
+        return;
+
+    draggedDivider = divider;
+    dragStartX = x;
+    dragStartWidths = { widths[(size_t) divider], widths[(size_t) divider + 1] };
+}
+
+void PresetColumns::dragTo (int x) noexcept
+{
+    if (draggedDivider < 0)
+        return;
+
+    const auto i = (size_t) draggedDivider;
+    const auto sum = dragStartWidths[0] + dragStartWidths[1];
+
+    // In 64 bits: a pointer far outside the window cannot overflow the sum.
+    auto left = (long long) dragStartWidths[0] + ((long long) x - dragStartX);
+
+    if (left < minimums[i])
+        left = minimums[i];
+    else
+        left = std::min (left, (long long) sum - minimums[i + 1]);
+
+    widths[i] = (int) left;
+    widths[i + 1] = sum - (int) left;
+}
+
+int PresetColumns::getFirstDotX() const noexcept
+{
+    return getColumnX (rating) + 6 + (std::max (widths[rating] - 12, 0) > 45 ? 1 : 0);
+}
+
+int PresetColumns::ratingAt (int x, int currentRating, bool toggle) const noexcept
+{
+    const auto e = (double) getFirstDotX();
+    int result = 5;
+
+    if (x < e)
+        result = 0;
+    else
+        for (int k = 1; k <= 5; ++k)
+            if (x < e + 5 + (k - 1) * 10 + 2.5)
+            {
+                result = k;
+                break;
+            }
+
+    if (toggle && result == currentRating)
+        result = 0;
+
+    return result;
+}
+}
