@@ -847,7 +847,9 @@ TEST_F (PluginWindowActionTest, ThePollTurnsPublishedEnergiesIntoApplyAndTheMark
             EXPECT_NEAR (bar.getValue(), 0.6, 0.00005 + 1e-6) << band;
         }
         if (c.energies.size() == 3)
+        {
             EXPECT_NEAR (ghostProperty (Probe::bar (w, 5)), 0.5 * (1.0 - std::pow (0.72, 3)), 0.001);
+        }
 
         click (Probe::analyseButton (w));
         EXPECT_EQ (Probe::analyseButton (w).getButtonText(), "ANALYZING");
@@ -868,7 +870,9 @@ TEST_F (PluginWindowActionTest, ThePollTurnsPublishedEnergiesIntoApplyAndTheMark
             EXPECT_NEAR (bar.getValue(), Probe::analysisGhost (w, band), 0.00005 + 1e-6) << band;
         }
         if (c.energies.size() == 3)
+        {
             EXPECT_NEAR (Probe::bar (w, 0).getValue(), 1.0 - std::pow (0.72, 5), 0.0001);
+        }
 
         for (auto* band : p.bandLevelParameters)
             EXPECT_EQ (band->getValue(), 0.6f);

@@ -802,9 +802,13 @@ TEST_F (PluginWindowBandTest, TheReadoutFollowsFlipAndThePollBringsShiftAndRetun
         p().retunedFrequencies[6].store (n.retuned);
         poll();
         if (n.shown != nullptr)
+        {
             EXPECT_TRUE (readout().contains (n.shown)) << readout();
+        }
         else
+        {
             EXPECT_NEAR (readoutFrequency (readout()), bandIndexToFrequency (6), 0.05) << readout();
+        }
         EXPECT_TRUE (readout().startsWith ("BAND 7 - ")) << readout();
     }
 
