@@ -657,6 +657,67 @@ TEST_F (PluginWindowActionTest, FlipDuringAnAnalysisEndsItAndFlipsTheAnalysedSha
     }
 }
 
+// The bars show what each action wrote, at once and after the next poll:
+// the randomiser, FLIP and APPLY each leave every bar on its band parameter.
+TEST_F (PluginWindowActionTest, AfterEachActionEveryBarShowsItsBandParameter)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    BandFilterEngineProbe::publishDisplayTripDepth (p.engine, 0.0f);
+
+    // The randomiser would otherwise draw MIDI Mode, whose bars show the notes.
+    Probe::midiKeysButton (w).setLocked (true);
+    p.midiModeParameter->setValueNotifyingHost (0.0f);
+    publish ({ { 0, 4.0f }, { 11, 1.0f }, { 29, 0.25f }, { 47, 0.01f } });
+
+    const auto barsShowTheBands = [&] (const char* after)
+    {
+        for (int band = 0; band < 48; ++band)
+            EXPECT_NEAR (Probe::bar (w, band).getValue(), p.bandLevelParameters[(size_t) band]->getValue(), 0.00005 + 1e-6)
+                << after << ", band " << band;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+    } actions[] = {
+        { "randomise", [&w] { w.setRandomSeed (31337); w.randomiseAll(); } },
+        { "flip", [&w] { click (Probe::flipButton (w)); } },
+        { "apply", [&, this] {
+              click (Probe::analyseButton (w));
+              for (int i = 0; i < 8; ++i)
+                  poll();
+              ASSERT_EQ (Probe::analyseButton (w).getButtonText(), "APPLY");
+              click (Probe::analyseButton (w));
+          } },
+        { "randomise again", [&w] { w.setRandomSeed (4); w.randomiseAll(); } },
+        { "flip again", [&w] { w.flipBandLevels(); } },
+    };
+
+    for (auto& action : actions)
+    {
+        std::vector<float> before;
+        for (auto* band : p.bandLevelParameters)
+            before.push_back (band->getValue());
+
+        action.act();
+        ASSERT_FALSE (Probe::analysing (w)) << action.name;
+        ASSERT_LT (p.midiModeParameter->getValue(), 0.5f) << action.name;
+
+        int changed = 0;
+        for (int band = 0; band < 48; ++band)
+            changed += std::abs (p.bandLevelParameters[(size_t) band]->getValue() - before[(size_t) band]) > 0.001f ? 1 : 0;
+        EXPECT_GT (changed, 3) << action.name << " changed too few bands to tell";
+
+        barsShowTheBands (action.name);
+        poll();
+        barsShowTheBands (action.name);
+    }
+
+    EXPECT_EQ (w.countOpenGestures(), 0);
+}
+
 //==============================================================================
 // ANALYZE
 
@@ -754,6 +815,77 @@ TEST_F (PluginWindowActionTest, AnalyzeFollowsConstantEnergiesAndApplyWritesTheC
     {
         EXPECT_NEAR (ghostProperty (Probe::bar (w, row.band)), Probe::analysisGhost (w, row.band), 0.001) << row.band;
         EXPECT_NEAR (peakProperty (Probe::bar (w, row.band)), Probe::analysisPeak (w, row.band), 0.001) << row.band;
+    }
+}
+
+// The whole poll, not only its analysis step: what the audio thread
+// published turns ANALYZE into APPLY and reaches the marks, and the bars'
+// own step leaves the analysed shape on the bars.
+TEST_F (PluginWindowActionTest, ThePollTurnsPublishedEnergiesIntoApplyAndTheMarks)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> energies;
+        const char* text;
+    } cases[] = {
+        { "silence", {}, "ANALYZING" },
+        { "below one millionth", { { 4, 0.000001f }, { 30, 0.0000009f } }, "ANALYZING" },
+        { "signal", { { 0, 9.0f }, { 5, 2.25f }, { 47, 0.09f } }, "APPLY" },
+        { "one band just above", { { 20, 0.0000011f } }, "APPLY" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        close();
+        auto& p = makeProcessor();
+        for (auto* band : p.bandLevelParameters)
+            band->setValueNotifyingHost (0.6f);
+        auto& w = open();
+        publish (c.energies);
+
+        // Idle: each poll writes the marks from the smoothed energies.
+        for (int i = 0; i < 3; ++i)
+            poll();
+
+        for (int band = 0; band < 48; ++band)
+        {
+            auto& bar = Probe::bar (w, band);
+            EXPECT_NEAR (ghostProperty (bar), Probe::analysisGhost (w, band), 0.001) << band;
+            EXPECT_NEAR (peakProperty (bar), Probe::analysisPeak (w, band), 0.001) << band;
+            EXPECT_NEAR (bar.getValue(), 0.6, 0.00005 + 1e-6) << band;
+        }
+        if (c.energies.size() == 3)
+        {
+            EXPECT_NEAR (ghostProperty (Probe::bar (w, 5)), 0.5 * (1.0 - std::pow (0.72, 3)), 0.001);
+        }
+
+        click (Probe::analyseButton (w));
+        EXPECT_EQ (Probe::analyseButton (w).getButtonText(), "ANALYZING");
+
+        for (int n = 1; n <= 5; ++n)
+        {
+            poll();
+            EXPECT_EQ (Probe::analyseButton (w).getButtonText(), juce::String (c.text)) << n;
+            EXPECT_TRUE (Probe::analyseButton (w).getToggleState()) << n;
+        }
+
+        // While analysing the marks hide and the bars show the ghost, not the bands.
+        for (int band = 0; band < 48; ++band)
+        {
+            auto& bar = Probe::bar (w, band);
+            EXPECT_EQ (ghostProperty (bar), -1.0) << band;
+            EXPECT_EQ (peakProperty (bar), -1.0) << band;
+            EXPECT_NEAR (bar.getValue(), Probe::analysisGhost (w, band), 0.00005 + 1e-6) << band;
+        }
+        if (c.energies.size() == 3)
+        {
+            EXPECT_NEAR (Probe::bar (w, 0).getValue(), 1.0 - std::pow (0.72, 5), 0.0001);
+        }
+
+        for (auto* band : p.bandLevelParameters)
+            EXPECT_EQ (band->getValue(), 0.6f);
     }
 }
 

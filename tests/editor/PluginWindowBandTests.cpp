@@ -4,6 +4,7 @@
 #include "toolkit/TavricKnobPopups.h"
 #include "toolkit/TavricLookAndFeel.h"
 
+#include "BandFilterEngineProbe.h"
 #include "GuiTestSupport.h"
 #include "PluginWindowProbe.h"
 #include "TestFiles.h"
@@ -507,6 +508,92 @@ TEST_F (PluginWindowBandTest, ClickingABandTwiceRestoresTheMask)
     EXPECT_EQ (bandChanges(), 0);
 }
 
+// Clicks on the bands fill and empty the set: RANDOM/CLEAR and every bar's
+// mark follow each click, and the set RANDOM chose empties the same way.
+TEST_F (PluginWindowBandTest, RingModClicksTurnTheActionButtonAndTheMarksWithTheSet)
+{
+    setRingMod (true);
+    auto& w = open();
+    auto& action = Probe::ringModActionButton (w);
+    ASSERT_TRUE (action.isVisible());
+    ASSERT_EQ (action.getButtonText(), "RANDOM");
+
+    const auto xOf = [] (int band) { return band == 0 ? 45 : band == 47 ? 914 : barCentreX (band); };
+    const auto clickBand = [&] (int band, int y)
+    {
+        press (xOf (band), y);
+        release (xOf (band), y);
+    };
+    const auto marksFollow = [&w] (uint64_t mask)
+    {
+        for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
+        {
+            const bool marked = (bool) Probe::bar (w, i).getProperties().getWithDefault (RetroLookAndFeel::ringModSelectedProperty, false);
+            if (marked != (((mask >> i) & 1) != 0))
+                return ::testing::AssertionFailure() << "band " << i << (marked ? " marked" : " unmarked");
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    const struct
+    {
+        int band;
+        uint64_t mask;
+    } clicks[] {
+        { 3, uint64_t (1) << 3 },
+        { 40, (uint64_t (1) << 3) | (uint64_t (1) << 40) },
+        { 3, uint64_t (1) << 40 },
+        { 0, (uint64_t (1) << 40) | 1 },
+        { 47, (uint64_t (1) << 40) | 1 | (uint64_t (1) << 47) },
+        { 40, 1 | (uint64_t (1) << 47) },
+        { 0, uint64_t (1) << 47 },
+        { 47, 0 },
+        { 21, uint64_t (1) << 21 },
+        { 21, 0 },
+    };
+
+    int y = 120;
+    for (const auto& c : clicks)
+    {
+        SCOPED_TRACE (c.band);
+        clickBand (c.band, y);
+        y = y == 120 ? 360 : 120; // the height plays no part in a click
+
+        ASSERT_EQ (p().getRingModBands(), c.mask);
+        EXPECT_EQ (action.getButtonText(), c.mask != 0 ? "CLEAR" : "RANDOM");
+        EXPECT_TRUE (marksFollow (c.mask));
+        EXPECT_TRUE (action.isVisible());
+    }
+
+    // RANDOM picks a set; clicking each of its bands off brings RANDOM back.
+    click (action);
+    auto mask = p().getRingModBands();
+    ASSERT_NE (mask, uint64_t (0));
+    EXPECT_EQ (action.getButtonText(), "CLEAR");
+    EXPECT_TRUE (marksFollow (mask));
+
+    for (int band = 0; band < KelvanePluginWindow::numBands; ++band)
+    {
+        if (((mask >> band) & 1) == 0)
+            continue;
+
+        EXPECT_EQ (action.getButtonText(), "CLEAR") << band;
+        clickBand (band, 200);
+        mask &= ~(uint64_t (1) << band);
+        EXPECT_EQ (p().getRingModBands(), mask);
+        EXPECT_TRUE (marksFollow (mask)) << band;
+    }
+
+    EXPECT_EQ (action.getButtonText(), "RANDOM");
+
+    // The polls that follow agree with what the clicks showed.
+    now += 55.0;
+    w.timerCallback (0);
+    EXPECT_EQ (action.getButtonText(), "RANDOM");
+    EXPECT_TRUE (marksFollow (0));
+    EXPECT_EQ (bandChanges(), 0);
+}
+
 TEST_F (PluginWindowBandTest, AStrokeOpenWhenRingModTurnsOnStillEndsItsGestures)
 {
     setRingMod (false);
@@ -659,6 +746,80 @@ TEST_F (PluginWindowBandTest, TheReadoutFollowsShiftModeAndLevel)
     EXPECT_EQ (Probe::readoutBand (w), 47);
 }
 
+// The readout line follows what changes the band under it: FLIP at once,
+// a host's SHIFT and a retuning in MIDI Mode at the next poll.
+TEST_F (PluginWindowBandTest, TheReadoutFollowsFlipAndThePollBringsShiftAndRetuning)
+{
+    auto* shift = p().shiftParameter;
+    ASSERT_NE (shift, nullptr);
+    setQuietly (shift, shift->convertTo0to1 (1.0f));
+    setAllBands (0.25f);
+    setQuietly (p().bandLevelParameters[6], 0.3f);
+    auto& w = open();
+    const auto poll = [&] { now += 55.0; w.timerCallback (0); };
+
+    moveTo (barCentreX (6), 200);
+    ASSERT_EQ (Probe::readoutBand (w), 6);
+    EXPECT_TRUE (readout().endsWith (" - LEVEL 30%")) << readout();
+
+    click (Probe::flipButton (w));
+    EXPECT_TRUE (readout().endsWith (" - LEVEL 70%")) << readout();
+    w.flipBandLevels();
+    EXPECT_TRUE (readout().endsWith (" - LEVEL 30%")) << readout();
+
+    // The host moves SHIFT: no hover, no callback, only the poll.
+    const struct
+    {
+        int shiftIndex;
+        int semitones;
+    } shifts[] { { 0, -1 }, { 2, 1 }, { 1, 0 }, { 2, 1 } };
+
+    for (const auto& s : shifts)
+    {
+        SCOPED_TRACE (s.shiftIndex);
+        shift->setValueNotifyingHost (shift->convertTo0to1 ((float) s.shiftIndex));
+        poll();
+        EXPECT_TRUE (readout().startsWith ("BAND 7 - FREQ: ")) << readout();
+        EXPECT_NEAR (readoutFrequency (readout()), shiftedBandFrequency (6, s.semitones), 0.05) << readout();
+        EXPECT_TRUE (readout().endsWith (" - LEVEL 30%")) << readout();
+    }
+
+    // MIDI Mode: a note retunes the band under the readout, then lets it go.
+    shift->setValueNotifyingHost (shift->convertTo0to1 (1.0f));
+    setMidiMode (true);
+    poll();
+    EXPECT_NEAR (readoutFrequency (readout()), bandIndexToFrequency (6), 0.05) << readout();
+
+    const struct
+    {
+        float retuned;
+        const char* shown;
+    } notes[] { { 1234.5f, "FREQ: 1234.5 HZ (D#6)" }, { 440.0f, "FREQ: 440.0 HZ (A4)" }, { 0.0f, nullptr } };
+
+    for (const auto& n : notes)
+    {
+        SCOPED_TRACE (n.retuned);
+        p().retunedFrequencies[6].store (n.retuned);
+        poll();
+        if (n.shown != nullptr)
+        {
+            EXPECT_TRUE (readout().contains (n.shown)) << readout();
+        }
+        else
+        {
+            EXPECT_NEAR (readoutFrequency (readout()), bandIndexToFrequency (6), 0.05) << readout();
+        }
+        EXPECT_TRUE (readout().startsWith ("BAND 7 - ")) << readout();
+    }
+
+    // Another band's retuning leaves the line on band 7.
+    p().retunedFrequencies[30].store (987.0f);
+    poll();
+    EXPECT_EQ (Probe::readoutBand (w), 6);
+    EXPECT_NEAR (readoutFrequency (readout()), bandIndexToFrequency (6), 0.05) << readout();
+    p().retunedFrequencies[30].store (0.0f);
+}
+
 TEST_F (PluginWindowBandTest, InMidiModeARetunedBandShowsItsNoteAndTheOthersTheMidiGrid)
 {
     setMidiMode (true);
@@ -765,6 +926,100 @@ TEST_F (PluginWindowBandTest, MovingAPanKnobDimsTheOtherParityForASecond)
     w.dimPanBands (1);
     EXPECT_TRUE ((bool) Probe::bar (w, 0).getProperties()[RetroLookAndFeel::panBandDimmedProperty]);
     EXPECT_FALSE ((bool) Probe::bar (w, 1).getProperties().getWithDefault (RetroLookAndFeel::panBandDimmedProperty, false));
+}
+
+// The dimming a pan knob starts ends at the first poll at or after its
+// second, on the window's clock; one started again meanwhile runs its own.
+TEST_F (PluginWindowBandTest, ThePollEndsThePanDimmingAKnobStarted)
+{
+    auto& w = open();
+    const auto dimmedCount = [&w]
+    {
+        int count = 0;
+        for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
+            count += (bool) Probe::bar (w, i).getProperties().getWithDefault (RetroLookAndFeel::panBandDimmedProperty, false) ? 1 : 0;
+        return count;
+    };
+    const auto pollAt = [&] (double at) { now = at; w.timerCallback (0); };
+
+    const struct
+    {
+        juce::Slider* knob;
+        int parity;
+        double lastPollBefore; // milliseconds after the move
+    } moves[] { { &Probe::panOddKnob (w), 1, 999.9 }, { &Probe::panEvenKnob (w), 0, 999.0 } };
+
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE (move.parity);
+        now += 5000.0;
+        const double movedAt = now;
+        move.knob->setValue (move.knob->getValue() > 0.5 ? 0.2 : 0.8, juce::sendNotificationSync);
+        ASSERT_EQ (dimmedCount(), 24);
+
+        pollAt (movedAt + 55.0);
+        pollAt (movedAt + move.lastPollBefore);
+        EXPECT_EQ (Probe::panDimParity (w), move.parity);
+        EXPECT_EQ (dimmedCount(), 24);
+
+        pollAt (movedAt + 1000.0);
+        EXPECT_EQ (Probe::panDimParity (w), -1);
+        EXPECT_EQ (dimmedCount(), 0);
+    }
+
+    // A second move restarts the second: the first one's end clears nothing.
+    now += 5000.0;
+    const double first = now;
+    Probe::panOddKnob (w).setValue (0.1, juce::sendNotificationSync);
+    now = first + 600.0;
+    Probe::panEvenKnob (w).setValue (0.9, juce::sendNotificationSync);
+    pollAt (first + 1000.0);
+    EXPECT_EQ (Probe::panDimParity (w), 0);
+    EXPECT_EQ (dimmedCount(), 24);
+    EXPECT_TRUE ((bool) Probe::bar (w, 1).getProperties()[RetroLookAndFeel::panBandDimmedProperty]);
+    pollAt (first + 1600.0);
+    EXPECT_EQ (dimmedCount(), 0);
+}
+
+// What the poll would show (a host's automation, the trip modulator) waits
+// while a stroke is open; after the release the next poll shows it.
+TEST_F (PluginWindowBandTest, PollsDuringAStrokeLeaveTheBarsToIt)
+{
+    setAllBands (0.5f);
+    auto& w = open();
+    const auto poll = [&] { now += 55.0; w.timerCallback (0); };
+
+    press (barCentreX (10), 200);
+    dragTo (barCentreX (11), 150);
+    const double drawn10 = Probe::bar (w, 10).getValue(), drawn11 = Probe::bar (w, 11).getValue();
+    ASSERT_NEAR (drawn10, levelAt (200, 266), 0.00005 + 1e-6);
+
+    // The host writes bands meanwhile and the modulator runs.
+    p().bandLevelParameters[10]->setValueNotifyingHost (0.05f);
+    p().bandLevelParameters[30]->setValueNotifyingHost (0.95f);
+    BandFilterEngineProbe::publishDisplayTripDepth (p().engine, 0.8f);
+    for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
+        BandFilterEngineProbe::publishDisplayLfo (p().engine, i, 0.25f);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        poll();
+        EXPECT_DOUBLE_EQ (Probe::bar (w, 10).getValue(), drawn10);
+        EXPECT_DOUBLE_EQ (Probe::bar (w, 11).getValue(), drawn11);
+        EXPECT_DOUBLE_EQ (Probe::bar (w, 30).getValue(), 0.5);
+        EXPECT_DOUBLE_EQ (Probe::bar (w, 0).getValue(), 0.5);
+    }
+
+    release (barCentreX (11), 150);
+    poll();
+
+    // Now the bars show each band through the modulator: ((lfo - 1) * depth + 1) * level.
+    const double scale = (0.25 - 1.0) * 0.8 + 1.0;
+    EXPECT_NEAR (Probe::bar (w, 10).getValue(), scale * 0.05, 0.00005 + 1e-6);
+    EXPECT_NEAR (Probe::bar (w, 11).getValue(), scale * band (11), 0.00005 + 1e-6);
+    EXPECT_NEAR (Probe::bar (w, 30).getValue(), scale * 0.95, 0.00005 + 1e-6);
+    EXPECT_NEAR (Probe::bar (w, 0).getValue(), scale * 0.5, 0.00005 + 1e-6);
+    EXPECT_EQ (w.countOpenGestures(), 0);
 }
 
 TEST_F (PluginWindowBandTest, APressOutsideTheFieldClosesAnOpenEditValueBubble)

@@ -228,6 +228,68 @@ TEST_F (WindowLockTest, ALockMessageBeforeTimerOneKeepsTheStoredLocks)
     }
 }
 
+// The randomiser reads the locks: one that arrives while timer 1 is pending
+// shows the stored locks first and skips what they hold. The list a later
+// lock message writes still has them.
+TEST_F (WindowLockTest, ARandomiseBeforeTimerOneKeepsTheStoredLocksAndTheirValues)
+{
+    for (juce::int64 seed : { 1, 77, 2024, 99991 })
+    {
+        SCOPED_TRACE (seed);
+        auto& p = makeProcessor();
+        p.lockedParameters = { "Mix", "RingMod" };
+        p.lockedParameterList = "Mix|RingMod";
+        p.mixParameter->setValueNotifyingHost (0.377f);
+        p.ringModParameter->setValueNotifyingHost (1.0f);
+        p.inputParameter->setValueNotifyingHost (0.377f);
+        const float mix = p.mixParameter->getValue(), input = p.inputParameter->getValue();
+        openWithBypass();
+        auto& w = *window;
+        ASSERT_TRUE (w.isTimerRunning (1));
+        const double mixShown = Probe::mixKnob (w).getValue();
+
+        w.setRandomSeed (seed);
+        w.randomiseAll();
+
+        EXPECT_FALSE (w.isTimerRunning (1));
+        EXPECT_TRUE (Probe::mixKnob (w).isLocked());
+        EXPECT_TRUE (Probe::mixKnob (w).isRandomLocked());
+        EXPECT_TRUE (Probe::mixKnob (w).getLockIcon().isVisible());
+        EXPECT_TRUE (Probe::ringModButton (w).isLocked());
+        EXPECT_TRUE (Probe::ringModButton (w).getLockIcon().isVisible());
+        EXPECT_FALSE (Probe::inputKnob (w).isLocked());
+
+        EXPECT_EQ (p.mixParameter->getValue(), mix);
+        EXPECT_DOUBLE_EQ (Probe::mixKnob (w).getValue(), mixShown);
+        EXPECT_EQ (p.ringModParameter->getValue(), 1.0f);
+        EXPECT_TRUE (Probe::ringModButton (w).getToggleState());
+        EXPECT_NE (p.inputParameter->getValue(), input) << "an unlocked knob takes a two-decimal value";
+
+        // Whatever the messages and the next poll bring, the locked values stay.
+        deliverMessages();
+        w.timerCallback (0);
+        EXPECT_EQ (p.mixParameter->getValue(), mix);
+        EXPECT_EQ (p.ringModParameter->getValue(), 1.0f);
+        EXPECT_EQ (p.lockedParameterList, "Mix|RingMod");
+
+        // The next lock message writes the list from the controls: both stay.
+        Probe::outputKnob (w).setLocked (true);
+        w.actionListenerCallback (messages::lockParameterUpdate);
+        EXPECT_EQ (p.lockedParameterList, "Output|Mix|DSPBypass|RingMod");
+        EXPECT_EQ (p.lockedParameters, juce::StringArray ({ "Output", "Mix", "DSPBypass", "RingMod" }));
+
+        // And the host's save carries them.
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        Kelvane reloaded;
+        reloaded.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (reloaded.lockedParameterList, "Output|Mix|DSPBypass|RingMod");
+
+        Probe::removeLockableButton (w, bypassStandIn);
+        close();
+    }
+}
+
 TEST_F (WindowLockTest, APendingRestoreRunsOnceAndOnlyWhilePending)
 {
     auto& p = makeProcessor();
