@@ -9,6 +9,7 @@
 
 #include "GuiTestSupport.h"
 #include "PluginWindowProbe.h"
+#include "WindowTestSupport.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,22 +20,7 @@ namespace kelvane::testing::header
 {
     using Probe = KelvanePluginWindowProbe;
 
-    // The part of the editor shell the window talks to.
-    struct ShellStandIn : juce::AudioProcessorEditor
-    {
-        explicit ShellStandIn (Kelvane& p) : juce::AudioProcessorEditor (p)
-        {
-            setLookAndFeel (&lookAndFeel);
-            setSize (960, 530);
-        }
-
-        ~ShellStandIn() override { setLookAndFeel (nullptr); }
-
-        void setGripColour (juce::Colour colour) { gripColours.push_back (colour); }
-
-        std::vector<juce::Colour> gripColours;
-        tavric::TavricLookAndFeel lookAndFeel;
-    };
+    using ShellStandIn = WindowShellStandIn;
 
     // Gesture brackets and value changes, per parameter index.
     struct GestureRecorder : juce::AudioProcessorListener

@@ -8,6 +8,7 @@
 #include "BandFilterEngineProbe.h"
 #include "GuiTestSupport.h"
 #include "PluginWindowProbe.h"
+#include "WindowTestSupport.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -28,76 +29,9 @@ namespace plugin_window_action_tests
 
     constexpr double pollMs = 55.0;
 
-    // The part of the editor shell the window talks to.
-    struct ShellStandIn : juce::AudioProcessorEditor
-    {
-        explicit ShellStandIn (Kelvane& p) : juce::AudioProcessorEditor (p)
-        {
-            setLookAndFeel (&lookAndFeel);
-            setSize (960, 530);
-        }
+    using ShellStandIn = WindowShellStandIn;
 
-        ~ShellStandIn() override { setLookAndFeel (nullptr); }
-
-        void setGripColour (juce::Colour) {}
-
-        tavric::TavricLookAndFeel lookAndFeel;
-    };
-
-    // What a host hears: value changes and gesture brackets, in order.
-    struct HostLog : juce::AudioProcessorListener
-    {
-        struct Event
-        {
-            char kind; // 'b' begin, 'c' change, 'e' end
-            int index;
-        };
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ({ 'c', index }); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ 'b', index }); }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ 'e', index }); }
-
-        // The parameter's events, as one text: "bce" is one change in one gesture.
-        std::string of (int index) const
-        {
-            std::string text;
-            for (auto& event : events)
-                if (event.index == index)
-                    text += event.kind;
-            return text;
-        }
-
-        std::set<int> touched() const
-        {
-            std::set<int> indices;
-            for (auto& event : events)
-                indices.insert (event.index);
-            return indices;
-        }
-
-        ::testing::AssertionResult everyChangeInsideAGesture() const
-        {
-            std::map<int, int> open;
-            for (auto& event : events)
-            {
-                if (event.kind == 'b')
-                    ++open[event.index];
-                else if (event.kind == 'e' && --open[event.index] < 0)
-                    return ::testing::AssertionFailure() << "gesture end without a begin for " << event.index;
-                else if (event.kind == 'c' && open[event.index] <= 0)
-                    return ::testing::AssertionFailure() << "change outside a gesture for " << event.index;
-            }
-
-            for (auto& [index, count] : open)
-                if (count != 0)
-                    return ::testing::AssertionFailure() << count << " gesture(s) left open for " << index;
-
-            return ::testing::AssertionSuccess();
-        }
-
-        std::vector<Event> events;
-    };
+    using HostLog = HostEventLog;
 
     // The randomiser's draws as the window should make them, from a generator
     // of the same seed.

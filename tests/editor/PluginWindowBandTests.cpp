@@ -7,6 +7,7 @@
 #include "BandFilterEngineProbe.h"
 #include "GuiTestSupport.h"
 #include "PluginWindowProbe.h"
+#include "WindowTestSupport.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -26,64 +27,9 @@ namespace band_window_tests
 
     constexpr auto leftButton = juce::ModifierKeys::leftButtonModifier;
 
-    // The part of the editor shell the window talks to.
-    struct FakeEditor : juce::AudioProcessorEditor
-    {
-        explicit FakeEditor (Kelvane& p) : juce::AudioProcessorEditor (p)
-        {
-            setLookAndFeel (&lookAndFeel);
-            setSize (960, 530);
-        }
+    using FakeEditor = WindowShellStandIn;
 
-        ~FakeEditor() override { setLookAndFeel (nullptr); }
-
-        void setGripColour (juce::Colour) {}
-
-        tavric::TavricLookAndFeel lookAndFeel;
-    };
-
-    // What a host hears: value changes and gesture brackets, in order.
-    struct HostRecorder : juce::AudioProcessorListener
-    {
-        struct Event
-        {
-            char kind; // 'b' begin, 'c' change, 'e' end
-            int index;
-        };
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ({ 'c', index }); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ 'b', index }); }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ 'e', index }); }
-
-        ::testing::AssertionResult everyChangeInsideAGesture() const
-        {
-            std::map<int, int> open;
-            for (auto& event : events)
-            {
-                if (event.kind == 'b')
-                    ++open[event.index];
-                else if (event.kind == 'e' && --open[event.index] < 0)
-                    return ::testing::AssertionFailure() << "gesture end without a begin for " << event.index;
-                else if (event.kind == 'c' && open[event.index] <= 0)
-                    return ::testing::AssertionFailure() << "change outside a gesture for " << event.index;
-            }
-
-            for (auto& [index, count] : open)
-                if (count != 0)
-                    return ::testing::AssertionFailure() << count << " gesture(s) left open for " << index;
-
-            return ::testing::AssertionSuccess();
-        }
-
-        int count (char kind, int index) const
-        {
-            return (int) std::count_if (events.begin(), events.end(),
-                                        [&] (const Event& e) { return e.kind == kind && e.index == index; });
-        }
-
-        std::vector<Event> events;
-    };
+    using HostRecorder = HostEventLog;
 
     // Where bar i sits in the standard layout.
     constexpr int barCentreX (int band) { return 49 + 18 * band + 8; }

@@ -4,6 +4,7 @@
 
 #include "GuiTestSupport.h"
 #include "PluginWindowProbe.h"
+#include "WindowTestSupport.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,67 +18,9 @@ namespace plugin_window_tests
     using namespace kelvane::testing;
     using Probe = KelvanePluginWindowProbe;
 
-    // The part of the editor shell the window talks to.
-    struct FakeEditor : juce::AudioProcessorEditor
-    {
-        explicit FakeEditor (Kelvane& p) : juce::AudioProcessorEditor (p)
-        {
-            setLookAndFeel (&lookAndFeel);
-            setSize (960, 530);
-        }
+    using FakeEditor = WindowShellStandIn;
 
-        ~FakeEditor() override { setLookAndFeel (nullptr); }
-
-        void setGripColour (juce::Colour colour) { gripColours.push_back (colour); }
-
-        std::vector<juce::Colour> gripColours;
-        tavric::TavricLookAndFeel lookAndFeel;
-    };
-
-    // What a host hears: value changes and gesture brackets, in order.
-    struct HostRecorder : juce::AudioProcessorListener
-    {
-        struct Event
-        {
-            char kind; // 'b' begin, 'c' change, 'e' end
-            int index;
-        };
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ({ 'c', index }); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ 'b', index }); }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ 'e', index }); }
-
-        // Every change lies inside a gesture of its parameter, and every
-        // gesture that began has ended.
-        ::testing::AssertionResult everyChangeInsideAGesture() const
-        {
-            std::map<int, int> open;
-            for (auto& event : events)
-            {
-                if (event.kind == 'b')
-                    ++open[event.index];
-                else if (event.kind == 'e' && --open[event.index] < 0)
-                    return ::testing::AssertionFailure() << "gesture end without a begin for " << event.index;
-                else if (event.kind == 'c' && open[event.index] <= 0)
-                    return ::testing::AssertionFailure() << "change outside a gesture for " << event.index;
-            }
-
-            for (auto& [index, count] : open)
-                if (count != 0)
-                    return ::testing::AssertionFailure() << count << " gesture(s) left open for " << index;
-
-            return ::testing::AssertionSuccess();
-        }
-
-        int count (char kind, int index) const
-        {
-            return (int) std::count_if (events.begin(), events.end(),
-                                        [&] (const Event& e) { return e.kind == kind && e.index == index; });
-        }
-
-        std::vector<Event> events;
-    };
+    using HostRecorder = HostEventLog;
 
     class PluginWindowTest : public ::testing::Test
     {

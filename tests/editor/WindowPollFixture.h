@@ -10,6 +10,7 @@
 #include "BandFilterEngineProbe.h"
 #include "GuiTestSupport.h"
 #include "PluginWindowProbe.h"
+#include "WindowTestSupport.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -22,21 +23,7 @@ namespace window_poll_tests
     using namespace kelvane::testing;
     using Probe = KelvanePluginWindowProbe;
 
-    // The part of the editor shell the window talks to.
-    struct PollFakeEditor : juce::AudioProcessorEditor
-    {
-        explicit PollFakeEditor (Kelvane& p) : juce::AudioProcessorEditor (p)
-        {
-            setLookAndFeel (&lookAndFeel);
-            setSize (960, 530);
-        }
-
-        ~PollFakeEditor() override { setLookAndFeel (nullptr); }
-
-        void setGripColour (juce::Colour) {}
-
-        tavric::TavricLookAndFeel lookAndFeel;
-    };
+    using PollFakeEditor = WindowShellStandIn;
 
     // Every repaint of the window or of a visible child reaches the window's
     // cached image as an invalidated area in window coordinates; this one
