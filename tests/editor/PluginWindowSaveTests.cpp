@@ -4,6 +4,8 @@
 #include "settings/GlobalSettings.h"
 #include "toolkit/MessageBoxes.h"
 
+#include <algorithm>
+
 namespace window_save_tests
 {
     using namespace kelvane;
@@ -183,6 +185,15 @@ TEST_F (WindowSaveTest, ASaveWritesTheSoundAndItsMetadataAndMakesItTheCurrentPre
     // The poll that follows leaves it as it is.
     Probe::pollProcessor (w);
     EXPECT_EQ (Probe::presetBox (w).getShownName(), "Night Drive");
+
+    // The save asked for a fresh list: the browser's scan finds the new file.
+    auto& browser = Probe::presetBrowser (w);
+    ASSERT_TRUE (browser.waitForScanAndApply (20000));
+    const auto& entries = browser.getEntries();
+    const auto found = std::find_if (entries.begin(), entries.end(),
+                                     [&] (const auto& e) { return e.path == file.getFullPathName(); });
+    ASSERT_NE (found, entries.end());
+    EXPECT_EQ (found->rating, 4);
 }
 
 TEST_F (WindowSaveTest, OverwritingTheCurrentPresetAsksAndSavesOnceAfterOk)
