@@ -231,6 +231,10 @@ void PresetSaveWindow::close()
         animator.fadeOut (this, fadeMilliseconds);
 
     setVisible (false);
+
+    // The owner's callback is not kept past the closing: the owner may be
+    // going away (an overwrite box answered later finds the window closed).
+    saveCallback = nullptr;
 }
 
 //==============================================================================

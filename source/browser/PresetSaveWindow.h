@@ -94,7 +94,8 @@ namespace tavric
         // parent, fades in and puts the keyboard focus into the name field.
         void open (const juce::String& currentPresetPath, SaveCallback callback);
 
-        // Fades out and hides; nothing when already closed.
+        // Fades out, hides and lets go of the save callback; nothing more
+        // when already closed.
         void close();
         bool isOpen() const { return isVisible(); }
 

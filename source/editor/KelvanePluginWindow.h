@@ -11,6 +11,7 @@
 #include "RetroLookAndFeel.h"
 #include "TripPanDisplay.h"
 
+#include "browser/PresetSaveWindow.h"
 #include "presets/PresetBrowserCore.h"
 #include "processor/Kelvane.h"
 #include "settings/GlobalSettings.h"
@@ -192,6 +193,16 @@ namespace kelvane
         void loadBrowserPreset();
         void confirmDeletePreset();
         void deleteCurrentPreset();
+
+        // The Save Preset button: the save window over the window, for the
+        // processor's current preset, saving through saveFromSaveWindow.
+        void openSaveWindow();
+        bool isSaveWindowOpen() const { return saveWindow.isOpen(); }
+
+        // Writes the preset body, then its metadata, then makes the file the
+        // current preset of the processor, the drop-down and the browser.
+        // The first error is returned as it is, and nothing after it is done.
+        juce::Result saveFromSaveWindow (const tavric::PresetSaveWindow::SaveDetails& details);
         void showNotifications();
         void showOptions();
         void handleEasterEggClick();
@@ -336,6 +347,7 @@ namespace kelvane
         GripColourSetter gripColourSetter;
 
         tavric::PresetBrowserCore presetBrowser;
+        tavric::PresetSaveWindow saveWindow;
 
         // Parameter -> how many of its gestures the window opened and did not end.
         std::map<juce::AudioProcessorParameter*, int> openGestures;

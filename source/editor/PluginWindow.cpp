@@ -61,9 +61,9 @@ KelvanePluginWindow::KelvanePluginWindow (Kelvane& processorToUse, juce::AudioPr
         overlay.setBounds (overlay.getX(), overlay.getY(), getWidth(), getHeight());
     };
 
-    // The save window joins them, after the browser, once it exists.
     addOverlay (aboutWindow);
     addOverlay (presetBrowser);
+    addOverlay (saveWindow);
     notificationWindow.setAlwaysOnTop (true);
     addOverlay (notificationWindow);
     loadingOverlay.setAlwaysOnTop (true);
@@ -93,6 +93,10 @@ KelvanePluginWindow::~KelvanePluginWindow()
     }
 
     settingsPanel.reset();
+
+    // Its callback writes through this window's members: it goes with the closing.
+    saveWindow.close();
+
     logoMenu.setLookAndFeel (nullptr);
     settingsMenu.setLookAndFeel (nullptr);
     madeWithButton.setLookAndFeel (nullptr);

@@ -12,6 +12,7 @@
 #include "ground/TextOrder.h"
 #include "platform/PlatformFolders.h"
 #include "platform/WebBrowser.h"
+#include "presets/PresetMetadata.h"
 #include "presets/PresetPaths.h"
 #include "presets/PresetText.h"
 #include "toolkit/MessageBoxes.h"
@@ -230,6 +231,7 @@ void KelvanePluginWindow::buildHeader()
 
     const int afterBox = presetBox.getRight() + 1;
     addHeaderButton (savePresetButton, HeaderImage::savePreset, afterBox, 9, "Save Preset");
+    savePresetButton.onClick = [this] { openSaveWindow(); };
     addHeaderButton (deletePresetButton, HeaderImage::deletePreset, afterBox + 32, 9, "Delete Preset");
     deletePresetButton.onClick = [this] { confirmDeletePreset(); };
     addHeaderButton (randomiserButton, HeaderImage::randomiser, afterBox + 64, 9, "Randomizer");
@@ -442,6 +444,46 @@ void KelvanePluginWindow::deleteCurrentPreset()
         juce::File (path).deleteFile();
 
     presetBox.rebuildMenu (false);
+}
+
+//==============================================================================
+void KelvanePluginWindow::openSaveWindow()
+{
+    // The window's presets folder is the root every typed name is made safe
+    // against; the factory bank is its "Factory", as the save window takes it.
+    saveWindow.setPresetsRoot (settings.getPresetsFolder());
+    saveWindow.setBounds (getLocalBounds());
+
+    saveWindow.open (processor->presetPath,
+                     [this] (const tavric::PresetSaveWindow::SaveDetails& details)
+                     {
+                         return saveFromSaveWindow (details);
+                     });
+}
+
+juce::Result KelvanePluginWindow::saveFromSaveWindow (const tavric::PresetSaveWindow::SaveDetails& details)
+{
+    if (const auto written = processor->savePresetFile (details.file); written.failed())
+        return written;
+
+    tavric::PresetInfo info;
+    info.rating = details.rating;
+    info.tags = details.tags;
+    info.author = details.author;
+
+    if (const auto error = tavric::writePresetMetadata (details.file, info); error.isNotEmpty())
+        return juce::Result::fail (error);
+
+    const auto path = details.file.getFullPathName();
+    processor->presetPath = path;
+
+    // The new file joins the drop-down's menu, and the browser follows (its
+    // display hook shows the name in the drop-down).
+    presetBox.setCurrentPreset (path, false, true);
+    presetBrowser.setCurrentPresetPath (path);
+    shownPresetPath = path;
+
+    return juce::Result::ok();
 }
 
 //==============================================================================

@@ -325,6 +325,7 @@ void KelvanePluginWindow::toggleSettingsPanel()
 
     // The panel covers them; they would only wait underneath.
     presetBrowser.setVisible (false);
+    saveWindow.close();
     juce::PopupMenu::dismissAllActiveMenus();
 
     juce::Component::SafePointer<KelvanePluginWindow> safeWindow (this);

@@ -1,0 +1,374 @@
+#include "HeaderTestFixture.h"
+
+#include "presets/PresetMetadata.h"
+#include "settings/GlobalSettings.h"
+#include "toolkit/MessageBoxes.h"
+
+#include <algorithm>
+
+namespace window_save_tests
+{
+    using namespace kelvane;
+    using namespace kelvane::testing;
+    using namespace kelvane::testing::header;
+
+    // Keeps every message box the window opens, unanswered until the test
+    // answers it (or never, as when the editor closes first).
+    struct HeldBoxes
+    {
+        struct Box
+        {
+            tavric::MessageBoxKind kind;
+            juce::String title, message;
+            std::function<void (int)> onClose;
+        };
+
+        HeldBoxes()
+        {
+            previous = tavric::setMessageBoxOpener ([this] (tavric::MessageBoxKind kind, const juce::String& title,
+                                                            const juce::String& message, juce::Component*,
+                                                            std::function<void (int)> onClose)
+            {
+                boxes.push_back ({ kind, title, message, std::move (onClose) });
+            });
+        }
+
+        ~HeldBoxes() { tavric::setMessageBoxOpener (previous); }
+
+        void answer (size_t index, int result)
+        {
+            if (auto onClose = boxes.at (index).onClose)
+                onClose (result);
+        }
+
+        std::vector<Box> boxes;
+        tavric::MessageBoxOpener previous;
+    };
+
+    static juce::File presetsRoot()
+    {
+        return tavric::GlobalSettings().getPresetsFolder();
+    }
+
+    class WindowSaveTest : public HeaderTest
+    {
+    protected:
+        tavric::PresetSaveWindow& saveWindow() { return Probe::saveWindow (*window); }
+
+        // A preset written by the processor itself, with the mix at the level.
+        juce::File writePreset (const juce::String& relativePath, float mix)
+        {
+            const auto file = presetsRoot().getChildFile (relativePath);
+            const auto before = processor->mixParameter->getValue();
+            processor->mixParameter->setValueNotifyingHost (mix);
+            EXPECT_TRUE (processor->savePresetFile (file).wasOk());
+            processor->mixParameter->setValueNotifyingHost (before);
+            return file;
+        }
+
+        void clickSave()
+        {
+            auto& button = Probe::savePresetButton (*window);
+            ASSERT_TRUE (button.onClick != nullptr);
+            button.onClick();
+        }
+    };
+
+//==============================================================================
+TEST_F (WindowSaveTest, TheSaveWindowIsAHiddenOverlayAboveTheBrowser)
+{
+    auto& w = open();
+    auto& save = saveWindow();
+
+    EXPECT_EQ (save.getParentComponent(), &w);
+    EXPECT_FALSE (save.isVisible());
+    EXPECT_FALSE (w.isSaveWindowOpen());
+    EXPECT_GT (w.getIndexOfChildComponent (&save), w.getIndexOfChildComponent (&Probe::presetBrowser (w)));
+    EXPECT_EQ (save.getBounds(), w.getLocalBounds());
+}
+
+TEST_F (WindowSaveTest, TheSaveButtonOpensTheWindowForTheCurrentPreset)
+{
+    makeProcessor();
+    const auto kick = writePreset ("Drums/Kicks/Big.qzp", 0.4f);
+    const auto lead = writePreset ("Leads/Bright Lead.qzp", 0.4f);
+
+    const struct
+    {
+        juce::String path, name, bank, category;
+    } cases[] = {
+        { kick.getFullPathName(), "Big", "Drums", "Kicks" },
+        { lead.getFullPathName(), "Bright Lead", "Leads", "No Category" },
+        // No preset loaded: the name the processor shows is no file.
+        { "(Init)", "Custom Preset", "User", "No Category" },
+        { {}, "Custom Preset", "User", "No Category" },
+    };
+
+    auto& w = open();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        processor->presetPath = c.path;
+        clickSave();
+
+        auto& save = saveWindow();
+        ASSERT_TRUE (w.isSaveWindowOpen());
+        EXPECT_EQ (save.getPresetsRoot(), presetsRoot());
+        EXPECT_EQ (save.getFactoryFolder(), presetsRoot().getChildFile ("Factory"));
+        EXPECT_EQ (save.getBounds(), w.getLocalBounds());
+        EXPECT_EQ (save.getNameEditor().getText(), c.name);
+        EXPECT_EQ (save.getBankChooser().getText(), c.bank);
+        EXPECT_EQ (save.getCategoryChooser().getText(), c.category);
+
+        // The panel stays within its limits in the window.
+        EXPECT_LE (save.getPanelBounds().getWidth(), 320);
+        EXPECT_LE (save.getPanelBounds().getHeight(), 320);
+        EXPECT_TRUE (w.getLocalBounds().contains (save.getPanelBounds()));
+
+        save.close();
+        EXPECT_FALSE (w.isSaveWindowOpen());
+    }
+}
+
+TEST_F (WindowSaveTest, ASaveWritesTheSoundAndItsMetadataAndMakesItTheCurrentPreset)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    HeldBoxes boxes;
+
+    p.mixParameter->setValueNotifyingHost (0.3f);
+    p.presetPath = "(Init)";
+    clickSave();
+
+    auto& save = saveWindow();
+    ASSERT_TRUE (save.isOpen());
+    save.getNameEditor().setText ("Night Drive", true);
+    save.getRatingSelector().setRating (4);
+    save.getTagsEditor().setText ("dark, wide", true);
+    save.getAuthorEditor().setText ("Mara", true);
+    save.updateSaveEnabled();
+    ASSERT_TRUE (save.getSaveButton().isEnabled());
+
+    const auto file = save.buildSaveDetails().file;
+    ASSERT_EQ (file, presetsRoot().getChildFile ("User").getChildFile ("Night Drive.qzp"));
+    ASSERT_FALSE (file.exists());
+
+    save.saveClicked();
+
+    EXPECT_TRUE (boxes.boxes.empty()) << boxes.boxes.front().message;
+    EXPECT_FALSE (w.isSaveWindowOpen());
+    ASSERT_TRUE (file.existsAsFile());
+
+    // The current preset everywhere: processor, drop-down, browser.
+    EXPECT_EQ (p.presetPath, file.getFullPathName());
+    EXPECT_EQ (Probe::presetBox (w).getShownName(), "Night Drive");
+    EXPECT_EQ (Probe::presetBrowser (w).getCurrentPresetPath(), file.getFullPathName());
+    EXPECT_EQ (w.dropDownPresetPath(), file.getFullPathName());
+
+    const auto info = tavric::readPresetMetadata (file);
+    EXPECT_EQ (info.rating, 4);
+    EXPECT_EQ (info.tags, "dark, wide");
+    EXPECT_EQ (info.author, "Mara");
+
+    // The bytes are the sound: a change after the save is undone by loading them,
+    // in this processor and in a fresh one.
+    p.mixParameter->setValueNotifyingHost (0.9f);
+    p.loadPresetFile (file.getFullPathName());
+    EXPECT_NEAR (p.mixParameter->getValue(), 0.3f, 1.0e-4f);
+
+    Kelvane other;
+    other.mixParameter->setValueNotifyingHost (0.9f);
+    other.loadPresetFile (file.getFullPathName());
+    EXPECT_NEAR (other.mixParameter->getValue(), 0.3f, 1.0e-4f);
+
+    // The poll that follows leaves it as it is.
+    Probe::pollProcessor (w);
+    EXPECT_EQ (Probe::presetBox (w).getShownName(), "Night Drive");
+
+    // The save asked for a fresh list: the browser's scan finds the new file.
+    auto& browser = Probe::presetBrowser (w);
+    ASSERT_TRUE (browser.waitForScanAndApply (20000));
+    const auto& entries = browser.getEntries();
+    const auto found = std::find_if (entries.begin(), entries.end(),
+                                     [&] (const auto& e) { return e.path == file.getFullPathName(); });
+    ASSERT_NE (found, entries.end());
+    EXPECT_EQ (found->rating, 4);
+}
+
+TEST_F (WindowSaveTest, OverwritingTheCurrentPresetAsksAndSavesOnceAfterOk)
+{
+    auto& p = makeProcessor();
+    const auto file = writePreset ("Pads/Warm.qzp", 0.2f);
+    auto& w = open();
+    HeldBoxes boxes;
+
+    p.presetPath = file.getFullPathName();
+    p.mixParameter->setValueNotifyingHost (0.7f);
+    clickSave();
+    saveWindow().getRatingSelector().setRating (2);
+    saveWindow().saveClicked();
+
+    ASSERT_EQ (boxes.boxes.size(), 1u);
+    EXPECT_EQ (boxes.boxes[0].title, "Overwrite Preset");
+    EXPECT_TRUE (w.isSaveWindowOpen());
+
+    boxes.answer (0, 1);
+    EXPECT_FALSE (w.isSaveWindowOpen());
+
+    Kelvane other;
+    other.loadPresetFile (file.getFullPathName());
+    EXPECT_NEAR (other.mixParameter->getValue(), 0.7f, 1.0e-4f);
+    EXPECT_EQ (tavric::readPresetMetadata (file).rating, 2);
+    EXPECT_EQ (p.presetPath, file.getFullPathName());
+}
+
+// A failed write is returned as the processor gives it, and nothing becomes current.
+TEST_F (WindowSaveTest, AFailingWriteReturnsTheErrorAndChangesNothing)
+{
+    auto& p = makeProcessor();
+    const auto current = writePreset ("Keep/Current.qzp", 0.5f);
+    auto& w = open();
+
+    p.presetPath = current.getFullPathName();
+    Probe::pollProcessor (w);
+    ASSERT_EQ (Probe::presetBox (w).getShownName(), "Current");
+
+    // The bank folder is a file; and a folder sits where the preset file would go.
+    const auto blocker = presetsRoot().getChildFile ("Blocked");
+    writeBytes (blocker, "not a folder");
+    const auto folderInTheWay = presetsRoot().getChildFile ("Taken").getChildFile ("Name.qzp");
+    ASSERT_TRUE (folderInTheWay.createDirectory().wasOk());
+
+    const juce::File targets[] = { blocker.getChildFile ("Lost.qzp"), folderInTheWay, juce::File() };
+
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE (target.getFullPathName());
+
+        tavric::PresetSaveWindow::SaveDetails details;
+        details.file = target;
+        details.folder = target.getParentDirectory();
+        details.name = target.getFileNameWithoutExtension();
+        details.rating = 3;
+
+        Kelvane reference;
+        const auto expected = reference.savePresetFile (target);
+        ASSERT_TRUE (expected.failed());
+
+        const auto result = w.saveFromSaveWindow (details);
+        EXPECT_TRUE (result.failed());
+        EXPECT_EQ (result.getErrorMessage(), expected.getErrorMessage());
+
+        EXPECT_EQ (p.presetPath, current.getFullPathName());
+        EXPECT_EQ (Probe::presetBox (w).getShownName(), "Current");
+        EXPECT_EQ (Probe::presetBrowser (w).getCurrentPresetPath(), current.getFullPathName());
+    }
+
+    EXPECT_EQ (readBytes (blocker), "not a folder");
+    EXPECT_TRUE (folderInTheWay.isDirectory());
+}
+
+// Through the window: the error is shown and the window stays open.
+TEST_F (WindowSaveTest, AFailedSaveThroughTheWindowIsShownAndTheWindowStays)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    HeldBoxes boxes;
+
+    const auto folderInTheWay = presetsRoot().getChildFile ("Taken").getChildFile ("Name.qzp");
+    ASSERT_TRUE (folderInTheWay.createDirectory().wasOk());
+    const auto other = writePreset ("Taken/Other.qzp", 0.5f);
+
+    p.presetPath = other.getFullPathName();
+    clickSave();
+    auto& save = saveWindow();
+    save.getNameEditor().setText ("Name", true);
+    save.updateSaveEnabled();
+    ASSERT_EQ (save.buildSaveDetails().file, folderInTheWay);
+
+    save.saveClicked();
+
+    ASSERT_EQ (boxes.boxes.size(), 1u);
+    EXPECT_EQ (boxes.boxes[0].title, "Problem saving preset");
+    EXPECT_FALSE (boxes.boxes[0].message.isEmpty());
+    EXPECT_EQ (save.getStatusText(), boxes.boxes[0].message);
+    EXPECT_TRUE (w.isSaveWindowOpen());
+    EXPECT_EQ (p.presetPath, other.getFullPathName());
+}
+
+TEST_F (WindowSaveTest, OpeningTheSettingsPanelClosesTheSaveWindow)
+{
+    auto& w = open();
+    clickSave();
+    ASSERT_TRUE (w.isSaveWindowOpen());
+
+    w.toggleSettingsPanel();
+    EXPECT_TRUE (w.isSettingsPanelOpen());
+    EXPECT_FALSE (w.isSaveWindowOpen());
+
+    // Closing the panel again does not bring it back.
+    w.toggleSettingsPanel();
+    EXPECT_FALSE (w.isSettingsPanelOpen());
+    EXPECT_FALSE (w.isSaveWindowOpen());
+}
+
+// An overwrite answered after the panel took the window's place writes nothing.
+TEST_F (WindowSaveTest, AnOverwriteAnsweredAfterTheSettingsPanelOpenedWritesNothing)
+{
+    auto& p = makeProcessor();
+    const auto file = writePreset ("Pads/Warm.qzp", 0.2f);
+    const auto before = readBytes (file);
+    auto& w = open();
+    HeldBoxes boxes;
+
+    p.presetPath = file.getFullPathName();
+    p.mixParameter->setValueNotifyingHost (0.8f);
+    clickSave();
+    saveWindow().saveClicked();
+    ASSERT_EQ (boxes.boxes.size(), 1u);
+
+    w.toggleSettingsPanel();
+    boxes.answer (0, 1);
+
+    EXPECT_EQ (readBytes (file), before);
+    EXPECT_FALSE (w.isSaveWindowOpen());
+}
+
+TEST_F (WindowSaveTest, ClosingTheEditorWithTheSaveWindowOpenIsSafe)
+{
+    for (const bool withOverwriteBox : { false, true })
+    {
+        SCOPED_TRACE (withOverwriteBox ? "with an overwrite box" : "without a box");
+        clearMakerFolder();
+        switchNotificationsOff();
+
+        auto& p = makeProcessor();
+        const auto file = writePreset ("Pads/Warm.qzp", 0.2f);
+        const auto before = readBytes (file);
+        HeldBoxes boxes;
+
+        auto& w = open();
+        p.presetPath = file.getFullPathName();
+        p.mixParameter->setValueNotifyingHost (0.8f);
+        clickSave();
+        ASSERT_TRUE (w.isSaveWindowOpen());
+
+        if (withOverwriteBox)
+        {
+            saveWindow().saveClicked();
+            ASSERT_EQ (boxes.boxes.size(), 1u);
+        }
+
+        close();
+
+        // The box answered after the editor went: nothing is written.
+        if (withOverwriteBox)
+            boxes.answer (0, 1);
+
+        runMessageLoop (50);
+        EXPECT_EQ (readBytes (file), before);
+        EXPECT_EQ (p.presetPath, file.getFullPathName());
+    }
+}
+}
