@@ -4,6 +4,7 @@
 // keep rising (the audio thread never waits for the editor), and, outside the
 // sanitizer builds, the audio thread allocates nothing.
 
+#include "AudioThreadAllocations.h"
 #include "WindowPollFixture.h"
 
 #include <atomic>
@@ -12,73 +13,6 @@
 #include <new>
 #include <thread>
 
-#if KELVANE_COUNT_AUDIO_THREAD_ALLOCATIONS
-// Every heap allocation made on a thread marked as the audio thread is
-// counted: operator new and the C allocator both end up here.
-namespace window_audio_allocations
-{
-    thread_local bool onAudioThread = false;
-    std::atomic<int> count { 0 };
-
-    inline void note()
-    {
-        if (onAudioThread)
-            count.fetch_add (1);
-    }
-}
-
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-    void __libc_free (void*);
-
-    void* malloc (size_t size)                   { window_audio_allocations::note(); return __libc_malloc (size); }
-    void* calloc (size_t count, size_t size)     { window_audio_allocations::note(); return __libc_calloc (count, size); }
-    void* realloc (void* pointer, size_t size)   { window_audio_allocations::note(); return __libc_realloc (pointer, size); }
-    void free (void* pointer)                    { __libc_free (pointer); }
-
-    void* aligned_alloc (size_t alignment, size_t size) { window_audio_allocations::note(); return __libc_memalign (alignment, size); }
-    void* memalign (size_t alignment, size_t size)      { window_audio_allocations::note(); return __libc_memalign (alignment, size); }
-
-    int posix_memalign (void** result, size_t alignment, size_t size)
-    {
-        window_audio_allocations::note();
-        *result = __libc_memalign (alignment, size);
-        return *result != nullptr ? 0 : ENOMEM;
-    }
-}
-
-void* operator new (size_t size)
-{
-    if (void* p = malloc (size > 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (size_t size)                                   { return operator new (size); }
-void* operator new (size_t size, const std::nothrow_t&) noexcept     { return malloc (size > 0 ? size : 1); }
-void* operator new[] (size_t size, const std::nothrow_t&) noexcept   { return malloc (size > 0 ? size : 1); }
-void operator delete (void* p) noexcept                              { free (p); }
-void operator delete[] (void* p) noexcept                            { free (p); }
-void operator delete (void* p, size_t) noexcept                      { free (p); }
-void operator delete[] (void* p, size_t) noexcept                    { free (p); }
-
-void* operator new (size_t size, std::align_val_t alignment)
-{
-    if (void* p = memalign ((size_t) alignment, size > 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (size_t size, std::align_val_t alignment)       { return operator new (size, alignment); }
-void operator delete (void* p, std::align_val_t) noexcept            { free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept          { free (p); }
-void operator delete (void* p, size_t, std::align_val_t) noexcept    { free (p); }
-void operator delete[] (void* p, size_t, std::align_val_t) noexcept  { free (p); }
-#endif
 
 namespace window_poll_tests
 {
@@ -101,7 +35,7 @@ namespace window_poll_tests
         void run() override
         {
            #if KELVANE_COUNT_AUDIO_THREAD_ALLOCATIONS
-            window_audio_allocations::onAudioThread = true;
+            markAudioThread (true);
            #endif
             juce::Random random (7);
 
@@ -122,7 +56,7 @@ namespace window_poll_tests
             }
 
            #if KELVANE_COUNT_AUDIO_THREAD_ALLOCATIONS
-            window_audio_allocations::onAudioThread = false;
+            markAudioThread (false);
            #endif
         }
 
@@ -147,14 +81,14 @@ namespace window_poll_tests
         {
             WindowPollTest::SetUp();
            #if KELVANE_COUNT_AUDIO_THREAD_ALLOCATIONS
-            window_audio_allocations::count = 0;
+            resetAudioThreadAllocations();
            #endif
         }
 
         void expectNoAudioThreadAllocations()
         {
            #if KELVANE_COUNT_AUDIO_THREAD_ALLOCATIONS
-            EXPECT_EQ (window_audio_allocations::count.load(), 0);
+            EXPECT_EQ (audioThreadAllocationCount(), 0);
            #endif
         }
 

@@ -1,4 +1,5 @@
 #include "ChainFixture.h"
+#include "AudioThreadAllocations.h"
 #include "KelvaneProbe.h"
 
 #include <cstdlib>
@@ -6,78 +7,6 @@
 
 using namespace kelvane;
 using namespace tavric;
-
-// Every heap allocation made while a thread is marked as the audio thread is
-// counted: operator new and the C allocator both end up here.
-namespace
-{
-    thread_local bool onAudioThread = false;
-    std::atomic<int> audioThreadAllocations { 0 };
-
-    void noteAllocation()
-    {
-        if (onAudioThread)
-            audioThreadAllocations.fetch_add (1);
-    }
-
-    struct AudioThreadScope
-    {
-        AudioThreadScope()  { onAudioThread = true; }
-        ~AudioThreadScope() { onAudioThread = false; }
-    };
-}
-
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-    void __libc_free (void*);
-
-    void* malloc (size_t size)                   { noteAllocation(); return __libc_malloc (size); }
-    void* calloc (size_t count, size_t size)     { noteAllocation(); return __libc_calloc (count, size); }
-    void* realloc (void* pointer, size_t size)   { noteAllocation(); return __libc_realloc (pointer, size); }
-    void free (void* pointer)                    { __libc_free (pointer); }
-
-    void* aligned_alloc (size_t alignment, size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
-    void* memalign (size_t alignment, size_t size)      { noteAllocation(); return __libc_memalign (alignment, size); }
-
-    int posix_memalign (void** result, size_t alignment, size_t size)
-    {
-        noteAllocation();
-        *result = __libc_memalign (alignment, size);
-        return *result != nullptr ? 0 : ENOMEM;
-    }
-}
-
-void* operator new (size_t size)
-{
-    if (void* p = malloc (size > 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (size_t size)                                   { return operator new (size); }
-void* operator new (size_t size, const std::nothrow_t&) noexcept     { return malloc (size > 0 ? size : 1); }
-void* operator new[] (size_t size, const std::nothrow_t&) noexcept   { return malloc (size > 0 ? size : 1); }
-void operator delete (void* p) noexcept                              { free (p); }
-void operator delete[] (void* p) noexcept                            { free (p); }
-void operator delete (void* p, size_t) noexcept                      { free (p); }
-void operator delete[] (void* p, size_t) noexcept                    { free (p); }
-
-void* operator new (size_t size, std::align_val_t alignment)
-{
-    if (void* p = memalign ((size_t) alignment, size > 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (size_t size, std::align_val_t alignment)       { return operator new (size, alignment); }
-void operator delete (void* p, std::align_val_t) noexcept            { free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept          { free (p); }
-void operator delete (void* p, size_t, std::align_val_t) noexcept    { free (p); }
-void operator delete[] (void* p, size_t, std::align_val_t) noexcept  { free (p); }
 
 using namespace kelvane::testing;
 
@@ -110,7 +39,7 @@ namespace
 
 TEST_F (AudioThreadAllocationTest, CountingSeesAnAllocation)
 {
-    audioThreadAllocations = 0;
+    resetAudioThreadAllocations();
     {
         AudioThreadScope scope;
         // Both pointers escape, so no compiler may remove a pair (Clang drops
@@ -122,7 +51,7 @@ TEST_F (AudioThreadAllocationTest, CountingSeesAnAllocation)
         escape (q);
         std::free (q);
     }
-    EXPECT_EQ (audioThreadAllocations.load(), 2);
+    EXPECT_EQ (audioThreadAllocationCount(), 2);
 }
 
 TEST_F (AudioThreadAllocationTest, AScriptedSessionAllocatesNothingOnTheAudioThread)
@@ -143,7 +72,7 @@ TEST_F (AudioThreadAllocationTest, AScriptedSessionAllocatesNothingOnTheAudioThr
     juce::MidiBuffer midi;
     midi.ensureSize (8192);
     juce::Random random (5);
-    audioThreadAllocations = 0;
+    resetAudioThreadAllocations();
     int maximumOversampling = 0;
     bool sawMidiMode = false;
 
@@ -199,7 +128,7 @@ TEST_F (AudioThreadAllocationTest, AScriptedSessionAllocatesNothingOnTheAudioThr
                 processor.processBlock (block, midi);
         }
 
-        ASSERT_EQ (audioThreadAllocations.load(), 0) << "step " << step;
+        ASSERT_EQ (audioThreadAllocationCount(), 0) << "step " << step;
         maximumOversampling = juce::jmax (maximumOversampling, KelvaneProbe::oversamplingIndex (processor));
         sawMidiMode |= processor.engine.isMidiGrid();
     }
@@ -267,12 +196,12 @@ TEST_F (AudioThreadAllocationTest, AnyMidiAHostCanSendAllocatesNothing)
             for (int i = 0; i < 256; ++i)
                 block.setSample (c, i, random.nextFloat() - 0.5f);
 
-        audioThreadAllocations = 0;
+        resetAudioThreadAllocations();
         {
             AudioThreadScope scope;
             processor.processBlock (block, midi);
         }
-        ASSERT_EQ (audioThreadAllocations.load(), 0) << "step " << step;
+        ASSERT_EQ (audioThreadAllocationCount(), 0) << "step " << step;
     }
 
     EXPECT_GE (listener.latencyReports.load(), 3) << "the latency did change under the listener";
