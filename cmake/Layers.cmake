@@ -259,6 +259,11 @@ kelvane_add_layer(kelvane_browser FOLDER browser
         PresetBrowserMetadataEditor.cpp
         PresetSaveWindow.cpp
         PresetSaveWindowParts.cpp
+        PresetBrowserBankList.cpp
+        PresetBrowserPanel.cpp
+        PresetBrowserListViews.cpp
+        PresetBrowserInlineEditors.cpp
+        PresetBrowserDialogs.cpp
     LINKS kelvane_presets kelvane_toolkit)
 
 kelvane_add_layer(kelvane_tavric FOLDER processor/tavric

@@ -12,7 +12,7 @@
 #include "TripPanDisplay.h"
 
 #include "browser/PresetSaveWindow.h"
-#include "presets/PresetBrowserCore.h"
+#include "browser/PresetBrowser.h"
 #include "processor/Kelvane.h"
 #include "settings/GlobalSettings.h"
 #include "toolkit/ComboboxSubmenu.h"
@@ -346,7 +346,7 @@ namespace kelvane
         juce::AudioProcessorEditor* editor = nullptr;
         GripColourSetter gripColourSetter;
 
-        tavric::PresetBrowserCore presetBrowser;
+        tavric::PresetBrowser presetBrowser;
         tavric::PresetSaveWindow saveWindow;
 
         // Parameter -> how many of its gestures the window opened and did not end.

@@ -1,0 +1,220 @@
+#pragma once
+
+#include "PresetBrowserBankList.h"
+#include "PresetBrowserButtons.h"
+#include "PresetBrowserMetadataEditor.h"
+
+#include "presets/PresetBrowserCore.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tavric
+{
+// The preset browser panel: the library and its scans (PresetBrowserCore)
+// shown over the whole plug-in window as a shaded, rounded panel with a
+// title bar and three columns (banks, categories, presets).
+//
+// Its parts live in one file each: the frame (construction, theme, open,
+// close, layout, painting, keys), the lists, the inline editors, and the
+// buttons' actions with their dialogs.
+class PresetBrowser : public PresetBrowserCore,
+                      private juce::TextEditor::Listener
+{
+public:
+    PresetBrowser();
+    ~PresetBrowser() override;
+
+    //==========================================================================
+    // Frame
+    void open (LoadCallback load);
+    void close();
+    void applyTheme();
+    void styleMetadataEditor (PresetBrowserMetadataEditor& editor);
+
+    bool isDarkMode() const noexcept                        { return darkMode; }
+    juce::Rectangle<int> getPanelBounds() const noexcept    { return panelBounds; }
+    juce::Point<int> getCentredPosition() const noexcept    { return centredPosition; }
+
+    // The wanted panel size; the owner calls resized after changing it.
+    void setPreferredPanelSize (int width, int height) noexcept;
+    int getPreferredPanelWidth() const noexcept             { return preferredPanelWidth; }
+    int getPreferredPanelHeight() const noexcept            { return preferredPanelHeight; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    struct BrowserTheme
+    {
+        juce::Colour panelBackground, separator, panelOutline, accent, text, title, dim,
+                     editorBackground, editorOutline, editorFocus, headerBackground, stripe, shade;
+
+        static BrowserTheme forMode (bool dark);
+        juce::Colour placeholder() const            { return dim.withAlpha ((juce::uint8) 0xbf); }
+    };
+
+    const BrowserTheme& getTheme() const noexcept           { return theme; }
+
+    //==========================================================================
+    // File dialogs. The panel asks for one through the launcher; without one
+    // set it opens the system's native dialog (kept in fileChooser or
+    // photoChooser). chosen hears the file, or an empty file when cancelled.
+    struct ChooserRequest
+    {
+        juce::String title;
+        juce::File startingPoint;
+        juce::String filter;                    // never empty ("*" for none)
+        int flags = 0;                          // juce::FileBrowserComponent flags
+        bool photo = false;                     // the bank photo dialog
+    };
+
+    using FileChosen = PresetBrowserCore::FileChosen;
+    using ChooserLauncher = std::function<void (const ChooserRequest&, FileChosen chosen)>;
+    void setChooserLauncher (ChooserLauncher launcher)      { chooserLauncher = std::move (launcher); }
+
+    //==========================================================================
+    // Lists
+    class BankModel;
+    class CategoryModel;
+    class PresetModel;
+    class PresetListBox;
+    class SidebarRow;
+    class PresetRatingHitComponent;
+
+    // The pieces of the rows and the column header, each drawn at (0, 0) of
+    // its graphics context.
+    void paintSidebarRow (juce::Graphics&, const SidebarItem& item, const juce::String& countText,
+                          int width, int height, bool selected, bool withIcon, bool isBankList);
+    void paintPhotoBankRow (juce::Graphics&, const SidebarItem& item, int width, int height, bool selected);
+    void paintPresetRow (juce::Graphics&, int row, int width, int height, bool selected);
+    void paintStar (juce::Graphics&, juce::Rectangle<float> area, bool filled) const;
+    void paintColumnHeader (juce::Graphics&);
+    void paintSortArrow (juce::Graphics&, juce::Rectangle<float> area, bool ascending) const;
+
+    // The band above the preset list that holds the column captions.
+    juce::Rectangle<int> getColumnHeaderBounds() const;
+
+    // The column header's part of the panel's mouse handling; true when the
+    // event was the header's.
+    bool headerMouseDown (const juce::MouseEvent&);
+    bool headerMouseDrag (const juce::MouseEvent&);
+    bool headerMouseUp (const juce::MouseEvent&);
+    void headerMouseMove (const juce::MouseEvent&);
+
+    // The rating press and drag of a preset row (the row's hit component).
+    void ratingMouseDown (int row, int x);
+
+    //==========================================================================
+    // Inline editors
+    void startCellEdit (int row, int column);
+    void endCellEdit (bool commit);
+    void startFolderRename (bool isBank, int row);
+    void endFolderRename (bool commit);
+    void startNewFolder (int kind);
+    void endNewFolder (bool commit);
+
+    juce::Rectangle<int> getSidebarRowTextBounds (bool isBank, int row) const;
+    juce::Rectangle<int> getRenameEditorBounds (bool isBank, int row) const;
+    void updateRenameEditorBounds();
+    void styleRenameEditor();
+
+    bool isCellEditOpen() const noexcept                    { return editColumn >= 0; }
+    bool isRenameOpen() const noexcept;
+    int getNewFolderKind() const noexcept                   { return newFolderKind; }
+
+    //==========================================================================
+    // Actions
+    void showMoveMenu();
+    void updatePhotoButton();
+    void updateActionButtons();
+
+protected:
+    // What the core reports.
+    void statusChanged() override;
+    void scanStateChanged() override;
+    void busyChanged() override;
+    void listsChanged() override;
+    void selectedPresetRowChanged() override;
+    void endOpenEdits() override;
+
+    void openMessageBox (const juce::String& title, const juce::String& text) override;
+    void openOkCancelBox (const juce::String& title, const juce::String& text, std::function<void()> onOk) override;
+    void launchImportChooser (FileChosen chosen) override;
+    void launchExportChooser (const juce::File& archive, FileChosen chosen) override;
+    void launchPhotoChooser (FileChosen chosen) override;
+
+private:
+    //==========================================================================
+    // TextEditor::Listener, routed by which field called.
+    void textEditorTextChanged (juce::TextEditor&) override;
+    void textEditorReturnKeyPressed (juce::TextEditor&) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
+    void textEditorFocusLost (juce::TextEditor&) override;
+
+    // Set-up steps of each part, called by the constructor in order.
+    void setUpLists();
+    void setUpInlineEditors();
+    void installActionHandlers();
+
+    // The lists take what the core rebuilt.
+    void refreshLists();
+    void launchChooser (const ChooserRequest& request, FileChosen chosen);
+
+    void toggleDarkMode();
+    void fadeIn();
+
+    //==========================================================================
+    BrowserTheme theme;
+    bool darkMode = false;
+    int preferredPanelWidth = 760, preferredPanelHeight = 330;
+    juce::Point<int> centredPosition { 1, 1 };
+    juce::Rectangle<int> panelBounds;
+    juce::ComponentAnimator animator;
+
+public:
+    // The children, in the order they are declared (their names are the
+    // texts the buttons stand for).
+    juce::Label titleLabel, statusLabel, banksLabel, categoriesLabel, presetsLabel;
+    PresetBrowserCloseButton closeButton;
+    PresetBrowserIconButton darkModeButton { "Toggle preset browser dark mode" };
+    PresetBrowserIconButton addBankButton { "Add bank" };
+    PresetBrowserIconButton removeBankButton { "Remove bank" };
+    PresetBrowserIconButton bankPhotoButton { "Change bank photo" };
+    PresetBrowserIconButton importButton { "Import presets" };
+    PresetBrowserIconButton exportButton { "Export presets" };
+    PresetBrowserIconButton addCategoryButton { "Add category" };
+    PresetBrowserIconButton removeCategoryButton { "Remove category" };
+    PresetBrowserIconButton moveButton { "Assign category" };
+    PresetBrowserIconButton deletePresetButton { "Delete preset" };
+    PresetBrowserIconButton showInFolderButton { "Show preset in folder" };
+    PresetBrowserMetadataEditor searchEditor, newFolderEditor, cellEditor, renameEditor;
+
+    std::unique_ptr<BankModel> bankModel;
+    std::unique_ptr<CategoryModel> categoryModel;
+    std::unique_ptr<PresetModel> presetModel;
+    PresetBrowserBankList bankList;
+    std::unique_ptr<juce::ListBox> categoryList;
+    std::unique_ptr<PresetListBox> presetList;
+
+private:
+    // Inline editor state: the cell edit is held by its preset's path, so a
+    // rescan in between cannot turn it onto another preset.
+    int editColumn = -1;
+    juce::String editPresetPath;
+    FolderTarget renameTarget;
+    bool renameIsBank = false;
+    int newFolderKind = 0;
+
+    // The native dialogs, at most one of each open.
+    std::unique_ptr<juce::FileChooser> fileChooser, photoChooser;
+    ChooserLauncher chooserLauncher;
+
+    friend struct PresetBrowserPanelProbe; // tests look inside
+
+    JUCE_DECLARE_NON_COPYABLE (PresetBrowser)
+};
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace tavric
+{
+// The bank column: rows of their own heights (a bank with a photo gets a
+// tall tile) in a viewport with a vertical scroll bar, drawn and answered by
+// a juce::ListBoxModel like a list box's rows.
+class PresetBrowserBankList : public juce::Component
+{
+public:
+    PresetBrowserBankList();
+    ~PresetBrowserBankList() override;
+
+    std::function<int (int row)> rowHeight;         // empty: every row defaultRowHeight
+    std::function<void (int row)> rowSelected;      // a row chosen by keyboard
+
+    void setModel (juce::ListBoxModel* newModel);
+    juce::ListBoxModel* getModel() const noexcept   { return model; }
+
+    void updateContent();
+    void selectRow (int row);
+    int getSelectedRow() const noexcept             { return selectedRow; }
+    int getNumRows() const noexcept;
+    void layoutRows();
+
+    // The row's component (its bounds are inside the scrolled content).
+    juce::Component* getRowComponent (int row) const;
+    juce::Viewport& getViewport() noexcept;
+
+    void setDefaultRowHeight (int height)           { defaultRowHeight = height; }
+    int getDefaultRowHeight() const noexcept        { return defaultRowHeight; }
+
+    void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    class BankViewport;
+    class Row;
+
+private:
+    juce::ListBoxModel* model = nullptr;
+    juce::Component content;
+    std::unique_ptr<BankViewport> viewport;
+    juce::OwnedArray<Row> rows;
+    int selectedRow = -1;
+    int defaultRowHeight = 30;
+    bool layingOut = false;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetBrowserBankList)
+};
+}

@@ -1,0 +1,5 @@
+// Action
+
+#include "PresetBrowserPanelFixture.h"
+
+using namespace kelvane::testing;

@@ -1,0 +1,5 @@
+// Editor
+
+#include "PresetBrowserPanelFixture.h"
+
+using namespace kelvane::testing;

@@ -1,0 +1,5 @@
+// Frame
+
+#include "PresetBrowserPanelFixture.h"
+
+using namespace kelvane::testing;

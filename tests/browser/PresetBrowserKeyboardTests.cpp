@@ -1,0 +1,5 @@
+// Keyboard
+
+#include "PresetBrowserPanelFixture.h"
+
+using namespace kelvane::testing;

@@ -1,0 +1,5 @@
+// ListKeyboard
+
+#include "PresetBrowserPanelFixture.h"
+
+using namespace kelvane::testing;

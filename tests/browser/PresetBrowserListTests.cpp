@@ -1,0 +1,5 @@
+// List
+
+#include "PresetBrowserPanelFixture.h"
+
+using namespace kelvane::testing;
