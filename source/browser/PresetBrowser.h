@@ -124,6 +124,16 @@ public:
 
     bool isCellEditOpen() const noexcept                    { return editColumn >= 0; }
     bool isRenameOpen() const noexcept;
+    const FolderTarget& getRenameTarget() const noexcept    { return renameTarget; }
+    bool isRenamingBank() const noexcept                    { return renameIsBank; }
+
+    // A focus loss of one of the three inline fields (it may arrive late,
+    // after the field was opened again).
+    void inlineEditorLostFocus (juce::TextEditor& editor);
+
+    // The bank or category list reports its scroll position; a rename open
+    // over it is committed only when the rows really moved.
+    void sidebarListScrolled (bool isBank, int viewY);
     int getNewFolderKind() const noexcept                   { return newFolderKind; }
 
     //==========================================================================

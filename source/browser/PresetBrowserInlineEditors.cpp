@@ -13,6 +13,8 @@ juce::Rectangle<int> PresetBrowser::getSidebarRowTextBounds (bool, int) const   
 juce::Rectangle<int> PresetBrowser::getRenameEditorBounds (bool, int) const     { return {}; }
 void PresetBrowser::updateRenameEditorBounds() {}
 void PresetBrowser::styleRenameEditor() {}
+void PresetBrowser::inlineEditorLostFocus (juce::TextEditor&) {}
+void PresetBrowser::sidebarListScrolled (bool, int) {}
 bool PresetBrowser::isRenameOpen() const noexcept
 {
     return renameTarget.bank.isNotEmpty() && renameTarget.folder.isNotEmpty();
