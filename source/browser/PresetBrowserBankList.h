@@ -18,6 +18,10 @@ public:
     std::function<int (int row)> rowHeight;         // empty: every row defaultRowHeight
     std::function<void (int row)> rowSelected;      // a row chosen by keyboard
 
+    // The colour of the mark the list shows while it has the keyboard focus
+    // (empty: no mark).
+    std::function<juce::Colour()> focusMarkColour;
+
     void setModel (juce::ListBoxModel* newModel);
     juce::ListBoxModel* getModel() const noexcept   { return model; }
 
@@ -31,16 +35,25 @@ public:
     juce::Component* getRowComponent (int row) const;
     juce::Viewport& getViewport() noexcept;
 
+    // Where the row lies inside the scrolled content (empty for no such row).
+    juce::Rectangle<int> getRowBounds (int row) const;
+
     void setDefaultRowHeight (int height)           { defaultRowHeight = height; }
     int getDefaultRowHeight() const noexcept        { return defaultRowHeight; }
 
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void focusGained (FocusChangeType) override     { repaint(); }
+    void focusLost (FocusChangeType) override       { repaint(); }
+    void focusOfChildComponentChanged (FocusChangeType) override  { repaint(); }
 
     class BankViewport;
     class Row;
 
 private:
+    int heightOf (int row) const;
+
     juce::ListBoxModel* model = nullptr;
     juce::Component content;
     std::unique_ptr<BankViewport> viewport;
@@ -51,4 +64,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PresetBrowserBankList)
 };
+
+// The mark a focused list of the browser shows: an outline just inside its edge.
+void paintListFocusMark (juce::Graphics&, juce::Rectangle<int> listBounds, juce::Colour colour);
 }

@@ -5,6 +5,11 @@
 namespace tavric
 {
 // The list models and the small components the lists' rows hold.
+//
+// The category and preset models serve juce::ListBox, whose convention is
+// followed: a component handed back for reuse is either returned or deleted
+// by the model. The bank list deletes a replaced child itself; the bank
+// model only ever reuses or creates.
 class PresetBrowser::BankModel : public juce::ListBoxModel
 {
 public:
@@ -12,6 +17,11 @@ public:
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
+    juce::String getNameForRow (int row) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void listWasScrolled() override;
 
 private:
     PresetBrowser& browser;
@@ -24,6 +34,11 @@ public:
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
+    juce::String getNameForRow (int row) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void listWasScrolled() override;
 
 private:
     PresetBrowser& browser;
@@ -36,16 +51,84 @@ public:
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
+    juce::String getNameForRow (int row) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void returnKeyPressed (int row) override;
 
 private:
     PresetBrowser& browser;
 };
 
-// (juce::ListBox is already a SettableTooltipClient.)
+// A bank or category row's stand-in for the mouse: transparent, it takes the
+// row's presses and hands them to the browser.
+class PresetBrowser::SidebarRow : public juce::Component
+{
+public:
+    SidebarRow (PresetBrowser& b, bool bank, int rowIndex) : browser (b), isBank (bank), row (rowIndex)
+    {
+        setOpaque (false);
+        setInterceptsMouseClicks (true, false);
+    }
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    PresetBrowser& browser;
+    const bool isBank;
+    int row;
+};
+
+// The arrow keys move and load at once: a key the list used that moved the
+// selection loads the preset it landed on. (juce::ListBox is already a
+// SettableTooltipClient.)
 class PresetBrowser::PresetListBox : public juce::ListBox
 {
 public:
     explicit PresetListBox (PresetBrowser& b) : browser (b) {}
+
+    bool keyPressed (const juce::KeyPress&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void focusGained (FocusChangeType) override                     { repaint(); }
+    void focusLost (FocusChangeType) override                       { repaint(); }
+    void focusOfChildComponentChanged (FocusChangeType) override    { repaint(); }
+
+private:
+    PresetBrowser& browser;
+};
+
+// Covers a preset row and takes only the presses on its RATING cell; all
+// others fall through to the list's row.
+class PresetBrowser::PresetRatingHitComponent : public juce::Component
+{
+public:
+    PresetRatingHitComponent (PresetBrowser& b, int rowIndex) : browser (b), row (rowIndex)
+    {
+        setOpaque (false);
+    }
+
+    bool hitTest (int x, int y) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    PresetBrowser& browser;
+    int row;
+};
+
+// The category list: its keys choose a category as the bank list's keys
+// choose a bank (up, down, home, end, return; never toggling the filter off).
+class PresetBrowserCategoryList : public juce::ListBox
+{
+public:
+    explicit PresetBrowserCategoryList (PresetBrowser& b) : browser (b) {}
+
+    bool keyPressed (const juce::KeyPress&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void focusGained (FocusChangeType) override                     { repaint(); }
+    void focusLost (FocusChangeType) override                       { repaint(); }
+    void focusOfChildComponentChanged (FocusChangeType) override    { repaint(); }
 
 private:
     PresetBrowser& browser;
