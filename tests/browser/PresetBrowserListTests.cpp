@@ -203,6 +203,7 @@ TEST_F (BankListTest, KeysMoveTheSelectionAndReportEveryChoice)
         { 3, -1, K::upKey,     {},    true,  0 },
         { 3,  0, K::upKey,     {},    true,  0 },   // the first row stays, and is still reported
         { 3,  0, K::downKey,   {},    true,  1 },
+        { 3,  2, K::upKey,     {},    true,  1 },
         { 3,  2, K::downKey,   {},    true,  2 },
         { 3,  1, K::homeKey,   {},    true,  0 },
         { 3,  0, K::endKey,    {},    true,  2 },
