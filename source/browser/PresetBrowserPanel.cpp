@@ -327,11 +327,13 @@ void PresetBrowser::resized()
     darkModeButton.setBounds (closeButton.getX() - 28, y0 + 10, 22, 22);
     searchEditor.setBounds (darkModeButton.getX() - 138, y0 + 11, 130, 20);
 
-    // The status fills what the title's text leaves before the search field.
+    // The status fills what the title's text leaves before the search field,
+    // on the search field's line and one line high (a long message ends in
+    // an ellipsis rather than wrapping).
     const int titleTextRight = titleLabel.getX() + titleLabel.getBorderSize().getLeft()
                                + juce::roundToInt (std::ceil (titleLabel.getFont().getStringWidthFloat (titleLabel.getText())));
     const int statusX = juce::jmin (titleTextRight + statusGap, searchEditor.getX() - 8);
-    statusLabel.setBounds (statusX, titleLabel.getY(), juce::jmax (searchEditor.getX() - 8 - statusX, 0), titleLabel.getHeight());
+    statusLabel.setBounds (statusX, searchEditor.getY(), juce::jmax (searchEditor.getX() - 8 - statusX, 0), searchEditor.getHeight());
 
     const int iw = juce::jmax (w - 28, 0);
     const int ih = juce::jmax (h - 28, 0);

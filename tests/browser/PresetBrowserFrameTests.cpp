@@ -518,6 +518,20 @@ TEST_F (BrowserFrameTest, StatusShowsInTheTitleBarBeforeTheSearchField)
 
     browser->showStatusMessage ("Could not write the preset's tags");
     EXPECT_EQ (status.getText(), "Could not write the preset's tags");
+
+    // A message too long for the room stays on one line inside its bounds.
+    browser->showStatusMessage (juce::String::repeatedString ("Could not write the preset's tags ", 6));
+    image = paintToImage (*browser);
+    const auto titleBar = juce::Rectangle<int> (panel.getX() + 1, panel.getY() + 1, panel.getWidth() - 2, 40);
+    juce::Rectangle<int> ink;
+    for (int y = titleBar.getY(); y < titleBar.getBottom(); ++y)
+        for (int x = browser->titleLabel.getX() + 130; x < browser->searchEditor.getX(); ++x)
+            if (! coloursMatch (image.getPixelAt (x, y), browser->getTheme().panelBackground, 40))
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+    EXPECT_TRUE (bounds.contains (ink)) << ink.toString() << " in " << bounds.toString();
+    EXPECT_LT (ink.getHeight(), 16);
+    EXPECT_GT (ink.getWidth(), bounds.getWidth() - 40) << "filled to the left";
     browser->clearStatusMessage();
     EXPECT_EQ (status.getText(), "3 presets");
 }
