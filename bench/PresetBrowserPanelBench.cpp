@@ -104,21 +104,6 @@ namespace
             b.setPreferredPanelSize (850, 490);
             b.open ([] {});
 
-            // A panel whose frame neither lays it out nor scans on opening
-            // gets the lists where the frame puts them, and its scan here.
-            if (b.presetList->getBounds().isEmpty())
-            {
-                b.setBounds (parent.getLocalBounds());
-                b.presetsLabel.setBounds (385, 78, 438, 24);
-                b.bankList.setBounds (69, 102, 137, 366);
-                b.categoryList->setBounds (219, 102, 148, 394);
-                b.presetList->setBounds (385, 126, 506, 370);
-                b.getColumns().fitTo (506);
-            }
-
-            if (! b.isScanInProgress() && ! b.isScanComplete())
-                b.rescanPresets();
-
             if (timings != nullptr)
                 timings (built - start, juce::Time::getMillisecondCounterHiRes() - built);
         }
@@ -138,20 +123,12 @@ namespace
     };
 
     // Sets the field's text as typing does and serves the messages that
-    // brings. Returns false when the field did not reach the lists (a panel
-    // without its frame): the bench then hands the text on as the frame does.
-    bool typeIntoSearch (PresetBrowser& browser, const juce::String& text)
+    // brings (the field tells the panel through one).
+    void typeIntoSearch (PresetBrowser& browser, const juce::String& text)
     {
         browser.searchEditor.setText (text, true);
 
         while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-
-        if (browser.getSelection().search == text)
-            return true;
-
-        browser.getSelection().search = text;
-        browser.updateListsAndStatus();
-        return false;
     }
 
     void keystroke (benchmark::State& state, bool painted)
@@ -165,7 +142,6 @@ namespace
 
         const juce::String word ("preset 1234");
         int typed = 0;
-        bool throughTheField = true;
         double slowest = 0;
 
         for (auto _ : state)
@@ -177,7 +153,10 @@ namespace
             if (typed % 4 == 3)
                 browser.setSortOrder ((typed / 4) % 4, (typed / 16) % 2 == 0);
 
-            throughTheField = typeIntoSearch (browser, word.substring (0, length)) && throughTheField;
+            typeIntoSearch (browser, word.substring (0, length));
+
+            if (browser.getSelection().search != word.substring (0, length))
+                state.SkipWithError ("the search field did not reach the lists");
 
             if (painted)
                 panel.paint();
@@ -189,8 +168,7 @@ namespace
         state.counters["slowest keystroke ms"] = slowest;
 
         state.SetLabel (std::to_string (browser.getEntries().size()) + " presets, "
-                        + std::to_string (browser.getBankRows().size() - 2) + " banks"
-                        + (throughTheField ? "" : " (search handed on by the bench)"));
+                        + std::to_string (browser.getBankRows().size() - 2) + " banks");
     }
 
     // One photo tile of the bank list, drawn from a photo as the worker

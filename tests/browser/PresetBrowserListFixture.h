@@ -13,54 +13,20 @@ namespace kelvane::testing
     class PresetBrowserListTest : public PresetBrowserPanelTest
     {
     protected:
-        // The panel at the preferred size, laid out as before its first open
-        // (at (1, 1) in the parent).
+        // The panel opened at this size in its 960 x 530 parent, as the
+        // window opens it, and its scan done.
         void layOut (int panelWidth = 850, int panelHeight = 490)
         {
             browser->setPreferredPanelSize (panelWidth, panelHeight);
-            browser->setBounds (parent.getLocalBounds());
-            browser->presetList->setBounds ({});
-            browser->resized();
-
-            if (browser->presetList->getBounds().isEmpty())
-                placeListsAsThePanelDoes (panelWidth, panelHeight);
+            openAndScan();
         }
 
-        // Where the panel's layout puts the lists, for a panel whose own
-        // layout is not there (it comes with the panel's frame).
-        void placeListsAsThePanelDoes (int w, int h)
-        {
-            const int x0 = 1, y0 = 1;
-            const auto iw = juce::jmax (w - 28, 0), ih = juce::jmax (h - 28, 0);
-            const auto titleGap = juce::jmin (ih, 44), top = y0 + titleGap + 14, lh = juce::jmin (ih - titleGap, 24);
-            const auto bw = juce::jmin (iw, 131);
-            const auto rest = ih - titleGap - lh, hh = juce::jmin (rest, 24);
-            const auto listHeight = rest - hh, listTop = top + lh;
-            const auto gap1 = juce::jmin (iw - bw, 19), cx = x0 + 14 + bw + gap1, r = iw - bw - gap1;
-            const auto cw = juce::jmin (r, 148), gap2 = juce::jmin (r - cw, 18);
-            const auto px = cx + cw + gap2, pw = r - cw - gap2;
-
-            browser->presetsLabel.setBounds (px, top, juce::jmax (pw - 68, 0), lh);
-            browser->bankList.setBounds (x0 + 14, listTop, juce::jmax (bw + 6, 0), listHeight - juce::jmin (listHeight, 4));
-            browser->categoryList->setBounds (cx, listTop, cw, rest);
-            browser->presetList->setBounds (px, listTop + hh, pw, listHeight);
-            browser->getColumns().fitTo (browser->presetList->getWidth());
-        }
-
-        // The search typed into the panel's field. The field hands its text
-        // to the lists once the panel's frame routes it; without that, the
-        // text is handed on here as the frame would.
+        // The search typed into the panel's field (its change reaches the
+        // lists through a message).
         void search (const juce::String& text)
         {
             browser->searchEditor.setText (text, true);
-
-            for (int i = 0; i < 20 && dispatchPendingMessage(); ++i) {}
-
-            if (browser->getSelection().search != text)
-            {
-                browser->getSelection().search = text;
-                browser->updateListsAndStatus();
-            }
+            ASSERT_TRUE (runMessageLoopUntil ([this, text] { return browser->getSelection().search == text; }, 5000));
         }
 
         // The rating hit component a preset row holds, and the list's row
@@ -109,9 +75,5 @@ namespace kelvane::testing
         }
 
         juce::String currentName() const  { return browser->getCurrentPresetName(); }
-
-        // The theme's colours come with the panel's frame: painting checks of
-        // theme colours wait for it.
-        bool themeIsThere() const  { return ! browser->getTheme().text.isTransparent(); }
     };
 }

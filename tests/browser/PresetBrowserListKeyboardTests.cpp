@@ -27,8 +27,7 @@ namespace
         {
             layOut();
             rescan();
-            browser->setLoadCallback ([this] { ++loads; });
-            browser->getSelection().bank = bank;
+                    browser->getSelection().bank = bank;
             browser->updateListsAndStatus();
         }
 
@@ -174,8 +173,6 @@ TEST_F (ListKeyboardTest, TheFocusedListShowsAMark)
     writePreset ("Keys/Warm/a.qzp");
     scanAndShow ("Keys");
 
-    if (! themeIsThere())
-        GTEST_SKIP() << "the mark's colour comes with the panel's theme";
 
     const auto mark = browser->getTheme().editorFocus;
     std::vector<juce::Component*> lists { &browser->bankList, browser->categoryList.get(), browser->presetList.get() };

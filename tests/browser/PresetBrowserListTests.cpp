@@ -245,7 +245,6 @@ TEST_F (BankListTest, KeysMoveTheSelectionAndReportEveryChoice)
 TEST_F (PresetBrowserListTest, AnEmptyLibraryListsAllPresetsAndFavorites)
 {
     layOut();
-    rescan();
 
     auto& banks = browser->bankList;
     ASSERT_EQ (banks.getNumRows(), 2);
@@ -260,8 +259,6 @@ TEST_F (PresetBrowserListTest, AnEmptyLibraryListsAllPresetsAndFavorites)
     const auto w = banks.getRowComponent (0)->getWidth();
     EXPECT_TRUE (pixelIs (image, 14, 30 + 15, juce::Colour (0xffd49b28)));
 
-    if (! themeIsThere())
-        GTEST_SKIP() << "the texts' colours come with the panel's theme";
 
     const auto text = browser->getTheme().text;
     for (int row = 0; row < 2; ++row)
@@ -283,7 +280,7 @@ TEST_F (PresetBrowserListTest, FactoryShowsSelectedAfterAFirstScanInSeveralBlock
         writePreset ("Aaa/p" + juce::String (i) + ".qzp");
 
     writePreset ("Zoo.qzp");
-    layOut();
+    browser->setPreferredPanelSize (850, 490);
 
     auto firstBlockOut = std::make_shared<juce::WaitableEvent>();
     auto release = std::make_shared<juce::WaitableEvent>();
@@ -313,7 +310,7 @@ TEST_F (PresetBrowserListTest, FactoryShowsSelectedAfterAFirstScanInSeveralBlock
         return tavric::readPresetMetadata (file);
     } });
 
-    browser->rescanPresets();
+    browser->open ([this] { ++loads; });
     ASSERT_TRUE (firstBlockOut->wait (20000));
     tavric::PresetBrowserProbe::applyPendingBlock (*browser);
 
@@ -334,7 +331,6 @@ TEST_F (PresetBrowserListTest, AnImportSelectsItsBankInTheList)
 {
     writePreset ("Keys/a.qzp");
     layOut();
-    rescan();
 
     const auto archive = writeZip (juce::File (path ("../pads.zip")), { { "Pads/one.qzp", presetText() },
                                                                         { "Pads/two.qzp", presetText() } });
@@ -358,7 +354,6 @@ TEST_F (PresetBrowserListTest, TheSearchFindsEveryBankInAnyLetterCase)
     writePreset ("Bass/Deep.qzp");
     writePreset ("Leads/PADDED.qzp");
     layOut();
-    rescan();
 
     browser->getSelection().bank = "Bass";
     browser->updateListsAndStatus();
@@ -405,29 +400,33 @@ TEST_F (PresetBrowserListTest, DraggingTheNameDividerStopsNameAtItsMinimum)
     const auto y = header.getCentreY();
 
     // Over the divider the pointer shows a resize cursor; elsewhere the normal one.
-    browser->headerMouseMove (at (dividerX + 3, y));
+    browser->mouseMove (at (dividerX + 3, y));
     EXPECT_EQ (browser->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor));
-    browser->headerMouseMove (at (dividerX + 30, y));
+    browser->mouseMove (at (dividerX + 30, y));
     EXPECT_EQ (browser->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
-    browser->headerMouseMove (at (dividerX, header.getBottom() + 2));
+    browser->mouseMove (at (dividerX, header.getBottom() + 2));
     EXPECT_EQ (browser->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
 
-    ASSERT_TRUE (browser->headerMouseDown (at (dividerX + 2, y)));
+    // A press on it, a drag to the left and on past NAME's minimum, a release.
+    browser->mouseDown (at (dividerX + 2, y));
     EXPECT_EQ (browser->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor));
+    EXPECT_EQ (browser->getSortColumn(), 0);
+    EXPECT_TRUE (browser->isSortAscending());
 
-    EXPECT_TRUE (browser->headerMouseDrag (at (dividerX + 2 - 30, y)));
+    browser->mouseDrag (at (dividerX + 2 - 30, y));
     EXPECT_EQ (columns.widths[0], 159);
     EXPECT_EQ (columns.widths[1], 86);
 
-    EXPECT_TRUE (browser->headerMouseDrag (at (dividerX - 400, y)));
+    browser->mouseDrag (at (dividerX - 400, y));
     EXPECT_EQ (columns.widths[0], 140);
     EXPECT_EQ (columns.widths[1], 105);
     EXPECT_EQ (columns.widths[2], 135);
 
-    EXPECT_TRUE (browser->headerMouseUp (at (dividerX - 400, y)));
+    browser->mouseUp (at (dividerX - 400, y));
     EXPECT_EQ (browser->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
-    EXPECT_FALSE (browser->headerMouseDrag (at (dividerX, y)));
+    browser->mouseDrag (at (dividerX, y));
     EXPECT_EQ (columns.widths[0], 140);
+    EXPECT_TRUE (browser->isVisible());
 }
 
 TEST_F (PresetBrowserListTest, TheRatingCaptionSortsAscendingThenDescending)
@@ -439,7 +438,6 @@ TEST_F (PresetBrowserListTest, TheRatingCaptionSortsAscendingThenDescending)
     tavric::writePresetMetadata (presetsRoot().getChildFile ("Keys/b.qzp"), { 5, {}, {} });
     tavric::writePresetMetadata (presetsRoot().getChildFile ("Keys/c.qzp"), { 0, {}, {} });
     layOut();
-    rescan();
     browser->getSelection().bank = "Keys";
     browser->updateListsAndStatus();
 
@@ -454,17 +452,19 @@ TEST_F (PresetBrowserListTest, TheRatingCaptionSortsAscendingThenDescending)
         return list;
     };
 
-    EXPECT_TRUE (browser->headerMouseDown (caption));
+    browser->mouseDown (caption);
     EXPECT_EQ (browser->getSortColumn(), 1);
     EXPECT_TRUE (browser->isSortAscending());
     EXPECT_EQ (names(), juce::StringArray ({ "c", "a", "b" }));
 
-    EXPECT_TRUE (browser->headerMouseDown (caption));
+    browser->mouseDown (caption);
     EXPECT_FALSE (browser->isSortAscending());
     EXPECT_EQ (names(), juce::StringArray ({ "b", "a", "c" }));
 
-    // The star area does nothing.
+    // The star area does nothing (and leaves the panel open).
     EXPECT_FALSE (browser->headerMouseDown (mouseEventAt (*browser, { (float) header.getX() + 10, (float) header.getCentreY() })));
+    browser->mouseDown (mouseEventAt (*browser, { (float) header.getX() + 10, (float) header.getCentreY() }));
+    EXPECT_TRUE (browser->isVisible());
     EXPECT_EQ (browser->getSortColumn(), 1);
     EXPECT_FALSE (browser->isSortAscending());
 }
@@ -475,8 +475,6 @@ TEST_F (PresetBrowserListTest, RowPressesLoadOnlyOnTheName)
     writePreset ("Keys/b.qzp");
     writePreset ("Keys/c.qzp");
     layOut();
-    rescan();
-    browser->setLoadCallback ([this] { ++loads; });
     browser->getSelection().bank = "Keys";
     browser->updateListsAndStatus();
 
@@ -523,7 +521,6 @@ TEST_F (PresetBrowserListTest, RatingDotPressesSetOrClearTheRating)
         tavric::writePresetMetadata (writePreset ("Keys/p" + juce::String ((int) i) + ".qzp"), { cases[i].rating, {}, {} });
 
     layOut();
-    rescan();
     browser->getSelection().bank = "Keys";
     browser->updateListsAndStatus();
 
@@ -558,7 +555,6 @@ TEST_F (PresetBrowserListTest, ARatingDragFollowsThePointerAndWritesOnceAtTheRel
 {
     writePreset ("Keys/a.qzp");
     layOut();
-    rescan();
     browser->getSelection().bank = "Keys";
     browser->updateListsAndStatus();
 
@@ -586,7 +582,6 @@ TEST_F (PresetBrowserListTest, SidebarPressesChooseAndDoubleClicksUndoTheirFirst
     writePreset ("Keys/Hard/b.qzp");
     writePreset ("Bass/c.qzp");
     layOut();
-    rescan();
     browser->getSelection().bank = "Bass";
     browser->updateListsAndStatus();
 
@@ -631,8 +626,6 @@ TEST_F (PresetBrowserListTest, StaleRowIndicesAreIgnored)
         writePreset ("Keys/Cat" + juce::String (i) + "/p" + juce::String (i) + ".qzp");
 
     layOut();
-    rescan();
-    browser->setLoadCallback ([this] { ++loads; });
     browser->getSelection().bank = "Keys";
     browser->updateListsAndStatus();
 
@@ -671,7 +664,6 @@ TEST_F (PresetBrowserListTest, PresetRowsPaintTheirStripeSelectionAndStars)
     writePreset ("Keys/a.qzp");
     writePreset ("Keys/b.qzp");
     layOut();
-    rescan();
     browser->getSelection().bank = "Keys";
     browser->updateListsAndStatus();
 
@@ -688,8 +680,6 @@ TEST_F (PresetBrowserListTest, PresetRowsPaintTheirStripeSelectionAndStars)
     EXPECT_TRUE (pixelIs (odd, 14, 14, juce::Colour (0xffd49b28)));
     EXPECT_FALSE (pixelIs (even, 14, 14, juce::Colour (0xffd49b28), 40));
 
-    if (! themeIsThere())
-        GTEST_SKIP() << "the fills' colours come with the panel's theme";
 
     // An empty spot of each row (inside the rounded fill, no text there).
     const auto spot = juce::Point<int> (PresetColumns::starWidth + 189 + 56 + 60, 4);
@@ -713,7 +703,6 @@ TEST_F (PresetBrowserListTest, APhotoTileStaysPlainUntilItsPhotoArrives)
 {
     writePreset ("Keys/a.qzp");
     writeBytes (presetsRoot().getChildFile ("Keys/bank.png"), pngBytes (64, 64, juce::Colours::red));
-    layOut();
 
     const auto tile = [this] (const tavric::SidebarItem& item)
     {
@@ -730,7 +719,7 @@ TEST_F (PresetBrowserListTest, APhotoTileStaysPlainUntilItsPhotoArrives)
 
     // The scan queues the folder; once the worker has it, the row holds the
     // photo, is 60 px tall and the tile shows the picture.
-    rescan();
+    layOut();
     ASSERT_TRUE (browser->waitForPhotosAndApply (20000));
     const auto keys = browser->findBankRow ("Keys");
     ASSERT_GE (keys, 0);
@@ -768,8 +757,6 @@ TEST_F (PresetBrowserListTest, TheColumnHeaderPaintsItsBandDividersAndSortArrow)
         return paintToImage (960, 530, [this] (juce::Graphics& g) { browser->paintColumnHeader (g); }, juce::Colours::white);
     };
 
-    if (! themeIsThere())
-        GTEST_SKIP() << "the header's colours come with the panel's theme";
 
     const auto ascending = paintHeader();
     browser->sortByColumn (0);   // NAME again: descending
