@@ -25,6 +25,30 @@ namespace
         browser.sidebarRowClicked (isBank, row);
     }
 
+    // The preset list shows the selected preset row (scrolled into view when
+    // asked), then the parts that depend on the selection follow.
+    void showSelectedPresetRow (PresetBrowser& browser, bool scrollIntoView)
+    {
+        auto& list = *browser.presetList;
+        const auto row = browser.getSelectedPresetRow();
+
+        if (isListed (row, browser.getPresetRows().size()))
+        {
+            list.selectRow (row);
+
+            if (scrollIntoView)
+                list.scrollToEnsureRowIsOnscreen (row);
+        }
+        else
+        {
+            list.deselectAllRows();
+        }
+
+        browser.updateRenameEditorBounds();
+        browser.updatePhotoButton();
+        browser.updateActionButtons();
+    }
+
     // A double click undoes its first click's change of selection, then opens
     // the rename over the row that names the same folder.
     void sidebarDoubleClick (PresetBrowser& browser, bool isBank, int row)
@@ -204,13 +228,18 @@ void PresetBrowser::SidebarRow::mouseDoubleClick (const juce::MouseEvent&)
 bool PresetBrowser::PresetListBox::keyPressed (const juce::KeyPress& key)
 {
     const auto before = getSelectedRow();
+    const juce::Component::SafePointer<PresetListBox> self (this);
 
     if (! juce::ListBox::keyPressed (key))
         return false;
 
+    // Return loaded through the model, and a load may take the panel away.
+    if (self == nullptr)
+        return true;
+
     const auto after = getSelectedRow();
 
-    // Return already loaded through the model; a move loads where it landed.
+    // A move loads the preset it landed on.
     if (after >= 0 && after != before)
         browser.activatePresetRow (after);
 
@@ -335,29 +364,16 @@ void PresetBrowser::refreshLists()
     categoryList->repaint();
     presetList->updateContent();
     presetList->repaint();
-    selectedPresetRowChanged();
+
+    // A rebuild scrolls only to a row newly selected: a list the user
+    // scrolled stays where it is when a photo arrives or a star changes.
+    showSelectedPresetRow (*this, false);
 }
 
 void PresetBrowser::selectedPresetRowChanged()
 {
-    if (presetList == nullptr)
-        return;
-
-    const auto row = getSelectedPresetRow();
-
-    if (isListed (row, getPresetRows().size()))
-    {
-        presetList->selectRow (row);
-        presetList->scrollToEnsureRowIsOnscreen (row);
-    }
-    else
-    {
-        presetList->deselectAllRows();
-    }
-
-    updateRenameEditorBounds();
-    updatePhotoButton();
-    updateActionButtons();
+    if (presetList != nullptr)
+        showSelectedPresetRow (*this, true);
 }
 
 //==============================================================================

@@ -779,3 +779,29 @@ TEST_F (PresetBrowserListTest, TheColumnHeaderPaintsItsBandDividersAndSortArrow)
     EXPECT_GT (countInk (ascending, juce::Colours::white.overlaidWith (theme.headerBackground), 24,
                          { header.getX() + columns.getColumnX (1) + 6, header.getY(), 40, 24 }), 10);   // "RATING"
 }
+
+TEST_F (PresetBrowserListTest, TheSelectedPresetRowIsScrolledIntoViewButARebuildLeavesTheListWhereItIs)
+{
+    for (int i = 0; i < 40; ++i)
+        writePreset ("Keys/p" + juce::String (i).paddedLeft ('0', 2) + ".qzp");
+
+    layOut();
+    browser->getSelection().bank = "Keys";
+    browser->updateListsAndStatus();
+    auto& view = *browser->presetList->getViewport();
+    ASSERT_EQ (view.getViewPositionY(), 0);
+
+    // Made current far down the list: scrolled to, and loaded once.
+    browser->activatePresetRow (35);
+    EXPECT_EQ (loads, 1);
+    EXPECT_EQ (browser->presetList->getSelectedRow(), 35);
+    EXPECT_GT (view.getViewPositionY(), 0);
+    EXPECT_LE (view.getViewPositionY(), 35 * 30);
+    EXPECT_GE (view.getViewPositionY() + view.getViewHeight(), 36 * 30);
+
+    // The user scrolls back up; a rebuild keeps the view and the selection.
+    view.setViewPosition (0, 0);
+    browser->updateListsAndStatus();
+    EXPECT_EQ (view.getViewPositionY(), 0);
+    EXPECT_EQ (browser->presetList->getSelectedRow(), 35);
+}
