@@ -805,3 +805,25 @@ TEST_F (PresetBrowserListTest, TheSelectedPresetRowIsScrolledIntoViewButARebuild
     EXPECT_EQ (view.getViewPositionY(), 0);
     EXPECT_EQ (browser->presetList->getSelectedRow(), 35);
 }
+
+TEST_F (PresetBrowserListTest, ASelectedPhotoTileIsOutlinedInTheThemesWay)
+{
+    layOut();
+    juce::Image photo (juce::Image::RGB, 40, 40, true);
+    photo.clear (photo.getBounds(), juce::Colours::red);
+    const tavric::SidebarItem item { "Keys", 3, photo, true };
+
+    const auto outline = [this, &item] (bool selected)
+    {
+        return paintedRow ([this, &item, selected] (juce::Graphics& g) { browser->paintPhotoBankRow (g, item, 131, 60, selected); },
+                           131, 60, juce::Colours::white).getPixelAt (65, 3);
+    };
+
+    // Light: the text colour; dark: white; unselected: a faint dark line over the photo.
+    EXPECT_TRUE (coloursMatch (outline (true), juce::Colour (0xff202020), 8)) << outline (true).toDisplayString (true);
+    EXPECT_GT ((int) outline (false).getRed(), 150);
+
+    browser->darkModeButton.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return browser->isDarkMode(); }, 5000));
+    EXPECT_TRUE (coloursMatch (outline (true), juce::Colours::white, 8)) << outline (true).toDisplayString (true);
+}
