@@ -142,6 +142,16 @@ public:
     void updatePhotoButton();
     void updateActionButtons();
 
+    // The Move To menu as shown: the core's menu as a popup menu drawn with
+    // the browser's look-and-feel.
+    juce::PopupMenu makeMovePopupMenu (const MoveMenu& move);
+
+    // How the popup menu is shown; without one set it is shown asynchronously
+    // by the framework. chosen hears the item's id, 0 when dismissed.
+    using MenuLauncher = std::function<void (const juce::PopupMenu&, const juce::PopupMenu::Options&,
+                                             std::function<void (int)> chosen)>;
+    void setMenuLauncher (MenuLauncher launcher)            { menuLauncher = std::move (launcher); }
+
 protected:
     // What the core reports.
     void statusChanged() override;
@@ -222,6 +232,7 @@ private:
     // The native dialogs, at most one of each open.
     std::unique_ptr<juce::FileChooser> fileChooser, photoChooser;
     ChooserLauncher chooserLauncher;
+    MenuLauncher menuLauncher;
 
     friend struct PresetBrowserPanelProbe; // tests look inside
 
