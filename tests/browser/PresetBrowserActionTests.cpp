@@ -509,6 +509,15 @@ TEST_F (PresetBrowserActionTest, ActionsThatChangeTheLibraryAreDisabledWhileAnIm
 {
     writePreset ("Keys/a.qzp");
     rescan();
+
+    // The photo button needs a bank with a folder of its own.
+    for (const auto* bank : { "All Presets", "Favorites" })
+    {
+        selectBank (bank);
+        EXPECT_FALSE (browser->bankPhotoButton.isEnabled()) << bank;
+        EXPECT_TRUE (browser->importButton.isEnabled()) << bank;
+    }
+
     selectBank ("Keys");
 
     for (auto* button : fileWorkButtons())
