@@ -59,6 +59,9 @@ public:
 
     const BrowserTheme& getTheme() const noexcept           { return theme; }
 
+    // True while the panel fades in or out.
+    bool isFading() noexcept                                { return animator.isAnimating (this); }
+
     //==========================================================================
     // File dialogs. The panel asks for one through the launcher; without one
     // set it opens the system's native dialog (kept in fileChooser or
@@ -233,6 +236,13 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser, photoChooser;
     ChooserLauncher chooserLauncher;
     MenuLauncher menuLauncher;
+
+    // Down in the search field: on to the preset list (the field itself
+    // would take the key to move its caret).
+    std::unique_ptr<juce::KeyListener> searchFieldKeys;
+
+    // Tab and Shift+Tab: search field, bank, category and preset lists, round.
+    bool moveFocusAround (bool forward);
 
     friend struct PresetBrowserPanelProbe; // tests look inside
 

@@ -191,6 +191,10 @@ namespace kelvane
         void stepPresetBackward();
         void stepPresetForward();
         void loadBrowserPreset();
+
+        // The drop-down's click: the preset browser over the whole window.
+        void openPresetBrowser();
+        bool isPresetBrowserOpen() const { return presetBrowser.isVisible(); }
         void confirmDeletePreset();
         void deleteCurrentPreset();
 

@@ -225,6 +225,10 @@ void KelvanePluginWindow::buildHeader()
     presetBox.addChangeListener (this);
     presetBrowser.bindPresetDisplay (&presetBox, [this] { return processor->presetPath; },
                                      [this] { loadBrowserPreset(); });
+    // A click on the name opens the browser instead of the folder menu.
+    presetBox.clickHandler = [this] (const juce::MouseEvent&) { openPresetBrowser(); };
+    presetBrowser.setPreferredPanelSize (850, 490);
+    presetBrowser.resized();
     presetBrowser.pollCurrentPreset();
     presetBox.setCurrentPreset (processor->presetPath, false, true);
     presetBox.setTitle ("Preset Box");
@@ -382,6 +386,12 @@ void KelvanePluginWindow::changeListenerCallback (juce::ChangeBroadcaster* sourc
         processor->loadPresetFile (path);
 
     syncControlsFromParameters();
+}
+
+void KelvanePluginWindow::openPresetBrowser()
+{
+    presetBrowser.pollCurrentPreset();
+    presetBrowser.open ([this] { loadBrowserPreset(); });
 }
 
 void KelvanePluginWindow::loadBrowserPreset()

@@ -323,7 +323,11 @@ void KelvanePluginWindow::toggleSettingsPanel()
         return;
     }
 
-    // The panel covers them; they would only wait underneath.
+    // The panel covers them; they would only wait underneath. Closing the
+    // browser commits its open edits; one caught at the very start of its
+    // fade-in (alpha still 0) stays up under its own rule, so it is hidden
+    // here as well: it sits above the panel.
+    presetBrowser.close();
     presetBrowser.setVisible (false);
     saveWindow.close();
     juce::PopupMenu::dismissAllActiveMenus();

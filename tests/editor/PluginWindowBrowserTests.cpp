@@ -1,0 +1,142 @@
+// The preset browser in the plug-in window: the drop-down's click opens it
+// over the window, it loads through the window, a header rebuild keeps it
+// so, and the settings panel closes it. Headless.
+
+#include "HeaderTestFixture.h"
+
+#include "settings/GlobalSettings.h"
+
+namespace window_browser_tests
+{
+    using namespace kelvane;
+    using namespace kelvane::testing;
+    using namespace kelvane::testing::header;
+
+    juce::File presetsRoot()
+    {
+        return tavric::GlobalSettings().getPresetsFolder();
+    }
+
+    tavric::PresetBrowser& panelOf (KelvanePluginWindow& w)
+    {
+        return static_cast<tavric::PresetBrowser&> (Probe::presetBrowser (w));
+    }
+
+    void clickDropDown (KelvanePluginWindow& w)
+    {
+        auto& box = Probe::presetBox (w);
+        box.mouseDown (mouseEventAt (box));
+        box.mouseUp (mouseEventAt (box, juce::ModifierKeys()));
+    }
+
+//==============================================================================
+TEST_F (HeaderTest, TheDropDownOpensTheBrowserOverTheWholeWindow)
+{
+    auto& w = open();
+    auto& browser = panelOf (w);
+
+    // Laid out for the window before it ever opens.
+    EXPECT_EQ (browser.getPreferredPanelWidth(), 850);
+    EXPECT_EQ (browser.getPreferredPanelHeight(), 490);
+    EXPECT_EQ (browser.getPanelBounds(), juce::Rectangle<int> (1, 1, 850, 490));
+    EXPECT_FALSE (browser.isVisible());
+    ASSERT_TRUE (static_cast<bool> (Probe::presetBox (w).clickHandler));
+
+    clickDropDown (w);
+    EXPECT_TRUE (browser.isVisible());
+    EXPECT_TRUE (w.isPresetBrowserOpen());
+    EXPECT_EQ (browser.getParentComponent(), &w);
+    EXPECT_EQ (browser.getBounds(), w.getLocalBounds());
+    EXPECT_EQ (browser.getPanelBounds(), juce::Rectangle<int> (55, 20, 850, 490));
+
+    // Above the window's controls.
+    EXPECT_TRUE (browser.isAlwaysOnTop());
+    EXPECT_GT (w.getIndexOfChildComponent (&browser), w.getIndexOfChildComponent (&Probe::presetBox (w)));
+}
+
+// The browser loads through the window: the processor, the drop-down and
+// the controls follow.
+TEST_F (HeaderTest, TheOpenBrowserLoadsThroughTheWindow)
+{
+    auto& p = makeProcessor();
+    const auto file = presetsRoot().getChildFile ("Bank").getChildFile ("Bright Lead.qzp");
+    p.mixParameter->setValueNotifyingHost (0.25f);
+    ASSERT_TRUE (p.savePresetFile (file).wasOk());
+    p.mixParameter->setValueNotifyingHost (0.75f);
+
+    auto& w = open();
+    auto& browser = panelOf (w);
+
+    // Whatever callback it held, opening gives it the window's.
+    int strayLoads = 0;
+    browser.setLoadCallback ([&strayLoads] { ++strayLoads; });
+    clickDropDown (w);
+    ASSERT_TRUE (browser.waitForScanAndApply (20000));
+    ASSERT_EQ (browser.getEntries().size(), 1u);
+
+    browser.activatePresetRow (0);
+    EXPECT_EQ (strayLoads, 0);
+    EXPECT_EQ (p.presetPath, file.getFullPathName());
+    EXPECT_NEAR (p.mixParameter->getValue(), 0.25f, 1.0e-4f);
+    EXPECT_EQ (Probe::presetBox (w).getShownName(), "Bright Lead");
+}
+
+// Opening polls the processor's preset first: the browser shows the preset
+// the host loaded meanwhile.
+TEST_F (HeaderTest, OpeningTheBrowserTakesTheProcessorsPresetFirst)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    const auto file = presetsRoot().getChildFile ("Bank").getChildFile ("Host Chose.qzp");
+    ASSERT_TRUE (p.savePresetFile (file).wasOk());
+
+    p.presetPath = file.getFullPathName();
+    clickDropDown (w);
+    EXPECT_EQ (panelOf (w).getCurrentPresetPath(), file.getFullPathName());
+}
+
+// The display rebuild builds the header again: the drop-down still opens the
+// browser, at the window's panel size.
+TEST_F (HeaderTest, AHeaderRebuildKeepsTheBrowserOpening)
+{
+    auto& w = open();
+    auto& browser = panelOf (w);
+    browser.setPreferredPanelSize (400, 300);
+
+    w.buildHeader();
+    EXPECT_EQ (browser.getPreferredPanelWidth(), 850);
+    EXPECT_EQ (browser.getPreferredPanelHeight(), 490);
+
+    clickDropDown (w);
+    EXPECT_TRUE (browser.isVisible());
+    EXPECT_EQ (browser.getPanelBounds(), juce::Rectangle<int> (55, 20, 850, 490));
+}
+
+// Options closes an open browser (it would sit over the side panel).
+TEST_F (HeaderTest, OpeningTheSettingsPanelClosesTheBrowser)
+{
+    auto& w = open();
+    auto& browser = panelOf (w);
+
+    // Caught at the start of its fade-in, and once fully shown.
+    for (bool waitForTheFade : { false, true })
+    {
+        SCOPED_TRACE (waitForTheFade ? "faded in" : "fading in");
+        clickDropDown (w);
+        ASSERT_TRUE (browser.isVisible());
+
+        if (waitForTheFade)
+        {
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return browser.getAlpha() >= 1.0f && ! browser.isFading(); }, 5000));
+        }
+
+        w.showOptions();
+        EXPECT_NE (Probe::settingsPanel (w), nullptr);
+        EXPECT_FALSE (browser.isVisible());
+        EXPECT_FALSE (w.isPresetBrowserOpen());
+
+        w.showOptions();
+        ASSERT_EQ (Probe::settingsPanel (w), nullptr);
+    }
+}
+}
