@@ -198,11 +198,13 @@ TEST_F (PresetBrowserActionTest, TheButtonsShowThePartsTextsAndTitles)
         EXPECT_EQ (boxes[0].title, c.title) << c.what;
         EXPECT_EQ (boxes[0].text, c.text) << c.what;
 
-        // A message also stays in the status line over a list update.
+        // A message also shows in the status line, and stays there over a list update.
         if (c.kind == tell)
         {
+            EXPECT_EQ (browser->statusLabel.getText(), c.text) << c.what;
             browser->updateListsAndStatus();
             EXPECT_EQ (browser->getStatusText(), c.text) << c.what;
+            EXPECT_EQ (browser->statusLabel.getText(), c.text) << c.what;
         }
 
         // Closing a message box or cancelling a question changes nothing.
@@ -240,6 +242,7 @@ TEST_F (PresetBrowserActionTest, NoPlaceToMoveToAndNoRootToImportInto)
     EXPECT_EQ (boxes[0].title, "Preset Browser");
     EXPECT_EQ (boxes[0].text, "No editable preset locations");
     EXPECT_EQ (browser->getStatusText(), "No editable preset locations");
+    EXPECT_EQ (browser->statusLabel.getText(), "No editable preset locations");
     EXPECT_TRUE (menus.empty());
 
     // Only the read-only bank location: nowhere to import into.
@@ -529,8 +532,10 @@ TEST_F (PresetBrowserActionTest, ActionsThatChangeTheLibraryAreDisabledWhileAnIm
     ASSERT_EQ (choosers.size(), 1u);
     choosers[0].chosen (archive);
 
-    // The task's result is applied on the message thread: busy until then.
+    // The task's result is applied on the message thread: busy until then,
+    // and the status line says so.
     ASSERT_TRUE (browser->isBusy());
+    EXPECT_TRUE (browser->statusLabel.getText().startsWith ("Importing presets")) << browser->statusLabel.getText();
 
     for (auto* button : fileWorkButtons())
         EXPECT_FALSE (button->isEnabled()) << button->getName();
