@@ -5,7 +5,6 @@
 #include "PresetBrowserInlineEditorFixture.h"
 
 using namespace kelvane::testing;
-using tavric::PresetBrowser;
 
 //==============================================================================
 TEST_F (InlineEditorTest, CellTextsAreStoredTrimmedAndAnEmptiedCellStoresEmpty)
@@ -553,10 +552,10 @@ TEST_F (InlineEditorTest, AScrollReportCommitsARenameOnlyWhenItsRowsMoved)
 TEST_F (InlineEditorTest, SidebarTextAndRenameFieldBounds)
 {
     // A 30 px row and a 60 px photo tile, with 30 px preset rows.
-    EXPECT_EQ (PresetBrowser::getSidebarTextBoundsInRow ({ 69, 132, 131, 30 }, false, 30), juce::Rectangle<int> (78, 136, 131 - 44, 22));
-    EXPECT_EQ (PresetBrowser::getSidebarTextBoundsInRow ({ 69, 132, 131, 60 }, true, 30), juce::Rectangle<int> (78, 166, 131 - 18, 22));
-    EXPECT_EQ (PresetBrowser::getSidebarTextBoundsInRow ({ 0, 0, 20, 30 }, false, 30).getWidth(), 1);
-    EXPECT_EQ (PresetBrowser::getSidebarTextBoundsInRow ({ 0, 0, 100, 40 }, false, 30), juce::Rectangle<int> (9, 9, 56, 22));
+    EXPECT_EQ (tavric::PresetBrowser::getSidebarTextBoundsInRow ({ 69, 132, 131, 30 }, false, 30), juce::Rectangle<int> (78, 136, 131 - 44, 22));
+    EXPECT_EQ (tavric::PresetBrowser::getSidebarTextBoundsInRow ({ 69, 132, 131, 60 }, true, 30), juce::Rectangle<int> (78, 166, 131 - 18, 22));
+    EXPECT_EQ (tavric::PresetBrowser::getSidebarTextBoundsInRow ({ 0, 0, 20, 30 }, false, 30).getWidth(), 1);
+    EXPECT_EQ (tavric::PresetBrowser::getSidebarTextBoundsInRow ({ 0, 0, 100, 40 }, false, 30), juce::Rectangle<int> (9, 9, 56, 22));
 
     // The rename field's text starts where the row paints its name.
     auto& b = *browser;
