@@ -122,6 +122,11 @@ public:
 
     juce::Rectangle<int> getSidebarRowTextBounds (bool isBank, int row) const;
     juce::Rectangle<int> getRenameEditorBounds (bool isBank, int row) const;
+
+    // The same two for a row's rectangle in the panel: where its name is
+    // painted, and the rename field whose text starts there.
+    static juce::Rectangle<int> getSidebarTextBoundsInRow (juce::Rectangle<int> row, bool photoTile, int presetRowHeight) noexcept;
+    juce::Rectangle<int> getRenameEditorBoundsFor (juce::Rectangle<int> textBounds, bool photoTile) const;
     void updateRenameEditorBounds();
     void styleRenameEditor();
 
@@ -231,6 +236,10 @@ private:
     FolderTarget renameTarget;
     bool renameIsBank = false;
     int newFolderKind = 0;
+
+    // Where each sidebar list was last seen scrolled to: a scroll report
+    // with an unchanged position (a scroll bar appearing) moved no row.
+    int lastBankViewY = 0, lastCategoryViewY = 0;
 
     // The native dialogs, at most one of each open.
     std::unique_ptr<juce::FileChooser> fileChooser, photoChooser;
