@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 using namespace kelvane::testing;
-using tavric::MessageBoxKind;
-using tavric::PresetBrowser;
 
-namespace
+// Named, not anonymous: the unity build shares a file with other tests.
+namespace browser_action_tests
 {
+    using tavric::MessageBoxKind;
+    using tavric::PresetBrowser;
+
     juce::File writeZip (const juce::File& file, const std::vector<std::pair<juce::String, std::string>>& items)
     {
         juce::ZipFile::Builder builder;
@@ -108,7 +110,6 @@ namespace
 
         std::vector<Menu> menus;
     };
-}
 
 //==============================================================================
 TEST_F (PresetBrowserActionTest, TheButtonsShowThePartsTextsAndTitles)
@@ -620,3 +621,37 @@ TEST_F (PresetBrowserActionTest, AMoveChosenOnceTheBrowserIsGoneDoesNothing)
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/a.qzp").existsAsFile());
     EXPECT_FALSE (presetsRoot().getChildFile ("Bass/a.qzp").exists());
 }
+
+//==============================================================================
+TEST_F (PresetBrowserActionTest, TheAddButtonsOpenTheNewFolderFieldForTheirKind)
+{
+    writePreset ("Keys/a.qzp");
+    rescan();
+
+    // A category needs an editable bank.
+    selectBank ("All Presets");
+    press (browser->addCategoryButton);
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0].text, "Select an editable bank first");
+    EXPECT_EQ (browser->statusLabel.getText(), "Select an editable bank first");
+    EXPECT_EQ (browser->getNewFolderKind(), 0);
+    EXPECT_FALSE (browser->newFolderEditor.isVisible());
+
+    press (browser->addBankButton);
+    EXPECT_EQ (browser->getNewFolderKind(), 1);
+    EXPECT_TRUE (browser->newFolderEditor.isVisible());
+
+    selectBank ("Keys");
+    press (browser->addCategoryButton);
+    EXPECT_EQ (browser->getNewFolderKind(), 2);
+    EXPECT_TRUE (browser->newFolderEditor.isVisible());
+
+    // Another action closes the field without making the folder.
+    browser->newFolderEditor.setText ("Leads", false);
+    press (browser->removeCategoryButton);
+    EXPECT_EQ (browser->getNewFolderKind(), 0);
+    EXPECT_FALSE (presetsRoot().getChildFile ("Keys/Leads").exists());
+    EXPECT_EQ (boxes.size(), 2u);
+}
+
+} // namespace browser_action_tests

@@ -5,7 +5,8 @@
 
 using namespace kelvane::testing;
 
-namespace
+// Named, not anonymous: the unity build shares a file with other tests.
+namespace browser_action_window_tests
 {
     template <typename Wanted>
     Wanted* findModal (const std::function<bool (Wanted&)>& matches = nullptr)
@@ -76,7 +77,6 @@ namespace
 
         std::unique_ptr<DesktopWindow> window;
     };
-}
 
 TEST_F (PresetBrowserActionWindowTest, TheMoveToMenuOpensBelowItsButtonAndItsChoiceMovesThePreset)
 {
@@ -181,3 +181,5 @@ TEST_F (PresetBrowserActionWindowTest, ACancelledPhotoDialogEnablesThePhotoButto
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys/bank.png").exists());
     EXPECT_TRUE (boxes.empty());
 }
+
+} // namespace browser_action_window_tests
