@@ -122,6 +122,11 @@ public:
 
     juce::Rectangle<int> getSidebarRowTextBounds (bool isBank, int row) const;
     juce::Rectangle<int> getRenameEditorBounds (bool isBank, int row) const;
+
+    // The same two for a row's rectangle in the panel: where its name is
+    // painted, and the rename field whose text starts there.
+    static juce::Rectangle<int> getSidebarTextBoundsInRow (juce::Rectangle<int> row, bool photoTile, int presetRowHeight) noexcept;
+    juce::Rectangle<int> getRenameEditorBoundsFor (juce::Rectangle<int> textBounds, bool photoTile) const;
     void updateRenameEditorBounds();
     void styleRenameEditor();
 
@@ -144,6 +149,16 @@ public:
     void showMoveMenu();
     void updatePhotoButton();
     void updateActionButtons();
+
+    // The Move To menu as shown: the core's menu as a popup menu drawn with
+    // the browser's look-and-feel.
+    juce::PopupMenu makeMovePopupMenu (const MoveMenu& move);
+
+    // How the popup menu is shown; without one set it is shown asynchronously
+    // by the framework. chosen hears the item's id, 0 when dismissed.
+    using MenuLauncher = std::function<void (const juce::PopupMenu&, const juce::PopupMenu::Options&,
+                                             std::function<void (int)> chosen)>;
+    void setMenuLauncher (MenuLauncher launcher)            { menuLauncher = std::move (launcher); }
 
 protected:
     // What the core reports.
@@ -222,9 +237,14 @@ private:
     bool renameIsBank = false;
     int newFolderKind = 0;
 
+    // Where each sidebar list was last seen scrolled to: a scroll report
+    // with an unchanged position (a scroll bar appearing) moved no row.
+    int lastBankViewY = 0, lastCategoryViewY = 0;
+
     // The native dialogs, at most one of each open.
     std::unique_ptr<juce::FileChooser> fileChooser, photoChooser;
     ChooserLauncher chooserLauncher;
+    MenuLauncher menuLauncher;
 
     // Down in the search field: on to the preset list (the field itself
     // would take the key to move its caret).

@@ -1,27 +1,356 @@
+// The three text fields that edit in place: a preset's NAME, TAGS or AUTHOR
+// cell, a bank or category name, and the name of a new bank or category.
+// The core does the writing (commitCellEdit, renamePresetFolder,
+// commitNewFolder); these open and close the fields over the rows.
+
 #include "PresetBrowserListParts.h"
 
 namespace tavric
 {
-void PresetBrowser::setUpInlineEditors() {}
-void PresetBrowser::startCellEdit (int, int) {}
-void PresetBrowser::endCellEdit (bool) {}
-void PresetBrowser::startFolderRename (bool, int) {}
-void PresetBrowser::endFolderRename (bool) {}
-void PresetBrowser::startNewFolder (int) {}
-void PresetBrowser::endNewFolder (bool) {}
-juce::Rectangle<int> PresetBrowser::getSidebarRowTextBounds (bool, int) const   { return {}; }
-juce::Rectangle<int> PresetBrowser::getRenameEditorBounds (bool, int) const     { return {}; }
-void PresetBrowser::updateRenameEditorBounds() {}
-void PresetBrowser::styleRenameEditor() {}
-void PresetBrowser::inlineEditorLostFocus (juce::TextEditor&) {}
-void PresetBrowser::sidebarListScrolled (bool, int) {}
+namespace
+{
+    void showAndFocus (juce::TextEditor& field)
+    {
+        field.setVisible (true);
+        field.toFront (false);
+
+        // Only a field on screen can take the focus (a panel built but not
+        // yet shown opens its fields all the same).
+        if (field.isShowing())
+            field.grabKeyboardFocus();
+
+        field.selectAll();
+    }
+
+    bool isRenameTarget (const FolderTarget& target)
+    {
+        return target.bank.isNotEmpty() && target.folder.isNotEmpty();
+    }
+}
+
+//==============================================================================
+void PresetBrowser::setUpInlineEditors()
+{
+    for (auto* field : { &newFolderEditor, &cellEditor })
+    {
+        addChildComponent (*field);
+        field->setFont (juce::Font (12.0f));
+        field->setSelectAllWhenFocused (true);
+        field->addListener (this);
+    }
+
+    // Its text must start where the row paints the name it replaces.
+    addChildComponent (renameEditor);
+    renameEditor.setBorder (cellEditor.getBorder());
+    renameEditor.setIndents (cellEditor.getLeftIndent(), 0);
+    renameEditor.setJustification (juce::Justification::centredLeft);
+    renameEditor.setSelectAllWhenFocused (true);
+    renameEditor.addListener (this);
+}
+
 bool PresetBrowser::isRenameOpen() const noexcept
 {
-    return renameTarget.bank.isNotEmpty() && renameTarget.folder.isNotEmpty();
+    return isRenameTarget (renameTarget);
 }
+
 void PresetBrowser::endOpenEdits()
 {
     endCellEdit (true);
     endNewFolder (false);
+}
+
+//==============================================================================
+void PresetBrowser::startCellEdit (int row, int column)
+{
+    if (column != PresetColumns::name && column != PresetColumns::tags && column != PresetColumns::author)
+        return;
+
+    if (! juce::isPositiveAndBelow (row, (int) getPresetRows().size()) || presetList == nullptr)
+        return;
+
+    // Closing the open edits may rebuild the rows: the preset is kept by its
+    // path and found again afterwards.
+    const auto path = getEntries()[(size_t) getPresetRows()[(size_t) row]].path;
+    endCellEdit (true);
+    endNewFolder (true);
+
+    const auto& rows = getPresetRows();
+    const auto found = std::find_if (rows.begin(), rows.end(), [&] (int index) { return getEntries()[(size_t) index].path == path; });
+
+    if (found == rows.end())
+        return;
+
+    row = (int) std::distance (rows.begin(), found);
+    const auto& entry = getEntries()[(size_t) *found];
+
+    if (! entry.editable)
+    {
+        showError ("Factory presets cannot be edited");
+        return;
+    }
+
+    editColumn = column;
+    editPresetPath = path;
+
+    const auto rowHeight = presetList->getRowHeight();
+    cellEditor.setBounds (presetList->getX() + getColumns().getColumnX (column) + 3,
+                          presetList->getY() + presetList->getRowPosition (row, true).getY() + 4,
+                          juce::jmax (getColumns().widths[(size_t) column] - 6, 0),
+                          juce::jmax (rowHeight - 8, 0));
+
+    const bool bold = column == PresetColumns::name && row == getSelectedPresetRow();
+    cellEditor.applyFontToAllText (column == PresetColumns::name ? juce::Font (13.0f, bold ? juce::Font::bold : juce::Font::plain)
+                                                                 : juce::Font (12.0f));
+    cellEditor.setText (column == PresetColumns::name ? entry.name : column == PresetColumns::tags ? entry.tags : entry.author, false);
+    showAndFocus (cellEditor);
+}
+
+void PresetBrowser::endCellEdit (bool commit)
+{
+    if (editColumn < 0)
+        return;
+
+    const auto text = cellEditor.getText();
+    const auto path = editPresetPath;
+    const auto column = editColumn;
+    editColumn = -1;
+    editPresetPath = {};
+    cellEditor.setVisible (false);
+
+    // To the preset it was opened on, wherever a rescan put it; nowhere when it is gone.
+    if (commit)
+        commitCellEdit (path, column, text);
+}
+
+//==============================================================================
+juce::Rectangle<int> PresetBrowser::getSidebarTextBoundsInRow (juce::Rectangle<int> row, bool photoTile, int presetRowHeight) noexcept
+{
+    const int p = photoTile ? 1 : 0;
+    const int f = photoTile ? juce::jmax (row.getHeight() - 30, 0) : row.getHeight();
+    const int h = juce::jmax (juce::jmin (presetRowHeight - 8, f), 0);
+
+    return { row.getX() + 9, row.getY() + (f - h) / 2 + 30 * p, juce::jmax (row.getWidth() + 26 * p - 44, 1), h };
+}
+
+juce::Rectangle<int> PresetBrowser::getRenameEditorBoundsFor (juce::Rectangle<int> text, bool photoTile) const
+{
+    const int li = renameEditor.getLeftIndent();
+    const auto border = renameEditor.getBorder();
+    const int bl = border.getLeft(), br = border.getRight();
+
+    return { text.getX() - (li + bl), text.getY() + (photoTile ? 1 : 0),
+             juce::jmax (li + juce::jmax (li + bl + text.getWidth(), 0) + br, 0), text.getHeight() };
+}
+
+juce::Rectangle<int> PresetBrowser::getSidebarRowTextBounds (bool isBank, int row) const
+{
+    const int presetRowHeight = presetList != nullptr ? presetList->getRowHeight() : 30;
+
+    if (isBank)
+    {
+        if (! juce::isPositiveAndBelow (row, (int) getBankRows().size()))
+            return {};
+
+        const auto* rowComponent = bankList.getRowComponent (row);
+
+        if (rowComponent == nullptr)
+            return {};
+
+        // Through the scrolled content into the panel.
+        return getSidebarTextBoundsInRow (getLocalArea (rowComponent, rowComponent->getLocalBounds()),
+                                          getBankRows()[(size_t) row].hasPhoto, presetRowHeight);
+    }
+
+    if (categoryList == nullptr || ! juce::isPositiveAndBelow (row, (int) getCategoryRows().size()))
+        return {};
+
+    return getSidebarTextBoundsInRow (getLocalArea (categoryList.get(), categoryList->getRowPosition (row, true)),
+                                      false, presetRowHeight);
+}
+
+juce::Rectangle<int> PresetBrowser::getRenameEditorBounds (bool isBank, int row) const
+{
+    const auto text = getSidebarRowTextBounds (isBank, row);
+
+    if (text.isEmpty())
+        return {};
+
+    return getRenameEditorBoundsFor (text, isBank && getBankRows()[(size_t) row].hasPhoto);
+}
+
+void PresetBrowser::updateRenameEditorBounds()
+{
+    if (! isRenameOpen())
+        return;
+
+    const int row = renameIsBank ? findBankRow (renameTarget.bank) : findCategoryRow (renameTarget.category);
+
+    if (row < 0)
+        endFolderRename (false);
+    else
+        renameEditor.setBounds (getRenameEditorBounds (renameIsBank, row));
+}
+
+void PresetBrowser::styleRenameEditor()
+{
+    styleMetadataEditor (renameEditor);
+    renameEditor.setColour (juce::CaretComponent::caretColourId, getTheme().text);
+
+    if (isRenameOpen() && renameIsBank)
+    {
+        const int row = findBankRow (renameTarget.bank);
+
+        // Over a photo tile the field is the photo with white text.
+        if (row >= 0 && getBankRows()[(size_t) row].hasPhoto)
+        {
+            renameEditor.fillColour = juce::Colours::transparentBlack;
+            renameEditor.outlineColour = juce::Colours::transparentBlack;
+            renameEditor.focusOutlineColour = juce::Colours::white.withAlpha ((juce::uint8) 153);
+            renameEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+            renameEditor.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
+        }
+    }
+
+    // Text already typed takes the colour too (a theme change during a rename).
+    renameEditor.applyColourToAllText (renameEditor.findColour (juce::TextEditor::textColourId));
+    renameEditor.repaint();
+}
+
+//==============================================================================
+void PresetBrowser::startFolderRename (bool isBank, int row)
+{
+    forgetSidebarClick();
+
+    const auto& rows = isBank ? getBankRows() : getCategoryRows();
+
+    if (! juce::isPositiveAndBelow (row, (int) rows.size()))
+        return;
+
+    // Pseudo, read-only and root banks, and ambiguous categories, have no folder to rename.
+    const auto name = rows[(size_t) row].name;
+
+    if (! isRenameTarget (getFolderTargetForRow (isBank, name)))
+        return;
+
+    endCellEdit (true);
+    endNewFolder (true);
+
+    // Those commits may have rebuilt the rows (or renamed this very folder).
+    row = isBank ? findBankRow (name) : findCategoryRow (name);
+    const auto target = getFolderTargetForRow (isBank, name);
+
+    if (row < 0 || ! isRenameTarget (target))
+        return;
+
+    renameTarget = target;
+    renameIsBank = isBank;
+    styleRenameEditor();
+
+    const bool selected = name == (isBank ? getShownBank() : getShownCategory());
+    renameEditor.applyFontToAllText (juce::Font (13.0f, selected ? juce::Font::bold : juce::Font::plain));
+    renameEditor.setBounds (getRenameEditorBounds (isBank, row));
+    renameEditor.setText (name, false);
+
+    // Only a scroll away from here moves the row from under the field.
+    auto* view = isBank ? &bankList.getViewport() : (categoryList != nullptr ? categoryList->getViewport() : nullptr);
+    (isBank ? lastBankViewY : lastCategoryViewY) = view != nullptr ? view->getViewPositionY() : 0;
+
+    showAndFocus (renameEditor);
+    repaint();
+}
+
+void PresetBrowser::endFolderRename (bool commit)
+{
+    if (! isRenameOpen())
+        return;
+
+    const auto target = renameTarget;
+    const auto text = renameEditor.getText();
+    renameTarget = {};
+    renameEditor.setVisible (false);
+    repaint();
+
+    if (commit)
+        if (const auto error = renamePresetFolder (target, text); error.isNotEmpty())
+            showError (error);
+}
+
+//==============================================================================
+void PresetBrowser::startNewFolder (int kind)
+{
+    if (kind != 1 && kind != 2)
+        return;
+
+    endCellEdit (true);
+    endNewFolder (false);
+
+    if (kind == 2)
+    {
+        const auto& bank = getSelection().bank;
+
+        if (bank.isEmpty() || ! isBankEditable (bank))
+        {
+            showError ("Select an editable bank first");
+            return;
+        }
+    }
+
+    newFolderKind = kind;
+    newFolderEditor.setText ({}, false);
+    newFolderEditor.setPlaceholder (kind == 1 ? "New Bank" : "New Category", getTheme().placeholder());
+
+    // Over the column's label, up to 4 px left of its add button.
+    const auto& label = kind == 1 ? banksLabel : categoriesLabel;
+    const auto& add = kind == 1 ? addBankButton : addCategoryButton;
+    newFolderEditor.setBounds (juce::jmin (add.getX() - 4, label.getX()), label.getY() + 1,
+                               juce::jmax (add.getX() - label.getX() - 4, 0), juce::jmax (label.getHeight() - 2, 0));
+    showAndFocus (newFolderEditor);
+}
+
+void PresetBrowser::endNewFolder (bool commit)
+{
+    endFolderRename (commit);
+
+    if (newFolderKind == 0)
+        return;
+
+    const auto text = newFolderEditor.getText();
+    const auto kind = newFolderKind;
+    newFolderKind = 0;
+    newFolderEditor.setVisible (false);
+
+    // The core trims the name and passes over a blank one without a word.
+    if (commit)
+        commitNewFolder (kind, text);
+}
+
+//==============================================================================
+void PresetBrowser::inlineEditorLostFocus (juce::TextEditor& field)
+{
+    // The framework posts a focus loss: by the time it arrives the field may
+    // have been opened again and hold the focus (or a part of it may).
+    if (field.hasKeyboardFocus (true))
+        return;
+
+    // A field whose edit is already closed has nothing to end (a late loss of
+    // the new-folder field must not end a rename opened since).
+    if (&field == &cellEditor && isCellEditOpen())
+        endCellEdit (true);
+    else if (&field == &newFolderEditor && newFolderKind != 0)
+        endNewFolder (true);
+    else if (&field == &renameEditor && isRenameOpen())
+        endFolderRename (true);
+}
+
+void PresetBrowser::sidebarListScrolled (bool isBank, int viewY)
+{
+    // A list reports a scroll when its scroll bar comes or goes too; only
+    // rows that moved leave the field over the wrong place.
+    auto& last = isBank ? lastBankViewY : lastCategoryViewY;
+    const bool moved = viewY != last;
+    last = viewY;
+
+    if (moved && isRenameOpen() && renameIsBank == isBank)
+        endFolderRename (true);
 }
 }

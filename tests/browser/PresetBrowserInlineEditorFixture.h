@@ -1,0 +1,105 @@
+#pragma once
+
+// The panel laid out as the window's 850 x 490 layout places it, for the
+// tests of its inline editors.
+
+#include "PresetBrowserPanelFixture.h"
+
+#include "browser/PresetBrowserListParts.h"
+#include "presets/PresetBrowserCore.h"
+#include "presets/PresetMetadata.h"
+
+namespace kelvane::testing
+{
+    // The panel as the window's 850 x 490 layout places it: the lists and the
+    // column labels where the frame puts them, with the preset columns fitted.
+    class InlineEditorTest : public PresetBrowserPanelTest
+    {
+    protected:
+        void SetUp() override
+        {
+            PresetBrowserPanelTest::SetUp();
+            auto& b = *browser;
+            b.setBounds (0, 0, 960, 530);
+            b.setVisible (true);
+
+            b.categoryList->setModel (b.categoryModel.get());
+            b.presetList->setModel (b.presetModel.get());
+
+            for (auto* list : { static_cast<juce::ListBox*> (b.categoryList.get()), static_cast<juce::ListBox*> (b.presetList.get()) })
+            {
+                if (list->getParentComponent() != &b)
+                    b.addAndMakeVisible (*list);
+
+                list->setRowHeight (30);
+            }
+
+            layOut();
+        }
+
+        void layOut()
+        {
+            auto& b = *browser;
+            b.banksLabel.setBounds (69, 78, 85, 24);
+            b.addBankButton.setBounds (158, 79, 20, 20);
+            b.categoriesLabel.setBounds (219, 78, 102, 24);
+            b.addCategoryButton.setBounds (325, 79, 20, 20);
+            b.categoryList->setBounds (219, 102, 148, 394);
+            b.presetList->setBounds (385, 126, 506, 370);
+            b.getColumns().fitTo (506);
+            b.categoryList->updateContent();
+            b.presetList->updateContent();
+        }
+
+        void scanAndLayOut()
+        {
+            rescan();
+            layOut();
+        }
+
+        // The preset list's row of the preset at the path below the root; -1 when unlisted.
+        int rowOf (const juce::String& relative) const
+        {
+            const auto& rows = browser->getPresetRows();
+
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (browser->getEntries()[(size_t) rows[i]].path == path (relative))
+                    return (int) i;
+
+            return -1;
+        }
+
+        void selectBank (const juce::String& bank)
+        {
+            const int row = browser->findBankRow (bank);
+            ASSERT_GE (row, 0) << bank;
+            browser->selectBankRow (row);
+            layOut();
+        }
+
+        static tavric::PresetInfo metadataOf (const juce::String& relative)
+        {
+            return tavric::readPresetMetadata (presetsRoot().getChildFile (relative));
+        }
+
+        void addReadOnlyBank()
+        {
+            const auto vendor = makerFolder().getChildFile ("Vendor");
+            writeBytes (vendor.getChildFile ("Pads/v.qzp"), presetText());
+            tavric::PresetLibraryProbe::locations (*browser).setDefault (presetsRoot().getFullPathName());
+            tavric::PresetLibraryProbe::locations (*browser).add ({ vendor.getFullPathName(), "Vendor", "", true, false });
+        }
+
+        int rowOfPath (const juce::String& fullPath) const
+        {
+            const auto& rows = browser->getPresetRows();
+
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (browser->getEntries()[(size_t) rows[i]].path == fullPath)
+                    return (int) i;
+
+            return -1;
+        }
+    };
+}
+
