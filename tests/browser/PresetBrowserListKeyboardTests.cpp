@@ -5,7 +5,8 @@
 
 using namespace kelvane::testing;
 
-namespace
+// Named, not anonymous: the unity build shares a file with other tests.
+namespace browser_list_keyboard_tests
 {
     class ListKeyboardTest : public PresetBrowserListTest
     {
@@ -47,7 +48,6 @@ namespace
 
         std::unique_ptr<DesktopWindow> desktop;
     };
-}
 
 TEST_F (ListKeyboardTest, TheBankListsKeysChooseBanks)
 {
@@ -189,4 +189,5 @@ TEST_F (ListKeyboardTest, TheFocusedListShowsAMark)
                 << focused->getName() << " focused, " << list->getName() << " " << edge.toDisplayString (true);
         }
     }
+}
 }

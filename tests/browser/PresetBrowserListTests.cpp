@@ -12,7 +12,8 @@ using tavric::PresetBrowser;
 using tavric::PresetBrowserBankList;
 using tavric::PresetColumns;
 
-namespace
+// Named, not anonymous: the unity build shares a file with other tests.
+namespace browser_list_tests
 {
     //==========================================================================
     // A model for the bank list alone: counts what the list asks of it.
@@ -90,7 +91,6 @@ namespace
         builder.writeToStream (out, nullptr);
         return file;
     }
-}
 
 //==============================================================================
 // The bank list component on its own.
@@ -826,4 +826,5 @@ TEST_F (PresetBrowserListTest, ASelectedPhotoTileIsOutlinedInTheThemesWay)
     browser->darkModeButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([this] { return browser->isDarkMode(); }, 5000));
     EXPECT_TRUE (coloursMatch (outline (true), juce::Colours::white, 8)) << outline (true).toDisplayString (true);
+}
 }
