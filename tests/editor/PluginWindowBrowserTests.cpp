@@ -4,6 +4,7 @@
 
 #include "HeaderTestFixture.h"
 
+#include "browser/PresetBrowserListParts.h"
 #include "settings/GlobalSettings.h"
 
 namespace window_browser_tests
@@ -138,5 +139,66 @@ TEST_F (HeaderTest, OpeningTheSettingsPanelClosesTheBrowser)
         w.showOptions();
         ASSERT_EQ (Probe::settingsPanel (w), nullptr);
     }
+}
+
+// Presets in the fresh presets root: the drop-down opens the browser that
+// lists them, a press on a preset's NAME loads it into the processor (its
+// path and the drop-down follow), and Escape closes the browser.
+TEST_F (HeaderTest, TheBrowsersPresetListLoadsOnANameClickAndEscapeClosesIt)
+{
+    auto& p = makeProcessor();
+    const auto bank = presetsRoot().getChildFile ("Bank");
+    p.mixParameter->setValueNotifyingHost (0.2f);
+    ASSERT_TRUE (p.savePresetFile (bank.getChildFile ("Airy Pad.qzp")).wasOk());
+    p.mixParameter->setValueNotifyingHost (0.6f);
+    ASSERT_TRUE (p.savePresetFile (bank.getChildFile ("Deep Bass.qzp")).wasOk());
+    p.mixParameter->setValueNotifyingHost (0.9f);
+
+    auto& w = open();
+    auto& browser = panelOf (w);
+    clickDropDown (w);
+    ASSERT_TRUE (browser.isVisible());
+    ASSERT_TRUE (browser.waitForScanAndApply (20000));
+
+    // The list shows both, by name.
+    auto& list = *browser.presetList;
+    ASSERT_EQ (list.getModel()->getNumRows(), 2);
+    juce::StringArray names;
+
+    for (int row = 0; row < 2; ++row)
+        names.add (list.getModel()->getNameForRow (row));
+
+    EXPECT_EQ (names, juce::StringArray ({ "Airy Pad", "Deep Bass" }));
+
+    // A press on the second row's NAME, where the list's row takes it.
+    const int row = names.indexOf ("Deep Bass");
+    auto* hit = list.getComponentForRowNumber (row);
+    ASSERT_NE (hit, nullptr);
+    auto* rowComponent = hit->getParentComponent();
+    ASSERT_NE (rowComponent, nullptr);
+    const juce::Point<int> at (browser.getColumns().getColumnX (0) + 10, rowComponent->getHeight() / 2);
+    auto* target = rowComponent->getComponentAt (at);
+    ASSERT_EQ (target, rowComponent);
+    {
+        const ScopedModifiers held (juce::ModifierKeys::leftButtonModifier);
+        target->mouseDown (mouseEventAt (*target, at.toFloat()));
+    }
+    {
+        const ScopedModifiers released ({});
+        target->mouseUp (mouseEventAt (*target, at.toFloat(), juce::ModifierKeys()));
+    }
+
+    const auto loaded = bank.getChildFile ("Deep Bass.qzp").getFullPathName();
+    EXPECT_EQ (p.presetPath, loaded);
+    EXPECT_NEAR (p.mixParameter->getValue(), 0.6f, 1.0e-4f);
+    EXPECT_EQ (Probe::presetBox (w).getShownName(), "Deep Bass");
+    EXPECT_EQ (browser.getCurrentPresetPath(), loaded);
+    EXPECT_TRUE (browser.isVisible());
+
+    // Escape closes it (once faded in: a browser at alpha 0 is left as it is).
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return browser.getAlpha() >= 1.0f && ! browser.isFading(); }, 5000));
+    EXPECT_TRUE (browser.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (browser.isVisible());
+    EXPECT_FALSE (w.isPresetBrowserOpen());
 }
 }
