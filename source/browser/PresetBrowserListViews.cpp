@@ -6,6 +6,9 @@
 #include "presets/PresetText.h"
 #include "toolkit/TavricFonts.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tavric
 {
 namespace
@@ -60,7 +63,22 @@ namespace
 
         const auto name = rows[(size_t) row].name;
 
-        if (! browser.sidebarRowDoubleClicked (isBank, row))
+        // Taking the first click back may choose a row out of view; the
+        // lists stay where they are, so the row under the pointer (and the
+        // rename opened over it) does not scroll away.
+        auto& bankView = browser.bankList.getViewport();
+        auto* categoryView = browser.categoryList->getViewport();
+        const auto bankY = bankView.getViewPositionY();
+        const auto categoryY = categoryView != nullptr ? categoryView->getViewPositionY() : 0;
+
+        const bool rename = browser.sidebarRowDoubleClicked (isBank, row);
+
+        bankView.setViewPosition (bankView.getViewPositionX(), bankY);
+
+        if (categoryView != nullptr)
+            categoryView->setViewPosition (categoryView->getViewPositionX(), categoryY);
+
+        if (! rename)
             return;
 
         const auto now = isBank ? browser.findBankRow (name) : browser.findCategoryRow (name);
@@ -190,6 +208,32 @@ void PresetBrowser::PresetModel::listBoxItemClicked (int row, const juce::MouseE
     // first one did); the double click itself opens the cell editor.
     if (e.getNumberOfClicks() > 1 && e.x >= PresetColumns::starWidth)
         return;
+
+    // An open cell edit is written before the press acts (the field's focus
+    // loss would come only afterwards); the write may rebuild the rows, so
+    // the pressed preset is found again by its path.
+    if (browser.isCellEditOpen())
+    {
+        const auto& rows = browser.getPresetRows();
+        const auto& entries = browser.getEntries();
+
+        if (! isListed (row, rows.size()) || ! isListed (rows[(size_t) row], entries.size()))
+            return;
+
+        const auto path = entries[(size_t) rows[(size_t) row]].path;
+        browser.endCellEdit (true);
+
+        const auto& now = browser.getPresetRows();
+        const auto found = std::find_if (now.begin(), now.end(), [&] (int index)
+        {
+            return isListed (index, browser.getEntries().size()) && browser.getEntries()[(size_t) index].path == path;
+        });
+
+        if (found == now.end())
+            return;
+
+        row = (int) std::distance (now.begin(), found);
+    }
 
     browser.presetRowClicked (row, e.x);
 }

@@ -385,6 +385,19 @@ TEST_F (PanelFlowTest, AScrollBarAppearingKeepsTheRenameARealScrollCommitsIt)
     ASSERT_TRUE (b.waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Brass/a.qzp").existsAsFile());
 
+    // A double-click on a category while the chosen one lies far below: its
+    // first click is taken back without scrolling the row from under the field.
+    b.getSelection().category = "Cat29";
+    b.updateListsAndStatus();
+    view.setViewPosition (0, 0);
+    doubleClickSidebar (false, "Cat03");
+    ASSERT_TRUE (b.isRenameOpen());
+    EXPECT_EQ (b.getShownCategory(), "Cat29");
+    EXPECT_EQ (view.getViewPositionY(), 0);
+    EXPECT_EQ (b.renameEditor.getBounds(), b.getRenameEditorBounds (false, b.findCategoryRow ("Cat03")));
+    EXPECT_TRUE (b.getLocalArea (b.categoryList.get(), b.categoryList->getLocalBounds()).contains (b.renameEditor.getBounds()));
+    b.endFolderRename (false);
+
     // A bank's rename, and the bank list scrolled.
     auto& banks = b.bankList.getViewport();
     ASSERT_TRUE (banks.getVerticalScrollBar().isVisible());
