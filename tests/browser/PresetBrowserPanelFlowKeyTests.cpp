@@ -89,7 +89,48 @@ namespace browser_flow_key_tests
             return tavric::readPresetMetadata (presetsRoot().getChildFile (relative));
         }
 
+        // The mouse through the window's peer, as the platform delivers it:
+        // JUCE counts the clicks and routes them to the component under it.
+        void mouse (juce::Point<int> inBrowser, bool buttonDown)
+        {
+            auto* peer = desktop->getWindow().getPeer();
+            ASSERT_NE (peer, nullptr);
+            mouseTime = juce::jmax (mouseTime + 5, juce::Time::currentTimeMillis());
+            const auto inPeer = peer->getComponent().getLocalPoint (browser.get(), inBrowser.toFloat());
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer,
+                                    buttonDown ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, mouseTime);
+        }
+
+        void realClick (juce::Point<int> inBrowser, int times = 1)
+        {
+            for (int i = 0; i < times; ++i)
+            {
+                mouse (inBrowser, true);
+                mouse (inBrowser, false);
+            }
+
+            runMessageLoop (30);
+        }
+
+        // Far enough apart that the next press is a first click again.
+        static void pause()  { runMessageLoop (juce::MouseEvent::getDoubleClickTimeout() + 100); }
+
+        juce::Point<int> cellInBrowser (int row, int column) const
+        {
+            return { browser->presetList->getX() + browser->getColumns().getColumnX (column) + 10,
+                     browser->presetList->getY() + browser->presetList->getRowPosition (row, true).getY() + 15 };
+        }
+
+        juce::Point<int> bankInBrowser (const juce::String& bank) const
+        {
+            auto* row = browser->bankList.getRowComponent (browser->findBankRow (bank));
+            return row == nullptr ? juce::Point<int>() : browser->getLocalArea (row, row->getLocalBounds()).getCentre();
+        }
+
         std::unique_ptr<DesktopWindow> desktop;
+        juce::int64 mouseTime = 0;
     };
 
 //==============================================================================
@@ -256,5 +297,70 @@ TEST_F (PanelFlowKeyTest, AWholeSessionByKeyboardAlone)
     EXPECT_TRUE (key (juce::KeyPress::escapeKey));
     EXPECT_FALSE (b.isVisible());
     EXPECT_EQ (loads, 3);
+}
+
+//==============================================================================
+// The real mouse: a double-click on a NAME cell opens the field in bold, one
+// on a bank row the rename over it. Text typed in the cell, then a click on
+// another row's NAME: the edit is written before that preset loads (the
+// field's focus loss, which comes later, finds nothing left to do).
+TEST_F (PanelFlowKeyTest, RealClicksOpenTheFieldsAndAClickElsewhereWritesBeforeItLoads)
+{
+    writePreset ("Keys/a.qzp");
+    writePreset ("Keys/b.qzp");
+    writePreset ("Bass/c.qzp");
+
+    juce::StringArray tagsAtLoad;
+    browser->open ([this, &tagsAtLoad]
+    {
+        ++loads;
+        tagsAtLoad.add (metadataOf ("Keys/a.qzp").tags);
+    });
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading() && browser->getAlpha() >= 1.0f; }, 5000));
+    showBank ("Keys");
+    auto& b = *browser;
+
+    // NAME: the first click loads, the double click opens the field in bold.
+    realClick (cellInBrowser (rowOf ("a"), PresetColumns::name), 2);
+    ASSERT_TRUE (b.isCellEditOpen());
+    EXPECT_EQ (b.cellEditor.getText(), "a");
+    EXPECT_TRUE (b.cellEditor.getFont().isBold());
+    EXPECT_EQ (loads, 1);
+    key (juce::KeyPress::escapeKey);
+    ASSERT_FALSE (b.isCellEditOpen());
+    pause();
+
+    // TAGS typed, then a click on b's NAME.
+    realClick (cellInBrowser (rowOf ("a"), PresetColumns::tags), 2);
+    ASSERT_TRUE (b.isCellEditOpen());
+    ASSERT_TRUE (hasFocus (b.cellEditor));
+    EXPECT_FALSE (b.cellEditor.getFont().isBold());
+    type ("bright");
+    pause();
+
+    realClick (cellInBrowser (rowOf ("b"), PresetColumns::name));
+    runMessageLoop (100);
+    EXPECT_FALSE (b.isCellEditOpen());
+    EXPECT_FALSE (b.cellEditor.isVisible());
+    EXPECT_EQ (loads, 2);
+    EXPECT_EQ (currentName(), "b");
+    ASSERT_EQ (tagsAtLoad.size(), 2);
+    EXPECT_EQ (tagsAtLoad[1], "bright");
+    EXPECT_EQ (metadataOf ("Keys/a.qzp").tags, "bright");
+    pause();
+
+    // A bank row: the rename opens over it, the selection as it was.
+    const auto bass = bankInBrowser ("Bass");
+    ASSERT_FALSE (bass.isOrigin());
+    realClick (bass, 2);
+    ASSERT_TRUE (b.isRenameOpen());
+    EXPECT_EQ (b.getShownBank(), "Keys");
+    EXPECT_TRUE (b.renameEditor.getBounds().contains (bass.withX (b.renameEditor.getX() + 5)));
+    ASSERT_TRUE (hasFocus (b.renameEditor));
+    type ("Low");
+    key (juce::KeyPress::returnKey);
+    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    EXPECT_TRUE (presetsRoot().getChildFile ("Low/c.qzp").existsAsFile());
 }
 }

@@ -442,6 +442,10 @@ TEST_F (PanelFlowTest, AnEditorsErrorShowsInAMessageBoxAndInTheVisibleStatusLine
         EXPECT_FALSE (b.statusLabel.getBounds().isEmpty());
         EXPECT_TRUE (b.getPanelBounds().contains (b.statusLabel.getBounds()));
         EXPECT_FALSE (b.statusLabel.getBounds().intersects (b.searchEditor.getBounds()));
+
+        // Whole, not cut to an ellipsis.
+        EXPECT_LE (b.statusLabel.getFont().getStringWidthFloat (text),
+                   (float) b.statusLabel.getBorderSize().subtractedFrom (b.statusLabel.getLocalBounds()).getWidth());
     };
 
     // The read-only preset's NAME, double-clicked.
