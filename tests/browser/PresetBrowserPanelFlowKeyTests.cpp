@@ -176,8 +176,9 @@ TEST_F (PanelFlowKeyTest, ReturnWritesTheCellAndEscapeEndsItBeforeItClosesTheBro
     EXPECT_EQ (readBytes (presetsRoot().getChildFile ("Keys/a.qzp")), before);
 }
 
-// Return in the rename field renames the folder.
-TEST_F (PanelFlowKeyTest, ReturnInTheRenameFieldRenamesTheFolder)
+// Return in the rename field renames the folder, in the new-bank field makes
+// one; Escape in either makes nothing and leaves the browser open.
+TEST_F (PanelFlowKeyTest, ReturnInTheRenameAndNewFolderFieldsMakesTheFolderEscapeNone)
 {
     writePreset ("Keys/Soft/a.qzp");
     writePreset ("Bass/b.qzp");
@@ -213,6 +214,28 @@ TEST_F (PanelFlowKeyTest, ReturnInTheRenameFieldRenamesTheFolder)
     EXPECT_TRUE (b.isVisible());
     EXPECT_TRUE (presetsRoot().getChildFile ("Piano").isDirectory());
     EXPECT_FALSE (presetsRoot().getChildFile ("Organ").exists());
+
+    // The new-bank field the same way: Return makes the folder, Escape none.
+    b.addBankButton.onClick();
+    ASSERT_TRUE (hasFocus (b.newFolderEditor));
+    type ("Strings");
+    key (juce::KeyPress::returnKey);
+    EXPECT_FALSE (b.newFolderEditor.isVisible());
+    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    EXPECT_TRUE (presetsRoot().getChildFile ("Strings").isDirectory());
+
+    b.addBankButton.onClick();
+    ASSERT_TRUE (hasFocus (b.newFolderEditor));
+    type ("Winds");
+    key (juce::KeyPress::escapeKey);
+    EXPECT_FALSE (b.newFolderEditor.isVisible());
+    EXPECT_TRUE (b.isVisible());
+    EXPECT_FALSE (presetsRoot().getChildFile ("Winds").exists());
+
+    // The focus is the browser's again: Escape now closes it.
+    EXPECT_TRUE (hasFocus (b));
+    EXPECT_TRUE (key (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (b.isVisible());
 }
 
 //==============================================================================
