@@ -16,6 +16,7 @@
 #include "browser/PresetBrowserListParts.h"
 
 #include "BenchHome.h"
+#include "BenchPresetLibrary.h"
 #include "PresetBrowserProbe.h"
 
 #include <benchmark/benchmark.h>
@@ -36,26 +37,10 @@ namespace
 {
     namespace fs = std::filesystem;
 
-    const std::string tinyPreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Kelvane_SETTINGS Mix=\"0.5\"/>\r\n";
+    using benchPresets::presetsRoot;
+    using benchPresets::tinyPreset;
 
-    fs::path presetsRoot()
-    {
-        GlobalSettings settings;
-        return fs::path (settings.getPresetsFolder().getFullPathName().toStdString());
-    }
-
-    void makeLibrary (int count, int banks)
-    {
-        std::error_code ignored;
-        fs::remove_all (presetsRoot(), ignored);
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto folder = presetsRoot() / ("Bank " + std::to_string (i % banks)) / ("Category " + std::to_string (i % 10));
-            fs::create_directories (folder);
-            std::ofstream (folder / ("Preset " + std::to_string (i) + ".qzp")) << tinyPreset;
-        }
-    }
+    void makeLibrary (int count, int banks)  { benchPresets::writeLibrary (count, banks); }
 
     // One photo of about 20 MB that no compression makes smaller, linked
     // into every bank folder (the disk holds it once; each bank decodes it).

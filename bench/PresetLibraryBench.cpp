@@ -14,6 +14,7 @@
 #include "presets/PresetBrowserCore.h"
 
 #include "BenchHome.h"
+#include "BenchPresetLibrary.h"
 #include "PresetBrowserProbe.h"
 
 #include <benchmark/benchmark.h>
@@ -27,13 +28,8 @@ namespace
 {
     namespace fs = std::filesystem;
 
-    const std::string tinyPreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Kelvane_SETTINGS Mix=\"0.5\"/>\r\n";
-
-    fs::path presetsRoot()
-    {
-        GlobalSettings settings;
-        return fs::path (settings.getPresetsFolder().getFullPathName().toStdString());
-    }
+    using benchPresets::presetsRoot;
+    using benchPresets::tinyPreset;
 
     void makeLibrary (int count, int banks = 4)
     {
@@ -42,16 +38,7 @@ namespace
         if (made == count && madeBanks == banks)
             return;
 
-        std::error_code ignored;
-        fs::remove_all (presetsRoot(), ignored);
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto folder = presetsRoot() / ("Bank " + std::to_string (i % banks)) / ("Category " + std::to_string (i % 10));
-            fs::create_directories (folder);
-            std::ofstream (folder / ("Preset " + std::to_string (i) + ".qzp")) << tinyPreset;
-        }
-
+        benchPresets::writeLibrary (count, banks);
         made = count;
         madeBanks = banks;
     }

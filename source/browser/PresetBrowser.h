@@ -111,6 +111,11 @@ public:
     // The rating press and drag of a preset row (the row's hit component).
     void ratingMouseDown (int row, int x);
 
+    // The preset list's row of the preset at this path, or of this index into
+    // the entries (what a commit that renames the file keeps); -1 when unlisted.
+    int findPresetRowOfPath (const juce::String& path) const;
+    int findPresetRowOfEntry (int entryIndex) const;
+
     //==========================================================================
     // Inline editors
     void startCellEdit (int row, int column);

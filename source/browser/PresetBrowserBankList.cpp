@@ -225,24 +225,11 @@ void PresetBrowserBankList::resized()
 
 bool PresetBrowserBankList::keyPressed (const juce::KeyPress& key)
 {
-    const auto count = getNumRows();
-    const auto mods = key.getModifiers();
+    const auto row = rowChosenByListKey (key, selectedRow, getNumRows());
 
-    if (count <= 0 || mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
+    if (row < 0)
         return false;
 
-    const auto s = selectedRow;
-    const auto c = juce::jmax (s, 0);
-    int row = 0;
-
-    if (key.isKeyCode (juce::KeyPress::upKey))           row = c - 1;
-    else if (key.isKeyCode (juce::KeyPress::downKey))    row = s == -1 ? 0 : c + 1;
-    else if (key.isKeyCode (juce::KeyPress::homeKey))    row = 0;
-    else if (key.isKeyCode (juce::KeyPress::endKey))     row = count - 1;
-    else if (key.isKeyCode (juce::KeyPress::returnKey))  row = c;
-    else return false;
-
-    row = juce::jlimit (0, count - 1, row);
     selectRow (row);
 
     if (rowSelected != nullptr)
@@ -255,6 +242,26 @@ void PresetBrowserBankList::paintOverChildren (juce::Graphics& g)
 {
     if (focusMarkColour != nullptr && hasKeyboardFocus (true))
         paintListFocusMark (g, getLocalBounds(), focusMarkColour());
+}
+
+int rowChosenByListKey (const juce::KeyPress& key, int selected, int count)
+{
+    const auto mods = key.getModifiers();
+
+    if (count <= 0 || mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
+        return -1;
+
+    const auto c = juce::jmax (selected, 0);
+    int row = 0;
+
+    if (key.isKeyCode (juce::KeyPress::upKey))           row = c - 1;
+    else if (key.isKeyCode (juce::KeyPress::downKey))    row = selected == -1 ? 0 : c + 1;
+    else if (key.isKeyCode (juce::KeyPress::homeKey))    row = 0;
+    else if (key.isKeyCode (juce::KeyPress::endKey))     row = count - 1;
+    else if (key.isKeyCode (juce::KeyPress::returnKey))  row = c;
+    else return -1;
+
+    return juce::jlimit (0, count - 1, row);
 }
 
 void paintListFocusMark (juce::Graphics& g, juce::Rectangle<int> listBounds, juce::Colour colour)

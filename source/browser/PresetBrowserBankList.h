@@ -67,4 +67,9 @@ private:
 
 // The mark a focused list of the browser shows: an outline just inside its edge.
 void paintListFocusMark (juce::Graphics&, juce::Rectangle<int> listBounds, juce::Colour colour);
+
+// The row a key chooses in a sidebar list of count rows whose selected row is
+// selected (-1 for none): up, down, home, end and return, with none of shift,
+// control and alt held. -1 for a key the list leaves to others.
+int rowChosenByListKey (const juce::KeyPress& key, int selected, int count);
 }

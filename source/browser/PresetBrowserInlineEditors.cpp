@@ -5,6 +5,8 @@
 
 #include "PresetBrowserListParts.h"
 
+#include "toolkit/TavricFonts.h"
+
 namespace tavric
 {
 namespace
@@ -34,7 +36,7 @@ void PresetBrowser::setUpInlineEditors()
     for (auto* field : { &newFolderEditor, &cellEditor })
     {
         addChildComponent (*field);
-        field->setFont (juce::Font (12.0f));
+        field->setFont (makeOpenSansFont (12.0f));
         field->setSelectAllWhenFocused (true);
         field->addListener (this);
     }
@@ -68,20 +70,19 @@ void PresetBrowser::startCellEdit (int row, int column)
     if (! juce::isPositiveAndBelow (row, (int) getPresetRows().size()) || presetList == nullptr)
         return;
 
-    // Closing the open edits may rebuild the rows: the preset is kept by its
-    // path and found again afterwards.
-    const auto path = getEntries()[(size_t) getPresetRows()[(size_t) row]].path;
+    // Closing the open edits may rebuild the rows (and rename this very
+    // preset): it is found again by its entry, and held by its path from here.
+    const auto entryIndex = getPresetRows()[(size_t) row];
     endCellEdit (true);
     endNewFolder (true);
 
-    const auto& rows = getPresetRows();
-    const auto found = std::find_if (rows.begin(), rows.end(), [&] (int index) { return getEntries()[(size_t) index].path == path; });
+    row = findPresetRowOfEntry (entryIndex);
 
-    if (found == rows.end())
+    if (row < 0 || ! juce::isPositiveAndBelow (entryIndex, (int) getEntries().size()))
         return;
 
-    row = (int) std::distance (rows.begin(), found);
-    const auto& entry = getEntries()[(size_t) *found];
+    const auto& entry = getEntries()[(size_t) entryIndex];
+    const auto path = entry.path;
 
     if (! entry.editable)
     {
@@ -99,8 +100,7 @@ void PresetBrowser::startCellEdit (int row, int column)
                           juce::jmax (rowHeight - 8, 0));
 
     const bool bold = column == PresetColumns::name && row == getSelectedPresetRow();
-    cellEditor.applyFontToAllText (column == PresetColumns::name ? juce::Font (13.0f, bold ? juce::Font::bold : juce::Font::plain)
-                                                                 : juce::Font (12.0f));
+    cellEditor.applyFontToAllText (column == PresetColumns::name ? makeOpenSansFont (13.0f, bold) : makeOpenSansFont (12.0f));
     cellEditor.setText (column == PresetColumns::name ? entry.name : column == PresetColumns::tags ? entry.tags : entry.author, false);
     showAndFocus (cellEditor);
 }
@@ -247,7 +247,7 @@ void PresetBrowser::startFolderRename (bool isBank, int row)
     styleRenameEditor();
 
     const bool selected = name == (isBank ? getShownBank() : getShownCategory());
-    renameEditor.applyFontToAllText (juce::Font (13.0f, selected ? juce::Font::bold : juce::Font::plain));
+    renameEditor.applyFontToAllText (makeOpenSansFont (13.0f, selected));
     renameEditor.setBounds (getRenameEditorBounds (isBank, row));
     renameEditor.setText (name, false);
 

@@ -80,22 +80,31 @@ public:
     int row;
 };
 
-// The arrow keys move and load at once: a key the list used that moved the
-// selection loads the preset it landed on. (juce::ListBox is already a
-// SettableTooltipClient.)
-class PresetBrowser::PresetListBox : public juce::ListBox
+// A list box of the browser that shows the focus mark while it (or one of
+// its rows) has the keyboard focus.
+class PresetBrowserFocusMarkedList : public juce::ListBox
 {
 public:
-    explicit PresetListBox (PresetBrowser& b) : browser (b) {}
+    explicit PresetBrowserFocusMarkedList (PresetBrowser& b) : browser (b) {}
 
-    bool keyPressed (const juce::KeyPress&) override;
     void paintOverChildren (juce::Graphics&) override;
     void focusGained (FocusChangeType) override                     { repaint(); }
     void focusLost (FocusChangeType) override                       { repaint(); }
     void focusOfChildComponentChanged (FocusChangeType) override    { repaint(); }
 
-private:
+protected:
     PresetBrowser& browser;
+};
+
+// The arrow keys move and load at once: a key the list used that moved the
+// selection loads the preset it landed on. (juce::ListBox is already a
+// SettableTooltipClient.)
+class PresetBrowser::PresetListBox : public PresetBrowserFocusMarkedList
+{
+public:
+    explicit PresetListBox (PresetBrowser& b) : PresetBrowserFocusMarkedList (b) {}
+
+    bool keyPressed (const juce::KeyPress&) override;
 };
 
 // Covers a preset row and takes only the presses on its RATING cell; all
@@ -119,18 +128,11 @@ public:
 
 // The category list: its keys choose a category as the bank list's keys
 // choose a bank (up, down, home, end, return; never toggling the filter off).
-class PresetBrowserCategoryList : public juce::ListBox
+class PresetBrowserCategoryList : public PresetBrowserFocusMarkedList
 {
 public:
-    explicit PresetBrowserCategoryList (PresetBrowser& b) : browser (b) {}
+    explicit PresetBrowserCategoryList (PresetBrowser& b) : PresetBrowserFocusMarkedList (b) {}
 
     bool keyPressed (const juce::KeyPress&) override;
-    void paintOverChildren (juce::Graphics&) override;
-    void focusGained (FocusChangeType) override                     { repaint(); }
-    void focusLost (FocusChangeType) override                       { repaint(); }
-    void focusOfChildComponentChanged (FocusChangeType) override    { repaint(); }
-
-private:
-    PresetBrowser& browser;
 };
 }

@@ -16,16 +16,24 @@ namespace
     bool isListed (int row, size_t count) noexcept  { return row >= 0 && (size_t) row < count; }
 
 
-    juce::Font rowFont (float height, bool bold)    { return makeOpenSansFont (height, bold); }
-
     // A single press on a bank or category row: right presses and the later
-    // presses of a double click do nothing here.
+    // presses of a double click do nothing here. The open edits are committed
+    // first (a new folder's name too: the user typed it), which may rebuild
+    // the rows, so the press goes to the row of the name it landed on.
     void sidebarPress (PresetBrowser& browser, bool isBank, int row, const juce::MouseEvent& e)
     {
         if (e.mods.isRightButtonDown() || e.getNumberOfClicks() > 1)
             return;
 
-        browser.sidebarRowClicked (isBank, row);
+        const auto& rows = isBank ? browser.getBankRows() : browser.getCategoryRows();
+
+        if (! isListed (row, rows.size()))
+            return;
+
+        const auto name = rows[(size_t) row].name;
+        browser.endCellEdit (true);
+        browser.endNewFolder (true);
+        browser.sidebarRowClicked (isBank, isBank ? browser.findBankRow (name) : browser.findCategoryRow (name));
     }
 
     // The preset list shows the selected preset row (scrolled into view when
@@ -290,7 +298,7 @@ bool PresetBrowser::PresetListBox::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
-void PresetBrowser::PresetListBox::paintOverChildren (juce::Graphics& g)
+void PresetBrowserFocusMarkedList::paintOverChildren (juce::Graphics& g)
 {
     juce::ListBox::paintOverChildren (g);
 
@@ -313,24 +321,11 @@ void PresetBrowser::PresetRatingHitComponent::mouseUp (const juce::MouseEvent&) 
 bool PresetBrowserCategoryList::keyPressed (const juce::KeyPress& key)
 {
     const auto& rows = browser.getCategoryRows();
-    const auto count = (int) rows.size();
-    const auto mods = key.getModifiers();
+    const auto row = rowChosenByListKey (key, getSelectedRow(), (int) rows.size());
 
-    if (count <= 0 || mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
+    if (row < 0)
         return false;
 
-    const auto s = getSelectedRow();
-    const auto c = juce::jmax (s, 0);
-    int row = 0;
-
-    if (key.isKeyCode (juce::KeyPress::upKey))           row = c - 1;
-    else if (key.isKeyCode (juce::KeyPress::downKey))    row = s == -1 ? 0 : c + 1;
-    else if (key.isKeyCode (juce::KeyPress::homeKey))    row = 0;
-    else if (key.isKeyCode (juce::KeyPress::endKey))     row = count - 1;
-    else if (key.isKeyCode (juce::KeyPress::returnKey))  row = c;
-    else return false;
-
-    row = juce::jlimit (0, count - 1, row);
     selectRow (row);
 
     // As a bank chosen by key: a double click cannot undo it, and a chosen
@@ -339,14 +334,6 @@ bool PresetBrowserCategoryList::keyPressed (const juce::KeyPress& key)
     browser.getSelection().category = rows[(size_t) row].name;
     browser.updateListsAndStatus();
     return true;
-}
-
-void PresetBrowserCategoryList::paintOverChildren (juce::Graphics& g)
-{
-    juce::ListBox::paintOverChildren (g);
-
-    if (hasKeyboardFocus (true))
-        paintListFocusMark (g, getLocalBounds(), browser.getTheme().editorFocus);
 }
 
 //==============================================================================
@@ -461,7 +448,7 @@ void PresetBrowser::paintSidebarRow (juce::Graphics& g, const SidebarItem& item,
     if (! renamedHere)
     {
         g.setColour (theme.text);
-        g.setFont (rowFont (13.0f, selected));
+        g.setFont (makeOpenSansFont (13.0f, selected));
         g.drawText (item.name, juce::Rectangle<int> (textX, 0, width - textX - 35, height),
                     juce::Justification::centredLeft, true);
     }
@@ -469,7 +456,7 @@ void PresetBrowser::paintSidebarRow (juce::Graphics& g, const SidebarItem& item,
     if (countText.isNotEmpty())
     {
         g.setColour (theme.dim);
-        g.setFont (rowFont (11.0f, false));
+        g.setFont (makeOpenSansFont (11.0f, false));
         g.drawText (countText, juce::Rectangle<int> (width - 42, 0, 32, height), juce::Justification::centredRight, true);
     }
 }
@@ -520,7 +507,7 @@ void PresetBrowser::paintPhotoBankRow (juce::Graphics& g, const SidebarItem& ite
     if (! (isRenameOpen() && renameIsBank && item.name == renameTarget.bank))
     {
         g.setColour (juce::Colours::white);
-        g.setFont (rowFont (13.0f, selected));
+        g.setFont (makeOpenSansFont (13.0f, selected));
         g.drawText (item.name, juce::Rectangle<int> (9, 31, width - 18, height - 30), juce::Justification::centredLeft, true);
     }
 
@@ -528,7 +515,7 @@ void PresetBrowser::paintPhotoBankRow (juce::Graphics& g, const SidebarItem& ite
     g.setColour (juce::Colour::fromRGBA (0, 0, 0, 153));
     g.fillRoundedRectangle (badge, 4.0f);
     g.setColour (juce::Colour::fromRGBA (255, 255, 255, 230));
-    g.setFont (rowFont (11.0f, false));
+    g.setFont (makeOpenSansFont (11.0f, false));
     g.drawText (juce::String (item.count), badge, juce::Justification::centred, false);
 }
 
@@ -559,7 +546,7 @@ void PresetBrowser::paintPresetRow (juce::Graphics& g, int row, int width, int h
     };
 
     g.setColour (theme.text);
-    g.setFont (rowFont (13.0f, selected));
+    g.setFont (makeOpenSansFont (13.0f, selected));
     g.drawText (entry.name, cell (PresetColumns::name), juce::Justification::centredLeft, true);
 
     const auto e = (float) cols.getFirstDotX();
@@ -583,7 +570,7 @@ void PresetBrowser::paintPresetRow (juce::Graphics& g, int row, int width, int h
     }
 
     g.setColour (theme.text);
-    g.setFont (rowFont (12.0f, false));
+    g.setFont (makeOpenSansFont (12.0f, false));
     g.drawText (entry.tags, cell (PresetColumns::tags), juce::Justification::centredLeft, true);
     g.drawText (entry.author, cell (PresetColumns::author), juce::Justification::centredLeft, true);
 }
@@ -643,7 +630,7 @@ void PresetBrowser::paintColumnHeader (juce::Graphics& g)
     g.fillRoundedRectangle ((float) x, (float) (top + 1), (float) juce::jmax (w, 0), 22.0f, 4.0f);
 
     g.setColour (theme.dim);
-    g.setFont (rowFont (10.0f, true));
+    g.setFont (makeOpenSansFont (10.0f, true));
 
     for (int i = 0; i < PresetColumns::count; ++i)
     {
@@ -749,6 +736,38 @@ void PresetBrowser::headerMouseMove (const juce::MouseEvent& e)
 
 void PresetBrowser::ratingMouseDown (int row, int x)
 {
-    beginRatingEdit (row, x);
+    const auto& rows = getPresetRows();
+
+    if (! isListed (row, rows.size()) || ! isListed (rows[(size_t) row], getEntries().size()))
+        return;
+
+    // Committing an open edit may rebuild the rows (a renamed preset sorts
+    // elsewhere, under another path): the press rates the preset it landed
+    // on, found again by its entry.
+    const auto entry = rows[(size_t) row];
+    endCellEdit (true);
+    endNewFolder (true);
+
+    if (const auto now = findPresetRowOfEntry (entry); now >= 0)
+        beginRatingEdit (now, x);
+}
+
+int PresetBrowser::findPresetRowOfEntry (int entryIndex) const
+{
+    const auto& rows = getPresetRows();
+    const auto found = std::find (rows.begin(), rows.end(), entryIndex);
+    return found != rows.end() ? (int) std::distance (rows.begin(), found) : -1;
+}
+
+int PresetBrowser::findPresetRowOfPath (const juce::String& path) const
+{
+    const auto& rows = getPresetRows();
+    const auto& all = getEntries();
+
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (isListed (rows[i], all.size()) && all[(size_t) rows[i]].path == path)
+            return (int) i;
+
+    return -1;
 }
 }

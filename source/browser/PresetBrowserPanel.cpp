@@ -4,6 +4,8 @@
 
 #include "PresetBrowserListParts.h"
 
+#include "toolkit/TavricFonts.h"
+
 #include <cmath>
 #include <iterator>
 
@@ -97,15 +99,15 @@ PresetBrowser::PresetBrowser()
     setAlwaysOnTop (true);
     setWantsKeyboardFocus (true);
 
-    styleLabel (titleLabel, "Preset Browser", juce::Font (16.0f, juce::Font::bold), juce::Justification::centredLeft);
+    styleLabel (titleLabel, "Preset Browser", makeOpenSansFont (16.0f, true), juce::Justification::centredLeft);
     addAndMakeVisible (titleLabel);
 
     // Shown in the title bar between the title and the search field.
-    styleLabel (statusLabel, getStatusText(), juce::Font (12.0f), juce::Justification::centredRight);
+    styleLabel (statusLabel, getStatusText(), makeOpenSansFont (12.0f), juce::Justification::centredRight);
     statusLabel.setMinimumHorizontalScale (1.0f);
     addAndMakeVisible (statusLabel);
 
-    styleLabel (banksLabel, "BANKS", juce::Font (13.0f, juce::Font::bold), juce::Justification::centredLeft);
+    styleLabel (banksLabel, "BANKS", makeOpenSansFont (13.0f, true), juce::Justification::centredLeft);
     addAndMakeVisible (banksLabel);
     addAndMakeVisible (addBankButton);
     addAndMakeVisible (removeBankButton);
@@ -114,12 +116,12 @@ PresetBrowser::PresetBrowser()
     addAndMakeVisible (importButton);
     addAndMakeVisible (exportButton);
 
-    styleLabel (categoriesLabel, "CATEGORIES", juce::Font (13.0f, juce::Font::bold), juce::Justification::centredLeft);
+    styleLabel (categoriesLabel, "CATEGORIES", makeOpenSansFont (13.0f, true), juce::Justification::centredLeft);
     addAndMakeVisible (categoriesLabel);
     addAndMakeVisible (addCategoryButton);
     addAndMakeVisible (removeCategoryButton);
 
-    styleLabel (presetsLabel, "PRESETS", juce::Font (13.0f, juce::Font::bold), juce::Justification::centredLeft);
+    styleLabel (presetsLabel, "PRESETS", makeOpenSansFont (13.0f, true), juce::Justification::centredLeft);
     addAndMakeVisible (presetsLabel);
     addAndMakeVisible (moveButton);
     addAndMakeVisible (deletePresetButton);
@@ -136,7 +138,7 @@ PresetBrowser::PresetBrowser()
     addAndMakeVisible (showInFolderButton);
 
     addAndMakeVisible (searchEditor);
-    searchEditor.setFont (juce::Font (12.0f));
+    searchEditor.setFont (makeOpenSansFont (12.0f));
     searchEditor.placeholderOnlyWhenUnfocused = true;
     searchEditor.setPlaceholder ("Search", theme.placeholder());
     searchEditor.setColour (juce::TextEditor::highlightColourId, theme.accent);

@@ -18,20 +18,6 @@ namespace browser_action_tests
     using tavric::MessageBoxKind;
     using tavric::PresetBrowser;
 
-    juce::File writeZip (const juce::File& file, const std::vector<std::pair<juce::String, std::string>>& items)
-    {
-        juce::ZipFile::Builder builder;
-
-        for (const auto& item : items)
-            builder.addEntry (new juce::MemoryInputStream (item.second.data(), item.second.size(), true), 0, item.first,
-                              juce::Time (2023, 4, 5, 6, 7, 8));
-
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        builder.writeToStream (out, nullptr);
-        return file;
-    }
-
     juce::File userDocuments()  { return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory); }
 
     // One line per item of a popup menu, submenus indented: "2000 Bass",

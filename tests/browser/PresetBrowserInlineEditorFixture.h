@@ -58,16 +58,7 @@ namespace kelvane::testing
         }
 
         // The preset list's row of the preset at the path below the root; -1 when unlisted.
-        int rowOf (const juce::String& relative) const
-        {
-            const auto& rows = browser->getPresetRows();
-
-            for (size_t i = 0; i < rows.size(); ++i)
-                if (browser->getEntries()[(size_t) rows[i]].path == path (relative))
-                    return (int) i;
-
-            return -1;
-        }
+        int rowOf (const juce::String& relative) const  { return browser->findPresetRowOfPath (path (relative)); }
 
         void selectBank (const juce::String& bank)
         {
@@ -90,16 +81,7 @@ namespace kelvane::testing
             tavric::PresetLibraryProbe::locations (*browser).add ({ vendor.getFullPathName(), "Vendor", "", true, false });
         }
 
-        int rowOfPath (const juce::String& fullPath) const
-        {
-            const auto& rows = browser->getPresetRows();
-
-            for (size_t i = 0; i < rows.size(); ++i)
-                if (browser->getEntries()[(size_t) rows[i]].path == fullPath)
-                    return (int) i;
-
-            return -1;
-        }
+        int rowOfPath (const juce::String& fullPath) const  { return browser->findPresetRowOfPath (fullPath); }
     };
 }
 

@@ -78,20 +78,6 @@ namespace browser_list_tests
         return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
     }
 
-    juce::File writeZip (const juce::File& file, const std::vector<std::pair<juce::String, std::string>>& items)
-    {
-        juce::ZipFile::Builder builder;
-
-        for (const auto& item : items)
-            builder.addEntry (new juce::MemoryInputStream (item.second.data(), item.second.size(), true), 0, item.first,
-                              juce::Time (2023, 4, 5, 6, 7, 8));
-
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        builder.writeToStream (out, nullptr);
-        return file;
-    }
-
 //==============================================================================
 // The bank list component on its own.
 TEST_F (BankListTest, RowsFollowTheModelAndKeepTheirChildren)

@@ -134,20 +134,6 @@ namespace
         std::unique_ptr<RecordingBrowser> browser;
     };
 
-    juce::File writeZip (const juce::File& file, const std::vector<std::pair<juce::String, std::string>>& items)
-    {
-        juce::ZipFile::Builder builder;
-
-        for (const auto& item : items)
-            builder.addEntry (new juce::MemoryInputStream (item.second.data(), item.second.size(), true), 0, item.first,
-                              juce::Time (2023, 4, 5, 6, 7, 8));
-
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        builder.writeToStream (out, nullptr);
-        return file;
-    }
-
     std::string pngBytes (int width, int height)
     {
         juce::Image image (juce::Image::ARGB, width, height, true);

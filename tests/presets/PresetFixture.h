@@ -40,6 +40,21 @@ namespace kelvane::testing
         return file;
     }
 
+    // A zip archive of the items (entry name, bytes), stored uncompressed.
+    inline juce::File writeZip (const juce::File& file, const std::vector<std::pair<juce::String, std::string>>& items)
+    {
+        juce::ZipFile::Builder builder;
+
+        for (const auto& item : items)
+            builder.addEntry (new juce::MemoryInputStream (item.second.data(), item.second.size(), true), 0, item.first,
+                              juce::Time (2023, 4, 5, 6, 7, 8));
+
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        builder.writeToStream (out, nullptr);
+        return file;
+    }
+
     // The results a finished scan publishes, read from the disk without a
     // thread: every preset file and folder below the roots, in scan order.
     inline void fillFromDisk (tavric::PresetLibrary& library)
