@@ -112,6 +112,24 @@ TEST (PictureWorkLimit, AProgressivePhotoStillDecodes)
     EXPECT_EQ (decoded.getHeight(), 900);
 }
 
+// The sanitizer build compiles JUCE's decoder without optimisation, and a
+// busy machine slows it further: there the refusal gets more room, still far
+// below what taking in every scan costs without optimisation.
+#if defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define KELVANE_SLOW_DECODER 1
+ #endif
+#endif
+#if defined (__SANITIZE_ADDRESS__)
+ #define KELVANE_SLOW_DECODER 1
+#endif
+
+#if KELVANE_SLOW_DECODER
+static constexpr auto refusalBound = std::chrono::seconds (15);
+#else
+static constexpr auto refusalBound = std::chrono::seconds (1);
+#endif
+
 TEST (PictureWorkLimit, HundredsOfScansAreRefusedAtOnce)
 {
     const auto bytes = progressiveGreyJpeg (2048, 2048, everyBitItsOwnScan());
@@ -124,7 +142,7 @@ TEST (PictureWorkLimit, HundredsOfScansAreRefusedAtOnce)
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     EXPECT_FALSE (decoded.isValid());
-    EXPECT_LT (elapsed, std::chrono::seconds (1)) << std::chrono::duration<double> (elapsed).count();
+    EXPECT_LT (elapsed, refusalBound) << std::chrono::duration<double> (elapsed).count();
 }
 
 TEST (PictureWorkLimit, ScansAreCountedAgainstTheirPixels)
