@@ -68,19 +68,6 @@ namespace kelvane::testing
             layOut();
         }
 
-        static tavric::PresetInfo metadataOf (const juce::String& relative)
-        {
-            return tavric::readPresetMetadata (presetsRoot().getChildFile (relative));
-        }
-
-        void addReadOnlyBank()
-        {
-            const auto vendor = makerFolder().getChildFile ("Vendor");
-            writeBytes (vendor.getChildFile ("Pads/v.qzp"), presetText());
-            tavric::PresetLibraryProbe::locations (*browser).setDefault (presetsRoot().getFullPathName());
-            tavric::PresetLibraryProbe::locations (*browser).add ({ vendor.getFullPathName(), "Vendor", "", true, false });
-        }
-
         int rowOfPath (const juce::String& fullPath) const  { return browser->findPresetRowOfPath (fullPath); }
     };
 }

@@ -83,6 +83,20 @@ namespace kelvane::testing
 
         static juce::String path (const juce::String& relative)  { return presetsRoot().getChildFile (relative).getFullPathName(); }
 
+        static tavric::PresetInfo metadataOf (const juce::String& relative)
+        {
+            return tavric::readPresetMetadata (presetsRoot().getChildFile (relative));
+        }
+
+        // A read-only bank "Vendor" (with one preset, Pads/v) beside the presets root.
+        void addReadOnlyBank()
+        {
+            const auto vendor = makerFolder().getChildFile ("Vendor");
+            writeBytes (vendor.getChildFile ("Pads/v.qzp"), presetText());
+            tavric::PresetLibraryProbe::locations (*browser).setDefault (presetsRoot().getFullPathName());
+            tavric::PresetLibraryProbe::locations (*browser).add ({ vendor.getFullPathName(), "Vendor", "", true, false });
+        }
+
         juce::Component parent;
         std::unique_ptr<tavric::PresetBrowser> browser;
         std::vector<Box> boxes;

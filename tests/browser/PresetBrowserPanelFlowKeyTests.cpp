@@ -84,11 +84,6 @@ namespace browser_flow_key_tests
             browser->updateListsAndStatus();
         }
 
-        static tavric::PresetInfo metadataOf (const juce::String& relative)
-        {
-            return tavric::readPresetMetadata (presetsRoot().getChildFile (relative));
-        }
-
         // The mouse through the window's peer, as the platform delivers it:
         // JUCE counts the clicks and routes them to the component under it.
         void mouse (juce::Point<int> inBrowser, bool buttonDown)

@@ -114,29 +114,7 @@ namespace browser_flow_tests
             browser->updateListsAndStatus();
         }
 
-        static tavric::PresetInfo metadataOf (const juce::String& relative)
-        {
-            return tavric::readPresetMetadata (presetsRoot().getChildFile (relative));
-        }
-
-        void addReadOnlyBank()
-        {
-            const auto vendor = makerFolder().getChildFile ("Vendor");
-            writeBytes (vendor.getChildFile ("Pads/v.qzp"), presetText());
-            tavric::PresetLibraryProbe::locations (*browser).setDefault (presetsRoot().getFullPathName());
-            tavric::PresetLibraryProbe::locations (*browser).add ({ vendor.getFullPathName(), "Vendor", "", true, false });
-        }
-
-        int rowOfPath (const juce::File& file) const
-        {
-            const auto& rows = browser->getPresetRows();
-
-            for (size_t i = 0; i < rows.size(); ++i)
-                if (browser->getEntries()[(size_t) rows[i]].path == file.getFullPathName())
-                    return (int) i;
-
-            return -1;
-        }
+        int rowOfPath (const juce::File& file) const  { return browser->findPresetRowOfPath (file.getFullPathName()); }
     };
 
 //==============================================================================
