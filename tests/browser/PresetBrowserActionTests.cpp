@@ -4,6 +4,7 @@
 
 #include "PresetBrowserPanelFixture.h"
 
+#include "FakeXdgOpen.h"
 #include "platform/PlatformReveal.h"
 #include "presets/PresetArchives.h"
 
@@ -457,27 +458,13 @@ TEST_F (PresetBrowserActionTest, ShowInFolderHandsAFolderNamedLikeACommandToXdgO
     selectPreset (place.getChildFile ("a.qzp").getFullPathName());
 
     // A fake xdg-open first on PATH records its arguments, one a line.
-    const auto bin = makerFolder().getChildFile ("fake-bin");
-    const auto record = makerFolder().getChildFile ("arguments.txt");
-    const auto script = bin.getChildFile ("xdg-open");
-    writeBytes (script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.getFullPathName().toStdString()
-                        + "'; done\n");
-    ASSERT_EQ (::chmod (script.getFullPathName().toRawUTF8(), 0755), 0);
-
-    const juce::String oldPath (std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "");
-    ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-    press (browser->showInFolderButton);
-    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+    const FakeXdgOpen xdgOpen (makerFolder());
+    ASSERT_TRUE (xdgOpen.isInstalled());
+    xdgOpen.run ([&] { press (browser->showInFolderButton); });
 
     EXPECT_TRUE (boxes.empty());
 
-    for (int i = 0; i < 1000 && ! record.existsAsFile(); ++i)
-        juce::Thread::sleep (10);
-
-    juce::Thread::sleep (50);
-    juce::StringArray lines;
-    lines.addLines (record.loadFileAsString());
-    lines.removeEmptyStrings();
+    const auto lines = xdgOpen.waitForArguments();
     EXPECT_EQ (lines, juce::StringArray (place.getFullPathName()));
     EXPECT_FALSE (place.getChildFile ("x").exists());
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("x").exists());

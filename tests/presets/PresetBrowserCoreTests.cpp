@@ -5,6 +5,7 @@
 #include "PresetFixture.h"
 
 #include "GuiTestSupport.h"
+#include "FakeXdgOpen.h"
 #include "platform/PlatformReveal.h"
 #include "presets/PresetArchives.h"
 
@@ -752,27 +753,13 @@ TEST_F (BrowserCoreTest, ShowInFolderHandsTheFolderToXdgOpenAsOneArgument)
     browser->setCurrentPresetPath (place.getChildFile ("a.qzp").getFullPathName());
 
     // A fake xdg-open first on PATH records its arguments, one a line.
-    const auto bin = makerFolder().getChildFile ("fake-bin");
-    const auto record = makerFolder().getChildFile ("arguments.txt");
-    const auto script = bin.getChildFile ("xdg-open");
-    writeBytes (script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.getFullPathName().toStdString()
-                        + "'; done\n");
-    ASSERT_EQ (::chmod (script.getFullPathName().toRawUTF8(), 0755), 0);
-
-    const juce::String oldPath (std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "");
-    ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-    browser->showSelectedPresetInFolder();
-    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+    const FakeXdgOpen xdgOpen (makerFolder());
+    ASSERT_TRUE (xdgOpen.isInstalled());
+    xdgOpen.run ([&] { browser->showSelectedPresetInFolder(); });
 
     EXPECT_TRUE (browser->boxes.empty());
 
-    for (int i = 0; i < 1000 && ! record.existsAsFile(); ++i)
-        juce::Thread::sleep (10);
-
-    juce::Thread::sleep (50);
-    juce::StringArray lines;
-    lines.addLines (record.loadFileAsString());
-    lines.removeEmptyStrings();
+    const auto lines = xdgOpen.waitForArguments();
     EXPECT_EQ (lines, juce::StringArray (place.getFullPathName()));
     EXPECT_FALSE (place.getChildFile ("x").exists());
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("x").exists());
