@@ -13,6 +13,14 @@ namespace tavric
 {
 namespace
 {
+    // Names, tags and authors come from the user's files: text the embedded
+    // face cannot draw (Japanese, say) goes to an installed face that can.
+    void drawName (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Rectangle<int> area)
+    {
+        g.setFont (fontForText (font, text));
+        g.drawText (text, area, juce::Justification::centredLeft, true);
+    }
+
     bool isListed (int row, size_t count) noexcept  { return row >= 0 && (size_t) row < count; }
 
 
@@ -448,9 +456,7 @@ void PresetBrowser::paintSidebarRow (juce::Graphics& g, const SidebarItem& item,
     if (! renamedHere)
     {
         g.setColour (theme.text);
-        g.setFont (makeOpenSansFont (13.0f, selected));
-        g.drawText (item.name, juce::Rectangle<int> (textX, 0, width - textX - 35, height),
-                    juce::Justification::centredLeft, true);
+        drawName (g, item.name, makeOpenSansFont (13.0f, selected), juce::Rectangle<int> (textX, 0, width - textX - 35, height));
     }
 
     if (countText.isNotEmpty())
@@ -507,8 +513,7 @@ void PresetBrowser::paintPhotoBankRow (juce::Graphics& g, const SidebarItem& ite
     if (! (isRenameOpen() && renameIsBank && item.name == renameTarget.bank))
     {
         g.setColour (juce::Colours::white);
-        g.setFont (makeOpenSansFont (13.0f, selected));
-        g.drawText (item.name, juce::Rectangle<int> (9, 31, width - 18, height - 30), juce::Justification::centredLeft, true);
+        drawName (g, item.name, makeOpenSansFont (13.0f, selected), juce::Rectangle<int> (9, 31, width - 18, height - 30));
     }
 
     const juce::Rectangle<float> badge (w - 38.0f, 7.0f, 28.0f, 18.0f);
@@ -546,8 +551,7 @@ void PresetBrowser::paintPresetRow (juce::Graphics& g, int row, int width, int h
     };
 
     g.setColour (theme.text);
-    g.setFont (makeOpenSansFont (13.0f, selected));
-    g.drawText (entry.name, cell (PresetColumns::name), juce::Justification::centredLeft, true);
+    drawName (g, entry.name, makeOpenSansFont (13.0f, selected), cell (PresetColumns::name));
 
     const auto e = (float) cols.getFirstDotX();
     const auto y = (float) (height / 2) - 2.5f;
@@ -570,9 +574,8 @@ void PresetBrowser::paintPresetRow (juce::Graphics& g, int row, int width, int h
     }
 
     g.setColour (theme.text);
-    g.setFont (makeOpenSansFont (12.0f, false));
-    g.drawText (entry.tags, cell (PresetColumns::tags), juce::Justification::centredLeft, true);
-    g.drawText (entry.author, cell (PresetColumns::author), juce::Justification::centredLeft, true);
+    drawName (g, entry.tags, makeOpenSansFont (12.0f, false), cell (PresetColumns::tags));
+    drawName (g, entry.author, makeOpenSansFont (12.0f, false), cell (PresetColumns::author));
 }
 
 void PresetBrowser::paintStar (juce::Graphics& g, juce::Rectangle<float> area, bool filled) const

@@ -4,6 +4,8 @@
 
 #include "PresetBrowserListFixture.h"
 
+#include "EastAsianNames.h"
+
 #include "presets/PresetArchives.h"
 #include "presets/PresetScanner.h"
 
@@ -683,6 +685,60 @@ TEST_F (PresetBrowserListTest, PresetRowsPaintTheirStripeSelectionAndStars)
     EXPECT_TRUE (pixelIs (rated, firstDot + 2, 14, browser->getTheme().text, 40));
     EXPECT_TRUE (pixelIs (rated, firstDot + 12, 14, browser->getTheme().text, 40));
     EXPECT_TRUE (pixelIs (rated, firstDot + 22, 14, juce::Colours::white));    // the third dot's inside stays clear
+}
+
+TEST_F (PresetBrowserListTest, EastAsianNamesTagsAndAuthorsDrawAsLetters)
+{
+    // Two presets per script, each with its name as its tags and author, in a
+    // bank and a category of that name: boxes would make each pair alike.
+    for (const auto& names : eastAsianNames())
+    {
+        SCOPED_TRACE (names.language);
+
+        for (const auto& name : { names.first, names.second })
+        {
+            const auto file = writePreset (name + "/" + name + "/" + name + ".qzp");
+            tavric::writePresetMetadata (file, { 0, name, name });
+        }
+    }
+
+    layOut();
+    rescan();
+
+    for (const auto& names : eastAsianNames())
+    {
+        SCOPED_TRACE (names.language);
+        const auto rowOf = [this] (const juce::String& name)
+        {
+            return browser->findPresetRowOfPath (path (name + "/" + name + "/" + name + ".qzp"));
+        };
+
+        browser->getSelection().bank = "All Presets";
+        browser->updateListsAndStatus();
+        const int first = rowOf (names.first), second = rowOf (names.second);
+        ASSERT_GE (first, 0);
+        ASSERT_GE (second, 0);
+
+        const auto& columns = browser->getColumns();
+        const auto cellOf = [this, &columns] (int row, int column)
+        {
+            const auto whole = paintedRow ([this, row] (juce::Graphics& g) { browser->paintPresetRow (g, row, 506, 30, false); });
+            return whole.getClippedImage ({ columns.getColumnX (column), 0, columns.widths[(size_t) column], 30 });
+        };
+
+        for (const int column : { PresetColumns::name, PresetColumns::tags, PresetColumns::author })
+            EXPECT_TRUE (drawnAsGlyphs (cellOf (first, column), cellOf (second, column), juce::Colours::white)) << column;
+
+        const auto sidebarRow = [this] (const juce::String& name, bool isBankList)
+        {
+            return paintedRow ([this, name, isBankList] (juce::Graphics& g)
+                               { browser->paintSidebarRow (g, { name, 1, {}, false }, "1", 137, 30, false, false, isBankList); },
+                               137);
+        };
+
+        EXPECT_TRUE (drawnAsGlyphs (sidebarRow (names.first, true), sidebarRow (names.second, true), juce::Colours::white));
+        EXPECT_TRUE (drawnAsGlyphs (sidebarRow (names.first, false), sidebarRow (names.second, false), juce::Colours::white));
+    }
 }
 
 TEST_F (PresetBrowserListTest, APhotoTileStaysPlainUntilItsPhotoArrives)

@@ -2,6 +2,7 @@
 #include "toolkit/TavricFonts.h"
 #include "toolkit/TavricLookAndFeel.h"
 
+#include "EastAsianNames.h"
 #include "GuiTestSupport.h"
 #include "KelvaneResources.h"
 
@@ -341,24 +342,6 @@ TEST_F (FontTest, LabelFontRules)
 // length with different letters: boxes look alike, glyphs do not.
 namespace
 {
-    struct NamePair
-    {
-        const char* language;
-        juce::String first, second;
-    };
-
-    std::vector<NamePair> eastAsianNames()
-    {
-        return {
-            { "Japanese", juce::String::fromUTF8 ("\xe3\x83\x99\xe3\x83\xbc\xe3\x82\xb9"),    // beesu
-                          juce::String::fromUTF8 ("\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88") },  // tesuto
-            { "Chinese", juce::String::fromUTF8 ("\xe4\xbd\x8e\xe9\x9f\xb3\xe9\xbc\x93"),     // bass drum
-                         juce::String::fromUTF8 ("\xe5\x90\x88\xe6\x88\x90\xe5\x99\xa8") },   // synthesiser
-            { "Korean", juce::String::fromUTF8 ("\xeb\xb2\xa0\xec\x9d\xb4\xec\x8a\xa4"),      // beiseu
-                        juce::String::fromUTF8 ("\xeb\x93\x9c\xeb\x9f\xbc\xec\x95\xa4") },    // deureom
-        };
-    }
-
     // How the embedded face alone draws a text: the reference for boxes.
     juce::Image drawnInOpenSans (const juce::String& text, int width, int height)
     {
@@ -369,17 +352,6 @@ namespace
                                  g.drawText (text, 0, 0, width, height, juce::Justification::centred, false);
                              },
                              juce::Colours::white);
-    }
-
-    ::testing::AssertionResult drawnAsGlyphs (const juce::Image& first, const juce::Image& second, juce::Colour background)
-    {
-        if (countInk (first, background) < 20 || countInk (second, background) < 20)
-            return ::testing::AssertionFailure() << "no text drawn";
-
-        if (imagesMatch (first, second, 24))
-            return ::testing::AssertionFailure() << "different letters drew the same shapes: boxes";
-
-        return ::testing::AssertionSuccess();
     }
 }
 
