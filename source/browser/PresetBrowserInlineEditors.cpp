@@ -99,9 +99,13 @@ void PresetBrowser::startCellEdit (int row, int column)
                           juce::jmax (getColumns().widths[(size_t) column] - 6, 0),
                           juce::jmax (rowHeight - 8, 0));
 
+    // A text the embedded face cannot draw (Japanese, say) is edited in an
+    // installed face that can, as the row paints it.
     const bool bold = column == PresetColumns::name && row == getSelectedPresetRow();
-    cellEditor.applyFontToAllText (column == PresetColumns::name ? makeOpenSansFont (13.0f, bold) : makeOpenSansFont (12.0f));
-    cellEditor.setText (column == PresetColumns::name ? entry.name : column == PresetColumns::tags ? entry.tags : entry.author, false);
+    const auto text = column == PresetColumns::name ? entry.name : column == PresetColumns::tags ? entry.tags : entry.author;
+    cellEditor.applyFontToAllText (fontForText (column == PresetColumns::name ? makeOpenSansFont (13.0f, bold) : makeOpenSansFont (12.0f),
+                                                text));
+    cellEditor.setText (text, false);
     showAndFocus (cellEditor);
 }
 
@@ -247,7 +251,7 @@ void PresetBrowser::startFolderRename (bool isBank, int row)
     styleRenameEditor();
 
     const bool selected = name == (isBank ? getShownBank() : getShownCategory());
-    renameEditor.applyFontToAllText (makeOpenSansFont (13.0f, selected));
+    renameEditor.applyFontToAllText (fontForText (makeOpenSansFont (13.0f, selected), name));
     renameEditor.setBounds (getRenameEditorBounds (isBank, row));
     renameEditor.setText (name, false);
 

@@ -4,6 +4,9 @@
 
 #include "PresetBrowserInlineEditorFixture.h"
 
+#include "EastAsianNames.h"
+#include "toolkit/TavricFonts.h"
+
 using namespace kelvane::testing;
 
 //==============================================================================
@@ -621,4 +624,44 @@ TEST_F (InlineEditorTest, TheFieldsAreAddedHiddenAndListenedTo)
     EXPECT_FALSE (b.isCellEditOpen());
     EXPECT_FALSE (b.isRenameOpen());
     EXPECT_EQ (b.getNewFolderKind(), 0);
+}
+
+//==============================================================================
+TEST_F (InlineEditorTest, EastAsianNamesAreEditedInAFaceThatDrawsThem)
+{
+    const auto name = eastAsianNames()[0].first;
+    const auto file = writePreset (name + "/" + name + ".qzp");
+    tavric::writePresetMetadata (file, { 0, name, "Dee" });
+    writePreset ("Keys/a.qzp");
+    scanAndLayOut();
+    selectBank (name);
+    auto& b = *browser;
+
+    const auto drawsAll = [] (const juce::Font& font, const juce::String& text)
+    {
+        auto* face = font.getTypefacePtr().get();
+        return face != nullptr && tavric::typefaceCovers (*face, text);
+    };
+
+    const int row = b.findPresetRowOfPath (file.getFullPathName());
+    ASSERT_GE (row, 0);
+
+    for (const int column : { tavric::PresetColumns::name, tavric::PresetColumns::tags })
+    {
+        b.startCellEdit (row, column);
+        ASSERT_TRUE (b.isCellEditOpen()) << column;
+        EXPECT_EQ (b.cellEditor.getText(), name);
+        EXPECT_TRUE (drawsAll (b.cellEditor.getFont(), name)) << column;
+        b.endCellEdit (false);
+    }
+
+    // A Latin text keeps the embedded face.
+    b.startCellEdit (row, tavric::PresetColumns::author);
+    EXPECT_EQ (b.cellEditor.getFont().getTypefacePtr(), tavric::getOpenSansRegular());
+    b.endCellEdit (false);
+
+    b.startFolderRename (true, b.findBankRow (name));
+    ASSERT_TRUE (b.isRenameOpen());
+    EXPECT_TRUE (drawsAll (b.renameEditor.getFont(), name));
+    b.endFolderRename (false);
 }
