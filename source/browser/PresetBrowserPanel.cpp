@@ -515,7 +515,19 @@ void PresetBrowser::textEditorTextChanged (juce::TextEditor& editor)
         return;
 
     // Kept as typed; the filter trims it.
-    getSelection().search = searchEditor.getText();
+    const auto text = searchEditor.getText();
+    getSelection().search = text;
+
+    // Letters the embedded face cannot draw (typed in Japanese, say) are
+    // shown in an installed face that can.
+    const auto font = fontForText (makeOpenSansFont (12.0f), text);
+
+    if (searchEditor.getFont().getTypefacePtr() != font.getTypefacePtr())
+    {
+        searchEditor.setFont (font);
+        searchEditor.applyFontToAllText (font);
+    }
+
     updateListsAndStatus();
 }
 

@@ -4,6 +4,9 @@
 
 #include "PresetBrowserPanelFixture.h"
 
+#include "EastAsianNames.h"
+#include "toolkit/TavricFonts.h"
+
 #include "browser/PresetBrowserListParts.h"
 
 #include "settings/GlobalSettings.h"
@@ -422,6 +425,27 @@ TEST_F (BrowserFrameTest, SearchTextIsKeptAsTyped)
     settle();
     EXPECT_EQ (browser->getSelection().search, "  pad ");
     EXPECT_EQ (browser->getPresetRows().size(), 2u) << "found in every bank";
+}
+
+TEST_F (BrowserFrameTest, ASearchInJapaneseFindsItsPresetAndShowsItsLetters)
+{
+    const auto name = eastAsianNames()[0].first;
+    writePreset ("Factory/" + name + ".qzp");
+    writePreset ("Factory/Warm Pad.qzp");
+    openFully();
+
+    browser->searchEditor.setText (name, true);
+    settle();
+    ASSERT_EQ (browser->getPresetRows().size(), 1u);
+
+    auto* face = browser->searchEditor.getFont().getTypefacePtr().get();
+    ASSERT_NE (face, nullptr);
+    EXPECT_TRUE (tavric::typefaceCovers (*face, name));
+
+    // Back to Latin letters: the embedded face again.
+    browser->searchEditor.setText ("pad", true);
+    settle();
+    EXPECT_EQ (browser->searchEditor.getFont().getTypefacePtr(), tavric::getOpenSansRegular());
 }
 
 TEST_F (BrowserFrameTest, APressOnThePanelKeepsItOpenAndOneOnTheShadeClosesIt)
