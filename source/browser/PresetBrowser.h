@@ -125,6 +125,10 @@ public:
     void startNewFolder (int kind);
     void endNewFolder (bool commit);
 
+    // A press elsewhere keeps what was typed: commits the open cell edit and
+    // new folder name. The rows may be rebuilt, so callers find theirs again.
+    void commitOpenFieldEdits();
+
     juce::Rectangle<int> getSidebarRowTextBounds (bool isBank, int row) const;
     juce::Rectangle<int> getRenameEditorBounds (bool isBank, int row) const;
 

@@ -39,7 +39,6 @@ public:
     juce::Rectangle<int> getRowBounds (int row) const;
 
     void setDefaultRowHeight (int height)           { defaultRowHeight = height; }
-    int getDefaultRowHeight() const noexcept        { return defaultRowHeight; }
 
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;

@@ -55,6 +55,12 @@ bool PresetBrowser::isRenameOpen() const noexcept
     return isRenameTarget (renameTarget);
 }
 
+void PresetBrowser::commitOpenFieldEdits()
+{
+    endCellEdit (true);
+    endNewFolder (true);
+}
+
 void PresetBrowser::endOpenEdits()
 {
     endCellEdit (true);
@@ -73,8 +79,7 @@ void PresetBrowser::startCellEdit (int row, int column)
     // Closing the open edits may rebuild the rows (and rename this very
     // preset): it is found again by its entry, and held by its path from here.
     const auto entryIndex = getPresetRows()[(size_t) row];
-    endCellEdit (true);
-    endNewFolder (true);
+    commitOpenFieldEdits();
 
     row = findPresetRowOfEntry (entryIndex);
 
@@ -236,8 +241,7 @@ void PresetBrowser::startFolderRename (bool isBank, int row)
     if (! isRenameTarget (getFolderTargetForRow (isBank, name)))
         return;
 
-    endCellEdit (true);
-    endNewFolder (true);
+    commitOpenFieldEdits();
 
     // Those commits may have rebuilt the rows (or renamed this very folder).
     row = isBank ? findBankRow (name) : findCategoryRow (name);

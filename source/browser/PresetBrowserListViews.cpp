@@ -39,8 +39,7 @@ namespace
             return;
 
         const auto name = rows[(size_t) row].name;
-        browser.endCellEdit (true);
-        browser.endNewFolder (true);
+        browser.commitOpenFieldEdits();
         browser.sidebarRowClicked (isBank, isBank ? browser.findBankRow (name) : browser.findCategoryRow (name));
     }
 
@@ -238,17 +237,10 @@ void PresetBrowser::PresetModel::listBoxItemClicked (int row, const juce::MouseE
 
         const auto path = entries[(size_t) rows[(size_t) row]].path;
         browser.endCellEdit (true);
+        row = browser.findPresetRowOfPath (path);
 
-        const auto& now = browser.getPresetRows();
-        const auto found = std::find_if (now.begin(), now.end(), [&] (int index)
-        {
-            return isListed (index, browser.getEntries().size()) && browser.getEntries()[(size_t) index].path == path;
-        });
-
-        if (found == now.end())
+        if (row < 0)
             return;
-
-        row = (int) std::distance (now.begin(), found);
     }
 
     browser.presetRowClicked (row, e.x);
@@ -748,8 +740,7 @@ void PresetBrowser::ratingMouseDown (int row, int x)
     // elsewhere, under another path): the press rates the preset it landed
     // on, found again by its entry.
     const auto entry = rows[(size_t) row];
-    endCellEdit (true);
-    endNewFolder (true);
+    commitOpenFieldEdits();
 
     if (const auto now = findPresetRowOfEntry (entry); now >= 0)
         beginRatingEdit (now, x);
