@@ -846,6 +846,49 @@ TEST (PresetColumns, FittingToTheListsWidth)
     EXPECT_EQ (columns.widths, (std::array<int, 4> { 239, 56, 95, 86 }));
 }
 
+// The shrink taken a pixel per turn, as fitTo describes it, against fitTo's
+// own, from many widths to many list widths.
+TEST (PresetColumns, FittingMatchesShrinkingAPixelPerTurn)
+{
+    const auto pixelAtATime = [] (PresetColumns c, int listWidth)
+    {
+        const auto available = listWidth - PresetColumns::starWidth;
+        auto sum = c.widths[0] + c.widths[1] + c.widths[2] + c.widths[3];
+
+        for (bool shrunk = true; sum > available && shrunk;)
+        {
+            shrunk = false;
+
+            for (const auto column : { PresetColumns::name, PresetColumns::tags, PresetColumns::author, PresetColumns::rating })
+                if (sum > available && c.widths[(size_t) column] > c.minimums[(size_t) column])
+                {
+                    --c.widths[(size_t) column];
+                    --sum;
+                    shrunk = true;
+                }
+        }
+
+        return c.widths;
+    };
+
+    for (const auto start : { std::array<int, 4> { 235, 76, 181, 142 }, std::array<int, 4> { 900, 57, 81, 300 },
+                              std::array<int, 4> { 141, 400, 1000, 87 }, std::array<int, 4> { 5000, 5000, 5000, 5000 } })
+    {
+        for (int listWidth = 392; listWidth <= 6000; listWidth += 7)
+        {
+            PresetColumns columns;
+            columns.widths = start;
+            const auto expected = pixelAtATime (columns, listWidth);
+
+            if (columns.widths[0] + columns.widths[1] + columns.widths[2] + columns.widths[3] < listWidth - 30)
+                continue;   // growing is covered above
+
+            columns.fitTo (listWidth);
+            ASSERT_EQ (columns.widths, expected) << listWidth << " from " << start[0] << " " << start[1];
+        }
+    }
+}
+
 TEST (PresetColumns, ColumnsAndDividersUnderAPoint)
 {
     PresetColumns columns;
