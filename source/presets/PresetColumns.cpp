@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 
 namespace tavric
@@ -30,8 +31,9 @@ int PresetColumns::getColumnAt (int x) const noexcept
 
 int PresetColumns::getDividerAt (int x) const noexcept
 {
+    // In 64 bits: a point at one end of int and a divider at the other.
     for (int i = 0; i < count - 1; ++i)
-        if (std::abs (x - (getColumnX (i) + widths[(size_t) i])) < 5)
+        if (std::abs ((long long) x - ((long long) getColumnX (i) + widths[(size_t) i])) < 5)
             return i;
 
     return -1;
@@ -42,8 +44,9 @@ void PresetColumns::fitTo (int listWidth) noexcept
     if (listWidth < starWidth + 1)
         return;
 
-    const auto available = listWidth - starWidth;
-    const auto sumOf = [] (const std::array<int, count>& a) { return std::accumulate (a.begin(), a.end(), 0); };
+    // Sums in 64 bits: widths set from outside may total beyond int.
+    const auto available = (long long) listWidth - starWidth;
+    const auto sumOf = [] (const std::array<int, count>& a) { return std::accumulate (a.begin(), a.end(), 0LL); };
 
     if (available < sumOf (minimums))
     {
@@ -55,17 +58,40 @@ void PresetColumns::fitTo (int listWidth) noexcept
 
     if (sum < available)
     {
-        widths[name] += available - sum;
+        widths[name] = (int) (widths[name] + (available - sum));
         return;
     }
 
     static constexpr int shrinkOrder[] = { name, tags, author, rating };
-    bool shrunk = true;
 
-    while (sum > available && shrunk)
+    while (sum > available)
     {
-        shrunk = false;
+        // Whole turns at once, as long as every column still above its
+        // minimum stays so and the turn is taken whole: a pixel at a time
+        // from a huge width would take billions of steps.
+        long long above = 0, room = std::numeric_limits<long long>::max();
 
+        for (const auto column : shrinkOrder)
+            if (const auto spare = (long long) widths[(size_t) column] - minimums[(size_t) column]; spare > 0)
+            {
+                ++above;
+                room = std::min (room, spare);
+            }
+
+        if (above == 0)
+            break;
+
+        if (const auto turns = std::min (room - 1, (sum - available) / above); turns > 0)
+        {
+            for (const auto column : shrinkOrder)
+                if (widths[(size_t) column] > minimums[(size_t) column])
+                    widths[(size_t) column] = (int) (widths[(size_t) column] - turns);
+
+            sum -= turns * above;
+            continue;
+        }
+
+        // The last, partial turn (or one where a column reaches its minimum).
         for (const auto column : shrinkOrder)
         {
             if (sum <= available)
@@ -75,7 +101,6 @@ void PresetColumns::fitTo (int listWidth) noexcept
             {
                 --widths[(size_t) column];
                 --sum;
-                shrunk = true;
             }
         }
     }

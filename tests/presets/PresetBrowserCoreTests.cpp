@@ -10,6 +10,8 @@
 #include "presets/PresetArchives.h"
 
 #include <atomic>
+#include <chrono>
+#include <limits>
 #include <thread>
 
 #include <sys/stat.h>
@@ -589,6 +591,33 @@ TEST_F (BrowserCoreTest, AFailedMetadataWriteStaysVisibleInTheStatus)
     ::chmod (file.getFullPathName().toRawUTF8(), 0644);
 }
 
+TEST_F (BrowserCoreTest, CommittedRatingsOutOfRangeAndJapaneseNamesAreStoredWhole)
+{
+    writePreset ("Keys/a.qzp");
+    scan();
+
+    const struct { int given, stored; } ratings[] = {
+        { 3, 3 }, { -1, 0 }, { 99, 5 }, { std::numeric_limits<int>::min(), 0 }, { std::numeric_limits<int>::max(), 5 },
+    };
+
+    for (const auto& r : ratings)
+    {
+        browser->commitRating (path ("Keys/a.qzp"), r.given);
+        EXPECT_EQ (readPresetMetadata (juce::File (path ("Keys/a.qzp"))).rating, r.stored) << r.given;
+        EXPECT_FALSE (browser->isStatusMessage()) << r.given;
+    }
+
+    const auto japanese = juce::String (juce::CharPointer_UTF8 ("\xe6\x9a\x96\xe3\x81\x8b\xe3\x81\x84\xe3\x83\x91\xe3\x83\x83\xe3\x83\x89"));
+    browser->commitCellEdit (path ("Keys/a.qzp"), 0, japanese);
+    EXPECT_FALSE (browser->isStatusMessage()) << browser->getStatusText();
+    EXPECT_TRUE (juce::File (path ("Keys/" + japanese + ".qzp")).existsAsFile());
+    EXPECT_FALSE (juce::File (path ("Keys/a.qzp")).exists());
+
+    browser->commitCellEdit (path ("Keys/" + japanese + ".qzp"), 3, japanese);
+    EXPECT_EQ (readPresetMetadata (juce::File (path ("Keys/" + japanese + ".qzp"))).author, japanese);
+    EXPECT_EQ (readPresetMetadata (juce::File (path ("Keys/" + japanese + ".qzp"))).rating, 5);
+}
+
 //==============================================================================
 TEST_F (BrowserCoreTest, ImportsThroughTheChooserAskBeforeReplacing)
 {
@@ -804,6 +833,49 @@ TEST (PresetColumns, FittingToTheListsWidth)
     EXPECT_EQ (columns.widths, (std::array<int, 4> { 239, 56, 95, 86 }));
 }
 
+// The shrink taken a pixel per turn, as fitTo describes it, against fitTo's
+// own, from many widths to many list widths.
+TEST (PresetColumns, FittingMatchesShrinkingAPixelPerTurn)
+{
+    const auto pixelAtATime = [] (PresetColumns c, int listWidth)
+    {
+        const auto available = listWidth - PresetColumns::starWidth;
+        auto sum = c.widths[0] + c.widths[1] + c.widths[2] + c.widths[3];
+
+        for (bool shrunk = true; sum > available && shrunk;)
+        {
+            shrunk = false;
+
+            for (const auto column : { PresetColumns::name, PresetColumns::tags, PresetColumns::author, PresetColumns::rating })
+                if (sum > available && c.widths[(size_t) column] > c.minimums[(size_t) column])
+                {
+                    --c.widths[(size_t) column];
+                    --sum;
+                    shrunk = true;
+                }
+        }
+
+        return c.widths;
+    };
+
+    for (const auto start : { std::array<int, 4> { 235, 76, 181, 142 }, std::array<int, 4> { 900, 57, 81, 300 },
+                              std::array<int, 4> { 141, 400, 1000, 87 }, std::array<int, 4> { 5000, 5000, 5000, 5000 } })
+    {
+        for (int listWidth = 392; listWidth <= 6000; listWidth += 7)
+        {
+            PresetColumns columns;
+            columns.widths = start;
+            const auto expected = pixelAtATime (columns, listWidth);
+
+            if (columns.widths[0] + columns.widths[1] + columns.widths[2] + columns.widths[3] < listWidth - 30)
+                continue;   // growing is covered above
+
+            columns.fitTo (listWidth);
+            ASSERT_EQ (columns.widths, expected) << listWidth << " from " << start[0] << " " << start[1];
+        }
+    }
+}
+
 TEST (PresetColumns, ColumnsAndDividersUnderAPoint)
 {
     PresetColumns columns;
@@ -869,6 +941,55 @@ TEST (PresetColumns, RatingFromAPress)
 
     for (const auto& c : cases)
         EXPECT_EQ (columns.ratingAt (c.x, c.current, c.toggle), c.rating) << c.x << " " << c.current;
+}
+
+// Widths and points at the ends of int: no overflow (the sanitizer build
+// traps it), and shrinking from a huge width takes whole turns at once
+// rather than one pixel at a time.
+TEST (PresetColumns, HugeWidthsAndPointsStayInRange)
+{
+    constexpr auto maxInt = std::numeric_limits<int>::max();
+    constexpr auto minInt = std::numeric_limits<int>::min();
+
+    PresetColumns columns;
+    columns.fitTo (maxInt);
+    EXPECT_EQ (columns.widths, (std::array<int, 4> { maxInt - 30 - 76 - 181 - 142, 76, 181, 142 }));
+    EXPECT_EQ (columns.getColumnX (PresetColumns::count), maxInt);
+
+    for (const auto x : { minInt, minInt + 1, -1, maxInt - 1, maxInt })
+    {
+        EXPECT_EQ (columns.getDividerAt (x), -1) << x;
+        EXPECT_EQ (columns.getColumnAt (x), x == maxInt - 1 ? PresetColumns::author : -1) << x;
+        EXPECT_EQ (columns.ratingAt (x, 0, true), x < 0 ? 0 : 5) << x;
+    }
+
+    const auto pair = columns.widths[0] + columns.widths[1];
+    columns.beginDrag (0, 0);
+    columns.dragTo (maxInt);
+    EXPECT_EQ (columns.widths[1], 56);
+    EXPECT_EQ (columns.widths[0], pair - 56);
+    columns.dragTo (minInt);
+    EXPECT_EQ (columns.widths[0], 140);
+    columns.endDrag();
+
+    // Back from the widest list (the drag left the width with RATING):
+    // RATING alone gives up the rest once the others are at their minimums.
+    const auto start = std::chrono::steady_clock::now();
+    columns.fitTo (maxInt);
+    columns.fitTo (506);
+    EXPECT_EQ (columns.widths, (std::array<int, 4> { 140, 170, 80, 86 }));
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (200));
+
+    // Widths whose total is beyond int shrink in the same turns as small ones.
+    columns.widths = { maxInt, maxInt, maxInt, maxInt };
+    columns.fitTo (664);
+    EXPECT_EQ (columns.widths, (std::array<int, 4> { 158, 159, 158, 159 }));
+
+    // Dividers at the far end, set straight (fitTo never leaves widths this
+    // small): a point at the other end is not within 5 pixels of them.
+    columns.widths = { maxInt - 33, 1, 1, 1 };
+    EXPECT_EQ (columns.getDividerAt (minInt), -1);
+    EXPECT_EQ (columns.getDividerAt (maxInt - 4), 0);
 }
 
 //==============================================================================
