@@ -974,11 +974,13 @@ TEST (PresetColumns, HugeWidthsAndPointsStayInRange)
 
     // Back from the widest list (the drag left the width with RATING):
     // RATING alone gives up the rest once the others are at their minimums.
+    // (A pixel per turn took seconds here; the bound is for that hang, with
+    // room for a slow build on a busy machine.)
     const auto start = std::chrono::steady_clock::now();
     columns.fitTo (maxInt);
     columns.fitTo (506);
     EXPECT_EQ (columns.widths, (std::array<int, 4> { 140, 170, 80, 86 }));
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (200));
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
 
     // Widths whose total is beyond int shrink in the same turns as small ones.
     columns.widths = { maxInt, maxInt, maxInt, maxInt };
