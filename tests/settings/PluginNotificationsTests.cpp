@@ -783,7 +783,9 @@ TEST_F (PluginNotificationsTest, DestructionNeverWaitsOnAStalledServer)
             const auto started = juce::Time::getMillisecondCounterHiRes();
             client.reset();
             const auto took = juce::Time::getMillisecondCounterHiRes() - started;
-            EXPECT_LT (took, 200.0);
+            // A wait on the server would last until its time-out of 5 s (at
+            // least 2.5 s here); a busy machine's scheduling stays well below.
+            EXPECT_LT (took, 1500.0);
             std::cout << "destroyed in " << took << " ms\n";
 
             if (silent != nullptr && delayMs > 0)
