@@ -720,16 +720,19 @@ TEST_F (EditorScaleTextTest, EveryTextFitsItsBoxAtEveryStoredScale)
 {
     // What a stored window size opens as: clamped to 0.5 .. 2, and the size
     // the editor takes at it, whose width over 960 is the scale stored again.
-    struct Scale { const char* stored; double scale; int width, height; };
+    // A display scale multiplies what the window is drawn at; above 2 the
+    // toggles' pictures are made at 3.
+    struct Scale { const char* stored; double scale; int width, height; double display = 1.0; };
     const Scale scales[] = {
         { "0.1", 0.5, 480, 265 },  { "0.5", 0.5, 480, 265 },   { "0.6", 0.6, 576, 318 },
         { "0.75", 0.75, 720, 397 }, { "1", 1.0, 960, 530 },     { "1.25", 1.25, 1200, 662 },
         { "1.5", 1.5, 1440, 795 },  { "2", 2.0, 1920, 1060 },   { "3", 2.0, 1920, 1060 },
+        { "1.25", 1.25, 1200, 662, 2.0 }, { "2", 2.0, 1920, 1060, 1.5 },
     };
 
     for (const auto& s : scales)
     {
-        SCOPED_TRACE (juce::String ("stored ") + s.stored);
+        SCOPED_TRACE (juce::String ("stored ") + s.stored + " on a display at " + juce::String (s.display));
         editor = nullptr;
         processor = nullptr;
         writeProductSettings (std::string ("WindowSize=\"") + s.stored + "\"");
@@ -738,6 +741,11 @@ TEST_F (EditorScaleTextTest, EveryTextFitsItsBoxAtEveryStoredScale)
         ASSERT_EQ (e.getWidth(), s.width);
         ASSERT_EQ (e.getHeight(), s.height);
         EXPECT_DOUBLE_EQ (e.getWidth() / (double) KelvaneEditor::designWidth, s.scale);
+
+        const double pixelScale = s.scale * s.display;
+        if (s.display != 1.0)
+            window().setShownPixelScale (pixelScale);
+        ASSERT_EQ (window().getButtonImageScale(), buttonImageScaleFor (pixelScale));
 
         auto rows = everyShownText();
         ASSERT_GT (rows.size(), 80u);
@@ -758,7 +766,7 @@ TEST_F (EditorScaleTextTest, EveryTextFitsItsBoxAtEveryStoredScale)
 
             // And is drawn so: its ink at this scale lies inside the box and is
             // as wide as the text drawn freely, so nothing cut, squeezed or shortened it.
-            const float scale = row.ownScale > 0.0f ? row.ownScale : (float) s.scale;
+            const float scale = row.ownScale > 0.0f ? row.ownScale : (float) pixelScale;
             const auto with = row.picture (true, scale);
             const auto without = row.picture (false, scale);
             ASSERT_EQ (with.getBounds(), without.getBounds());
