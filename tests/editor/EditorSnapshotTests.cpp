@@ -581,7 +581,7 @@ namespace editor_snapshot_tests
     class EditorScaleTextTest : public EditorSnapshotTest
     {
     protected:
-        // A component painted at a scale with a text put in and taken out again.
+        // A component painted at a scale with the text put in, or with none.
         template <typename Component, typename Set>
         static std::function<juce::Image (bool, float)> componentPicture (Component& c, juce::String text, Set set)
         {
