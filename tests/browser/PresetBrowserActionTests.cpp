@@ -579,6 +579,53 @@ TEST_F (PresetBrowserActionTest, TheMoveToMenuWithAndWithoutCategories)
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys/a.qzp").exists());
 }
 
+// A bank the library holds as editable but whose own folder it holds as
+// read-only offers no place at all: neither its "No Category" nor any of its
+// categories resolves to a folder. It gets no submenu, not an empty one, and
+// the others stay as they are.
+TEST_F (PresetBrowserActionTest, ABankWithNoFolderToMoveIntoShowsNoSubmenu)
+{
+    writePreset ("Keys/Pads/a.qzp");
+    writePreset ("Keys/Leads/l.qzp");
+    writePreset ("Bass/b.qzp");
+    rescan();
+
+    auto& folders = tavric::PresetLibraryProbe::folders (*browser);
+    const auto bankFolder = std::find_if (folders.begin(), folders.end(),
+                                          [] (const auto& f) { return f.bank == "Keys" && ! f.hasCategory; });
+    ASSERT_NE (bankFolder, folders.end());
+    auto keys = *bankFolder;
+    keys.editable = false;
+    folders.erase (bankFolder);
+    folders.push_back (keys);
+
+    ASSERT_TRUE (browser->isBankEditable ("Keys"));
+    ASSERT_EQ (browser->getBankCategories ("Keys"), juce::StringArray ({ "Leads", "Pads" }));
+    ASSERT_TRUE (browser->resolveFolderTarget ("Keys", {}).folder.isEmpty());
+    ASSERT_TRUE (browser->resolveFolderTarget ("Keys", "Pads").folder.isEmpty());
+
+    selectPreset (path ("Bass/b.qzp"));
+    press (browser->moveButton);
+    ASSERT_EQ (menus.size(), 1u);
+    EXPECT_TRUE (boxes.empty());
+
+    juce::StringArray lines;
+    describeMenu (menus[0].menu, lines);
+    EXPECT_EQ (lines, juce::StringArray ({ "# Move To...", "2000 Bass" }));
+    EXPECT_EQ (browser->getMoveTargets().size(), 1u);
+
+    // With no bank left that takes it, the reason instead of a menu.
+    selectPreset (path ("Keys/Pads/a.qzp"));
+    const auto bass = std::find_if (folders.begin(), folders.end(),
+                                    [] (const auto& f) { return f.bank == "Bass"; });
+    ASSERT_NE (bass, folders.end());
+    bass->editable = false;
+    press (browser->moveButton);
+    EXPECT_EQ (menus.size(), 1u);
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0].text, "No editable preset locations");
+}
+
 TEST_F (PresetBrowserActionTest, AMoveChosenOnceTheBrowserIsGoneDoesNothing)
 {
     writePreset ("Keys/a.qzp");

@@ -549,6 +549,11 @@ TEST_F (SaveWindowTest, AnOverwriteAnsweredAfterTheWindowClosedWritesNothing)
     boxes.answer (ok);
     EXPECT_TRUE (saves.empty());
     EXPECT_EQ (readBytes (preset), "old bytes");
+
+    // Nor does it raise a box of its own behind the closed window.
+    EXPECT_TRUE (boxes.boxes.empty()) << boxes.boxes.front().title << ": " << boxes.boxes.front().message;
+    EXPECT_TRUE (window.getStatusText().isEmpty()) << window.getStatusText();
+    EXPECT_FALSE (window.isOpen());
 }
 
 // A failed save always shows as failed, and the window stays.

@@ -3,6 +3,7 @@
 // other scales, and every text the window can show against its box.
 // Runs with no installed font, so only the embedded faces can draw.
 
+#include "editor/BandReadout.h"
 #include "editor/ButtonImages.h"
 #include "editor/KelvaneEditor.h"
 #include "editor/KelvanePluginWindow.h"
@@ -10,6 +11,7 @@
 #include "editor/PixelFont.h"
 #include "editor/RetroLookAndFeel.h"
 #include "editor/WindowPainting.h"
+#include "toolkit/FallbackFonts.h"
 
 #include "GuiTestSupport.h"
 #include "PluginWindowProbe.h"
@@ -18,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -507,5 +511,277 @@ TEST_F (EditorSnapshotTest, EveryTextFitsItsBox)
     EXPECT_LE (titleFont.getStringWidthFloat (title.getText()),
                (float) title.getBorderSize().subtractedFrom (title.getLocalBounds()).getWidth());
     EXPECT_LE (titleFont.getHeight(), (float) title.getHeight());
+}
+}
+
+//==============================================================================
+// Every label and value text the window can show, at each scale a stored
+// window size can give, fits its box and is drawn whole by a face that has
+// its letters.
+namespace editor_snapshot_tests
+{
+    const juce::Colour grey (0xff808080);
+
+    // One text the window can show: the font and box it is drawn in, and a
+    // picture of its place at a scale with the text or without it.
+    struct ShownText
+    {
+        juce::String what, text;
+        juce::Font font;
+        juce::Rectangle<float> box;     // in the picture's own design pixels
+        std::function<juce::Image (bool withText, float scale)> picture;
+
+        // A picture made once at its own scale (the toggles'): drawn at that
+        // many pixels a design pixel whatever the editor's scale.
+        float ownScale = 0.0f;
+
+        // The band readout: the design's bounds, font and text leave the
+        // longest readouts (a five-digit frequency, or a sharp, at full level)
+        // up to 11 px wider than the label's box, and the label squeezes them
+        // onto its line. They must still show whole, on one line.
+        bool squeezedWhenLong = false;
+    };
+
+    // The pixels where two pictures of one size differ: the text's ink.
+    juce::Rectangle<int> differingBounds (const juce::Image& a, const juce::Image& b, int& count)
+    {
+        count = 0;
+        juce::Rectangle<int> bounds;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (! coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 24))
+                {
+                    ++count;
+                    const juce::Rectangle<int> pixel (x, y, 1, 1);
+                    bounds = bounds.isEmpty() ? pixel : bounds.getUnion (pixel);
+                }
+
+        return bounds;
+    }
+
+    // The text in the font at the scale on one line with room to spare: how
+    // wide its ink is when nothing cuts, squeezes or shortens it.
+    int freeInkWidth (const juce::String& text, const juce::Font& font, float scale)
+    {
+        const float width = font.getStringWidthFloat (text) + 20.0f, height = font.getHeight() * 2.0f;
+        const auto image = paintToImage ((int) std::ceil (width * scale), (int) std::ceil (height * scale),
+                                         [&] (juce::Graphics& g)
+                                         {
+                                             g.addTransform (juce::AffineTransform::scale (scale));
+                                             g.setColour (juce::Colours::white);
+                                             g.setFont (font);
+                                             g.drawText (text, juce::Rectangle<float> (0.0f, 0.0f, width, height),
+                                                         juce::Justification::centred, false);
+                                         },
+                                         juce::Colours::black);
+        return inkBounds (image, juce::Colours::black).getWidth();
+    }
+
+    class EditorScaleTextTest : public EditorSnapshotTest
+    {
+    protected:
+        // A component painted at a scale with the text put in, or with none.
+        template <typename Component, typename Set>
+        static std::function<juce::Image (bool, float)> componentPicture (Component& c, juce::String text, Set set)
+        {
+            return [&c, text, set] (bool withText, float scale)
+            {
+                set (c, withText ? text : juce::String());
+                auto image = paintToImage (c, scale, grey);
+                return image;
+            };
+        }
+
+        std::vector<ShownText> everyShownText()
+        {
+            auto& p = *processor;
+            auto& w = window();
+            std::vector<ShownText> rows;
+
+            // Labels: the captions, the flash, the band readout and the title.
+            const auto label = [&] (const juce::String& what, juce::Label& l, const juce::String& text)
+            {
+                const auto font = l.getLookAndFeel().getLabelFont (l);
+                const auto box = l.getBorderSize().subtractedFrom (l.getLocalBounds()).toFloat();
+                rows.push_back ({ what, text, font, box,
+                                  componentPicture (l, text, [] (juce::Label& c, const juce::String& t)
+                                                    {
+                                                        c.setText (t, juce::dontSendNotification);
+                                                    }),
+                                  0.0f, &l == &Probe::bandReadoutLabel (w) });
+            };
+
+            for (auto* caption : Probe::controlLabels (w))
+                label ("caption", *caption, caption->getText());
+
+            label ("flash", Probe::flashLabel (w), "ON!");
+            label ("flash", Probe::flashLabel (w), "OFF!");
+            label ("title", Probe::titleLabel (w), Probe::titleLabel (w).getText());
+
+            // The preset name in the header's drop-down: the init state and a long name.
+            if (auto* presetLabel = dynamic_cast<juce::Label*> (Probe::presetBox (w).getChildComponent (0)))
+                for (const char* name : { "(Init)", "Resonant Sweep Bank 24dB" })
+                    label ("preset", *presetLabel, name);
+
+            // The readout for the outer bands at every shift and in MIDI mode
+            // with the highest note retuned, at the levels whose texts differ.
+            std::array<float, windowBandCount> retuned {};
+            retuned.fill (12543.85f);
+            const std::array<float, windowBandCount> none {};
+            for (int shift = 0; shift < p.shiftParameter->choices.size(); ++shift)
+                for (int band : { 0, 9, 47 })
+                    for (double level : { 0.0, 0.5, 1.0 })
+                    {
+                        label ("readout", Probe::bandReadoutLabel (w), bandReadoutText (band, bandFrequency (false, none, shift, band), level));
+                        label ("readout", Probe::bandReadoutLabel (w), bandReadoutText (band, bandFrequency (true, retuned, shift, band), level));
+                    }
+
+            // Text buttons in every text they take, as the look draws them.
+            const auto textButton = [&] (const juce::String& what, juce::TextButton& b, const juce::String& text)
+            {
+                rows.push_back ({ what, text, b.getLookAndFeel().getTextButtonFont (b, b.getHeight()),
+                                  b.getLocalBounds().toFloat(),
+                                  componentPicture (b, text, [] (juce::TextButton& c, const juce::String& t) { c.setButtonText (t); }) });
+            };
+
+            textButton ("RANDOM", Probe::ringModActionButton (w), "RANDOM");
+            textButton ("FLIP", Probe::flipButton (w), "FLIP");
+            for (auto* text : { "ANALYZE", "ANALYZING", "APPLY" })
+                textButton ("ANALYZE", Probe::analyseButton (w), text);
+            for (auto& choice : p.shiftParameter->choices)
+                textButton ("SHIFT", Probe::shiftButton (w), choice);
+            textButton ("easter egg", Probe::madeWithButton (w), "MADE WITH QUENNICK");
+            for (int palette = 0; palette < paletteCount; ++palette)
+                textButton ("palette", Probe::paletteButton (w), paletteName (palette));
+
+            // The toggles' pictures: the text on the button's face, inside its outline.
+            const int imageScale = w.getButtonImageScale();
+            const auto colours = w.currentPaletteColours();
+            for (auto& row : buttonImageRows())
+                for (const bool on : { false, true })
+                {
+                    const juce::String text (on ? row.onText : row.offText);
+                    if (text == midiKeysIconText)
+                        continue;
+
+                    const int width = row.width, height = row.height;
+                    const bool small = row.small;
+                    rows.push_back ({ row.button, text, pixelFont (buttonFontHeight (width, small)),
+                                      juce::Rectangle<float> (2.0f, 0.0f, (float) width - 4.0f, (float) height),
+                                      [=] (bool withText, float)
+                                      {
+                                          const auto image = makeButtonImage (withText ? text : juce::String(), width, height,
+                                                                              colours.foreground, colours.secondary, on, small, imageScale);
+                                          return paintToImage (image.getWidth(), image.getHeight(),
+                                                               [&] (juce::Graphics& g) { g.drawImageAt (image, 0, 0); },
+                                                               grey);
+                                      },
+                                      (float) imageScale });
+                }
+
+            // The knobs' value texts at the ends and the default of their range.
+            for (auto* knob : Probe::lockableKnobs (w))
+            {
+                auto* parameter = knob->getParameter();
+                if (parameter == nullptr || ! knob->getStyle().showValueText)
+                    continue;
+
+                for (float value : { 0.0f, parameter->getDefaultValue(), 1.0f })
+                {
+                    const auto text = parameter->getText (value, 0).trim();
+                    const auto area = knob->getLocalBounds().toFloat();
+                    const auto inset = knob->getStyle().valueTextInset;
+                    const auto box = area.reduced (area.getWidth() * inset, area.getHeight() * inset);
+                    const float height = juce::jlimit (6.0f, 14.0f, juce::jmin (knob->getStyle().valueTextHeight * area.getHeight(),
+                                                                                 box.getHeight(), 0.58f * box.getWidth()));
+                    rows.push_back ({ knob->getTitle() + " " + juce::String (value), text, knob->valueFont.withHeight (height), box,
+                                      [knob, value] (bool withText, float scale)
+                                      {
+                                          const auto before = knob->getValue();
+                                          auto style = knob->getStyle();
+                                          const auto shown = style;
+                                          style.showValueText = withText;
+                                          knob->setStyle (style, false);
+                                          knob->setValue (value, juce::dontSendNotification);
+                                          auto image = paintToImage (*knob, scale, grey);
+                                          knob->setStyle (shown, false);
+                                          knob->setValue (before, juce::dontSendNotification);
+                                          return image;
+                                      } });
+                }
+            }
+
+            return rows;
+        }
+    };
+
+TEST_F (EditorScaleTextTest, EveryTextFitsItsBoxAtEveryStoredScale)
+{
+    // What a stored window size opens as: clamped to 0.5 .. 2, and the size
+    // the editor takes at it, whose width over 960 is the scale stored again.
+    // A display scale multiplies what the window is drawn at; above 2 the
+    // toggles' pictures are made at 3.
+    struct Scale { const char* stored; double scale; int width, height; double display = 1.0; };
+    const Scale scales[] = {
+        { "0.1", 0.5, 480, 265 },  { "0.5", 0.5, 480, 265 },   { "0.6", 0.6, 576, 318 },
+        { "0.75", 0.75, 720, 397 }, { "1", 1.0, 960, 530 },     { "1.25", 1.25, 1200, 662 },
+        { "1.5", 1.5, 1440, 795 },  { "2", 2.0, 1920, 1060 },   { "3", 2.0, 1920, 1060 },
+        { "1.25", 1.25, 1200, 662, 2.0 }, { "2", 2.0, 1920, 1060, 1.5 },
+    };
+
+    for (const auto& s : scales)
+    {
+        SCOPED_TRACE (juce::String ("stored ") + s.stored + " on a display at " + juce::String (s.display));
+        editor = nullptr;
+        processor = nullptr;
+        writeProductSettings (std::string ("WindowSize=\"") + s.stored + "\"");
+        auto& e = openEditor();
+        ASSERT_DOUBLE_EQ (processor->windowScale, s.scale);
+        ASSERT_EQ (e.getWidth(), s.width);
+        ASSERT_EQ (e.getHeight(), s.height);
+        EXPECT_DOUBLE_EQ (e.getWidth() / (double) KelvaneEditor::designWidth, s.scale);
+
+        const double pixelScale = s.scale * s.display;
+        if (s.display != 1.0)
+            window().setShownPixelScale (pixelScale);
+        ASSERT_EQ (window().getButtonImageScale(), buttonImageScaleFor (pixelScale));
+
+        auto rows = everyShownText();
+        ASSERT_GT (rows.size(), 80u);
+
+        for (auto& row : rows)
+        {
+            SCOPED_TRACE ((row.what + ": \"" + row.text + "\"").toStdString());
+            ASSERT_TRUE (row.text.isNotEmpty());
+
+            // A face with a glyph of its own for every letter.
+            ASSERT_NE (row.font.getTypefacePtr(), nullptr);
+            EXPECT_TRUE (tavric::typefaceCovers (*row.font.getTypefacePtr(), row.text)) << row.font.getTypefaceName();
+
+            // Fits its box on one line.
+            const float textWidth = row.font.getStringWidthFloat (row.text);
+            const bool squeezed = row.squeezedWhenLong && textWidth > row.box.getWidth();
+            EXPECT_LE (textWidth, row.box.getWidth() + (row.squeezedWhenLong ? 11.0f : 0.0f)) << "box " << row.box.toString();
+
+            // And is drawn so: its ink at this scale lies inside the box and is
+            // as wide as the text drawn freely, so nothing cut, squeezed or shortened it.
+            const float scale = row.ownScale > 0.0f ? row.ownScale : (float) pixelScale;
+            const auto with = row.picture (true, scale);
+            const auto without = row.picture (false, scale);
+            ASSERT_EQ (with.getBounds(), without.getBounds());
+            int inkPixels = 0;
+            const auto ink = differingBounds (with, without, inkPixels);
+            EXPECT_GT (inkPixels, 0);
+
+            const auto allowed = row.box.transformedBy (juce::AffineTransform::scale (scale)).expanded (1.0f).getSmallestIntegerContainer();
+            EXPECT_TRUE (allowed.contains (ink)) << "ink " << ink.toString() << " outside " << allowed.toString();
+            const int freeWidth = freeInkWidth (row.text, row.font, scale);
+            if (squeezed)
+                EXPECT_GE (ink.getWidth(), (int) std::floor (0.96f * (float) freeWidth) - 2) << "ink " << ink.toString();
+            else
+                EXPECT_NEAR (ink.getWidth(), freeWidth, 2) << "ink " << ink.toString();
+        }
+    }
 }
 }

@@ -1,6 +1,7 @@
 #include "HeaderTestFixture.h"
 
 #include "presets/PresetMetadata.h"
+#include "settings/SafeXmlReader.h"
 #include "settings/GlobalSettings.h"
 #include "toolkit/MessageBoxes.h"
 
@@ -269,6 +270,42 @@ TEST_F (WindowSaveTest, AFailingWriteReturnsTheErrorAndChangesNothing)
     EXPECT_TRUE (folderInTheWay.isDirectory());
 }
 
+// The sound is written and then its metadata is not (tags beyond what a
+// preset may hold): the save failed, says why, and nothing becomes current.
+TEST_F (WindowSaveTest, AFailedMetadataWriteAfterTheSoundIsAFailedSave)
+{
+    auto& p = makeProcessor();
+    const auto current = writePreset ("Keep/Current.qzp", 0.5f);
+    auto& w = open();
+
+    p.presetPath = current.getFullPathName();
+    Probe::pollProcessor (w);
+    ASSERT_EQ (Probe::presetBox (w).getShownName(), "Current");
+
+    const auto target = presetsRoot().getChildFile ("User").getChildFile ("Too Many Tags.qzp");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
+
+    tavric::PresetSaveWindow::SaveDetails details;
+    details.file = target;
+    details.folder = target.getParentDirectory();
+    details.name = "Too Many Tags";
+    details.bank = "User";
+    details.rating = 3;
+    details.tags = juce::String::repeatedString ("x", (int) tavric::SafeXmlReader::maximumBytes + 16);
+
+    const auto result = w.saveFromSaveWindow (details);
+
+    // The premise: the sound itself went to disk, the metadata did not.
+    ASSERT_TRUE (target.existsAsFile());
+    EXPECT_EQ (tavric::readPresetMetadata (target).rating, 0);
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), tavric::metadataErrors::couldNotWrite);
+    EXPECT_EQ (p.presetPath, current.getFullPathName());
+    EXPECT_EQ (Probe::presetBox (w).getShownName(), "Current");
+    EXPECT_EQ (Probe::presetBrowser (w).getCurrentPresetPath(), current.getFullPathName());
+}
+
 // Through the window: the error is shown and the window stays open.
 TEST_F (WindowSaveTest, AFailedSaveThroughTheWindowIsShownAndTheWindowStays)
 {
@@ -333,6 +370,59 @@ TEST_F (WindowSaveTest, AnOverwriteAnsweredAfterTheSettingsPanelOpenedWritesNoth
 
     EXPECT_EQ (readBytes (file), before);
     EXPECT_FALSE (w.isSaveWindowOpen());
+}
+
+// However the save window was closed while its overwrite question was up,
+// OK on that question afterwards writes nothing and raises no second box
+// behind it (the window no longer holds a way to save).
+TEST_F (WindowSaveTest, AnOverwriteAnsweredAfterTheWindowClosedRaisesNoSecondBox)
+{
+    auto& p = makeProcessor();
+    const auto file = writePreset ("Pads/Warm.qzp", 0.2f);
+    const auto before = readBytes (file);
+    auto& w = open();
+
+    const struct
+    {
+        const char* how;
+        std::function<void (tavric::PresetSaveWindow&)> close;
+    } closings[] = {
+        { "close button", [] (tavric::PresetSaveWindow& s) { s.getCloseButton().triggerClick(); } },
+        { "Cancel", [] (tavric::PresetSaveWindow& s) { s.getCancelButton().triggerClick(); } },
+        { "Escape", [] (tavric::PresetSaveWindow& s) { s.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+        { "a click outside the panel", [] (tavric::PresetSaveWindow& s)
+          {
+              s.mouseDown (mouseEventAt (s, { 2.0f, 2.0f }));
+          } },
+        { "the settings panel", [&w] (tavric::PresetSaveWindow&) { w.toggleSettingsPanel(); w.toggleSettingsPanel(); } },
+    };
+
+    for (const auto& closing : closings)
+    {
+        SCOPED_TRACE (closing.how);
+        HeldBoxes boxes;
+
+        p.presetPath = file.getFullPathName();
+        p.mixParameter->setValueNotifyingHost (0.8f);
+        clickSave();
+        auto& save = saveWindow();
+        ASSERT_TRUE (save.isOpen());
+        save.saveClicked();
+        ASSERT_EQ (boxes.boxes.size(), 1u);
+        ASSERT_EQ (boxes.boxes[0].title, "Overwrite Preset");
+
+        closing.close (save);
+        for (int i = 0; i < 50 && dispatchPendingMessage(); ++i) {}
+        ASSERT_FALSE (w.isSaveWindowOpen());
+
+        boxes.answer (0, 1);
+        for (int i = 0; i < 50 && dispatchPendingMessage(); ++i) {}
+
+        EXPECT_EQ (boxes.boxes.size(), 1u) << boxes.boxes.back().title << ": " << boxes.boxes.back().message;
+        EXPECT_TRUE (save.getStatusText().isEmpty()) << save.getStatusText();
+        EXPECT_FALSE (w.isSaveWindowOpen());
+        EXPECT_EQ (readBytes (file), before);
+    }
 }
 
 TEST_F (WindowSaveTest, ClosingTheEditorWithTheSaveWindowOpenIsSafe)

@@ -400,6 +400,84 @@ TEST_F (PluginWindowTest, AnEndWithoutItsBeginNeverReachesTheHost)
     p.removeListener (&host);
 }
 
+// A gesture the window opened and closed is gone from its open set: an end
+// that comes after the pair (a slider's drag end twice, a late callback) is
+// not the host's business.
+TEST_F (PluginWindowTest, AStrayEndAfterAClosedPairNeverReachesTheHost)
+{
+    auto& p = makeProcessor();
+    HostRecorder host;
+    p.addListener (&host);
+    auto& w = open();
+
+    auto& input = Probe::inputKnob (w);
+    auto& slope = Probe::slopeButton (w);
+    auto& bar = Probe::bar (w, 5);
+
+    const struct
+    {
+        const char* what;
+        juce::AudioProcessorParameter* parameter;
+        std::function<void()> pair, strayEnd;
+    } routes[] = {
+        { "a knob's drag", p.inputParameter,
+          [&]
+          {
+              const ScopedModifiers held (juce::ModifierKeys::leftButtonModifier);
+              input.mouseDown (mouseEventAt (input, { 35.0f, 35.0f }));
+              input.mouseDrag (mouseEventAt (input, { 35.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier, 1, true));
+              input.mouseUp (mouseEventAt (input, { 35.0f, 10.0f }, juce::ModifierKeys(), 1, true));
+          },
+          [&] { w.sliderDragEnded (&input); } },
+        { "a toggle's click", slope.getParameter(),
+          [&] { click (slope); },
+          [&] { w.endGesture (slope.getParameter()); } },
+        { "a bar's own drag", p.bandLevelParameters[5],
+          [&]
+          {
+              ASSERT_TRUE (bar.onDragStart != nullptr && bar.onDragEnd != nullptr);
+              bar.onDragStart();
+              bar.setValue (0.25, juce::sendNotificationSync);
+              bar.onDragEnd();
+          },
+          [&] { bar.onDragEnd(); } },
+        { "a pair through the window", p.mixParameter,
+          [&]
+          {
+              w.beginGesture (p.mixParameter);
+              p.mixParameter->setValueNotifyingHost (0.3f);
+              w.endGesture (p.mixParameter);
+          },
+          [&] { w.endGesture (p.mixParameter); } },
+    };
+
+    for (const auto& route : routes)
+    {
+        SCOPED_TRACE (route.what);
+        ASSERT_NE (route.parameter, nullptr);
+        const auto index = route.parameter->getParameterIndex();
+
+        route.pair();
+        ASSERT_EQ (host.count ('b', index), 1);
+        ASSERT_EQ (host.count ('e', index), 1);
+        EXPECT_EQ (w.countOpenGestures(), 0);
+
+        route.strayEnd();
+        route.strayEnd();
+        EXPECT_EQ (host.count ('e', index), 1);
+        EXPECT_EQ (w.countOpenGestures(), 0);
+
+        // And the next pair is still a pair.
+        route.pair();
+        EXPECT_EQ (host.count ('b', index), 2);
+        EXPECT_EQ (host.count ('e', index), 2);
+    }
+
+    close();
+    EXPECT_TRUE (host.everyChangeInsideAGesture());
+    p.removeListener (&host);
+}
+
 TEST_F (PluginWindowTest, SoftClipFlashesItsNewState)
 {
     auto& p = makeProcessor();
@@ -528,6 +606,59 @@ TEST_F (PluginWindowTest, CrtOffAndOnRestoresTheExactTriples)
     EXPECT_EQ (reopened.currentPaletteColours(), crtPaletteColours (2));
     EXPECT_EQ (editor->gripColours.back(), crtPaletteColours (2).foreground);
     EXPECT_TRUE (productSettingsText().contains ("QZ-KelvaneCRT=\"1\""));
+}
+
+// Every palette in both looks as the window applies it, against the design's
+// colours written out: background, secondary, foreground.
+TEST_F (PluginWindowTest, EachPaletteInEachLookAppliesTheDesignsColours)
+{
+    const struct
+    {
+        const char* name;
+        juce::uint32 plain[3], crt[3];
+    } rows[] = {
+        { "B/W",    { 0xff101010, 0xff000000, 0xffffffff }, { 0xff080b09, 0xff000000, 0xffd8e4d7 } },
+        { "GREEN",  { 0xff091808, 0xff091808, 0xff3dc437 }, { 0xff031005, 0xff020803, 0xff65e35e } },
+        { "ORANGE", { 0xff181108, 0xff181108, 0xffd47a36 }, { 0xff120904, 0xff080301, 0xfff5a24b } },
+        { "BLUE",   { 0xff081518, 0xff081518, 0xff37a8c4 }, { 0xff031014, 0xff02080b, 0xff57cce4 } },
+        { "RED",    { 0xff180808, 0xff180808, 0xffc43737 }, { 0xff130403, 0xff090202, 0xffef665d } },
+        { "YELLOW", { 0xff181708, 0xff181708, 0xffc4a437 }, { 0xff121004, 0xff080702, 0xffe7cf62 } },
+        { "PURPLE", { 0xff13081a, 0xff13081a, 0xffa84de0 }, { 0xff0d0312, 0xff070109, 0xffc87af0 } },
+    };
+
+    auto& w = open();
+    ASSERT_TRUE (w.isCrtOn());
+
+    for (const bool crt : { true, false })
+    {
+        if (w.isCrtOn() != crt)
+            w.toggleCrt();
+
+        for (int i = 0; i < (int) std::size (rows); ++i)
+        {
+            SCOPED_TRACE (juce::String (rows[i].name) + (crt ? " CRT" : " plain"));
+            w.setPalette (i);
+            const auto* expected = crt ? rows[i].crt : rows[i].plain;
+            const juce::Colour B (expected[0]), S (expected[1]), F (expected[2]);
+
+            EXPECT_EQ (Probe::paletteButton (w).getButtonText(), rows[i].name);
+            EXPECT_EQ (w.currentPaletteColours().background, B);
+            EXPECT_EQ (w.currentPaletteColours().secondary, S);
+            EXPECT_EQ (w.currentPaletteColours().foreground, F);
+            EXPECT_EQ (editor->gripColours.back(), F);
+            EXPECT_EQ (Probe::retroLookAndFeel (w).findColour (juce::Slider::thumbColourId), F);
+            EXPECT_EQ (Probe::retroLookAndFeel (w).findColour (juce::Slider::trackColourId), S);
+            EXPECT_EQ (Probe::flashLabel (w).findColour (juce::Label::textColourId), S);
+            EXPECT_EQ (Probe::tripPanDisplay (w).fillColour, F);
+            EXPECT_EQ (Probe::tripPanDisplay (w).lineColour, S);
+
+            // Without the CRT's scan lines over it, the window's own fill shows as it is.
+            if (! crt)
+            {
+                EXPECT_TRUE (pixelIs (paintToImage (w), 5, 300, B, 0));
+            }
+        }
+    }
 }
 
 TEST_F (PluginWindowTest, TheEasterEggPaintsEachBarInAnotherPalette)
