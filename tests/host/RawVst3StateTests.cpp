@@ -355,6 +355,7 @@ TEST_F (RawVst3State, SizesThatDoNotDescribeTheirBytesAreRefused)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        ASSERT_EQ (restore (initial), kResultOk);
         EXPECT_EQ (restore (c.bytes), kResultFalse);
         EXPECT_EQ (saveState (*component), initial);
     }
@@ -430,6 +431,7 @@ TEST_F (RawVst3State, SizesThatFitOnlyTheWholeStateAreRefused)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        ASSERT_EQ (restore (initial), kResultOk);
         EXPECT_EQ (restore (c.bytes), kResultFalse);
         EXPECT_EQ (saveState (*component), initial);
     }
