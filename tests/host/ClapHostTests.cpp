@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 using namespace kelvane::testing;
@@ -1136,4 +1138,24 @@ TEST (ClapState, ADamagedStateIsReportedLoadedOnlyWhenApplied)
     ASSERT_TRUE (target.load (good));
     EXPECT_NEAR (target.value (expectedId ("Mix")), 0.25, 1.0e-6);
     EXPECT_EQ (target.save(), good);
+}
+
+// A state the module saved before its sizes were checked loads, and saves
+// again to the byte.
+TEST (ClapState, AStateSavedByAnEarlierBuildLoadsAndSavesToTheByte)
+{
+    std::ifstream file (std::string (KELVANE_HOST_TEST_DATA) + "/clap-state-1.0.0.bin", std::ios::binary);
+    const std::vector<uint8_t> saved { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+    ASSERT_GT (saved.size(), 1000u);
+
+    ClapModule module;
+    ClapTestHost host;
+    ClapInstance instance (module, host);
+    ASSERT_NE (instance.state, nullptr);
+
+    ASSERT_TRUE (instance.load (saved));
+    EXPECT_NEAR (instance.value (expectedId ("Mix")), 0.25, 1.0e-6);
+    EXPECT_NEAR (instance.value (expectedId ("Band 3")), 0.75, 1.0e-6);
+    EXPECT_EQ (instance.text (expectedId ("Oversampling"), instance.value (expectedId ("Oversampling"))), "4X");
+    EXPECT_EQ (instance.save(), saved);
 }

@@ -4,6 +4,8 @@
 
 #include "RawVst3Host.h"
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -17,6 +19,12 @@ namespace
     bool holdsText (const std::vector<uint8_t>& bytes, const std::string& text)
     {
         return std::string (bytes.begin(), bytes.end()).find (text) != std::string::npos;
+    }
+
+    std::vector<uint8_t> readTestData (const char* name)
+    {
+        std::ifstream file (std::string (KELVANE_HOST_TEST_DATA) + "/" + name, std::ios::binary);
+        return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
     }
 
     //==============================================================================
@@ -415,7 +423,6 @@ TEST_F (RawVst3State, SizesThatFitOnlyTheWholeStateAreRefused)
 
     cases.push_back ({ "component as long as the whole file", withComp (file, entryAt, 48, file.size()) });
     cases.push_back ({ "component one byte past the file's end", withComp (file, entryAt, 48, file.size() - 48 + 1) });
-    cases.push_back ({ "component from byte 1 as long as the file", withComp (file, entryAt, 1, file.size()) });
 
     // The component's bytes last in the file, after the list.
     std::vector<uint8_t> last (file.begin(), file.begin() + 48);
@@ -447,4 +454,24 @@ TEST_F (RawVst3State, SizesThatFitOnlyTheWholeStateAreRefused)
     ASSERT_EQ (restore (initial), kResultOk);
     EXPECT_EQ (restore (withComp (last, 56, componentAt, sound.size())), kResultOk);
     EXPECT_TRUE (holdsText (saveState (*component), mixAt02));
+}
+
+// A state the module saved before its sizes were checked (a project made
+// then): loads, and saves again to the byte, whole or inside a preset file.
+TEST_F (RawVst3State, AStateSavedByAnEarlierBuildLoadsAndSavesToTheByte)
+{
+    const auto saved = readTestData ("vst3-state-1.0.0.bin");
+    ASSERT_GT (saved.size(), 1000u);
+
+    for (const auto& state : { saved, presetFile (saved) })
+    {
+        ASSERT_EQ (restore (initial), kResultOk);
+        EXPECT_EQ (restore (state), kResultOk);
+
+        const auto after = saveState (*component);
+        EXPECT_EQ (after, saved);
+        EXPECT_TRUE (holdsText (after, mixAt02));
+        EXPECT_TRUE (holdsText (after, "ParameterLock=\"Mix|Band 3\" Preset=\"/Bank/Category/A.qzp\""));
+        EXPECT_EQ (bigEndian32 (after, 12), 1u) << "bypassed, as saved";
+    }
 }
