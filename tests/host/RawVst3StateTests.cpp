@@ -427,7 +427,7 @@ TEST_F (RawVst3State, SizesThatFitOnlyTheWholeStateAreRefused)
     // The component's bytes last in the file, after the list.
     std::vector<uint8_t> last (file.begin(), file.begin() + 48);
     for (int b = 0; b < 8; ++b)
-        last[40 + (size_t) b] = (uint8_t) (48 >> (8 * b));
+        last[40 + (size_t) b] = (uint8_t) (uint64_t (48) >> (8 * b));
     last.insert (last.end(), file.begin() + (std::ptrdiff_t) (entryAt - 8), file.end());
     const auto componentAt = (uint64_t) last.size();
     last.insert (last.end(), sound.begin(), sound.end());
