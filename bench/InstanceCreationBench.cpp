@@ -1,9 +1,10 @@
 // What an instance costs a host: the built modules loaded as hosts load them,
 // and 64 instances made and activated in one process (48 kHz, blocks of up
-// to 512), as a project with many tracks opens. The time shown is per
-// instance; the instances are taken down again outside the timing. The CPU
-// time is the whole process's, threads the modules start included.
-// Notifications are off in the benchmark's own home.
+// to 512), as a project with many tracks opens. The instances are taken
+// down again outside the timing, and the freed memory handed back to the
+// system, so that every round meets fresh pages as a host opening a project
+// does. The CPU time is the whole process's, threads the modules start
+// included. Notifications are off in the benchmark's own home.
 
 #include "BenchHome.h"
 #include "ClapHost.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <vector>
 
 using namespace Steinberg;
@@ -154,6 +156,7 @@ namespace
     {
         const auto& module = vst3Module();
         delete new Vst3Instance (module); // JUCE and its message thread start with the first
+        malloc_trim (0);
         PerInstance cost;
 
         for (auto _ : state)
@@ -167,6 +170,7 @@ namespace
             cost.stop();
             state.PauseTiming();
             instances.clear();
+            malloc_trim (0);
             state.ResumeTiming();
         }
 
@@ -205,6 +209,7 @@ namespace
         const auto& module = clapModule();
         kelvane::testing::ClapTestHost host;
         clapDestroy (clapInstance (module, host));
+        malloc_trim (0);
         PerInstance cost;
 
         for (auto _ : state)
@@ -219,6 +224,7 @@ namespace
             state.PauseTiming();
             for (auto* plugin : instances)
                 clapDestroy (plugin);
+            malloc_trim (0);
             state.ResumeTiming();
         }
 
