@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <string>
 
 namespace kelvane::clap
 {
@@ -45,22 +44,6 @@ namespace
         return index == 0 ? &descriptor : nullptr;
     }
 
-    // Scanners read standard output, so a wrong id goes to the host's log, if it keeps one.
-    void logWrongId (const clap_host_t* host, const char* pluginId)
-    {
-        if (host == nullptr || host->get_extension == nullptr)
-            return;
-
-        const auto* log = static_cast<const clap_host_log_t*> (host->get_extension (host, CLAP_EXT_LOG));
-
-        if (log == nullptr || log->log == nullptr)
-            return;
-
-        const auto message = std::string ("Warning: CLAP asked for plugin_id '") + (pluginId != nullptr ? pluginId : "")
-                           + "' and JuceCLAPWrapper ID is '" + identity::pluginId + "'";
-        log->log (host, CLAP_LOG_WARNING, message.c_str());
-    }
-
     // JUCE stays up, and its message thread with it, from the first instance
     // until the host is done with the module: instances come and go without
     // shutting JUCE down or stopping and restarting the thread between them.
@@ -78,11 +61,11 @@ namespace
 
     const clap_plugin_t* createPlugin (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId)
     {
+        // Hosts may not be called back from inside the factory, not even for
+        // their log, and scanners read standard output: a wrong id is met
+        // with null alone.
         if (pluginId == nullptr || host == nullptr || std::strcmp (pluginId, identity::pluginId) != 0)
-        {
-            logWrongId (host, pluginId);
             return nullptr;
-        }
 
         // Hosts may create instances from several threads at once.
         const std::lock_guard<std::recursive_mutex> lifetime (ClapJuceWrapper::instanceLifetimeLock());

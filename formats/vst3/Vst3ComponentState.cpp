@@ -30,9 +30,12 @@ namespace
     }
 
     // The chunk bank of the VST2 layout: its opaque chunk starts at byte 160,
-    // its size stands at 156.
+    // its size stands at 156; the bank's own size (everything after that
+    // field, so the chunk's size and 152) stands at 4.
     constexpr size_t bankChunkOffset = 160;
     constexpr size_t bankChunkSizeOffset = 156;
+    constexpr size_t bankSizeOffset = 4;
+    constexpr size_t bankSizeBeforeChunk = bankChunkOffset - 8;
 
     // JUCE's trailer: [state][int64 0][private data][int64 size of the private data]["JUCEPrivateData"].
     constexpr char privateDataTag[] = "JUCEPrivateData";
@@ -213,8 +216,10 @@ namespace
             return {};
 
         const auto chunkSize = (size_t) bigEndian32 (data + bankChunkSizeOffset);
+        const auto bankSize = (size_t) bigEndian32 (data + bankSizeOffset);
 
-        if (chunkSize > size - bankChunkOffset)
+        // The two sizes must tell the same story, and the chunk must be there.
+        if (chunkSize > size - bankChunkOffset || bankSize != chunkSize + bankSizeBeforeChunk)
             return {};
 
         return decodeProcessorState (data + bankChunkOffset, chunkSize);

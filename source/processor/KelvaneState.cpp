@@ -206,13 +206,18 @@ bool Kelvane::restoreHostState (const void* data, int sizeInBytes)
     if (juce::ByteOrder::littleEndianInt (bytes) != tavric::binaryStateMarker)
         return false;
 
-    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    // The length must describe the text that is there: a text without a zero
+    // byte in it, then the closing zero or nothing. A length that says more
+    // or less than the bytes hold belongs to a damaged state.
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto afterHeader = (size_t) sizeInBytes - 8;
+    const bool textToTheEnd = length == afterHeader;
+    const bool textThenZero = length + 1 == afterHeader && bytes[sizeInBytes - 1] == 0;
 
-    if (length == 0 || length >= 0x80000000u)
+    if (length == 0 || ! (textToTheEnd || textThenZero) || std::memchr (bytes + 8, 0, length) != nullptr)
         return false;
 
-    const auto textBytes = juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
-    const auto element = SafeXmlReader::parse (bytes + 8, textBytes);
+    const auto element = SafeXmlReader::parse (bytes + 8, length);
 
     // Another element is refused whole, as a text that does not parse is:
     // a host told it was not loaded must find nothing changed.

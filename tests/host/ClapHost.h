@@ -100,9 +100,9 @@ namespace kelvane::testing
             host.url = "";
             host.version = "1.0";
             host.get_extension = withExtensionQuery ? getExtension : nullptr;
-            host.request_restart = [] (const clap_host_t* h) { self (h)->restartRequests++; };
-            host.request_process = [] (const clap_host_t* h) { self (h)->processRequests++; };
-            host.request_callback = [] (const clap_host_t* h) { self (h)->callbackRequests++; };
+            host.request_restart = [] (const clap_host_t* h) { self (h)->called ("request_restart"); self (h)->restartRequests++; };
+            host.request_process = [] (const clap_host_t* h) { self (h)->called ("request_process"); self (h)->processRequests++; };
+            host.request_callback = [] (const clap_host_t* h) { self (h)->called ("request_callback"); self (h)->callbackRequests++; };
         }
 
         const clap_host_t* get() const { return &host; }
@@ -131,6 +131,15 @@ namespace kelvane::testing
         std::set<clap_id> timers;
         std::set<int> descriptors;
 
+        // Every call the plug-in made through the host structure itself (the
+        // extensions it then uses are reached only through get_extension),
+        // named, with the extension asked for.
+        std::vector<std::string> calls() const
+        {
+            const std::lock_guard<std::mutex> lock (callLock);
+            return callNames;
+        }
+
         // What the plug-in wrote to the host's log.
         std::mutex logLock;
         std::vector<std::pair<clap_log_severity, std::string>> logged;
@@ -138,6 +147,15 @@ namespace kelvane::testing
 
     private:
         static ClapTestHost* self (const clap_host_t* h) { return static_cast<ClapTestHost*> (h->host_data); }
+
+        void called (std::string name)
+        {
+            const std::lock_guard<std::mutex> lock (callLock);
+            callNames.push_back (std::move (name));
+        }
+
+        mutable std::mutex callLock;
+        std::vector<std::string> callNames;
 
         void checkMainThread()
         {
@@ -147,6 +165,7 @@ namespace kelvane::testing
 
         static const void* getExtension (const clap_host_t* h, const char* id)
         {
+            self (h)->called (std::string ("get_extension ") + (id != nullptr ? id : "(null)"));
             auto& offers = self (h)->offers;
             const auto is = [id] (const char* name) { return id != nullptr && std::strcmp (id, name) == 0; };
 

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 using namespace kelvane::testing;
@@ -121,52 +123,52 @@ TEST (ClapEntry, TheOneDescriptorCarriesEveryField)
     EXPECT_EQ (descriptor->features[1], nullptr);
 }
 
-// Scanners read standard output: a wrong id is said only in the host's log.
-TEST (ClapEntry, AWrongIdCreatesNothingAndIsToldOnlyToTheHostsLog)
+// The factory may not call the host back, and scanners read standard output:
+// a wrong id gets null and nothing else, whatever the host offers.
+TEST (ClapEntry, AWrongIdCreatesNothingAndCallsNothing)
 {
     ClapModule module;
-    ClapTestHost host, hostWithoutLog (HostOffers::none());
+    ClapTestHost host, hostWithoutExtensions (HostOffers::none()), hostWithoutQuery ({}, false);
     ASSERT_NE (module.factory, nullptr);
 
-    struct Case { const char* id; const clap_host_t* host; std::string shown; };
+    struct Case { const char* id; ClapTestHost* host; };
     const Case cases[] = {
-        { "com.Ovaltrix.Other", host.get(), "com.Ovaltrix.Other" },
-        { "com.ovaltrix.kelvane", host.get(), "com.ovaltrix.kelvane" },
-        { "com.Ovaltrix.Kelvane ", host.get(), "com.Ovaltrix.Kelvane " },
-        { "", host.get(), "" },
-        { nullptr, host.get(), "" },
-        { "com.Ovaltrix.Other", hostWithoutLog.get(), "" },
-        { ourId, nullptr, "" },
+        { "com.Ovaltrix.Other", &host },
+        { "com.ovaltrix.kelvane", &host },
+        { "com.Ovaltrix.Kelvane ", &host },
+        { "com.Ovaltrix.Kelvan", &host },
+        { "", &host },
+        { nullptr, &host },
+        { "com.Ovaltrix.Other", &hostWithoutExtensions },
+        { "com.Ovaltrix.Other", &hostWithoutQuery },
+        { ourId, nullptr },
     };
 
     for (const auto& c : cases)
     {
-        host.logged.clear();
+        const std::string shown = c.id != nullptr ? c.id : "(null)";
         ::testing::internal::CaptureStdout();
-        const auto* plugin = module.factory->create_plugin (module.factory, c.host, c.id);
+        const auto* plugin = module.factory->create_plugin (module.factory, c.host != nullptr ? c.host->get() : nullptr, c.id);
         const auto printed = ::testing::internal::GetCapturedStdout();
 
-        EXPECT_EQ (plugin, nullptr) << c.shown;
-        EXPECT_EQ (printed, "") << c.shown;
-
-        if (c.host == host.get())
-        {
-            ASSERT_EQ (host.logged.size(), 1u) << c.shown;
-            EXPECT_EQ (host.logged[0].first, CLAP_LOG_WARNING);
-            EXPECT_EQ (host.logged[0].second, "Warning: CLAP asked for plugin_id '" + c.shown
-                                                  + "' and JuceCLAPWrapper ID is 'com.Ovaltrix.Kelvane'");
-        }
+        EXPECT_EQ (plugin, nullptr) << shown;
+        EXPECT_EQ (printed, "") << shown;
     }
 
-    EXPECT_TRUE (hostWithoutLog.logged.empty());
-
-    // The right id says nothing anywhere.
-    host.logged.clear();
-    ::testing::internal::CaptureStdout();
+    for (auto* h : { &host, &hostWithoutExtensions, &hostWithoutQuery })
     {
-        ClapInstance instance (module, host);
-        EXPECT_NE (instance.plugin, nullptr);
+        EXPECT_EQ (h->calls(), std::vector<std::string> {});
+        EXPECT_TRUE (h->logged.empty());
     }
+
+    // The right id makes an instance, still without a call to the host
+    // before init; and says nothing anywhere.
+    ::testing::internal::CaptureStdout();
+    const auto* plugin = module.factory->create_plugin (module.factory, host.get(), ourId);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (host.calls(), std::vector<std::string> {});
+    EXPECT_TRUE (plugin->init (plugin));
+    plugin->destroy (plugin);
     EXPECT_EQ (::testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE (host.logged.empty());
 }
@@ -1084,15 +1086,17 @@ TEST (ClapState, ADamagedStateIsReportedLoadedOnlyWhenApplied)
     copies.push_back ({ "cut before the last '>'", { good.begin(), good.end() - 2 }, 0 });
     copies.push_back ({ "without the closing zero", { good.begin(), good.end() - 1 }, 1 });
 
-    // The length field one shorter (the text loses its end) or longer.
-    for (const int change : { -1, +1, -256, +256 })
+    // A length field that does not describe the text: shorter (bytes left
+    // over), longer (taking in the closing zero, or past the end), or huge.
+    uint32_t goodLength = 0;
+    std::memcpy (&goodLength, good.data() + 4, 4);
+
+    for (const uint32_t length : { goodLength - 1, goodLength + 1, goodLength + 2, goodLength - 256, goodLength + 256,
+                                   0u, 0x7fffffffu, 0x80000000u, 0xffffffffu })
     {
         auto bytes = good;
-        uint32_t length = 0;
-        std::memcpy (&length, bytes.data() + 4, 4);
-        length = (uint32_t) ((int64_t) length + change);
         std::memcpy (bytes.data() + 4, &length, 4);
-        copies.push_back ({ "length " + std::to_string (change), bytes, change < 0 ? 0 : -1 });
+        copies.push_back ({ "length " + std::to_string (length) + " for " + std::to_string (goodLength), bytes, 0 });
     }
 
     // Single bits flipped: in the marker always refused, elsewhere either.
@@ -1134,4 +1138,24 @@ TEST (ClapState, ADamagedStateIsReportedLoadedOnlyWhenApplied)
     ASSERT_TRUE (target.load (good));
     EXPECT_NEAR (target.value (expectedId ("Mix")), 0.25, 1.0e-6);
     EXPECT_EQ (target.save(), good);
+}
+
+// A state the module saved before its sizes were checked loads, and saves
+// again to the byte.
+TEST (ClapState, AStateSavedByAnEarlierBuildLoadsAndSavesToTheByte)
+{
+    std::ifstream file (std::string (KELVANE_HOST_TEST_DATA) + "/clap-state-1.0.0.bin", std::ios::binary);
+    const std::vector<uint8_t> saved { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+    ASSERT_GT (saved.size(), 1000u);
+
+    ClapModule module;
+    ClapTestHost host;
+    ClapInstance instance (module, host);
+    ASSERT_NE (instance.state, nullptr);
+
+    ASSERT_TRUE (instance.load (saved));
+    EXPECT_NEAR (instance.value (expectedId ("Mix")), 0.25, 1.0e-6);
+    EXPECT_NEAR (instance.value (expectedId ("Band 3")), 0.75, 1.0e-6);
+    EXPECT_EQ (instance.text (expectedId ("Oversampling"), instance.value (expectedId ("Oversampling"))), "4X");
+    EXPECT_EQ (instance.save(), saved);
 }

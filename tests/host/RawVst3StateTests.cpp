@@ -4,6 +4,8 @@
 
 #include "RawVst3Host.h"
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -17,6 +19,12 @@ namespace
     bool holdsText (const std::vector<uint8_t>& bytes, const std::string& text)
     {
         return std::string (bytes.begin(), bytes.end()).find (text) != std::string::npos;
+    }
+
+    std::vector<uint8_t> readTestData (const char* name)
+    {
+        std::ifstream file (std::string (KELVANE_HOST_TEST_DATA) + "/" + name, std::ios::binary);
+        return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
     }
 
     //==============================================================================
@@ -310,4 +318,160 @@ TEST_F (RawVst3State, StatesArrivingInPiecesLoadWhole)
             EXPECT_EQ (component->setState (&stream), kResultOk);
             EXPECT_TRUE (holdsText (saveState (*component), mixAt02));
         }
+}
+
+//==============================================================================
+// Every size inside a state must describe bytes that are there, and the sizes
+// that describe the same bytes must agree.
+TEST_F (RawVst3State, SizesThatDoNotDescribeTheirBytesAreRefused)
+{
+    const auto sound = soundState();
+    const auto chunkSize = bigEndian32 (sound, 172);
+    const auto textLength = littleEndian32 (sound, 180);
+
+    auto withBigEndian = [] (std::vector<uint8_t> bytes, size_t offset, uint32_t value)
+    {
+        putBigEndian32 (bytes, offset, value);
+        return bytes;
+    };
+
+    auto withLittleEndian = [] (std::vector<uint8_t> bytes, size_t offset, uint32_t value)
+    {
+        for (int b = 0; b < 4; ++b)
+            bytes[offset + (size_t) b] = (uint8_t) (value >> (8 * b));
+        return bytes;
+    };
+
+    struct Case { std::string name; std::vector<uint8_t> bytes; };
+    std::vector<Case> cases;
+
+    // The bank's own size, which counts its chunk and the 152 bytes before it.
+    for (const uint32_t bankSize : { 0xffffffffu, 0x7fffffffu, chunkSize + 151, chunkSize + 153, chunkSize, 0u })
+        cases.push_back ({ "bank size " + std::to_string (bankSize) + " for a chunk of " + std::to_string (chunkSize),
+                           withBigEndian (sound, 20, bankSize) });
+
+    // The processor's text length, inside the chunk.
+    for (const uint32_t length : { 0xffffffffu, 0x80000000u, 0x7fffffffu, textLength + 1, textLength + 2, textLength - 1, 0u })
+        cases.push_back ({ "text length " + std::to_string (length) + " for " + std::to_string (textLength),
+                           withLittleEndian (sound, 180, length) });
+
+    // The same in the processor's part alone, without the module's header.
+    const std::vector<uint8_t> bare (sound.begin() + 176, sound.end());
+    for (const uint32_t length : { 0xffffffffu, 0x7fffffffu, textLength + 1, textLength - 1 })
+        cases.push_back ({ "without the header, text length " + std::to_string (length), withLittleEndian (bare, 4, length) });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (restore (initial), kResultOk);
+        EXPECT_EQ (restore (c.bytes), kResultFalse);
+        EXPECT_EQ (saveState (*component), initial);
+    }
+
+    // The sound ones, both ways, do load.
+    for (const auto* state : { &sound, &bare })
+    {
+        ASSERT_EQ (restore (initial), kResultOk);
+        EXPECT_EQ (restore (*state), kResultOk) << state->size();
+        EXPECT_TRUE (holdsText (saveState (*component), mixAt02));
+    }
+}
+
+// Sizes that fit the whole state but not the bytes left where they stand: a
+// private-data size larger than what is left inside the trailer, a preset's
+// component entry whose offset plus length runs past the file's end.
+TEST_F (RawVst3State, SizesThatFitOnlyTheWholeStateAreRefused)
+{
+    const auto sound = soundState();
+    const std::vector<uint8_t> bare (sound.begin() + 176, sound.end());
+
+    struct Case { std::string name; std::vector<uint8_t> bytes; };
+    std::vector<Case> cases;
+
+    // JUCE's trailer: [state][8 zero bytes][private data][its size, 8 bytes]["JUCEPrivateData"].
+    // A size of k more than what is left after the trailer's 31 bytes of its own.
+    auto withPrivateSize = [] (std::vector<uint8_t> bytes, uint64_t privateSize)
+    {
+        const auto sizeAt = bytes.size() - 15 - 8;
+        for (int b = 0; b < 8; ++b)
+            bytes[sizeAt + (size_t) b] = (uint8_t) (privateSize >> (8 * b));
+        return bytes;
+    };
+
+    const auto chunk = (uint64_t) (sound.size() - 176);
+    for (uint64_t k = 1; k <= 31; ++k)
+    {
+        cases.push_back ({ "private size " + std::to_string (k) + " past what is left",
+                           withPrivateSize (sound, chunk - 31 + k) });
+        cases.push_back ({ "without the header, private size " + std::to_string (k) + " past what is left",
+                           withPrivateSize (bare, (uint64_t) bare.size() - 31 + k) });
+    }
+
+    // A .vstpreset body: [48-byte header naming the list's offset][component state]["List", count, entries of 20 bytes].
+    const auto file = presetFile (sound);
+    const auto entryAt = 48 + sound.size() + 8;
+
+    auto withComp = [] (std::vector<uint8_t> bytes, size_t at, uint64_t offset, uint64_t length)
+    {
+        for (int b = 0; b < 8; ++b)
+        {
+            bytes[at + 4 + (size_t) b] = (uint8_t) (offset >> (8 * b));
+            bytes[at + 12 + (size_t) b] = (uint8_t) (length >> (8 * b));
+        }
+        return bytes;
+    };
+
+    cases.push_back ({ "component as long as the whole file", withComp (file, entryAt, 48, file.size()) });
+    cases.push_back ({ "component one byte past the file's end", withComp (file, entryAt, 48, file.size() - 48 + 1) });
+
+    // The component's bytes last in the file, after the list.
+    std::vector<uint8_t> last (file.begin(), file.begin() + 48);
+    for (int b = 0; b < 8; ++b)
+        last[40 + (size_t) b] = (uint8_t) (uint64_t (48) >> (8 * b));
+    last.insert (last.end(), file.begin() + (std::ptrdiff_t) (entryAt - 8), file.end());
+    const auto componentAt = (uint64_t) last.size();
+    last.insert (last.end(), sound.begin(), sound.end());
+
+    cases.push_back ({ "component last, one byte past the file's end", withComp (last, 56, componentAt, sound.size() + 1) });
+    cases.push_back ({ "component last, as long as the whole file", withComp (last, 56, componentAt, last.size()) });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (restore (initial), kResultOk);
+        EXPECT_EQ (restore (c.bytes), kResultFalse);
+        EXPECT_EQ (saveState (*component), initial);
+    }
+
+    // The same layouts with their sizes right do load.
+    for (const auto* state : { &file, &bare })
+    {
+        ASSERT_EQ (restore (initial), kResultOk);
+        EXPECT_EQ (restore (*state), kResultOk) << state->size();
+        EXPECT_TRUE (holdsText (saveState (*component), mixAt02));
+    }
+
+    ASSERT_EQ (restore (initial), kResultOk);
+    EXPECT_EQ (restore (withComp (last, 56, componentAt, sound.size())), kResultOk);
+    EXPECT_TRUE (holdsText (saveState (*component), mixAt02));
+}
+
+// A state the module saved before its sizes were checked (a project made
+// then): loads, and saves again to the byte, whole or inside a preset file.
+TEST_F (RawVst3State, AStateSavedByAnEarlierBuildLoadsAndSavesToTheByte)
+{
+    const auto saved = readTestData ("vst3-state-1.0.0.bin");
+    ASSERT_GT (saved.size(), 1000u);
+
+    for (const auto& state : { saved, presetFile (saved) })
+    {
+        ASSERT_EQ (restore (initial), kResultOk);
+        EXPECT_EQ (restore (state), kResultOk);
+
+        const auto after = saveState (*component);
+        EXPECT_EQ (after, saved);
+        EXPECT_TRUE (holdsText (after, mixAt02));
+        EXPECT_TRUE (holdsText (after, "ParameterLock=\"Mix|Band 3\" Preset=\"/Bank/Category/A.qzp\""));
+        EXPECT_EQ (bigEndian32 (after, 12), 1u) << "bypassed, as saved";
+    }
 }

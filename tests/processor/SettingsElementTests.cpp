@@ -202,18 +202,62 @@ TEST_F (SettingsElementTest, MalformedStatesChangeNothingAtAll)
     }
 }
 
-TEST_F (SettingsElementTest, ALongerLengthFieldReadsWhatIsThere)
+// The length field says how long the text is; a state whose length does not
+// describe the bytes that follow the header is damaged, whichever way it is off.
+TEST_F (SettingsElementTest, ALengthFieldThatDoesNotDescribeTheTextIsRefused)
 {
     Kelvane reference;
     reference.mixParameter->setValue (0.125f);
-    auto state = stateWithText (elementWith (reference, "Preset", "/p.qzp"));
-    const uint32_t longer = 0x7ffffff0;
-    std::memcpy (static_cast<char*> (state.getData()) + 4, &longer, 4);
+    const auto good = stateWithText (elementWith (reference, "Preset", "/p.qzp"));
+    const auto textLength = (uint32_t) good.getSize() - 9;
 
-    Kelvane processor;
-    EXPECT_TRUE (processor.restoreHostState (state.getData(), (int) state.getSize()));
-    EXPECT_EQ (processor.mixParameter->getValue(), 0.125f);
-    EXPECT_EQ (processor.presetPath, "/p.qzp");
+    auto withLength = [] (juce::MemoryBlock state, uint32_t length)
+    {
+        std::memcpy (static_cast<char*> (state.getData()) + 4, &length, 4);
+        return state;
+    };
+
+    auto withoutLastByte = [] (juce::MemoryBlock state)
+    {
+        state.setSize (state.getSize() - 1);
+        return state;
+    };
+
+    struct Case { const char* name; juce::MemoryBlock state; };
+    const Case refused[] = {
+        { "2^32 - 1", withLength (good, 0xffffffffu) },
+        { "2^31", withLength (good, 0x80000000u) },
+        { "2^31 - 1", withLength (good, 0x7fffffffu) },
+        { "2^31 - 16", withLength (good, 0x7ffffff0u) },
+        { "one more, taking in the closing zero", withLength (good, textLength + 1) },
+        { "two more, one past the end", withLength (good, textLength + 2) },
+        { "one less, the text's last byte left over", withLength (good, textLength - 1) },
+        { "half, the rest left over", withLength (good, textLength / 2) },
+        { "one more without the closing zero, past the end", withLength (withoutLastByte (good), textLength + 1) },
+        { "zero", withLength (good, 0) },
+    };
+
+    for (const auto& c : refused)
+    {
+        Kelvane processor;
+        processor.presetPath = "kept";
+        takeAllRequests (processor);
+        const auto before = values (processor);
+
+        EXPECT_FALSE (processor.restoreHostState (c.state.getData(), (int) c.state.getSize())) << c.name;
+        EXPECT_EQ (values (processor), before) << c.name;
+        EXPECT_EQ (processor.presetPath, "kept") << c.name;
+        EXPECT_TRUE (hasNoRequests (processor)) << c.name;
+    }
+
+    // The text then its closing zero, as every state is written, or the text alone.
+    for (const auto& state : { good, withoutLastByte (good) })
+    {
+        Kelvane processor;
+        EXPECT_TRUE (processor.restoreHostState (state.getData(), (int) state.getSize())) << state.getSize();
+        EXPECT_EQ (processor.mixParameter->getValue(), 0.125f);
+        EXPECT_EQ (processor.presetPath, "/p.qzp");
+    }
 }
 
 TEST_F (SettingsElementTest, AnotherElementChangesNoParameterButRaisesEveryRequest)

@@ -28,8 +28,8 @@ namespace tavric
 
         // Applies a host state as setStateInformation does; true only when it
         // was applied, so that a format can tell its host a damaged state was
-        // refused. A refused state (not a state, cut short, not parsed, another
-        // element) changes nothing.
+        // refused. A refused state (not a state, a length that does not
+        // describe its text, not parsed, another element) changes nothing.
         virtual bool restoreHostState (const void* data, int sizeInBytes) = 0;
 
         // Stores scale, brightness and contrast in the product settings file.
