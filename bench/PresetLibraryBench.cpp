@@ -1,10 +1,19 @@
 // The preset library with a big library: rebuilding the lists, one star,
-// and importing an archive of many tiny presets.
-//   list rebuild / star: 20 000 presets in 4 banks (goal: under 5 ms each)
-//   star with N stars already stored
+// scans, and importing an archive of many tiny presets. The arguments are
+// the presets, then the banks they are spread over (ten categories each) or
+// the stars already stored; 100 000 presets come in two shapes, 100 banks
+// and a single bank.
+//   list rebuild: All Presets shown (goal at 100 000: 8 ms)
+//   keystroke: each keystroke of a typed word filters, sorts and refreshes
+//   the lists; "worst ms" is the slowest one (goal at 100 000: 16 ms, the
+//   slowest 50 ms)
+//   star with N stars already stored: the message thread's part (goal at
+//   100 000: 5 ms)
+//   rescan unchanged: a rescan that finds nothing changed on disk, until its
+//   result is applied (goal at 100 000: 1 s)
+//   full scan: a new browser's first scan, the files in the page cache
+//   (goal at 100 000: 4 s)
 //   import: an archive of N tiny presets (goal: 65 000 in under 10 s)
-//   keystroke: 20 000 presets in 200 banks, each keystroke of a typed word
-//   filters, sorts and refreshes the lists (goal: under 50 ms each)
 //   open with photos: 50 banks with a photo of 20 MB each; the longest
 //   single piece of message-thread work while the scan and the photos
 //   arrive ("longest stall", goal: under 10 ms)
@@ -12,6 +21,7 @@
 
 #include "presets/PresetArchives.h"
 #include "presets/PresetBrowserCore.h"
+#include "presets/PresetText.h"
 
 #include "BenchHome.h"
 #include "BenchPresetLibrary.h"
@@ -19,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -55,7 +66,8 @@ namespace
 
     void listRebuild (benchmark::State& state)
     {
-        const auto browser = scannedBrowser ((int) state.range (0));
+        const auto browser = scannedBrowser ((int) state.range (0), (int) state.range (1));
+        browser->getSelection().bank = presetNames::allPresets;
 
         for (auto _ : state)
             browser->updateListsAndStatus();
@@ -71,9 +83,11 @@ namespace
         const auto browser = scannedBrowser ((int) state.range (0), (int) state.range (1));
         const juce::String word ("preset 1234");
         int typed = 0;
+        double worst = 0;
 
         for (auto _ : state)
         {
+            const auto started = std::chrono::steady_clock::now();
             const auto length = typed % word.length() + 1;
             browser->getSelection().search = word.substring (0, length);
 
@@ -82,7 +96,10 @@ namespace
 
             browser->updateListsAndStatus();
             ++typed;
+            worst = std::max (worst, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count());
         }
+
+        state.counters["worst ms"] = worst;
 
         state.SetLabel (std::to_string (browser->getEntries().size()) + " presets, "
                         + std::to_string (browser->getBankRows().size() - 2) + " banks");
@@ -161,9 +178,42 @@ namespace
         fs::remove_all (presetsRoot(), ignored);
     }
 
+    // A rescan of a scanned library where nothing changed on disk.
+    void rescanUnchanged (benchmark::State& state)
+    {
+        const auto browser = scannedBrowser ((int) state.range (0), (int) state.range (1));
+
+        for (auto _ : state)
+        {
+            browser->rescanPresets();
+            browser->waitForScanAndApply (600000);
+        }
+
+        state.SetLabel (std::to_string (browser->getEntries().size()) + " presets");
+    }
+
+    // A new browser's first scan: every file read, from the page cache.
+    void fullScan (benchmark::State& state)
+    {
+        makeLibrary ((int) state.range (0), (int) state.range (1));
+        scannedBrowser ((int) state.range (0), (int) state.range (1)); // warms the cache
+        size_t found = 0;
+
+        for (auto _ : state)
+        {
+            PresetBrowserCore browser;
+            browser.rescanPresets();
+            browser.waitForScanAndApply (600000);
+            found = browser.getEntries().size();
+        }
+
+        state.SetLabel (std::to_string (found) + " presets");
+    }
+
     void star (benchmark::State& state)
     {
-        const auto browser = scannedBrowser ((int) state.range (0));
+        const auto presets = (int) state.range (0);
+        const auto browser = scannedBrowser (presets, presets >= 100000 ? 100 : 4);
 
         // Stars already stored.
         const auto stored = (int) state.range (1);
@@ -223,10 +273,23 @@ int main (int argc, char** argv)
     BenchHome home;
     juce::ScopedJuceInitialiser_GUI juce;
 
-    benchmark::RegisterBenchmark ("list rebuild", listRebuild)->Arg (20000)->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("keystroke", keystroke)->Args ({ 20000, 200 })->Unit (benchmark::kMillisecond);
+    // Each shape's library is written once, so the benchmarks of one shape stand together.
+    for (const auto& [presets, banks] : { std::pair { 20000, 200 }, std::pair { 100000, 100 }, std::pair { 100000, 1 } })
+    {
+        benchmark::RegisterBenchmark ("list rebuild", listRebuild)->Args ({ presets, banks })->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark ("keystroke", keystroke)->Args ({ presets, banks })->Unit (benchmark::kMillisecond);
+
+        if (presets == 100000)
+        {
+            benchmark::RegisterBenchmark ("rescan unchanged", rescanUnchanged)->Args ({ presets, banks })
+                ->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations (3);
+            benchmark::RegisterBenchmark ("full scan", fullScan)->Args ({ presets, banks })
+                ->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations (2);
+        }
+    }
+
     benchmark::RegisterBenchmark ("open with photos", openWithPhotos)->Arg (50)->Unit (benchmark::kMillisecond)->Iterations (1);
-    benchmark::RegisterBenchmark ("star", star)->Args ({ 20000, 0 })->Args ({ 20000, 20000 })->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("star", star)->Args ({ 20000, 0 })->Args ({ 20000, 20000 })->Args ({ 100000, 100000 })->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("import", import)->Arg (65000)->Unit (benchmark::kMillisecond)->Iterations (1);
 
     benchmark::Initialize (&argc, argv);

@@ -238,6 +238,7 @@ kelvane_add_layer(kelvane_presets FOLDER presets
         PresetFavourites.cpp
         PresetSortOrders.cpp
         PresetLibrary.cpp
+        PresetRowIndex.cpp
         PresetScanner.cpp
         PresetBrowserCore.cpp
         PresetBrowserActions.cpp

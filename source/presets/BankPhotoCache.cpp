@@ -3,6 +3,7 @@
 #include "PictureDecoding.h"
 #include "PresetSortOrders.h"
 #include "PresetText.h"
+#include "platform/PlatformFolders.h"
 #include "platform/PlatformListing.h"
 
 #include <algorithm>

@@ -13,16 +13,6 @@ namespace tavric
 {
 namespace
 {
-    // Equal texts; copies of one text share their characters, which is
-    // checked first.
-    bool sameText (const juce::String& a, const juce::String& b) noexcept
-    {
-        return a.getCharPointer().getAddress() == b.getCharPointer().getAddress() || a == b;
-    }
-}
-
-namespace
-{
     bool meansNoCategory (const juce::String& category)
     {
         return category.isEmpty() || category == presetNames::allCategories;
@@ -349,34 +339,28 @@ void PresetLibrary::rebuildBankRows()
     for (const auto& folder : folders)
         addName (folder.bank);
 
-    std::unordered_map<juce::String, int> counts;
+    rowIndex.refresh (entries);
+    std::vector<int> counts ((size_t) rowIndex.getBankCount(), 0);
     int favouriteCount = 0;
 
-    // Entries come bank by bank: a bank is looked up once per run, not once
-    // per preset (hashing 20 000 names was much of a rebuild).
-    const juce::String* runBank = nullptr;
-    int* runCount = nullptr;
-
-    for (const auto& entry : entries)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        if (runBank == nullptr || ! sameText (*runBank, entry.bank))
-        {
-            addName (entry.bank);
-            runBank = &entry.bank;
-            runCount = &counts[entry.bank];
-        }
+        // The banks the entries name, in the order they first come.
+        if (counts[(size_t) rowIndex.getBankOf (i)]++ == 0)
+            addName (rowIndex.getBankName (rowIndex.getBankOf (i)));
 
-        ++*runCount;
-        favouriteCount += entry.favourite ? 1 : 0;
+        favouriteCount += entries[i].favourite ? 1 : 0;
     }
 
     bankRows.clear();
 
     for (const auto& name : names)
     {
+        const auto bank = rowIndex.findBank (name);
         const auto count = name == presetNames::allPresets ? (int) entries.size()
                          : name == presetNames::favorites  ? favouriteCount
-                                                           : counts[name];
+                         : bank >= 0                       ? counts[(size_t) bank]
+                                                           : 0;
         bankRows.push_back ({ name, count, {} });
     }
 
@@ -405,15 +389,26 @@ juce::String PresetLibrary::chooseShownBank (const std::unordered_set<juce::Stri
                                                     : juce::String (presetNames::allPresets);
 }
 
-bool PresetLibrary::isInSelectedBank (const PresetEntry& entry) const
+PresetLibrary::ShownBankFilter PresetLibrary::getShownBankFilter() const
 {
     if (shownBank == presetNames::allPresets)
-        return true;
+        return {};
 
     if (shownBank == presetNames::favorites)
-        return entry.favourite;
+        return { ShownBankFilter::Kind::favourites, -1 };
 
-    return entry.bank == shownBank;
+    return { ShownBankFilter::Kind::bank, rowIndex.findBank (shownBank) };
+}
+
+bool PresetLibrary::isInShownBank (const ShownBankFilter& filter, size_t entryIndex) const
+{
+    switch (filter.kind)
+    {
+        case ShownBankFilter::Kind::favourites:  return entries[entryIndex].favourite;
+        case ShownBankFilter::Kind::bank:        return rowIndex.getBankOf (entryIndex) == filter.bank;
+        case ShownBankFilter::Kind::all:
+        default:                                 return true;
+    }
 }
 
 void PresetLibrary::rebuildCategoryAndPresetRows()
@@ -442,23 +437,26 @@ void PresetLibrary::rebuildCategoryAndPresetRows()
             if (folder.hasCategory && (shownBank == presetNames::allPresets || folder.bank == shownBank))
                 addCategory (folder.category, 0);
 
-    const juce::String* runCategory = nullptr;
-    int* runCount = nullptr;
+    rowIndex.refresh (entries);
+    const auto filter = getShownBankFilter();
+    const auto allPresetsCategory = rowIndex.findCategory (presetNames::allPresets);
+    std::vector<int> entryCounts ((size_t) rowIndex.getCategoryCount(), 0);
+    std::vector<int> firstComing;
 
-    for (const auto& entry : entries)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        if (! isInSelectedBank (entry) || entry.category == presetNames::allPresets)
+        const auto category = rowIndex.getCategoryOf (i);
+
+        if (category == allPresetsCategory || ! isInShownBank (filter, i))
             continue;
 
-        if (runCategory == nullptr || ! sameText (*runCategory, entry.category))
-        {
-            addCategory (entry.category, 0);
-            runCategory = &entry.category;
-            runCount = &counts[entry.category];
-        }
-
-        ++*runCount;
+        if (entryCounts[(size_t) category]++ == 0)
+            firstComing.push_back (category);
     }
+
+    // The categories the entries name, in the order they first come.
+    for (const auto category : firstComing)
+        addCategory (rowIndex.getCategoryName (category), entryCounts[(size_t) category]);
 
     std::stable_sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b)
     {
@@ -478,21 +476,16 @@ void PresetLibrary::rebuildCategoryAndPresetRows()
     for (const auto& name : names)
         categoryRows.push_back ({ name, counts[name], {} });
 
-    const auto search = selection.search.trim();
+    const auto search = PresetRowIndex::foldForSearch (selection.search.trim());
+    const auto shownCategoryNumber = shownCategory.isEmpty() ? -1 : rowIndex.findCategory (shownCategory);
     presetRows.clear();
 
-    for (const auto i : sortedOrderOfAllEntries())
+    for (const auto i : rowIndex.getSortedRows (sortColumn, sortAscending))
     {
-        const auto& entry = entries[(size_t) i];
-        bool listed = false;
-
-        if (search.isNotEmpty())
-            listed = containsIgnoringCase (entry.name, search) || containsIgnoringCase (entry.bank, search)
-                  || (entry.category != presetNames::allPresets && containsIgnoringCase (entry.category, search))
-                  || containsIgnoringCase (entry.tags, search)
-                  || containsIgnoringCase (entry.author, search);
-        else
-            listed = isInSelectedBank (entry) && (shownCategory.isEmpty() || entry.category == shownCategory);
+        const auto index = (size_t) i;
+        const bool listed = ! search.empty() ? rowIndex.matchesSearch (index, search)
+                          : isInShownBank (filter, index)
+                              && (shownCategory.isEmpty() || rowIndex.getCategoryOf (index) == shownCategoryNumber);
 
         if (listed)
             presetRows.push_back (i);
@@ -501,52 +494,18 @@ void PresetLibrary::rebuildCategoryAndPresetRows()
     findCurrentPresetRow();
 }
 
-const std::vector<int>& PresetLibrary::sortedOrderOfAllEntries()
-{
-    auto& order = sortedOrder;
-
-    const auto fieldOf = [this] (const PresetEntry& entry) -> const juce::String&
-    {
-        return sortColumn == 2 ? entry.tags : sortColumn == 3 ? entry.author : entry.name;
-    };
-
-    bool valid = order.column == sortColumn && order.ascending == sortAscending && order.rows.size() == entries.size();
-
-    for (size_t i = 0; valid && i < entries.size(); ++i)
-        valid = order.ratings[i] == entries[i].rating && sameText (order.names[i], entries[i].name)
-             && sameText (order.fields[i], fieldOf (entries[i]));
-
-    if (valid)
-        return order.rows;
-
-    order.rows.resize (entries.size());
-    order.names.clear();
-    order.fields.clear();
-    order.ratings.clear();
-
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        order.rows[i] = (int) i;
-        order.names.push_back (entries[i].name);
-        order.fields.push_back (fieldOf (entries[i]));
-        order.ratings.push_back (entries[i].rating);
-    }
-
-    sortPresetRows (order.rows, entries, sortColumn, sortAscending);
-    order.column = sortColumn;
-    order.ascending = sortAscending;
-    return order.rows;
-}
-
 void PresetLibrary::findCurrentPresetRow()
 {
     selectedPresetRow = -1;
+    rowIndex.refresh (entries);
+    const auto& current = rowIndex.findPath (currentPresetPath);
+
+    if (current.empty())
+        return;
 
     for (int row = 0; row < (int) presetRows.size(); ++row)
     {
-        const auto index = (size_t) presetRows[(size_t) row];
-
-        if (index < entries.size() && entries[index].path == currentPresetPath)
+        if (std::find (current.begin(), current.end(), presetRows[(size_t) row]) != current.end())
         {
             selectedPresetRow = row;
             return;

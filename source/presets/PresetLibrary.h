@@ -3,6 +3,7 @@
 #include "PresetFavourites.h"
 #include "PresetLocations.h"
 #include "PresetRecords.h"
+#include "PresetRowIndex.h"
 #include "platform/PlatformFolders.h"
 #include "settings/GlobalSettings.h"
 
@@ -141,7 +142,15 @@ protected:
     juce::String chooseShownBank (const std::unordered_set<juce::String>& listed) const;
     void rebuildCategoryAndPresetRows();
     void findCurrentPresetRow();
-    bool isInSelectedBank (const PresetEntry& entry) const;
+
+    // Which entries the shown bank holds, worked out once per rebuild.
+    struct ShownBankFilter
+    {
+        enum class Kind { all, favourites, bank } kind = Kind::all;
+        int bank = -1;
+    };
+    ShownBankFilter getShownBankFilter() const;
+    bool isInShownBank (const ShownBankFilter& filter, size_t entryIndex) const;
 
     juce::String findBankFolder (const juce::String& bank) const;
     bool isKnownBank (const juce::String& bank) const;
@@ -167,20 +176,9 @@ protected:
     int sortColumn = 0;
     bool sortAscending = true;
 
-    // Every entry in list order, kept while the entries' sorted fields and
-    // the order stay as they were: a rebuild then only filters it (a stable
-    // sort of a subset is the subset of the whole set's stable sort).
-    struct SortedOrder
-    {
-        std::vector<int> rows;
-        std::vector<juce::String> names, fields;
-        std::vector<int> ratings;
-        int column = -1;
-        bool ascending = true;
-    };
-
-    const std::vector<int>& sortedOrderOfAllEntries();
-    SortedOrder sortedOrder;
+    // The entries' banks, categories, search texts and sort orders in a
+    // form a rebuild reads quickly; refreshed at the start of each rebuild.
+    PresetRowIndex rowIndex;
 
     juce::String currentPresetPath, currentPresetName, lastProviderPath;
     std::vector<int> pendingSteps;
