@@ -64,6 +64,9 @@ namespace tavric
                                               const juce::String& button1, const juce::String& button2,
                                               const juce::String& button3, juce::MessageBoxIconType iconType,
                                               int numButtons, juce::Component* associatedComponent) override;
+        // The box with its icon whole, inside the box beside the text.
+        void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                           juce::TextLayout&) override;
         juce::Font getAlertWindowTitleFont() override;
         juce::Font getAlertWindowMessageFont() override;
         juce::Font getAlertWindowFont() override;

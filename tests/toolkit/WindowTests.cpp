@@ -7,6 +7,7 @@
 #include "toolkit/TavricLookAndFeel.h"
 
 #include "GuiTestSupport.h"
+#include "HostWindow.h"
 #include "TestDisplay.h"
 #include "ParameterWidgetSupport.h"
 
@@ -184,6 +185,162 @@ TEST_F (WindowTest, BoxForADeletedComponentRunsNoCallback)
     runMessageLoop (50);
 
     EXPECT_EQ (calls, 0);
+}
+
+namespace
+{
+    XWindowId windowOf (juce::Component& component)
+    {
+        auto* peer = component.getPeer();
+        return peer == nullptr ? 0 : (XWindowId) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+    }
+
+    // Opens a box for the component and returns it once it shows.
+    juce::AlertWindow* openBoxFor (juce::Component& component, bool okCancel)
+    {
+        if (okCancel)
+            showAsyncOkCancel (&component, "Delete Preset", "Are you sure you want to delete Bass?", [] (int) {});
+        else
+            showAsyncMessage (&component, "Problem saving preset", "Could not create preset folder", {});
+
+        if (! runMessageLoopUntil ([] { return findOpenAlertWindow() != nullptr && findOpenAlertWindow()->isShowing(); }))
+            return nullptr;
+
+        return findOpenAlertWindow();
+    }
+
+    void dismiss (juce::AlertWindow* box)
+    {
+        juce::Component::SafePointer<juce::Component> watch (box);
+        box->exitModalState (0);
+        runMessageLoopUntil ([&] { return watch == nullptr; });
+    }
+
+    // A component put into a window of another program, as a host holds an editor.
+    struct EmbeddedIn
+    {
+        EmbeddedIn (juce::Component& c, const HostWindow& host) : component (c)
+        {
+            component.addToDesktop (0, host.getNativeHandle());
+            component.setVisible (true);
+            runMessageLoop (100);
+        }
+
+        ~EmbeddedIn() { component.removeFromDesktop(); }
+
+        juce::Component& component;
+    };
+
+    constexpr int screenWidth = 1280, screenHeight = 1024; // the test display's
+}
+
+// A box is centred over the control it was opened for, where the screen
+// shows that control, and belongs to the window that holds it (the window
+// manager keeps it over that window). In a host's window that moved after the
+// editor went into it, JUCE's own idea of where the editor is lags behind.
+TEST_F (WindowTest, BoxesSitOverTheirControlInAHostsWindow)
+{
+    HostWindow host (300, 200, 400, 300);
+    panel.setBounds (0, 0, 400, 300);
+    const EmbeddedIn embedded (panel, host);
+
+    struct Where
+    {
+        int x, y;
+    };
+
+    for (const auto where : { Where { 300, 200 }, Where { 160, 120 }, Where { 700, 500 }, Where { 420, 640 } })
+    {
+        host.moveTo (where.x, where.y);
+        runMessageLoop (50);
+
+        for (const bool okCancel : { false, true })
+        {
+            SCOPED_TRACE (juce::String (where.x) + ", " + juce::String (where.y) + (okCancel ? " OK/Cancel" : " message"));
+            auto* box = openBoxFor (control, okCancel);
+            ASSERT_NE (box, nullptr);
+
+            // The control's centre: the host's corner, the control's place and half its size.
+            const auto shown = screenRectOf (windowOf (*box));
+            EXPECT_NEAR (shown.x + shown.width / 2, where.x + 20 + 30, 1);
+            EXPECT_NEAR (shown.y + shown.height / 2, where.y + 20 + 15, 1);
+            EXPECT_EQ (transientForOf (windowOf (*box)), host.getId());
+
+            dismiss (box);
+        }
+    }
+}
+
+// Near the screen's edge the box stays whole on the screen.
+TEST_F (WindowTest, ABoxNearTheScreensEdgeStaysOnIt)
+{
+    HostWindow host (screenWidth - 90, screenHeight - 70, 400, 300);
+    panel.setBounds (0, 0, 400, 300);
+    const EmbeddedIn embedded (panel, host);
+
+    auto* box = openBoxFor (control, true);
+    ASSERT_NE (box, nullptr);
+
+    const auto shown = screenRectOf (windowOf (*box));
+    EXPECT_GE (shown.x, 0);
+    EXPECT_GE (shown.y, 0);
+    EXPECT_LE (shown.x + shown.width, screenWidth);
+    EXPECT_LE (shown.y + shown.height, screenHeight);
+    dismiss (box);
+}
+
+// In a window of JUCE's own the same holds.
+TEST_F (WindowTest, BoxesSitOverTheirControlInAWindowOfItsOwn)
+{
+    DesktopWindow window (panel, 600, 500);
+    control.setBounds (250, 200, 60, 30);
+    runMessageLoop (50);
+
+    const auto controlOnScreen = screenRectOf (windowOf (panel));
+    auto* box = openBoxFor (control, true);
+    ASSERT_NE (box, nullptr);
+
+    const auto shown = screenRectOf (windowOf (*box));
+    EXPECT_NEAR (shown.x + shown.width / 2, controlOnScreen.x + 250 + 30, 1);
+    EXPECT_NEAR (shown.y + shown.height / 2, controlOnScreen.y + 200 + 15, 1);
+    EXPECT_EQ (transientForOf (windowOf (*box)), windowOf (window.getWindow()));
+    dismiss (box);
+}
+
+// The icon is drawn whole, inside the box and left of the text. JUCE's own
+// box starts it above and left of the box, and the window cuts off a third.
+TEST_F (WindowTest, TheBoxesIconIsWholeBesideItsText)
+{
+    DesktopWindow window (panel, 400, 300);
+
+    const std::pair<juce::MessageBoxIconType, const char*> icons[] = { { juce::MessageBoxIconType::WarningIcon, "warning" },
+                                                                       { juce::MessageBoxIconType::QuestionIcon, "question" },
+                                                                       { juce::MessageBoxIconType::InfoIcon, "info" } };
+
+    for (const auto& [icon, name] : icons)
+    {
+        SCOPED_TRACE (name);
+        std::unique_ptr<juce::AlertWindow> box (lookAndFeel.createAlertWindow ("Delete Preset", "Are you sure you want to delete Bass?",
+                                                                               "OK", "Cancel", {}, icon, 2, &panel));
+        const auto image = paintToImage (*box);
+
+        // The icon's room: inside the outline, left of where the text starts.
+        const juce::Rectangle<int> room (3, 3, 74, image.getHeight() - 6);
+        const auto drawn = inkBounds (image.getClippedImage (room), juce::Colour (0xffd2d2d2), 24);
+
+        ASSERT_FALSE (drawn.isEmpty());
+        EXPECT_GT (drawn.getX(), 0);
+        EXPECT_GT (drawn.getY(), 0);
+        EXPECT_LT (drawn.getRight(), room.getWidth());
+        EXPECT_LT (drawn.getBottom(), room.getHeight());
+
+        // Whole: as wide as it is tall, and big enough to read.
+        EXPECT_NEAR (drawn.getWidth(), drawn.getHeight(), 2);
+        EXPECT_GE (drawn.getHeight(), 36);
+
+        // The text still starts right of it.
+        EXPECT_EQ (countInk (image, juce::Colour (0xffd2d2d2), 24, { room.getRight(), 3, 4, image.getHeight() / 2 }), 0);
+    }
 }
 
 //==============================================================================
