@@ -271,6 +271,48 @@ TEST_F (WindowTest, BoxesSitOverTheirControlInAHostsWindow)
     }
 }
 
+// An editor drawn scaled (the shell scales the window with a transform) gets
+// its box at the same scale, centred over the control as the screen shows it.
+TEST_F (WindowTest, ABoxForAScaledControlSitsOverIt)
+{
+    HostWindow host (400, 150, 600, 450);
+    panel.setBounds (0, 0, 600, 450);
+    juce::Component scaled;
+    scaled.setBounds (0, 0, 400, 300);
+    scaled.setTransform (juce::AffineTransform::scale (1.5f));
+    panel.removeChildComponent (&control);
+    scaled.addAndMakeVisible (control);
+    panel.addAndMakeVisible (scaled);
+    const EmbeddedIn embedded (panel, host);
+
+    int unscaledWidth = 0;
+
+    for (const bool scaledBox : { false, true })
+    {
+        auto* box = openBoxFor (scaledBox ? control : panel, true);
+        ASSERT_NE (box, nullptr);
+        const auto shown = screenRectOf (windowOf (*box));
+
+        if (scaledBox)
+        {
+            EXPECT_NEAR (shown.x + shown.width / 2, 400 + (20 + 30) * 3 / 2, 1);
+            EXPECT_NEAR (shown.y + shown.height / 2, 150 + (20 + 15) * 3 / 2, 1);
+            EXPECT_NEAR (shown.width, unscaledWidth * 3 / 2, 2);
+        }
+        else
+        {
+            unscaledWidth = shown.width;
+            EXPECT_NEAR (shown.x + shown.width / 2, 400 + 300, 1);
+            EXPECT_NEAR (shown.y + shown.height / 2, 150 + 225, 1);
+        }
+
+        dismiss (box);
+    }
+
+    scaled.removeChildComponent (&control);
+    panel.removeChildComponent (&scaled);
+}
+
 // Near the screen's edge the box stays whole on the screen.
 TEST_F (WindowTest, ABoxNearTheScreensEdgeStaysOnIt)
 {
