@@ -389,6 +389,11 @@ juce::AlertWindow* TavricLookAndFeel::createAlertWindow (const juce::String& tit
                                                          const juce::String& button3, juce::MessageBoxIconType iconType,
                                                          int numButtons, juce::Component* associatedComponent)
 {
+    // The box lays its text out while it is made, asking for its fonts
+    // without the text: meanwhile the texts are kept here, so a name Open
+    // Sans cannot draw (Japanese, say) gets a face that can.
+    const juce::ScopedValueSetter<juce::String> titleBeingLaidOut (alertTitle, title), messageBeingLaidOut (alertMessage, message);
+
     auto* window = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3,
                                                       iconType, numButtons, associatedComponent);
 
@@ -461,12 +466,12 @@ void TavricLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
 
 juce::Font TavricLookAndFeel::getAlertWindowTitleFont()
 {
-    return makeOpenSansFont (17.0f, true);
+    return fontForText (makeOpenSansFont (17.0f, true), alertTitle);
 }
 
 juce::Font TavricLookAndFeel::getAlertWindowMessageFont()
 {
-    return makeOpenSansFont (15.0f);
+    return fontForText (makeOpenSansFont (15.0f), alertMessage);
 }
 
 juce::Font TavricLookAndFeel::getAlertWindowFont()

@@ -6,6 +6,7 @@
 #include "toolkit/TavricKnobPopups.h"
 #include "toolkit/TavricLookAndFeel.h"
 
+#include "EastAsianNames.h"
 #include "GuiTestSupport.h"
 #include "HostWindow.h"
 #include "TestDisplay.h"
@@ -383,6 +384,38 @@ TEST_F (WindowTest, TheBoxesIconIsWholeBesideItsText)
         // The text still starts right of it.
         EXPECT_EQ (countInk (image, juce::Colour (0xffd2d2d2), 24, { room.getRight(), 3, 4, image.getHeight() / 2 }), 0);
     }
+}
+
+// A preset named in Japanese, Chinese or Korean is named in its box in
+// letters, not in Open Sans's empty boxes: the title and the message.
+TEST_F (WindowTest, EastAsianNamesInABoxAreDrawnAsLetters)
+{
+    DesktopWindow window (panel, 400, 300);
+    const juce::Colour grey (0xffd2d2d2);
+
+    const auto textOf = [&] (const juce::String& title, const juce::String& message)
+    {
+        std::unique_ptr<juce::AlertWindow> box (lookAndFeel.createAlertWindow (title, message, "OK", "Cancel", {},
+                                                                               juce::MessageBoxIconType::QuestionIcon, 2, &panel));
+        const auto image = paintToImage (*box);
+
+        // Right of the icon, above the buttons.
+        return image.getClippedImage ({ 80, 3, image.getWidth() - 83, image.getHeight() / 2 }).createCopy();
+    };
+
+    for (const auto& names : eastAsianNames())
+    {
+        SCOPED_TRACE (names.language);
+
+        EXPECT_TRUE (drawnAsGlyphs (textOf ("Delete Preset", "Are you sure you want to delete " + names.first + "?"),
+                                    textOf ("Delete Preset", "Are you sure you want to delete " + names.second + "?"), grey));
+        EXPECT_TRUE (drawnAsGlyphs (textOf (names.first, "Delete it?"), textOf (names.second, "Delete it?"), grey));
+    }
+
+    // Latin texts stay in Open Sans, and the look's fonts are Open Sans again
+    // once a box is made.
+    EXPECT_EQ (lookAndFeel.getAlertWindowMessageFont().getTypefacePtr(), getOpenSansRegular());
+    EXPECT_EQ (lookAndFeel.getAlertWindowTitleFont().getTypefacePtr(), getOpenSansBold());
 }
 
 //==============================================================================
