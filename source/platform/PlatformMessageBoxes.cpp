@@ -171,9 +171,10 @@ namespace
     }
 
     // The component's area on the screen in physical pixels, as the server
-    // has it. JUCE's own answer is wrong for an editor inside a host's
-    // window: it knows where that window is only after the window changed
-    // size, and until then takes it to be at the screen's corner.
+    // has it. JUCE's own answer lags for an editor inside a host's window: it
+    // learns where that window is only from events of the editor's own
+    // window, so after the host's window moved (or before it learned) it
+    // has an old place or the screen's corner.
     std::optional<juce::Rectangle<int>> physicalAreaOf (const XServer& x, juce::Component& component)
     {
         auto* peer = component.getPeer();
