@@ -33,6 +33,16 @@ namespace
         return juce::File::createLegalFileName (text.trim()).trim();
     }
 
+    // Letters the embedded face cannot draw (a Japanese name, say) are shown
+    // in an installed face that can, as the browser's own fields show them.
+    void useFaceThatDraws (juce::TextEditor& editor)
+    {
+        const auto font = fontForText (makeOpenSansFont (12.0f), editor.getText());
+
+        if (editor.getFont().getTypefacePtr() != font.getTypefacePtr())
+            editor.applyFontToAllText (font);
+    }
+
     // A preset name: the same characters removed, but '#' kept.
     juce::String cleanPresetName (const juce::String& text)
     {
@@ -78,9 +88,16 @@ PresetSaveWindow::PresetSaveWindow()
     styleEditor (tagsEditor, "Tags");
     styleEditor (authorEditor, "Author");
 
+    for (auto* editor : { &tagsEditor, &authorEditor })
+        editor->onTextChange = [editor] { useFaceThatDraws (*editor); };
+
     for (auto* editor : { &nameEditor, &newBankEditor, &newCategoryEditor })
     {
-        editor->onTextChange = [this] { updateSaveEnabled(); };
+        editor->onTextChange = [this, editor]
+        {
+            useFaceThatDraws (*editor);
+            updateSaveEnabled();
+        };
         editor->onReturnKey = [this]
         {
             if (saveButton.isEnabled())
@@ -206,6 +223,10 @@ void PresetSaveWindow::open (const juce::String& path, SaveCallback callback)
     if (name.isEmpty())
         name = "Custom Preset";
     nameEditor.setText (name, false);
+
+    // Filled in without a change message: each field takes its face here.
+    for (auto* editor : { &nameEditor, &newBankEditor, &newCategoryEditor, &tagsEditor, &authorEditor })
+        useFaceThatDraws (*editor);
 
     ratingSelector.setRating (juce::jlimit (0, 5, presetRating));
     statusLabel.setText ({}, juce::dontSendNotification);

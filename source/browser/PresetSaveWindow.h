@@ -43,6 +43,8 @@ namespace tavric
             void paint (juce::Graphics&) override;
             void paintOverChildren (juce::Graphics&) override;
             void resized() override;
+            // The list opens under the box, not at the pointer.
+            void showPopup() override;
             void focusGained (FocusChangeType) override;
             void focusLost (FocusChangeType) override;
             void focusOfChildComponentChanged (FocusChangeType) override;

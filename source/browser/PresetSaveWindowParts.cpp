@@ -61,6 +61,52 @@ void PresetSaveWindow::RoundedComboBox::resized()
         }
 }
 
+// As the framework opens the list, but under the box, as the header's preset
+// drop-down opens: at the pointer, as the look places lists, it covered the
+// box itself and could hang out of the dialog.
+void PresetSaveWindow::RoundedComboBox::showPopup()
+{
+    juce::Label* text = nullptr;
+
+    for (auto* child : getChildren())
+        if ((text = dynamic_cast<juce::Label*> (child)) != nullptr)
+            break;
+
+    if (text == nullptr)
+    {
+        juce::ComboBox::showPopup();
+        return;
+    }
+
+    auto menu = *getRootMenu();
+    const int selectedId = getSelectedId();
+
+    if (menu.getNumItems() == 0)
+        menu.addItem (1, getTextWhenNoChoicesAvailable(), false, false);
+
+    for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
+        if (auto& item = items.getItem(); item.itemID != 0)
+            item.isTicked = item.itemID == selectedId;
+
+    auto& look = getLookAndFeel();
+    menu.setLookAndFeel (&look);
+
+    const auto options = look.getOptionsForComboBoxPopupMenu (*this, *text)
+                             .withTargetComponent (this)
+                             .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards);
+
+    menu.showMenuAsync (options, [safe = juce::Component::SafePointer<RoundedComboBox> (this)] (int result)
+    {
+        if (auto* box = safe.getComponent())
+        {
+            box->hidePopup();
+
+            if (result != 0)
+                box->setSelectedId (result);
+        }
+    });
+}
+
 void PresetSaveWindow::RoundedComboBox::focusGained (FocusChangeType cause)
 {
     juce::ComboBox::focusGained (cause);

@@ -58,6 +58,7 @@ void RetroLookAndFeel::setPaletteColours (juce::Colour foreground, juce::Colour 
     setColour (juce::TextButton::textColourOnId, secondary);
     setColour (juce::PopupMenu::backgroundColourId, secondary);
     setColour (juce::PopupMenu::textColourId, foreground);
+    setColour (juce::PopupMenu::headerTextColourId, foreground);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, foreground);
     setColour (juce::PopupMenu::highlightedTextColourId, secondary);
 }
@@ -241,5 +242,17 @@ juce::Font RetroLookAndFeel::getPopupMenuFont()
 {
     // The base's default font, on the pixel face itself rather than by name.
     return pixelFont (LookAndFeel_V4::getPopupMenuFont().getHeight());
+}
+
+// The framework's header makes the menu font bold, which drops the pixel face
+// (it has no bold) and leaves the text to whatever face JUCE finds by name:
+// none at all where no font is installed.
+void RetroLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                   const juce::String& sectionName)
+{
+    g.setFont (tavric::fontForText (getPopupMenuFont(), sectionName));
+    g.setColour (findColour (juce::PopupMenu::headerTextColourId));
+    g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
+                      (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
 }
 }

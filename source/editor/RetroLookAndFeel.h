@@ -80,6 +80,9 @@ namespace kelvane
         int getSliderThumbRadius (juce::Slider&) override;
 
         juce::Font getPopupMenuFont() override;
+        // In the items' face and colour.
+        void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
+                                         const juce::String& sectionName) override;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RetroLookAndFeel)

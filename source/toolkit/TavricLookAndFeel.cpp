@@ -389,6 +389,11 @@ juce::AlertWindow* TavricLookAndFeel::createAlertWindow (const juce::String& tit
                                                          const juce::String& button3, juce::MessageBoxIconType iconType,
                                                          int numButtons, juce::Component* associatedComponent)
 {
+    // The box lays its text out while it is made, asking for its fonts
+    // without the text: meanwhile the texts are kept here, so a name Open
+    // Sans cannot draw (Japanese, say) gets a face that can.
+    const juce::ScopedValueSetter<juce::String> titleBeingLaidOut (alertTitle, title), messageBeingLaidOut (alertMessage, message);
+
     auto* window = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3,
                                                       iconType, numButtons, associatedComponent);
 
@@ -397,14 +402,76 @@ juce::AlertWindow* TavricLookAndFeel::createAlertWindow (const juce::String& tit
     return window;
 }
 
+// JUCE's own box puts the icon above and left of the box and as tall as the
+// box, so the window cuts off a third of it. Here it sits whole in the room
+// the box keeps for it left of the text.
+void TavricLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                      juce::TextLayout& textLayout)
+{
+    constexpr float cornerSize = 4.0f;
+    constexpr int iconColumn = 80; // what the box keeps left of its text for an icon
+    constexpr int iconTop = 18;
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    int iconSpace = 0;
+    const auto type = alert.getAlertType();
+
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const int size = juce::jlimit (0, 52, bounds.getHeight() - 2 * iconTop);
+        const juce::Rectangle<float> icon ((float) (bounds.getX() + (iconColumn - size) / 2), (float) (bounds.getY() + iconTop),
+                                           (float) size, (float) size);
+        juce::Path shape;
+        juce::Colour colour;
+        juce::String mark;
+
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            shape.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(), icon.getBottom());
+            shape = shape.createPathWithRoundedCorners (5.0f);
+            colour = juce::Colour (0x66ff2a00);
+            mark = "!";
+        }
+        else
+        {
+            shape.addEllipse (icon);
+            colour = juce::Colour (0xff00b0b9).withAlpha (0.4f);
+            mark = type == juce::MessageBoxIconType::InfoIcon ? "i" : "?";
+        }
+
+        // The mark is cut out of the shape.
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (makeOpenSansFont (icon.getHeight() * 0.8f, true), mark, icon.getX(), icon.getY(),
+                              icon.getWidth(), icon.getHeight(), juce::Justification::centred, 1);
+        glyphs.createPath (shape);
+        shape.setUsingNonZeroWinding (false);
+
+        g.setColour (colour);
+        g.fillPath (shape);
+        iconSpace = iconColumn;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (bounds.getX() + iconSpace, 30, bounds.getWidth(),
+                                              bounds.getHeight() - getAlertWindowButtonHeight() - 20)
+                            .toFloat());
+}
+
 juce::Font TavricLookAndFeel::getAlertWindowTitleFont()
 {
-    return makeOpenSansFont (17.0f, true);
+    return fontForText (makeOpenSansFont (17.0f, true), alertTitle);
 }
 
 juce::Font TavricLookAndFeel::getAlertWindowMessageFont()
 {
-    return makeOpenSansFont (15.0f);
+    return fontForText (makeOpenSansFont (15.0f), alertMessage);
 }
 
 juce::Font TavricLookAndFeel::getAlertWindowFont()

@@ -59,11 +59,15 @@ namespace tavric
         juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
 
         // JUCE draws the message boxes itself where the platform has none
-        // (Linux): they take this look, its colours and Open Sans.
+        // (Linux): they take this look, its colours and Open Sans, or for
+        // letters Open Sans lacks an installed face that has them.
         juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
                                               const juce::String& button1, const juce::String& button2,
                                               const juce::String& button3, juce::MessageBoxIconType iconType,
                                               int numButtons, juce::Component* associatedComponent) override;
+        // The box with its icon whole, inside the box beside the text.
+        void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                           juce::TextLayout&) override;
         juce::Font getAlertWindowTitleFont() override;
         juce::Font getAlertWindowMessageFont() override;
         juce::Font getAlertWindowFont() override;
@@ -86,6 +90,9 @@ namespace tavric
         float tickOffsetY = 0.0f;
 
     private:
+        // The texts of the box being made (createAlertWindow), empty otherwise.
+        juce::String alertTitle, alertMessage;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavricLookAndFeel)
     };
 

@@ -4,6 +4,7 @@
 #include "browser/PresetBrowserMetadataEditor.h"
 #include "browser/PresetSaveWindow.h"
 #include "toolkit/MessageBoxes.h"
+#include "toolkit/TavricLookAndFeel.h"
 
 #include "GuiTestSupport.h"
 
@@ -216,6 +217,68 @@ TEST_F (SaveWindowKeyboardTest, EscapeClosesFromAnyPart)
         EXPECT_TRUE (runMessageLoopUntil ([&] { return ! window.isOpen(); }, 5000));
     }
     EXPECT_TRUE (saves.empty());
+}
+
+// The bank and category lists open under their box, as the header's preset
+// drop-down does; not at the pointer, where they covered the box itself and
+// could hang out of the dialog. Choosing from them still selects.
+TEST_F (SaveWindowKeyboardTest, ChooserListsOpenUnderTheirBox)
+{
+    // The window's look, whose lists open at the pointer unless told otherwise.
+    TavricLookAndFeel look;
+    struct LookInstalled
+    {
+        juce::Component& c;
+        ~LookInstalled() { c.setLookAndFeel (nullptr); }
+    } installed { parent };
+    parent.setLookAndFeel (&look);
+
+    open();
+
+    struct Case
+    {
+        PresetSaveWindow::RoundedComboBox* chooser;
+        int stepsDown, chosenId;
+    };
+
+    for (const auto& c : { Case { &window.getBankChooser(), 1, PresetSaveWindow::newBankItemId },
+                           Case { &window.getCategoryChooser(), 2, PresetSaveWindow::newCategoryItemId } })
+    {
+        auto& chooser = *c.chooser;
+        SCOPED_TRACE (chooser.getText());
+
+        // The pointer rests on the box, as it does when the box is clicked.
+        juce::Desktop::setMousePosition (chooser.getScreenBounds().getCentre());
+        runMessageLoop (20);
+
+        const auto before = window.getChildren();
+        click (chooser);
+
+        juce::Component* list = nullptr;
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+        {
+            for (auto* child : window.getChildren())
+                if (! before.contains (child) && child->isShowing())
+                    list = child;
+            return list != nullptr;
+        }));
+
+        const auto box = chooser.getBoundsInParent();
+        const auto shown = list->getBounds();
+        EXPECT_GE (shown.getY(), box.getBottom() - 1) << shown.toString() << " over " << box.toString();
+        EXPECT_LT (shown.getX(), box.getRight());
+        EXPECT_GT (shown.getRight(), box.getX());
+        EXPECT_TRUE (window.getLocalBounds().contains (shown));
+
+        juce::Component::SafePointer<juce::Component> watch (list);
+
+        for (int i = 0; i < c.stepsDown; ++i)
+            list->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        list->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return watch == nullptr && chooser.getSelectedId() == c.chosenId; }));
+        EXPECT_FALSE (chooser.isPopupActive());
+    }
 }
 
 TEST_F (SaveWindowKeyboardTest, ArrowKeysStepTheRating)

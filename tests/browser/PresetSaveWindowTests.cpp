@@ -4,7 +4,9 @@
 #include "browser/PresetSaveWindow.h"
 #include "presets/PresetMetadata.h"
 #include "toolkit/MessageBoxes.h"
+#include "toolkit/TavricFonts.h"
 
+#include "EastAsianNames.h"
 #include "GuiTestSupport.h"
 #include "TestFiles.h"
 
@@ -247,6 +249,74 @@ TEST_F (SaveWindowTest, RatingTagsAndAuthorComeFromThePresetsMetadata)
         EXPECT_TRUE (window.getTagsEditor().isEmpty());
         EXPECT_TRUE (window.getAuthorEditor().isEmpty());
     }
+}
+
+// Japanese, Chinese and Korean names, tags and authors are drawn as letters,
+// as the browser draws them, not as the embedded face's empty boxes: read
+// from the preset or typed.
+TEST_F (SaveWindowTest, EastAsianTextIsDrawnInAFaceThatHasItsLetters)
+{
+    const auto fields = [this]
+    {
+        return std::vector<PresetBrowserMetadataEditor*> { &window.getNameEditor(), &window.getTagsEditor(),
+                                                           &window.getAuthorEditor() };
+    };
+
+    for (const auto& names : eastAsianNames())
+    {
+        SCOPED_TRACE (names.language);
+        std::vector<juce::Image> read[2], typed[2];
+
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto text = i == 0 ? names.first : names.second;
+            const auto preset = makePreset (juce::String (i) + "/" + text + ".qzp");
+            ASSERT_EQ (writePresetMetadata (preset, { 0, text, text }), "");
+
+            open (preset.getFullPathName());
+
+            for (auto* field : fields())
+            {
+                EXPECT_EQ (field->getText(), text);
+                read[i].push_back (paintToImage (*field));
+            }
+
+            // Typed into fields that held Latin text.
+            open (makePreset ("Latin.qzp").getFullPathName());
+
+            for (auto* field : fields())
+            {
+                field->selectAll();
+                field->insertTextAtCaret (text);
+            }
+
+            runMessageLoop (30);
+
+            for (auto* field : fields())
+            {
+                EXPECT_EQ (field->getText(), text);
+                typed[i].push_back (paintToImage (*field));
+            }
+        }
+
+        for (size_t f = 0; f < read[0].size(); ++f)
+        {
+            EXPECT_TRUE (drawnAsGlyphs (read[0][f], read[1][f], juce::Colours::white)) << "read, field " << f;
+            EXPECT_TRUE (drawnAsGlyphs (typed[0][f], typed[1][f], juce::Colours::white)) << "typed, field " << f;
+        }
+    }
+
+    // Latin text keeps the embedded face.
+    open (makePreset ("Latin.qzp").getFullPathName());
+    for (auto* field : fields())
+    {
+        field->selectAll();
+        field->insertTextAtCaret ("Warm Pad");
+    }
+    runMessageLoop (30);
+
+    for (auto* field : fields())
+        EXPECT_EQ (field->getFont().getTypefacePtr(), getOpenSansRegular());
 }
 
 TEST_F (SaveWindowTest, AMissingRootIsMadeOnOpening)

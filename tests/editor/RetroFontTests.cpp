@@ -109,4 +109,32 @@ TEST (RetroFont, PopupMenuItemsDrawInThePixelFace)
 
     EXPECT_GT (countInk (drawn, juce::Colours::black), 20);
 }
+
+// A menu's section header draws in the face and colour its items draw in:
+// the pixel face at the items' height, in the palette's bright tone.
+TEST (RetroFont, PopupMenuSectionHeadersDrawInTheItemsFace)
+{
+    RetroLookAndFeel lookAndFeel;
+    const juce::Colour bright (0xff3dc437), dark (0xff091808);
+    lookAndFeel.setPaletteColours (bright, dark);
+
+    const auto header = paintToImage (160, 30, [&] (juce::Graphics& g)
+                                      {
+                                          lookAndFeel.drawPopupMenuSectionHeaderWithOptions (g, { 0, 0, 160, 30 }, "MOVE TO",
+                                                                                             juce::PopupMenu::Options());
+                                      },
+                                      dark);
+
+    // The same text set directly in the items' face and colour, where the header puts it.
+    const auto reference = paintToImage (160, 30, [&] (juce::Graphics& g)
+                                         {
+                                             g.setColour (bright);
+                                             g.setFont (juce::Font (pixelTypeface()).withHeight (lookAndFeel.getPopupMenuFont().getHeight()));
+                                             g.drawFittedText ("MOVE TO", 12, 0, 144, 24, juce::Justification::bottomLeft, 1);
+                                         },
+                                         dark);
+
+    EXPECT_GT (countInk (header, dark), 20);
+    EXPECT_TRUE (imagesMatch (header, reference, 0));
+}
 }

@@ -263,6 +263,31 @@ TEST_F (LookAndFeelTest, SectionHeaderInBoldAtTheBottomLeft)
     EXPECT_GE (ink.getBottom(), 20);   // and at its bottom
 }
 
+// The header JUCE draws for a menu section is the items' Open Sans, in its
+// bold face: the same text set directly in that face gives the same pixels.
+TEST_F (LookAndFeelTest, SectionHeaderKeepsTheItemsTypeface)
+{
+    for (const auto* text : { "Move To...", "HEADER" })
+    {
+        SCOPED_TRACE (text);
+        const auto header = paintToImage (150, 30, [&] (juce::Graphics& g)
+                                          {
+                                              lookAndFeel.drawPopupMenuSectionHeaderWithOptions (g, { 0, 0, 150, 30 }, text,
+                                                                                                 juce::PopupMenu::Options());
+                                          });
+        const auto reference = paintToImage (150, 30, [&] (juce::Graphics& g)
+                                             {
+                                                 g.setColour (juce::Colour (0xff202020));
+                                                 g.setFont (makeOpenSansFont (16.0f, true));
+                                                 g.drawFittedText (text, 12, 0, 134, 24, juce::Justification::bottomLeft, 1);
+                                             });
+
+        EXPECT_GT (countInk (header, transparent), 20);
+        EXPECT_TRUE (imagesMatch (header, reference, 0));
+        EXPECT_EQ (getOpenSansBold()->getName(), lookAndFeel.getPopupMenuFont().getTypefacePtr()->getName());
+    }
+}
+
 TEST_F (LookAndFeelTest, MenuBackgroundIsARoundedGreyPanel)
 {
     // Whatever was there before is cleared first.

@@ -6,7 +6,9 @@
 #include "toolkit/TavricKnobPopups.h"
 #include "toolkit/TavricLookAndFeel.h"
 
+#include "EastAsianNames.h"
 #include "GuiTestSupport.h"
+#include "HostWindow.h"
 #include "TestDisplay.h"
 #include "ParameterWidgetSupport.h"
 
@@ -184,6 +186,236 @@ TEST_F (WindowTest, BoxForADeletedComponentRunsNoCallback)
     runMessageLoop (50);
 
     EXPECT_EQ (calls, 0);
+}
+
+namespace
+{
+    XWindowId windowOf (juce::Component& component)
+    {
+        auto* peer = component.getPeer();
+        return peer == nullptr ? 0 : (XWindowId) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+    }
+
+    // Opens a box for the component and returns it once it shows.
+    juce::AlertWindow* openBoxFor (juce::Component& component, bool okCancel)
+    {
+        if (okCancel)
+            showAsyncOkCancel (&component, "Delete Preset", "Are you sure you want to delete Bass?", [] (int) {});
+        else
+            showAsyncMessage (&component, "Problem saving preset", "Could not create preset folder", {});
+
+        if (! runMessageLoopUntil ([] { return findOpenAlertWindow() != nullptr && findOpenAlertWindow()->isShowing(); }))
+            return nullptr;
+
+        return findOpenAlertWindow();
+    }
+
+    void dismiss (juce::AlertWindow* box)
+    {
+        juce::Component::SafePointer<juce::Component> watch (box);
+        box->exitModalState (0);
+        runMessageLoopUntil ([&] { return watch == nullptr; });
+    }
+
+    // A component put into a window of another program, as a host holds an editor.
+    struct EmbeddedIn
+    {
+        EmbeddedIn (juce::Component& c, const HostWindow& host) : component (c)
+        {
+            component.addToDesktop (0, host.getNativeHandle());
+            component.setVisible (true);
+            runMessageLoop (100);
+        }
+
+        ~EmbeddedIn() { component.removeFromDesktop(); }
+
+        juce::Component& component;
+    };
+
+    constexpr int screenWidth = 1280, screenHeight = 1024; // the test display's
+}
+
+// A box is centred over the control it was opened for, where the screen
+// shows that control, and belongs to the window that holds it (the window
+// manager keeps it over that window). In a host's window that moved after the
+// editor went into it, JUCE's own idea of where the editor is lags behind.
+TEST_F (WindowTest, BoxesSitOverTheirControlInAHostsWindow)
+{
+    HostWindow host (300, 200, 400, 300);
+    panel.setBounds (0, 0, 400, 300);
+    const EmbeddedIn embedded (panel, host);
+
+    struct Where
+    {
+        int x, y;
+    };
+
+    for (const auto where : { Where { 300, 200 }, Where { 160, 120 }, Where { 700, 500 }, Where { 420, 640 } })
+    {
+        host.moveTo (where.x, where.y);
+        runMessageLoop (50);
+
+        for (const bool okCancel : { false, true })
+        {
+            SCOPED_TRACE (juce::String (where.x) + ", " + juce::String (where.y) + (okCancel ? " OK/Cancel" : " message"));
+            auto* box = openBoxFor (control, okCancel);
+            ASSERT_NE (box, nullptr);
+
+            // The control's centre: the host's corner, the control's place and half its size.
+            const auto shown = screenRectOf (windowOf (*box));
+            EXPECT_NEAR (shown.x + shown.width / 2, where.x + 20 + 30, 1);
+            EXPECT_NEAR (shown.y + shown.height / 2, where.y + 20 + 15, 1);
+            EXPECT_EQ (transientForOf (windowOf (*box)), host.getId());
+
+            dismiss (box);
+        }
+    }
+}
+
+// An editor drawn scaled (the shell scales the window with a transform) gets
+// its box at the same scale, centred over the control as the screen shows it.
+TEST_F (WindowTest, ABoxForAScaledControlSitsOverIt)
+{
+    HostWindow host (400, 150, 600, 450);
+    panel.setBounds (0, 0, 600, 450);
+    juce::Component scaled;
+    scaled.setBounds (0, 0, 400, 300);
+    scaled.setTransform (juce::AffineTransform::scale (1.5f));
+    panel.removeChildComponent (&control);
+    scaled.addAndMakeVisible (control);
+    panel.addAndMakeVisible (scaled);
+    const EmbeddedIn embedded (panel, host);
+
+    int unscaledWidth = 0;
+
+    for (const bool scaledBox : { false, true })
+    {
+        auto* box = openBoxFor (scaledBox ? control : panel, true);
+        ASSERT_NE (box, nullptr);
+        const auto shown = screenRectOf (windowOf (*box));
+
+        if (scaledBox)
+        {
+            EXPECT_NEAR (shown.x + shown.width / 2, 400 + (20 + 30) * 3 / 2, 1);
+            EXPECT_NEAR (shown.y + shown.height / 2, 150 + (20 + 15) * 3 / 2, 1);
+            EXPECT_NEAR (shown.width, unscaledWidth * 3 / 2, 2);
+        }
+        else
+        {
+            unscaledWidth = shown.width;
+            EXPECT_NEAR (shown.x + shown.width / 2, 400 + 300, 1);
+            EXPECT_NEAR (shown.y + shown.height / 2, 150 + 225, 1);
+        }
+
+        dismiss (box);
+    }
+
+    scaled.removeChildComponent (&control);
+    panel.removeChildComponent (&scaled);
+}
+
+// Near the screen's edge the box stays whole on the screen.
+TEST_F (WindowTest, ABoxNearTheScreensEdgeStaysOnIt)
+{
+    HostWindow host (screenWidth - 90, screenHeight - 70, 400, 300);
+    panel.setBounds (0, 0, 400, 300);
+    const EmbeddedIn embedded (panel, host);
+
+    auto* box = openBoxFor (control, true);
+    ASSERT_NE (box, nullptr);
+
+    const auto shown = screenRectOf (windowOf (*box));
+    EXPECT_GE (shown.x, 0);
+    EXPECT_GE (shown.y, 0);
+    EXPECT_LE (shown.x + shown.width, screenWidth);
+    EXPECT_LE (shown.y + shown.height, screenHeight);
+    dismiss (box);
+}
+
+// In a window of JUCE's own the same holds.
+TEST_F (WindowTest, BoxesSitOverTheirControlInAWindowOfItsOwn)
+{
+    DesktopWindow window (panel, 600, 500);
+    control.setBounds (250, 200, 60, 30);
+    runMessageLoop (50);
+
+    const auto controlOnScreen = screenRectOf (windowOf (panel));
+    auto* box = openBoxFor (control, true);
+    ASSERT_NE (box, nullptr);
+
+    const auto shown = screenRectOf (windowOf (*box));
+    EXPECT_NEAR (shown.x + shown.width / 2, controlOnScreen.x + 250 + 30, 1);
+    EXPECT_NEAR (shown.y + shown.height / 2, controlOnScreen.y + 200 + 15, 1);
+    EXPECT_EQ (transientForOf (windowOf (*box)), windowOf (window.getWindow()));
+    dismiss (box);
+}
+
+// The icon is drawn whole, inside the box and left of the text. JUCE's own
+// box starts it above and left of the box, and the window cuts off a third.
+TEST_F (WindowTest, TheBoxesIconIsWholeBesideItsText)
+{
+    DesktopWindow window (panel, 400, 300);
+
+    const std::pair<juce::MessageBoxIconType, const char*> icons[] = { { juce::MessageBoxIconType::WarningIcon, "warning" },
+                                                                       { juce::MessageBoxIconType::QuestionIcon, "question" },
+                                                                       { juce::MessageBoxIconType::InfoIcon, "info" } };
+
+    for (const auto& [icon, name] : icons)
+    {
+        SCOPED_TRACE (name);
+        std::unique_ptr<juce::AlertWindow> box (lookAndFeel.createAlertWindow ("Delete Preset", "Are you sure you want to delete Bass?",
+                                                                               "OK", "Cancel", {}, icon, 2, &panel));
+        const auto image = paintToImage (*box);
+
+        // The icon's room: inside the outline, left of where the text starts.
+        const juce::Rectangle<int> room (3, 3, 74, image.getHeight() - 6);
+        const auto drawn = inkBounds (image.getClippedImage (room), juce::Colour (0xffd2d2d2), 24);
+
+        ASSERT_FALSE (drawn.isEmpty());
+        EXPECT_GT (drawn.getX(), 0);
+        EXPECT_GT (drawn.getY(), 0);
+        EXPECT_LT (drawn.getRight(), room.getWidth());
+        EXPECT_LT (drawn.getBottom(), room.getHeight());
+
+        // Whole: as wide as it is tall, and big enough to read.
+        EXPECT_NEAR (drawn.getWidth(), drawn.getHeight(), 2);
+        EXPECT_GE (drawn.getHeight(), 36);
+
+        // The text still starts right of it.
+        EXPECT_EQ (countInk (image, juce::Colour (0xffd2d2d2), 24, { room.getRight(), 3, 4, image.getHeight() / 2 }), 0);
+    }
+}
+
+// A preset named in Japanese, Chinese or Korean is named in its box in
+// letters, not in Open Sans's empty boxes: the title and the message.
+TEST_F (WindowTest, EastAsianNamesInABoxAreDrawnAsLetters)
+{
+    DesktopWindow window (panel, 400, 300);
+    const juce::Colour grey (0xffd2d2d2);
+
+    const auto textOf = [&] (const juce::String& title, const juce::String& message)
+    {
+        std::unique_ptr<juce::AlertWindow> box (lookAndFeel.createAlertWindow (title, message, "OK", "Cancel", {},
+                                                                               juce::MessageBoxIconType::QuestionIcon, 2, &panel));
+        const auto image = paintToImage (*box);
+
+        // Right of the icon, above the buttons.
+        return image.getClippedImage ({ 80, 3, image.getWidth() - 83, image.getHeight() / 2 }).createCopy();
+    };
+
+    for (const auto& names : eastAsianNames())
+    {
+        SCOPED_TRACE (names.language);
+
+        EXPECT_TRUE (drawnAsGlyphs (textOf ("Delete Preset", "Are you sure you want to delete " + names.first + "?"),
+                                    textOf ("Delete Preset", "Are you sure you want to delete " + names.second + "?"), grey));
+        EXPECT_TRUE (drawnAsGlyphs (textOf (names.first, "Delete it?"), textOf (names.second, "Delete it?"), grey));
+    }
+
+    // Latin texts stay in Open Sans, and the look's fonts are Open Sans again
+    // once a box is made.
+    EXPECT_EQ (lookAndFeel.getAlertWindowMessageFont().getTypefacePtr(), getOpenSansRegular());
+    EXPECT_EQ (lookAndFeel.getAlertWindowTitleFont().getTypefacePtr(), getOpenSansBold());
 }
 
 //==============================================================================
