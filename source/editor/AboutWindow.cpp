@@ -104,13 +104,12 @@ juce::String AboutWindow::noticeText()
 
 juce::Font AboutWindow::labelFont (int index)
 {
-    // The pixel face has no bold of its own and must not be restyled (a
-    // restyled font finds no face): the bold lines take the embedded Open
-    // Sans Bold, the others the pixel face.
-    if (isBoldLine (index))
-        return tavric::makeOpenSansFont (index == nameLabel ? 16.0f : 14.0f, true);
-
-    return pixelFont (index == versionLabel ? 12.0f : 14.0f);
+    // Plain sans-serif fonts under the maker's look, which draws them in the
+    // embedded Open Sans: bold for the name and the roles, regular for the
+    // version, the names and the notice. Made straight from the embedded
+    // faces, since a font named by family finds no face on Linux.
+    const float height = index == nameLabel ? 16.0f : index == versionLabel ? 12.0f : 14.0f;
+    return tavric::makeOpenSansFont (height, isBoldLine (index));
 }
 
 juce::Font AboutWindow::bubbleFont()

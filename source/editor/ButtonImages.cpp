@@ -97,6 +97,33 @@ juce::Image makeButtonImage (const juce::String& text, int width, int height,
     return image;
 }
 
+juce::Rectangle<float> buttonLabelArea (const juce::String& text, int width, int height, bool small)
+{
+    const auto w = (float) width, h = (float) height;
+
+    if (text == midiKeysIconText)
+        return { (w - 35.0f) / 2.0f, (h - 18.0f) / 2.0f, 35.0f, 18.0f };
+
+    const auto font = pixelFont (buttonFontHeight (width, small));
+    const auto textWidth = juce::jmin (font.getStringWidthFloat (text), w);
+    return { (w - textWidth) / 2.0f, (h - font.getHeight()) / 2.0f, textWidth, font.getHeight() };
+}
+
+juce::Point<int> toggleLockIconOffset (const juce::String& offText, const juce::String& onText,
+                                       int width, int height, bool small)
+{
+    constexpr int inset = 2, size = 13, clearance = 1;
+
+    const auto left = juce::jmin (buttonLabelArea (offText, width, height, small).getX(),
+                                  buttonLabelArea (onText, width, height, small).getX());
+
+    if (left >= (float) (inset + size + clearance))
+        return { inset, inset };
+
+    // Its last row is the picture's clear edge row, so it touches nothing below.
+    return { inset, 1 - size };
+}
+
 const std::array<ButtonImageRow, 8>& buttonImageRows()
 {
     static const std::array<ButtonImageRow, 8> rows { {

@@ -38,6 +38,17 @@ namespace kelvane
                                  juce::Colour foreground, juce::Colour secondary, bool on, bool small,
                                  int scale = buttonImageScale);
 
+    // What a picture's label covers, in the button's logical pixels: the text
+    // centred in the button, or the keyboard icon.
+    juce::Rectangle<float> buttonLabelArea (const juce::String& text, int width, int height, bool small);
+
+    // Where a toggle's 13 x 13 padlock sits from the button's top-left: in
+    // the top-left corner, 2 px in, while both labels leave that corner free;
+    // otherwise on the button's top edge, above the labels, so no letter of
+    // theirs is ever covered.
+    juce::Point<int> toggleLockIconOffset (const juce::String& offText, const juce::String& onText,
+                                           int width, int height, bool small);
+
     // The window's image toggle buttons and what their pictures show.
     struct ButtonImageRow
     {

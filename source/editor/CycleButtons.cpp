@@ -153,12 +153,12 @@ void ChoiceCycleButton::showLockMenu()
     lockMenu.clear();
     lockMenu.setLookAndFeel (&getLookAndFeel());
 
-    juce::PopupMenu lockItems;
-    lockItems.addItem (locked ? unlockId : lockId, locked ? TRANS ("Unlock") : TRANS ("Lock"));
-    lockItems.addSeparator();
-    lockItems.addItem (lockAllId, TRANS ("Lock All"));
-    lockItems.addItem (unlockAllId, TRANS ("Unlock All"));
-    lockMenu.addSubMenu (TRANS ("Parameter Lock"), lockItems);
+    // The same items, numbers and padlocks as the toolkit's widgets give;
+    // the padlocks in the menu's own text colour, so they show on whatever
+    // background the menu's look gives it.
+    const auto iconColour = getLookAndFeel().findColour (juce::PopupMenu::textColourId);
+    const tavric::ParameterMenu items (tavric::ParameterMenu::knobAndButtonIdBase);
+    lockMenu.addSubMenu (TRANS ("Parameter Lock"), items.createLockMenu (locked, iconColour));
 
     openLockMenu();
 }

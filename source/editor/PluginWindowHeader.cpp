@@ -114,9 +114,13 @@ void KelvanePluginWindow::buildLogoMenu()
         logoMenu.addItem (std::move (item));
     };
 
+    // The menu is light grey: its icons take the menu's dark text colour, not
+    // the header's light one, or they vanish into the background.
+    const auto iconColour = toolkitLookAndFeel().findColour (juce::PopupMenu::textColourId);
+
     auto mark = makeHeaderLogo();
     if (mark != nullptr)
-        mark->replaceColour (juce::Colours::black, headerLayout::headerTextColour);
+        mark->replaceColour (juce::Colours::black, iconColour);
 
     const auto website = links[0].address;
     const auto host = juce::URL (website).getDomain();
@@ -128,7 +132,7 @@ void KelvanePluginWindow::buildLogoMenu()
 
     for (size_t i = 1; i < links.size(); ++i)
         addLink ((int) i + 1, links[i].text, links[i].address,
-                 makeLinkIcon (icons[i - 1], headerLayout::headerTextColour));
+                 makeLinkIcon (icons[i - 1], iconColour));
 }
 
 void KelvanePluginWindow::showLogoMenu()

@@ -40,6 +40,7 @@ void KelvanePluginWindow::addToggleButton (tavric::TavricButton& button, juce::R
     button.addListeners (this, this);
     button.setImageScale (buttonPixelScale);
     button.setBounds (position.x, position.y, width, height);
+    button.setLockIconOffset (toggleLockIconOffset (offText, onText, width, height, small));
     button.setSwapMouseButtons (processor->swapMouseButtons);
 }
 

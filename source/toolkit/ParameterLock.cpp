@@ -16,7 +16,7 @@ ParameterLock::ParameterLock (juce::Component& widgetToLock)
 }
 
 ParameterLock::ParameterLock (juce::Component& widgetToLock, Options lockOptions)
-    : widget (widgetToLock), options (lockOptions)
+    : widget (widgetToLock), options (lockOptions), iconOffset (iconInset, iconInset)
 {
     lockIcon.setImagePlacement (juce::RectanglePlacement::centred);
     lockImage = getPadlockImage();
@@ -109,9 +109,15 @@ void ParameterLock::positionIcon()
 {
     // A padlock left in a former parent goes to the widget's own corner.
     if (lockIcon.getParentComponent() != nullptr && lockIcon.getParentComponent() == widget.getParentComponent())
-        lockIcon.setBounds (widget.getX() + iconInset, widget.getY() + iconInset, iconSize, iconSize);
+        lockIcon.setBounds (widget.getX() + iconOffset.x, widget.getY() + iconOffset.y, iconSize, iconSize);
     else
         lockIcon.setBounds (iconInset, iconInset, iconSize, iconSize);
+}
+
+void ParameterLock::setIconOffset (juce::Point<int> offset)
+{
+    iconOffset = offset;
+    positionIcon();
 }
 
 void ParameterLock::raiseIcon()

@@ -60,6 +60,11 @@ namespace tavric
         // padlock, or inside the widget.
         void positionIcon();
 
+        // Where the padlock sits in the parent, from the widget's top-left:
+        // (2, 2) unless a widget whose label fills that corner moves it.
+        void setIconOffset (juce::Point<int> offset);
+        juce::Point<int> getIconOffset() const noexcept { return iconOffset; }
+
         // In front of its parent's other children, without taking the focus.
         void raiseIcon();
 
@@ -78,6 +83,7 @@ namespace tavric
         const Options options;
         bool lockable = false, locked = false;
         bool randomLockable = false, randomLocked = false;
+        juce::Point<int> iconOffset;
         juce::ImageComponent lockIcon;
         juce::Image lockImage;
 

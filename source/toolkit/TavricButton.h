@@ -44,6 +44,10 @@ namespace tavric
         // in front of the other children, without taking the focus.
         void positionLockIcon();
 
+        // Where the padlock sits from the button's top-left in its parent;
+        // (2, 2) by default.
+        void setLockIconOffset (juce::Point<int> offset) { parameterLock.setIconOffset (offset); }
+
         void setSwapMouseButtons (bool shouldSwap) { swapMouseButtons = shouldSwap; }
 
         void buildContextMenu();

@@ -658,11 +658,36 @@ void TavricKnob::drawValueText (juce::Graphics& g, juce::Rectangle<float> area, 
 
     auto rounded = [] (juce::Rectangle<float> r) { return r.withPosition (std::round (r.getX()), std::round (r.getY())); };
 
-    g.setFont (valueFont);
+    g.setFont (valueFont.withHorizontalScale (valueTextSqueeze (text, area, styleToUse)));
     g.setColour (styleToUse.valueTextShadowColour.withMultipliedAlpha (opacity));
     g.drawText (text, rounded (textArea.translated (0.0f, shadowOffset)), juce::Justification::centred, false);
     g.setColour (styleToUse.valueTextColour.withMultipliedAlpha (opacity));
     g.drawText (text, rounded (textArea), juce::Justification::centred, false);
+}
+
+float TavricKnob::valueTextSqueeze (const juce::String& text, juce::Rectangle<float> area, const KnobStyle& styleToUse) const
+{
+    // A style whose pointer stays near the rim leaves the middle to the text:
+    // a text too wide for the circle inside the pointer is narrowed so the
+    // pointer never runs through it, at any angle. A style whose pointer
+    // starts near the centre is drawn as it is.
+    constexpr float gap = 1.0f, narrowest = 0.5f;
+
+    const KnobGeometry geometry (area, styleToUse);
+    const float clearRadius = styleToUse.pointerInnerRadius * geometry.s - geometry.pointerThickness * 0.5f - gap;
+    const float halfHeight = valueFont.getHeight() * 0.5f;
+
+    if (clearRadius <= halfHeight)
+        return 1.0f;
+
+    const float room = 2.0f * std::sqrt (clearRadius * clearRadius - halfHeight * halfHeight);
+    const float width = valueFont.getStringWidthFloat (text);
+
+    if (width <= room)
+        return 1.0f;
+
+    const float squeeze = room / width;
+    return squeeze >= narrowest ? squeeze : 1.0f;
 }
 
 int TavricKnob::getFrameIndex() const

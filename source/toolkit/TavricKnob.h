@@ -151,6 +151,10 @@ namespace tavric
         // The value text over a vector knob.
         void drawValueText (juce::Graphics& g, juce::Rectangle<float> area, const KnobStyle& styleToUse);
 
+        // The horizontal scale that keeps the value text inside the circle the
+        // pointer leaves free (1: as it is).
+        float valueTextSqueeze (const juce::String& text, juce::Rectangle<float> area, const KnobStyle& styleToUse) const;
+
         // The filmstrip frame for the current value.
         int getFrameIndex() const;
 

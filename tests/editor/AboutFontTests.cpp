@@ -23,7 +23,7 @@ namespace
                               && (index - AboutWindow::firstCreditLabel) % 2 == 0);
         const float height = index == AboutWindow::nameLabel ? 16.0f : index == AboutWindow::versionLabel ? 12.0f : 14.0f;
 
-        return juce::Font (bold ? tavric::getOpenSansBold() : pixelTypeface()).withHeight (height);
+        return juce::Font (bold ? tavric::getOpenSansBold() : tavric::getOpenSansRegular()).withHeight (height);
     }
 
     // The label's text as JUCE's label drawing lays it out, in the given font.
@@ -44,8 +44,10 @@ namespace
 
 TEST (AboutFonts, EveryLabelDrawsInkInItsEmbeddedFace)
 {
-    // As the plug-in window holds it: under the editor's look.
+    // As the plug-in window holds it: under the editor's look, which the
+    // window gives the pixel face as its default sans-serif.
     tavric::TavricLookAndFeel lookAndFeel;
+    lookAndFeel.setDefaultSansSerifTypeface (pixelTypeface());
     juce::Component parent;
     parent.setLookAndFeel (&lookAndFeel);
     parent.setSize (960, 530);

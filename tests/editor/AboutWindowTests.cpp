@@ -284,7 +284,7 @@ TEST_F (AboutWindowTest, EveryLabelIsInAnEmbeddedFace)
         SCOPED_TRACE (c.index);
         const auto font = about.getLabel (c.index).getFont();
         EXPECT_FLOAT_EQ (font.getHeight(), c.height);
-        EXPECT_EQ (font.getTypefacePtr(), c.bold ? tavric::getOpenSansBold() : pixelTypeface());
+        EXPECT_EQ (font.getTypefacePtr(), c.bold ? tavric::getOpenSansBold() : tavric::getOpenSansRegular());
     }
 
     EXPECT_EQ (about.getBubble().font.getTypefacePtr(), pixelTypeface());

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace knob_font_tests
 {
     using namespace kelvane;
@@ -69,14 +71,23 @@ TEST (KnobFonts, TheValueTextIsInThePixelFace)
 
         // The same knob without its value, and the text written over it
         // directly in the pixel face: a 70 x 70 area, inset by 0.1 on each
-        // side, text 0.15 of the area's height.
+        // side, text 0.15 of the area's height, narrowed to the circle the
+        // pointer leaves free (radius 0.3 of 68, less half the pointer's
+        // 0.056 x 68 and a pixel).
         auto style = knob.getStyle();
         style.showValueText = false;
         knob.setStyle (style, false);
         auto expected = paintToImage (knob, 1.0f, secondary);
         {
+            auto font = juce::Font (pixelTypeface()).withHeight (10.5f);
+            const float clear = 0.3f * 68.0f - 0.5f * 0.056f * 68.0f - 1.0f;
+            const float room = 2.0f * std::sqrt (clear * clear - 5.25f * 5.25f);
+            const float width = font.getStringWidthFloat (set.valueText());
+            if (width > room)
+                font = font.withHorizontalScale (room / width);
+
             juce::Graphics g (expected);
-            g.setFont (juce::Font (pixelTypeface()).withHeight (10.5f));
+            g.setFont (font);
             g.setColour (foreground);
             g.drawText (set.valueText(), juce::Rectangle<float> (7.0f, 7.0f, 56.0f, 56.0f), juce::Justification::centred, false);
         }

@@ -302,3 +302,66 @@ TEST (SetUpKnob, TheValueFontIsThePixelFaceBeforeAndAfterItHasAParent)
     parent.setLookAndFeel (nullptr);
 }
 }
+
+namespace knob_set_up_tests
+{
+// The widest texts the window's knobs show, at every pointer angle: no pixel
+// of the text is a pixel of the pointer.
+TEST (SetUpKnob, TheValueTextStaysClearOfThePointer)
+{
+    juce::String shown;
+    juce::AudioParameterFloat parameter (juce::ParameterID { "Trip Speed", 1 }, "Trip Speed",
+                                         juce::NormalisableRange<float> (0.0f, 1.0f), 0.18f,
+                                         juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+                                             [&shown] (float, int) { return shown; }));
+
+    WindowStandIn window;
+    tavric::TavricKnob knob;
+    setUpKnob (knob, window, false);
+    knob.setup (&parameter, makeKnobStyle (F, S));
+    ASSERT_EQ (knob.getBounds(), juce::Rectangle<int> (0, 0, 70, 70));
+
+    // The same knob with only its text, or only its pointer, over the disc.
+    const auto look = makeKnobStyle (F, S);
+    auto withoutPointer = look;
+    withoutPointer.pointerColour = withoutPointer.pointerCoreColour = none;
+    auto withoutText = look;
+    withoutText.valueTextColour = none;
+    auto bare = withoutPointer;
+    bare.valueTextColour = none;
+
+    auto paintWith = [&] (const tavric::KnobStyle& style)
+    {
+        knob.setStyle (style, false);
+        return kelvane::testing::paintToImage (knob, 1.0f, juce::Colours::black);
+    };
+
+    for (const char* text : { "0.09 Hz", "2.00 kHz", "64 BARS", "-24.0 dB", "0.0 dB", "100%" })
+    {
+        shown = text;
+
+        for (float p = 0.0f; p <= 1.0f; p += 0.01f)
+        {
+            knob.setValue (p, juce::dontSendNotification);
+            const auto base = paintWith (bare);
+            const auto textOnly = paintWith (withoutPointer);
+            const auto pointerOnly = paintWith (withoutText);
+
+            int touching = 0, textInk = 0;
+            for (int y = 0; y < base.getHeight(); ++y)
+                for (int x = 0; x < base.getWidth(); ++x)
+                {
+                    const bool isText = ! kelvane::testing::coloursMatch (textOnly.getPixelAt (x, y), base.getPixelAt (x, y), 24);
+                    const bool isPointer = ! kelvane::testing::coloursMatch (pointerOnly.getPixelAt (x, y), base.getPixelAt (x, y), 24);
+                    textInk += isText ? 1 : 0;
+                    touching += isText && isPointer ? 1 : 0;
+                }
+
+            EXPECT_GT (textInk, 30) << text << " at " << p;
+            EXPECT_EQ (touching, 0) << text << " at " << p;
+        }
+    }
+
+    knob.setParameter (nullptr);
+}
+}

@@ -602,6 +602,47 @@ TEST_F (HeaderTest, TheLogoMenuLinksOnlyToConfiguredAddresses)
     }
 }
 
+// Each item drawn as the menu draws it, on the menu's light grey: its icon
+// must stand out from that grey, highlighted or not.
+TEST_F (HeaderTest, TheLogoMenuIconsShowOnTheMenuBackground)
+{
+    auto& w = open();
+    auto& lookAndFeel = w.getLookAndFeel();
+    const juce::Colour menuGrey (0xffd2d2d2);
+    ASSERT_EQ (lookAndFeel.findColour (juce::PopupMenu::highlightedBackgroundColourId), menuGrey);
+
+    constexpr int width = 260, height = 24;
+    int items = 0;
+
+    for (juce::PopupMenu::MenuItemIterator it (w.getLogoMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+            continue;
+
+        ++items;
+        ASSERT_NE (item.image, nullptr) << item.text;
+
+        for (const bool highlighted : { false, true })
+        {
+            const auto image = paintToImage (width, height, [&] (juce::Graphics& g)
+            {
+                lookAndFeel.drawPopupMenuBackground (g, width, height);
+                lookAndFeel.drawPopupMenuItem (g, { 0, 0, width, height }, false, true, highlighted, false, false,
+                                               item.text, {}, item.image.get(), nullptr);
+            }, juce::Colours::white);
+
+            // The icon's square at the left of the item, clear of the text.
+            const juce::Rectangle<int> iconSquare (8, 4, 16, 16);
+            const auto behind = image.getPixelAt (iconSquare.getRight() - 1, 2);
+            EXPECT_GT (countInk (image.getClippedImage (iconSquare), behind, 96), 20)
+                << item.text << (highlighted ? " (highlighted)" : "");
+        }
+    }
+
+    EXPECT_EQ (items, 6);
+}
+
 TEST_F (HeaderTest, ThePaletteButtonCyclesBothWaysAndShowsTheName)
 {
     auto& w = open();

@@ -377,3 +377,70 @@ TEST_F (WindowLockTest, ReopeningTheEditorShowsTheLocksOfTheSavedState)
     EXPECT_TRUE (Probe::toPanKnob (w).getLockIcon().isVisible());
 }
 }
+
+namespace window_poll_tests
+{
+// Every locked toggle's padlock leaves each letter (and the keyboard icon) of
+// both its pictures uncovered, and lies on no other control, with the
+// keyboard shown or not.
+TEST_F (WindowLockTest, PadlocksCoverNoLabelAndNoOtherControl)
+{
+    for (const bool midiMode : { false, true })
+    {
+        SCOPED_TRACE (midiMode ? "MIDI Mode" : "bands");
+        close();
+        makeProcessor().midiModeParameter->setValueNotifyingHost (midiMode ? 1.0f : 0.0f);
+        auto& w = open();
+        w.actionListenerCallback (messages::lockParameterAll);
+
+        for (auto* button : { &Probe::midiKeysButton (w), &Probe::ringModButton (w), &Probe::downsampleButton (w),
+                              &Probe::slopeButton (w), &Probe::softClipButton (w), &Probe::tripOnButton (w),
+                              &Probe::syncButton (w), &Probe::phaseButton (w) })
+        {
+            SCOPED_TRACE (button->getTitle().toStdString());
+            const auto& icon = button->getLockIcon();
+            ASSERT_TRUE (icon.isVisible());
+            ASSERT_EQ (icon.getParentComponent(), &w);
+            const auto padlock = icon.getBounds();
+
+            // The labels' ink: whatever differs from the face's fill inside the outline.
+            for (const auto& picture : { button->getNormalImage(), button->getDownImage() })
+            {
+                ASSERT_TRUE (picture.isValid());
+                const int scale = picture.getWidth() / button->getWidth();
+                ASSERT_GE (scale, 1);
+                const auto fill = picture.getPixelAt (scale * 5 / 2, picture.getHeight() / 2);
+
+                int ink = 0, covered = 0;
+                for (int y = 2 * scale; y < picture.getHeight() - 2 * scale; ++y)
+                    for (int x = 2 * scale; x < picture.getWidth() - 2 * scale; ++x)
+                    {
+                        if (kelvane::testing::coloursMatch (picture.getPixelAt (x, y), fill, 24))
+                            continue;
+
+                        ++ink;
+                        const juce::Point<float> at (button->getX() + (x + 0.5f) / (float) scale,
+                                                     button->getY() + (y + 0.5f) / (float) scale);
+                        covered += padlock.toFloat().contains (at) ? 1 : 0;
+                    }
+
+                EXPECT_GT (ink, 20);
+                EXPECT_EQ (covered, 0) << "of " << ink << " label pixels, padlock at " << padlock.toString();
+            }
+
+            // Only its own button's clear top row, if any, may lie under it.
+            for (auto* other : w.getChildren())
+            {
+                if (other == button || ! other->isVisible() || dynamic_cast<juce::ImageComponent*> (other) != nullptr)
+                    continue;
+
+                EXPECT_TRUE (other->getBoundsInParent().getIntersection (padlock).isEmpty())
+                    << other->getTitle() << other->getName() << " at " << other->getBoundsInParent().toString();
+            }
+
+            const auto underButton = button->getBounds().getIntersection (padlock);
+            EXPECT_TRUE (underButton == padlock || underButton.getHeight() <= 1) << underButton.toString();
+        }
+    }
+}
+}

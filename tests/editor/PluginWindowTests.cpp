@@ -150,11 +150,25 @@ TEST_F (PluginWindowTest, EveryControlSitsWhereTheLayoutTableSays)
         EXPECT_TRUE (labels[i]->isVisible());
     }
 
-    // Padlocks sit at the controls' top-left corners.
+    // Padlocks sit at the controls' top-left corners, but for the toggles
+    // whose labels fill that corner: theirs sit on the toggle's top edge.
     for (auto* knob : Probe::lockableKnobs (w))
         EXPECT_EQ (knob->getLockIcon().getBounds(), juce::Rectangle<int> (knob->getX() + 2, knob->getY() + 2, 13, 13));
-    for (auto* button : Probe::lockableButtons (w))
-        EXPECT_EQ (button->getLockIcon().getBounds(), juce::Rectangle<int> (button->getX() + 2, button->getY() + 2, 13, 13));
+
+    const std::pair<tavric::TavricButton*, juce::Rectangle<int>> padlocks[] = {
+        { &Probe::ringModButton (w), { 476, 66, 13, 13 } },    { &Probe::downsampleButton (w), { 588, 52, 13, 13 } },
+        { &Probe::midiKeysButton (w), { 700, 52, 13, 13 } },   { &Probe::slopeButton (w), { 322, 423, 13, 13 } },
+        { &Probe::softClipButton (w), { 27, 385, 13, 13 } },   { &Probe::tripOnButton (w), { 499, 385, 13, 13 } },
+        { &Probe::syncButton (w), { 537, 385, 13, 13 } },      { &Probe::phaseButton (w), { 703, 385, 13, 13 } },
+        { &Probe::bypassButton (w), { 921, 14, 13, 13 } },
+    };
+
+    ASSERT_EQ (Probe::lockableButtons (w).size(), (int) std::size (padlocks));
+    for (auto& [button, bounds] : padlocks)
+    {
+        EXPECT_TRUE (Probe::lockableButtons (w).contains (button)) << button->getTitle();
+        EXPECT_EQ (button->getLockIcon().getBounds(), bounds) << button->getTitle();
+    }
 }
 
 TEST_F (PluginWindowTest, MidiModeShortensTheBarsAndShowsTheKeyboard)

@@ -1,5 +1,6 @@
 #include "editor/CycleButtons.h"
 #include "editor/ProductKnobs.h"
+#include "editor/RetroLookAndFeel.h"
 #include "editor/TripPanDisplay.h"
 
 #include "GuiTestSupport.h"
@@ -269,6 +270,57 @@ TEST_F (ShiftTest, TheLockMenu)
     ASSERT_TRUE (again.next());
     EXPECT_EQ (itemsOf (shift.getLockMenu()).size(), 1u);
     EXPECT_EQ (itemsOf (*again.getItem().subMenu), (Items { { 2, "Unlock" }, { 0, "" }, { 3, "Lock All" }, { 4, "Unlock All" } }));
+}
+
+// The lock item carries the open padlock while unlocked and the closed one
+// while locked, as every lockable control's menu does, and it shows on the
+// menu's background under the look the window gives the button.
+TEST_F (ShiftTest, TheLockItemsCarryTheirPadlocks)
+{
+    RetroLookAndFeel retro;
+    retro.setPaletteColours (juce::Colour (0xff3dc437), juce::Colour (0xff102a14));
+    shift.setLookAndFeel (&retro);
+    attach (0.0f);
+
+    constexpr int width = 200, height = 24;
+    const juce::Rectangle<int> iconSquare (8, 4, 16, 16);
+    juce::Image shown[2];
+
+    for (const bool locked : { false, true })
+    {
+        SCOPED_TRACE (locked ? "locked" : "unlocked");
+        shift.lockMenuResult (locked ? ChoiceCycleButton::lockId : ChoiceCycleButton::unlockId);
+        shift.showLockMenu();
+        juce::PopupMenu::Item* lockItem = nullptr;
+        {
+            juce::PopupMenu::MenuItemIterator top (shift.getLockMenu());
+            ASSERT_TRUE (top.next());
+            ASSERT_NE (top.getItem().subMenu, nullptr);
+            juce::PopupMenu::MenuItemIterator sub (*top.getItem().subMenu);
+            ASSERT_TRUE (sub.next());
+            lockItem = &sub.getItem();
+        }
+
+        EXPECT_EQ (lockItem->text, locked ? "Unlock" : "Lock");
+        ASSERT_NE (lockItem->image, nullptr);
+
+        const auto image = paintToImage (width, height, [&] (juce::Graphics& g)
+        {
+            retro.drawPopupMenuBackground (g, width, height);
+            retro.drawPopupMenuItem (g, { 0, 0, width, height }, false, true, false, false, false,
+                                     lockItem->text, {}, lockItem->image.get(), nullptr);
+        }, juce::Colours::white);
+
+        const auto behind = image.getPixelAt (iconSquare.getRight() - 1, 2);
+        shown[locked ? 1 : 0] = image.getClippedImage (iconSquare);
+        EXPECT_GT (countInk (shown[locked ? 1 : 0], behind, 64), 20);
+    }
+
+    // Open and closed are two pictures.
+    EXPECT_FALSE (imagesMatch (shown[0], shown[1], 24));
+
+    shift.lockMenuResult (ChoiceCycleButton::unlockId);
+    shift.setLookAndFeel (nullptr);
 }
 
 TEST_F (ShiftTest, LockAndUnlockShowThePadlockAndTellTheWindow)

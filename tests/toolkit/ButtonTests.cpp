@@ -342,6 +342,13 @@ TEST_F (ButtonTest, LockingAndThePadlock)
     EXPECT_EQ (button.getLockIcon().getParentComponent(), &parent);
     EXPECT_EQ (button.getLockIcon().getBounds(), juce::Rectangle<int> (42, 62, 13, 13));
 
+    // Moved off the corner, for a label that fills it; it follows the button.
+    button.setLockIconOffset ({ 2, -12 });
+    EXPECT_EQ (button.getLockIcon().getBounds(), juce::Rectangle<int> (42, 48, 13, 13));
+    button.setTopLeftPosition (100, 200);
+    button.positionLockIcon();
+    EXPECT_EQ (button.getLockIcon().getBounds(), juce::Rectangle<int> (102, 188, 13, 13));
+
     button.setVisible (false);
     EXPECT_FALSE (button.getLockIcon().isVisible());
 }
