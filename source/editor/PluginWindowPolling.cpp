@@ -104,6 +104,9 @@ void KelvanePluginWindow::pollProcessor()
         {
             shownPresetPath = presetPath;
             presetBox.setCurrentPreset (presetPath, false, false);
+
+            // A preset the host loaded brings its own band levels.
+            showBandInfo (readoutBand);
         }
     }
 
