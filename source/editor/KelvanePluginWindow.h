@@ -359,6 +359,7 @@ namespace kelvane
         //==============================================================================
         // The header's controls and menus.
         void updateNotificationsButton();
+        // After a preset load: knobs, toggles and the band readout.
         void syncControlsFromParameters();
         void addHeaderButton (tavric::TavricButton& button, HeaderImage pair, int x, int y, const juce::String& title);
         void giveHeaderButtonImages();

@@ -364,6 +364,9 @@ void KelvanePluginWindow::syncControlsFromParameters()
 
     for (auto* box : lockableBoxes)
         box->syncFromParameter();
+
+    // The readout's level is the band parameter's, which the load changed.
+    showBandInfo (readoutBand);
 }
 
 void KelvanePluginWindow::stepPresetBackward()

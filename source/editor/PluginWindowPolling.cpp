@@ -7,6 +7,7 @@
 // snapshot, the retuned frequencies, the ring-mod mask) and takes no lock.
 
 #include "KelvanePluginWindow.h"
+#include "WindowPainting.h"
 
 #include <cmath>
 #include <utility>
@@ -103,6 +104,9 @@ void KelvanePluginWindow::pollProcessor()
         {
             shownPresetPath = presetPath;
             presetBox.setCurrentPreset (presetPath, false, false);
+
+            // A preset the host loaded brings its own band levels.
+            showBandInfo (readoutBand);
         }
     }
 
@@ -213,11 +217,12 @@ void KelvanePluginWindow::refreshFromProcessor()
     const bool modeChanged = midiMode != shownMidiMode;
     if (modeChanged)
     {
-        // Before the relayout, so the strip under the old bars is repainted too.
-        repaint (frequencyStripArea());
+        // The scale, the grid and the marks move with the bars: where they
+        // were and where they go, so nothing of the old layout stays on screen.
+        repaint (barDependentArea (bandSliders[0].getHeight()));
         shownMidiMode = midiMode;
         layoutControls();
-        repaint (frequencyStripArea());
+        repaint (barDependentArea (bandSliders[0].getHeight()));
     }
 
     shiftButton.setEnabled (! midiMode);

@@ -99,6 +99,31 @@ juce::Rectangle<int> bandFieldArea (int height)
     return { bandFieldLeft, bandFieldTop, bandFieldWidth, juce::jlimit (0, largestCoordinate, height) };
 }
 
+juce::Rectangle<int> barDependentArea (int height)
+{
+    // Glyphs may reach a pixel past their box.
+    constexpr int textMargin = 2;
+
+    WindowPaintInputs inputs;
+    inputs.bars = bandBarBounds (false);
+    for (auto& bar : inputs.bars)
+        bar.setHeight (juce::jlimit (0, largestCoordinate, height));
+
+    auto area = bandFieldArea (height);
+
+    for (const auto& row : levelGridRows (height))
+        area = area.getUnion (juce::Rectangle<float> ((float) bandFieldLeft, row.y - 0.5f, (float) bandFieldWidth, 1.0f)
+                                  .getSmallestIntegerContainer());
+
+    for (const auto& text : levelScaleTexts (height))
+        area = area.getUnion (text.box.expanded (textMargin));
+
+    for (const auto& mark : frequencyMarks (inputs))
+        area = area.getUnion (mark.box.expanded (textMargin));
+
+    return area;
+}
+
 std::array<LevelGridRow, 26> levelGridRows (int height)
 {
     const float h = (float) juce::jlimit (0, largestCoordinate, height);

@@ -60,6 +60,12 @@ namespace kelvane
     // The band field, behind the bars, for this bar height.
     juce::Rectangle<int> bandFieldArea (int barHeight);
 
+    // Everything the paint draws that moves with the bars' height: the band
+    // field with its grid, the level scale beside it and the frequency marks
+    // under it (with a little room for the texts' edges). What a change of
+    // the bars' height must repaint, for the old height and the new.
+    juce::Rectangle<int> barDependentArea (int barHeight);
+
     // One line of the level grid: its centre and its alpha byte.
     struct LevelGridRow
     {

@@ -163,8 +163,10 @@ void PresetBrowserCore::handleAsyncUpdate()
             return;
         }
 
-        if (currentPresetPath.isNotEmpty()
-             && ! (juce::File::isAbsolutePath (currentPresetPath) && juce::File (currentPresetPath).existsAsFile()))
+        // A file that is gone is no current preset any more. A name that is
+        // no path at all (the processor's "(Init)" before any preset file
+        // exists) never named a file and stays what the header shows.
+        if (juce::File::isAbsolutePath (currentPresetPath) && ! juce::File (currentPresetPath).existsAsFile())
             setCurrentPresetPath ({});
     }
 

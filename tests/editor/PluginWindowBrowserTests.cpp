@@ -82,6 +82,29 @@ TEST_F (HeaderTest, TheOpenBrowserLoadsThroughTheWindow)
     EXPECT_EQ (Probe::presetBox (w).getShownName(), "Bright Lead");
 }
 
+// A fresh instance before any preset file exists: the header names the init
+// state as the processor does, also once the browser's scan has found no
+// file of that name and after the poll has run.
+TEST_F (HeaderTest, WithNoPresetFileTheHeaderShowsTheInitName)
+{
+    const juce::String initName ("(Init)");
+    auto& p = makeProcessor();
+    ASSERT_EQ (p.presetPath, initName);
+
+    auto& w = open();
+    auto& browser = panelOf (w);
+    EXPECT_EQ (Probe::presetBox (w).getShownName(), initName);
+
+    ASSERT_TRUE (browser.waitForScanAndApply (20000));
+    EXPECT_TRUE (browser.isScanComplete());
+    EXPECT_EQ (browser.getEntries().size(), 0u);
+    EXPECT_EQ (Probe::presetBox (w).getShownName(), initName);
+
+    Probe::pollProcessor (w);
+    EXPECT_EQ (Probe::presetBox (w).getShownName(), initName);
+    EXPECT_EQ (p.presetPath, initName);
+}
+
 // Opening polls the processor's preset first: the browser shows the preset
 // the host loaded meanwhile.
 TEST_F (HeaderTest, OpeningTheBrowserTakesTheProcessorsPresetFirst)

@@ -7,6 +7,8 @@
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ParameterMenus.h"
 
+#include <functional>
+
 namespace header_tests
 {
     using namespace kelvane;
@@ -434,6 +436,58 @@ TEST_F (HeaderTest, TheBrowserNamesThePresetAndAChangeOfItsPathLoadsIt)
     browser.setCurrentPresetPath ("(Init)");
     w.loadBrowserPreset();
     EXPECT_FLOAT_EQ (p.mixParameter->getValue(), 0.6f);
+}
+
+// A load changes the band the readout shows: the readout says the new level
+// at once, whichever way the preset came.
+TEST_F (HeaderTest, ALoadedPresetRefreshesTheBandReadout)
+{
+    auto& p = makeProcessor();
+    const auto file = presetsRoot().getChildFile ("Bank").getChildFile ("Low Shelf.qzp");
+    const auto path = file.getFullPathName();
+    p.bandLevelParameters[5]->setValueNotifyingHost (0.2f);
+    ASSERT_TRUE (p.savePresetFile (file).wasOk());
+
+    const struct
+    {
+        const char* how;
+        std::function<void (KelvanePluginWindow&)> load;
+    } flows[] = {
+        { "the browser", [&] (KelvanePluginWindow& w)
+          {
+              Probe::presetBrowser (w).setCurrentPresetPath (path);
+              w.loadBrowserPreset();
+          } },
+        { "the drop-down", [&] (KelvanePluginWindow& w)
+          {
+              Probe::presetBrowser (w).setCurrentPresetPath (path);
+              w.changeListenerCallback (&Probe::presetBox (w));
+          } },
+        { "the host, seen by the poll", [&] (KelvanePluginWindow& w)
+          {
+              p.loadPresetFile (path);
+              Probe::pollProcessor (w);
+          } },
+    };
+
+    for (const auto& flow : flows)
+    {
+        SCOPED_TRACE (flow.how);
+        close();
+        p.presetPath = "(Init)";
+        p.bandLevelParameters[5]->setValueNotifyingHost (0.5f);
+
+        auto& w = open();
+        Probe::pollProcessor (w);
+        w.showBandInfo (5);
+        ASSERT_TRUE (Probe::bandReadoutLabel (w).getText().endsWith ("LEVEL 50%"));
+
+        flow.load (w);
+        EXPECT_NEAR (p.bandLevelParameters[5]->getValue(), 0.2f, 1.0e-4f);
+        EXPECT_EQ (Probe::readoutBand (w), 5);
+        EXPECT_TRUE (Probe::bandReadoutLabel (w).getText().startsWith ("BAND 6 - "));
+        EXPECT_TRUE (Probe::bandReadoutLabel (w).getText().endsWith ("LEVEL 20%")) << Probe::bandReadoutLabel (w).getText();
+    }
 }
 
 //==============================================================================

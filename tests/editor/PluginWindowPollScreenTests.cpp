@@ -1,10 +1,14 @@
 // The poll of a window that is on screen (its own virtual display): with the
 // CRT look on, a poll with nothing changed repaints only the two strips of
-// the roll bar, where it was and where it is, and only once 70 ms passed.
+// the roll bar, where it was and where it is, and only once 70 ms passed; a
+// change of MIDI Mode leaves on screen what a fresh window in that mode shows.
 
 #include "WindowPollFixture.h"
 
 #include "editor/CrtOverlay.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace window_poll_tests
 {
@@ -62,5 +66,176 @@ TEST_F (WindowPollTest, OnScreenAPollWithNothingChangedRepaintsOnlyTheRollBar)
     EXPECT_TRUE (repaints.nothing());
 
     stopRecording();
+}
+
+//==============================================================================
+// A change of MIDI Mode inside the window moves the bars, the level scale, the
+// grid and the frequency strip. What the display shows right after it (only
+// what the window's own repaints put there) must be what a window opened
+// fresh in that mode shows, outside the bars (whose levels the poll owns).
+namespace
+{
+    enum class ModeChange { midiKeys, randomiser };
+
+    ::testing::AssertionResult sameOutside (const juce::Image& changed, const juce::Image& fresh,
+                                            const std::vector<juce::Rectangle<int>>& leftOut, int tolerance)
+    {
+        if (! changed.isValid() || ! fresh.isValid())
+            return ::testing::AssertionFailure() << "nothing read back from the display";
+
+        if (changed.getBounds() != fresh.getBounds())
+            return ::testing::AssertionFailure() << "sizes differ";
+
+        juce::Rectangle<int> differing;
+        int count = 0;
+
+        for (int y = 0; y < changed.getHeight(); ++y)
+        {
+            for (int x = 0; x < changed.getWidth(); ++x)
+            {
+                const bool skipped = std::any_of (leftOut.begin(), leftOut.end(), [x, y] (auto& r) { return r.contains (x, y); });
+
+                if (! skipped && ! coloursMatch (changed.getPixelAt (x, y), fresh.getPixelAt (x, y), tolerance))
+                {
+                    differing = count == 0 ? juce::Rectangle<int> (x, y, 1, 1) : differing.getUnion ({ x, y, 1, 1 });
+                    ++count;
+                }
+            }
+        }
+
+        if (count == 0)
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << count << " pixels differ, within " << differing.toString();
+    }
+}
+
+class ModeChangeScreenTest : public WindowPollTest
+{
+protected:
+    // Shown with its poll stopped (the roll bar stays put, the test owns
+    // every change), once the preset scan it starts has ended, with the
+    // pointer away from every control.
+    KelvanePluginWindow& openShown (std::optional<DesktopWindow>& shown)
+    {
+        auto& w = open();
+        w.stopTimer (0);
+        shown.emplace (w, 960, 530);
+        movePointerTo (1279, 1023);
+
+        auto& browser = Probe::presetBrowser (w);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return browser.isScanComplete() && ! browser.isScanInProgress(); }));
+        runMessageLoop (100);
+        return w;
+    }
+
+    // JUCE's Linux window drops its drawing image after 3 s without a paint;
+    // the next paint makes a new one and moves the window, and the display
+    // then repaints all of it, which would hide a repaint that missed
+    // something. A small paint just before the change keeps the image.
+    static void keepDrawing (KelvanePluginWindow& w, DesktopWindow& shown)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            w.repaint (0, 0, 1, 1);
+            shown.readBack();
+        }
+    }
+
+    bool midiMode() const { return processor->midiModeParameter->getValue() >= 0.5f; }
+
+    std::vector<juce::Rectangle<int>> barAreas()
+    {
+        std::vector<juce::Rectangle<int>> bars;
+        for (int band = 0; band < 48; ++band)
+            bars.push_back (Probe::bar (*window, band).getBounds());
+        return bars;
+    }
+};
+
+TEST_F (ModeChangeScreenTest, TheDisplayAfterAModeChangeIsWhatAFreshWindowInThatModeShows)
+{
+    const struct
+    {
+        const char* name;
+        bool crt, midiBefore;
+        ModeChange change;
+    } cases[] = {
+        { "MIDI keys on, CRT on", true, false, ModeChange::midiKeys },
+        { "MIDI keys off, CRT on", true, true, ModeChange::midiKeys },
+        { "MIDI keys on, CRT off", false, false, ModeChange::midiKeys },
+        { "MIDI keys off, CRT off", false, true, ModeChange::midiKeys },
+        { "randomiser turns MIDI Mode on, CRT on", true, false, ModeChange::randomiser },
+        { "randomiser turns MIDI Mode on, CRT off", false, false, ModeChange::randomiser },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        juce::Image changed, fresh;
+        std::vector<juce::Rectangle<int>> bars;
+
+        // JUCE's Linux window now and then draws all of itself on its own
+        // while the change is made; such a try shows nothing of the window's
+        // own repaints and is made again.
+        for (int attempt = 0; attempt < 5 && ! changed.isValid(); ++attempt)
+        {
+            clearMakerFolder();
+            switchNotificationsOff();
+            makeProcessor().midiModeParameter->setValueNotifyingHost (c.midiBefore ? 1.0f : 0.0f);
+
+            std::optional<DesktopWindow> shown;
+            auto& w = openShown (shown);
+            if (w.isCrtOn() != c.crt)
+                w.toggleCrt(); // stored: the fresh window opens with it too
+            ASSERT_EQ (midiMode(), c.midiBefore);
+            keepDrawing (w, *shown);
+            shown->takeWholePaints();
+
+            if (c.change == ModeChange::midiKeys)
+            {
+                Probe::midiKeysButton (w).triggerClick();
+                ASSERT_TRUE (runMessageLoopUntil ([&] { return midiMode() != c.midiBefore; }));
+            }
+            else
+            {
+                for (int click = 0; click < 64 && midiMode() == c.midiBefore; ++click)
+                {
+                    Probe::randomiserButton (w).triggerClick();
+                    runMessageLoop (20);
+                }
+                ASSERT_NE (midiMode(), c.midiBefore);
+            }
+
+            // The SOFT CLIP flash the randomiser may raise goes after its second.
+            Probe::flashLabel (w).setVisible (false);
+            const auto picture = shown->readBack();
+            const bool drawnWhole = shown->takeWholePaints() > 0;
+
+            if (! drawnWhole)
+            {
+                changed = picture;
+                bars = barAreas();
+            }
+
+            shown.reset();
+            close();
+        }
+
+        ASSERT_TRUE (changed.isValid());
+
+        {
+            std::optional<DesktopWindow> shown;
+            auto& w = openShown (shown);
+            EXPECT_EQ (w.isCrtOn(), c.crt);
+            fresh = shown->readBack();
+            EXPECT_EQ (bars, barAreas());
+            shown.reset();
+            close();
+        }
+
+        EXPECT_TRUE (sameOutside (changed, fresh, bars, 2));
+    }
 }
 }

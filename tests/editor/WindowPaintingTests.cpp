@@ -459,6 +459,44 @@ TEST (WindowPainting, MidiModeMovesGridScaleAndStripUp)
     EXPECT_TRUE (areasMatch (midi, plain, { 0, 390, W, H - 390 }));
 }
 
+// What a change of the bars' height must repaint: every pixel the paint
+// changes lies inside the areas of the old height and the new one, with the
+// widest marks the bands can show.
+TEST (WindowPainting, EveryPixelABarHeightChangeMovesIsInsideItsAreas)
+{
+    std::array<float, 48> retuned {};
+    retuned.fill (15000.0f); // "15.0k" under every marked bar
+
+    for (auto [from, to] : { std::pair { false, true }, std::pair { true, false } })
+    {
+        const auto before = inputsFor (from, shiftOff, retuned), after = inputsFor (to, shiftOff, retuned);
+        const auto a = painted (before), b = painted (after);
+        const auto areaBefore = barDependentArea (before.bars[0].getHeight());
+        const auto areaAfter = barDependentArea (after.bars[0].getHeight());
+
+        int moved = 0;
+        for (int y = 0; y < H; ++y)
+        {
+            for (int x = 0; x < W; ++x)
+            {
+                if (coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 0))
+                    continue;
+
+                ++moved;
+                EXPECT_TRUE (areaBefore.contains (x, y) || areaAfter.contains (x, y)) << x << ", " << y;
+            }
+        }
+
+        EXPECT_GT (moved, 1000);
+    }
+
+    // The scale beside the field is part of it, from the "100" above the
+    // field's top to the "0" below its bottom.
+    EXPECT_LE (barDependentArea (266).getX(), 18);
+    EXPECT_LE (barDependentArea (266).getY(), 95);
+    EXPECT_GE (barDependentArea (266).getBottom(), 385);
+}
+
 TEST (WindowPainting, RetunedBandsAreMarkedInMidiModeOnly)
 {
     std::array<float, 48> retuned {};

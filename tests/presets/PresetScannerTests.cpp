@@ -476,6 +476,36 @@ TEST_F (PresetScannerTest, ACurrentPresetThatVanishedIsCleared)
     EXPECT_EQ (browser->getCurrentPresetPath(), "");
 }
 
+// Only a path to a file can vanish: the processor's name for its init state
+// before any preset file exists, and a name a host handed back, are no path
+// and stay the current preset whatever a scan finds.
+TEST_F (PresetScannerTest, ACurrentPresetThatNamesNoFileStays)
+{
+    writePreset ("Keys/a.qzp");
+
+    const struct
+    {
+        juce::String current;
+        bool stays;
+    } cases[] = {
+        { "(Init)", true },
+        { "Init", true },
+        { "Keys/a.qzp", true }, // relative: no file of the host's working folder is looked at
+        { path ("Keys/a.qzp"), true },
+        { path ("Keys/gone.qzp"), false },
+        { path ("Keys"), false }, // a folder is no preset file
+        { "", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.current);
+        browser->setCurrentPresetPath (c.current);
+        scan();
+        EXPECT_EQ (browser->getCurrentPresetPath(), c.stays ? c.current : juce::String());
+    }
+}
+
 TEST_F (PresetScannerTest, TheScanCounterSkipsZero)
 {
     PresetBrowserProbe::scanGeneration (*browser) = 4294967295u;

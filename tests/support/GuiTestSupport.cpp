@@ -1,7 +1,10 @@
 #include "GuiTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace juce
 {
@@ -12,6 +15,10 @@ namespace juce
 
 namespace kelvane::testing
 {
+// DisplayReadback.cpp: Xlib's side, kept apart from JUCE's names.
+bool readWindowPixelsFromDisplay (unsigned long window, int width, int height, std::vector<std::uint32_t>& argb);
+void movePointerOnDisplay (int x, int y);
+
 bool dispatchPendingMessage()
 {
     return juce::dispatchNextMessageOnSystemQueue (true);
@@ -209,6 +216,11 @@ namespace
     struct Backdrop : juce::Component
     {
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::white); }
+
+        // Every paint of the window passes here, whatever its content covers.
+        void paintOverChildren (juce::Graphics& g) override { paintedAreas.push_back (g.getClipBounds()); }
+
+        std::vector<juce::Rectangle<int>> paintedAreas;
     };
 }
 
@@ -223,6 +235,51 @@ DesktopWindow::DesktopWindow (juce::Component& contentToShow, int width, int hei
     window->setVisible (true);
     window->toFront (true);
     runMessageLoop (50);
+}
+
+int DesktopWindow::takeWholePaints()
+{
+    auto& paints = static_cast<Backdrop&> (*window).paintedAreas;
+    const auto whole = window->getLocalArea (&content, content.getLocalBounds());
+    const auto count = std::count_if (paints.begin(), paints.end(), [&] (auto& area) { return area.contains (whole); });
+    paints.clear();
+    return (int) count;
+}
+
+juce::Image DesktopWindow::readBack()
+{
+    auto* peer = window->getPeer();
+
+    if (peer == nullptr)
+        return {};
+
+    // The peer draws what was invalidated on its own timer; what it has not
+    // drawn yet is not on the screen either.
+    runMessageLoop (60);
+    peer->performAnyPendingRepaintsNow();
+    runMessageLoop (60);
+
+    const auto area = window->getLocalArea (&content, content.getLocalBounds()).getIntersection (window->getLocalBounds());
+    const auto windowId = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+    std::vector<std::uint32_t> pixels;
+
+    if (! readWindowPixelsFromDisplay (windowId, window->getWidth(), window->getHeight(), pixels))
+        return {};
+
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            data.setPixelColour (x, y, juce::Colour ((juce::uint32) pixels[(size_t) ((area.getY() + y) * window->getWidth() + area.getX() + x)]));
+
+    return image;
+}
+
+void movePointerTo (int screenX, int screenY)
+{
+    movePointerOnDisplay (screenX, screenY);
+    runMessageLoop (30);
 }
 
 DesktopWindow::~DesktopWindow()

@@ -92,6 +92,10 @@ namespace kelvane::testing
     };
 
     //==============================================================================
+    // Moves the display's pointer to a point of the screen (for a test that
+    // wants no control under it).
+    void movePointerTo (int screenX, int screenY);
+
     // Puts the component on the desktop in a visible window of the given size,
     // for tests that need a peer, focus, menus or message boxes (run them under
     // the virtual display: the DISPLAY option of kelvane_add_tests).
@@ -102,6 +106,18 @@ namespace kelvane::testing
         ~DesktopWindow();
 
         juce::Component& getWindow() { return *window; }
+
+        // What the display shows of the content now, read back from the X
+        // server: only what really reached the screen through the window's
+        // own repaints (a snapshot would paint everything afresh). Waits for
+        // the window's pending repaints first. Null when nothing could be read.
+        juce::Image readBack();
+
+        // How many paints since the last call drew all of the content at
+        // once (the toolkit's window sometimes does so on its own). A test of
+        // what the content's own repaints put on the screen can tell such a
+        // paint from them.
+        int takeWholePaints();
 
     private:
         std::unique_ptr<juce::Component> window;
