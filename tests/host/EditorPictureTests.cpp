@@ -248,7 +248,8 @@ namespace editor_picture_tests
     namespace at
     {
         const juce::Point<int> logo { 20, 23 }, presetBox { 400, 21 }, savePreset { 519, 21 }, randomizer { 583, 21 },
-                               midiKeys { 721, 78 }, ringMod { 526, 78 };
+                               midiKeys { 721, 78 }, ringMod { 526, 78 },
+                               softClip { 54, 404 };
 
         // The save window's panel is centred: 320 x 261 at (320, 134); its
         // rows start 49 below its top, 28 apart, the boxes right of 76 px of label.
@@ -290,6 +291,19 @@ namespace editor_picture_tests
                                                  << where.toString();
 
         return ::testing::AssertionSuccess();
+    }
+
+    // The smallest rectangle holding every pixel that differs.
+    juce::Rectangle<int> changedArea (const juce::Image& a, const juce::Image& b)
+    {
+        juce::Rectangle<int> area;
+
+        for (int y = 0; y < std::min (a.getHeight(), b.getHeight()); ++y)
+            for (int x = 0; x < std::min (a.getWidth(), b.getWidth()); ++x)
+                if (! pictures::channelsWithin (a.getPixelAt (x, y), b.getPixelAt (x, y), pictures::channelTolerance))
+                    area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+
+        return area;
     }
 
     //==============================================================================
@@ -362,32 +376,37 @@ namespace editor_picture_tests
         // The picture against its reference, or written as the reference
         // when KELVANE_WRITE_SNAPSHOTS is set. This run's picture stays in
         // the build tree either way.
-        void expectReference (const juce::String& name)
+        juce::Image expectReference (const juce::String& name)
         {
             SCOPED_TRACE (name.toStdString());
             const auto picture = settledPicture();
-            ASSERT_TRUE (picture.isValid());
-            ASSERT_TRUE (pictures::writePng (picture, snapshotFile (name)));
+            EXPECT_TRUE (picture.isValid());
+            EXPECT_TRUE (pictures::writePng (picture, snapshotFile (name)));
 
             if (pictures::writingReferences())
             {
-                ASSERT_TRUE (pictures::writePng (picture, referenceFile (name)));
+                EXPECT_TRUE (pictures::writePng (picture, referenceFile (name)));
                 written.add (referenceFile (name).getFullPathName());
-                return;
+                return picture;
             }
 
             const auto expected = juce::ImageFileFormat::loadFrom (referenceFile (name));
-            ASSERT_TRUE (expected.isValid()) << "no reference " << referenceFile (name).getFullPathName();
-            EXPECT_TRUE (pictures::nearlyTheSame (picture, expected.convertedToFormat (juce::Image::RGB), picture.getBounds()))
-                << name << ": this run's picture is " << snapshotFile (name).getFullPathName();
+            EXPECT_TRUE (expected.isValid()) << "no reference " << referenceFile (name).getFullPathName();
+
+            EXPECT_EQ (expected.getBounds(), picture.getBounds());
+
+            if (expected.isValid())
+                EXPECT_TRUE (pictures::nearlyTheSame (picture, expected.convertedToFormat (juce::Image::RGB), picture.getBounds()))
+                    << name << ": this run's picture is " << snapshotFile (name).getFullPathName();
+
+            return picture;
         }
 
         // The window as it shows now against an editor opened fresh on the
         // same processor: whatever a change moved must have been repainted.
-        void expectSameAsFreshEditor (const juce::String& name)
+        void expectSameAsFreshEditor (const juce::String& name, const juce::Image& shown)
         {
             SCOPED_TRACE (name.toStdString());
-            const auto shown = settledPicture();
             host->closeEditor();
             HostedEditor::pump (100);
             ASSERT_TRUE (host->openEditor());
@@ -430,7 +449,7 @@ namespace editor_picture_tests
     // show what an editor opened fresh in that mode shows.
     class MidiKeys : public EditorPictures, public ::testing::WithParamInterface<bool> {};
 
-    TEST_P (MidiKeys, BothWaysMatchItsReference)
+    TEST_P (MidiKeys, EachWayMatchesItsReference)
     {
         const bool crtOn = GetParam();
         const juce::String look = crtOn ? "crt-on" : "crt-off";
@@ -442,14 +461,14 @@ namespace editor_picture_tests
         click (at::midiKeys);
         HostedEditor::pump (200);
         ASSERT_TRUE (isOn (midiMode)) << "the click did not reach the MIDI keys button";
-        expectReference ("host-midi-on-" + look + ".png");
-        expectSameAsFreshEditor ("host-midi-on-" + look);
+        // One picture for both: with the CRT look on, the roll bar's sweep
+        // repaints what it passes, so the first look is the telling one.
+        expectSameAsFreshEditor ("host-midi-on-" + look, expectReference ("host-midi-on-" + look + ".png"));
 
         click (at::midiKeys);
         HostedEditor::pump (200);
         ASSERT_FALSE (isOn (midiMode));
-        expectReference ("host-midi-off-" + look + ".png");
-        expectSameAsFreshEditor ("host-midi-off-" + look);
+        expectSameAsFreshEditor ("host-midi-off-" + look, expectReference ("host-midi-off-" + look + ".png"));
     }
 
     INSTANTIATE_TEST_SUITE_P (Looks, MidiKeys, ::testing::Values (false, true),
@@ -480,21 +499,41 @@ namespace editor_picture_tests
 
             switchedOn = switchedOn || (after && ! before);
             switchedOff = switchedOff || (before && ! after);
-            expectSameAsFreshEditor ("host-randomize-" + juce::String (round));
+            expectSameAsFreshEditor ("host-randomize-" + juce::String (round), settledPicture());
         }
 
         EXPECT_TRUE (switchedOn || switchedOff) << "eight clicks on Randomize never switched MIDI Mode";
     }
 
-    // A right click on a toggle opens its lock menu; its first item locks it.
+    // A right click on a toggle opens its lock menu; its first item locks it,
+    // its "Lock All" every control.
     TEST_F (EditorPictures, ALockMatchesItsReference)
     {
         ASSERT_TRUE (open (false));
+        const auto before = settledPicture();
         click (at::ringMod, 3);
-        expectReference ("host-lock-menu.png");
+        const auto menu = expectReference ("host-lock-menu.png");
 
-        click (at::ringMod + juce::Point<int> (30, 14));
+        // The menu is where the picture changed; "Lock" is its first item.
+        const auto menuArea = changedArea (before, menu);
+        ASSERT_FALSE (menuArea.isEmpty()) << "no menu opened";
+        click (menuArea.getTopLeft() + juce::Point<int> (40, 13));
         expectReference ("host-locked-ring-mod.png");
+
+        auto* ringMod = host->parameter ("RingMod");
+        ASSERT_NE (ringMod, nullptr);
+        EXPECT_FALSE (isOn (ringMod)) << "the click on the menu reached the button below it";
+
+        // "Lock All" from SOFT CLIP's menu: every control shows its padlock,
+        // over the small toggles' texts too. It is the second item, below a
+        // separator.
+        const auto locked = settledPicture();
+        click (at::softClip, 3);
+        const auto secondMenu = settledPicture();
+        const auto secondArea = changedArea (locked, secondMenu);
+        ASSERT_FALSE (secondArea.isEmpty()) << "no menu opened";
+        click (secondArea.getTopLeft() + juce::Point<int> (40, 39));
+        expectReference ("host-locked-all.png");
     }
 
     // The save window, and the lists of its BANK and CATEGORY boxes.

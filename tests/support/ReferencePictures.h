@@ -44,9 +44,9 @@ namespace kelvane::testing::pictures
                                                      juce::Rectangle<int> area,
                                                      const juce::RectangleList<int>& aside = {})
     {
-        if (image.getBounds() != expected.getBounds())
-            return ::testing::AssertionFailure() << "the pictures' sizes differ: " << image.getBounds().toString()
-                                                 << " against " << expected.getBounds().toString();
+        if (! image.getBounds().contains (area) || ! expected.getBounds().contains (area))
+            return ::testing::AssertionFailure() << "the area " << area.toString() << " is not in both pictures ("
+                                                 << image.getBounds().toString() << ", " << expected.getBounds().toString() << ")";
 
         juce::RectangleList<int> compared (area);
         compared.subtract (aside);
