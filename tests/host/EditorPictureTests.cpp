@@ -494,6 +494,16 @@ namespace editor_picture_tests
             HostedEditor::pump (1100);
             const bool after = isOn (midiMode);
 
+            if (round == 1)
+            {
+                int moved = 0;
+                for (int band = 1; band <= 48; ++band)
+                    if (auto* level = host->parameter ("Band " + juce::String (band)); level != nullptr && level->getValue() != 0.5f)
+                        ++moved;
+
+                ASSERT_GT (moved, 0) << "the click did not reach the Randomizer";
+            }
+
             if (before == after && round > 1)
                 continue;
 
