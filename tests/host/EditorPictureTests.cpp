@@ -8,6 +8,7 @@
 #include "FreshHome.h"
 #include "JuceHostedPlugin.h"
 #include "ReferencePictures.h"
+#include "Vst3StateBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #undef Bool
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -317,10 +319,18 @@ namespace editor_picture_tests
             ASSERT_TRUE (screen.isReady()) << "no XTest on the virtual display";
         }
 
-        ::testing::AssertionResult open (bool crtOn)
+        // What a test does to the instance before its editor opens, as a
+        // host restoring a session does.
+        using BeforeOpening = std::function<void (juce::AudioPluginInstance&)>;
+
+        ::testing::AssertionResult open (bool crtOn, const BeforeOpening& beforeOpening = {})
         {
             writeProductSettings (crtOn);
             host = std::make_unique<HostedEditor>();
+
+            if (beforeOpening != nullptr && host->plugin() != nullptr)
+                beforeOpening (*host->plugin());
+
             auto opened = host->openEditor();
 
             if (! opened)
@@ -560,6 +570,58 @@ namespace editor_picture_tests
         click (at::categoryBox);
         expectReference ("host-save-category-list.png");
         key (XK_Escape);
+    }
+
+    // A session whose preset has a Japanese, Chinese and Korean name, tags and
+    // author: the header and the save window's fields draw their letters.
+    TEST_F (EditorPictures, TheSaveWindowForAnEastAsianPresetMatchesItsReference)
+    {
+        const auto text = [] (const char* utf8) { return juce::String::fromUTF8 (utf8); };
+        const auto name = text ("\xe3\x83\x99\xe3\x83\xbc\xe3\x82\xb9 \xeb\xb2\xa0\xec\x9d\xb4\xec\x8a\xa4"); // beesu, beiseu
+        const auto tags = text ("\xe4\xbd\x8e\xe9\x9f\xb3\xe9\xbc\x93, \xe5\x90\x88\xe6\x88\x90\xe5\x99\xa8");  // bass drum, synthesiser
+        const auto author = text ("\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88 \xeb\x93\x9c\xeb\x9f\xbc\xec\x95\xa4");  // tesuto, deureom
+        const auto preset = juce::File (juce::String (documentsFolderPath()))
+                                .getChildFile ("Ovaltrix/Presets/Kelvane/User").getChildFile (name + ".qzp");
+
+        ASSERT_TRUE (open (false, [&] (juce::AudioPluginInstance& plugin)
+        {
+            juce::MemoryBlock state;
+            plugin.getStateInformation (state);
+            const auto edited = editComponentState (state, [&] (juce::MemoryBlock& bytes)
+            {
+                // The processor's XML after the state's header: the preset is
+                // the sound with its metadata; the session names it, the
+                // chunk sizes made to fit the new length.
+                const auto* data = static_cast<const uint8_t*> (bytes.getData());
+                const std::vector<uint8_t> saved (data, data + bytes.getSize());
+                ASSERT_GT (saved.size(), vst3StateHeaderSize);
+                auto xml = juce::AudioProcessor::getXmlFromBinary (saved.data() + vst3StateHeaderSize,
+                                                                   (int) (saved.size() - vst3StateHeaderSize));
+                ASSERT_NE (xml, nullptr);
+
+                juce::XmlElement sound (*xml);
+                sound.removeAttribute ("Preset");
+                sound.removeAttribute ("ParameterLock");
+                sound.setAttribute ("presetRating", 3);
+                sound.setAttribute ("presetTags", tags);
+                sound.setAttribute ("presetAuthor", author);
+                ASSERT_TRUE (preset.getParentDirectory().createDirectory());
+                ASSERT_TRUE (preset.replaceWithText (sound.toString()));
+
+                xml->setAttribute ("Preset", preset.getFullPathName());
+                juce::MemoryBlock processorBytes;
+                juce::AudioProcessor::copyXmlToBinary (*xml, processorBytes);
+                const auto* written = static_cast<const uint8_t*> (processorBytes.getData());
+                const auto state = withProcessorBytes (saved, { written, written + processorBytes.getSize() }, trailerOf (saved));
+                bytes.replaceAll (state.data(), state.size());
+            });
+            ASSERT_GT (edited.getSize(), 0u);
+            plugin.setStateInformation (edited.getData(), (int) edited.getSize());
+        }));
+
+        expectReference ("host-east-asian-preset.png");
+        click (at::savePreset);
+        expectReference ("host-save-window-east-asian-preset.png");
     }
 
     TEST_F (EditorPictures, TheLogoMenuMatchesItsReference)
