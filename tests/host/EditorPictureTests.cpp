@@ -572,9 +572,10 @@ namespace editor_picture_tests
         key (XK_Escape);
     }
 
-    // A session whose preset has a Japanese, Chinese and Korean name, tags and
-    // author: the header and the save window's fields draw their letters.
-    TEST_F (EditorPictures, TheSaveWindowForAnEastAsianPresetMatchesItsReference)
+    // A preset with a Japanese, Chinese and Korean name, tags and author in
+    // the presets' User bank, written from the instance's own sound, and a
+    // session that names it, as a host restores it.
+    void restoreSessionWithEastAsianPreset (juce::AudioPluginInstance& plugin)
     {
         const auto text = [] (const char* utf8) { return juce::String::fromUTF8 (utf8); };
         const auto name = text ("\xe3\x83\x99\xe3\x83\xbc\xe3\x82\xb9 \xeb\xb2\xa0\xec\x9d\xb4\xec\x8a\xa4"); // beesu, beiseu
@@ -583,42 +584,44 @@ namespace editor_picture_tests
         const auto preset = juce::File (juce::String (documentsFolderPath()))
                                 .getChildFile ("Ovaltrix/Presets/Kelvane/User").getChildFile (name + ".qzp");
 
-        ASSERT_TRUE (open (false, [&] (juce::AudioPluginInstance& plugin)
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        const auto edited = editComponentState (state, [&] (juce::MemoryBlock& bytes)
         {
-            juce::MemoryBlock state;
-            plugin.getStateInformation (state);
-            const auto edited = editComponentState (state, [&] (juce::MemoryBlock& bytes)
-            {
-                // The processor's XML after the state's header: the preset is
-                // the sound with its metadata; the session names it, the
-                // chunk sizes made to fit the new length.
-                const auto* data = static_cast<const uint8_t*> (bytes.getData());
-                const std::vector<uint8_t> saved (data, data + bytes.getSize());
-                ASSERT_GT (saved.size(), vst3StateHeaderSize);
-                auto xml = juce::AudioProcessor::getXmlFromBinary (saved.data() + vst3StateHeaderSize,
-                                                                   (int) (saved.size() - vst3StateHeaderSize));
-                ASSERT_NE (xml, nullptr);
+            // The processor's XML follows the state's header; the chunk sizes
+            // are made to fit its new length.
+            const auto* data = static_cast<const uint8_t*> (bytes.getData());
+            const std::vector<uint8_t> saved (data, data + bytes.getSize());
+            ASSERT_GT (saved.size(), vst3StateHeaderSize);
+            auto xml = juce::AudioProcessor::getXmlFromBinary (saved.data() + vst3StateHeaderSize,
+                                                               (int) (saved.size() - vst3StateHeaderSize));
+            ASSERT_NE (xml, nullptr);
 
-                juce::XmlElement sound (*xml);
-                sound.removeAttribute ("Preset");
-                sound.removeAttribute ("ParameterLock");
-                sound.setAttribute ("presetRating", 3);
-                sound.setAttribute ("presetTags", tags);
-                sound.setAttribute ("presetAuthor", author);
-                ASSERT_TRUE (preset.getParentDirectory().createDirectory());
-                ASSERT_TRUE (preset.replaceWithText (sound.toString()));
+            juce::XmlElement sound (*xml);
+            sound.removeAttribute ("Preset");
+            sound.removeAttribute ("ParameterLock");
+            sound.setAttribute ("presetRating", 3);
+            sound.setAttribute ("presetTags", tags);
+            sound.setAttribute ("presetAuthor", author);
+            ASSERT_TRUE (preset.getParentDirectory().createDirectory());
+            ASSERT_TRUE (preset.replaceWithText (sound.toString()));
 
-                xml->setAttribute ("Preset", preset.getFullPathName());
-                juce::MemoryBlock processorBytes;
-                juce::AudioProcessor::copyXmlToBinary (*xml, processorBytes);
-                const auto* written = static_cast<const uint8_t*> (processorBytes.getData());
-                const auto state = withProcessorBytes (saved, { written, written + processorBytes.getSize() }, trailerOf (saved));
-                bytes.replaceAll (state.data(), state.size());
-            });
-            ASSERT_GT (edited.getSize(), 0u);
-            plugin.setStateInformation (edited.getData(), (int) edited.getSize());
-        }));
+            xml->setAttribute ("Preset", preset.getFullPathName());
+            juce::MemoryBlock processorBytes;
+            juce::AudioProcessor::copyXmlToBinary (*xml, processorBytes);
+            const auto* written = static_cast<const uint8_t*> (processorBytes.getData());
+            const auto restored = withProcessorBytes (saved, { written, written + processorBytes.getSize() }, trailerOf (saved));
+            bytes.replaceAll (restored.data(), restored.size());
+        });
 
+        ASSERT_GT (edited.getSize(), 0u);
+        plugin.setStateInformation (edited.getData(), (int) edited.getSize());
+    }
+
+    // The header and the save window's fields draw the preset's letters.
+    TEST_F (EditorPictures, TheSaveWindowForAnEastAsianPresetMatchesItsReference)
+    {
+        ASSERT_TRUE (open (false, restoreSessionWithEastAsianPreset));
         expectReference ("host-east-asian-preset.png");
         click (at::savePreset);
         expectReference ("host-save-window-east-asian-preset.png");
@@ -631,11 +634,19 @@ namespace editor_picture_tests
         expectReference ("host-logo-menu.png");
     }
 
-    // The preset drop-down opens the browser over the window.
+    // The preset drop-down opens the browser over the window: empty in a new
+    // user's home, and with the session's East Asian preset listed.
     TEST_F (EditorPictures, TheBrowserMatchesItsReference)
     {
         ASSERT_TRUE (open (false));
         click (at::presetBox);
         expectReference ("host-browser.png");
+    }
+
+    TEST_F (EditorPictures, TheBrowserWithAnEastAsianPresetMatchesItsReference)
+    {
+        ASSERT_TRUE (open (false, restoreSessionWithEastAsianPreset));
+        click (at::presetBox);
+        expectReference ("host-browser-east-asian-preset.png");
     }
 }
