@@ -23,12 +23,13 @@ build_packages=(
 
 # Clang for the sanitizer and fuzz builds; the locales for the number-text
 # tests; a virtual X display, with Mesa's software OpenGL for its GLX and the
-# GUI-acceleration tests; a real host's plug-in scanner (qtractor); a
-# font with Japanese, Chinese and Korean letters for the fallback tests.
+# GUI-acceleration tests, and XTest for the host tests' mouse and keys; a
+# real host's plug-in scanner (qtractor); a font with Japanese, Chinese and
+# Korean letters for the fallback tests.
 test_packages=(
     clang ccache git locales python3
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth libxtst-dev
     libgl1-mesa-dri libglx-mesa0
     qtractor
     fonts-wqy-microhei

@@ -15,6 +15,7 @@
 
 #include "GuiTestSupport.h"
 #include "PluginWindowProbe.h"
+#include "ReferencePictures.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -58,32 +59,10 @@ namespace editor_snapshot_tests
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
     }
 
-    // Pixels of the area where some channel differs by more than the tolerance.
-    int countDiffering (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int tolerance)
-    {
-        int differing = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (! coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
-                    ++differing;
-
-        return differing;
-    }
-
-    // Each channel within 8, at most 0.2 % of the pixels beyond.
-    ::testing::AssertionResult nearlyTheSame (const juce::Image& image, const juce::Image& expected,
-                                              juce::Rectangle<int> area, juce::Rectangle<int> aside = {})
-    {
-        int differing = countDiffering (image, expected, area, 8);
-        if (! aside.isEmpty())
-            differing -= countDiffering (image, expected, aside.getIntersection (area), 8);
-
-        const auto pixels = area.getWidth() * area.getHeight() - aside.getIntersection (area).getWidth() * aside.getIntersection (area).getHeight();
-        if ((double) differing > 0.002 * pixels)
-            return ::testing::AssertionFailure() << differing << " of " << pixels << " pixels differ by more than 8";
-
-        return ::testing::AssertionSuccess() << differing << " of " << pixels << " pixels differ";
-    }
+    // Each channel within 8, at most 0.2 % of the pixels beyond; shared with
+    // the host's pictures.
+    using pictures::countDiffering;
+    using pictures::nearlyTheSame;
 
     class EditorSnapshotTest : public ::testing::Test
     {
