@@ -219,10 +219,18 @@ PresetBrowserCore::ExportWork PresetBrowserCore::prepareExport (const juce::Stri
     ExportWork work;
     work.archive = archive;
 
+    std::unordered_set<juce::String> notText;
+
+    for (const auto& entry : entries)
+        if (! entry.nameIsText)
+            notText.insert (entry.path);
+
     for (const auto& path : presetPaths)
     {
         const auto file = fileAtFullPath (path);
-        work.presets.push_back ({ path, file != juce::File() ? getArchiveEntryName (file.getFullPathName()) : juce::String() });
+        const bool nameIsText = notText.count (path) == 0;
+        work.presets.push_back ({ path, file != juce::File() && nameIsText ? getArchiveEntryName (file.getFullPathName()) : juce::String(),
+                                  nameIsText });
     }
 
     return work;
@@ -265,6 +273,13 @@ juce::String PresetBrowserCore::runExport (const ExportWork& work, juce::String&
 
         const auto file = fileAtFullPath (preset.path);
 
+        // Its shown path reaches no file, or another one.
+        if (! preset.nameIsText)
+        {
+            unreadable.add (fileNameOf (preset.path));
+            continue;
+        }
+
         // Only plain files: a link is not followed, a pipe would block the read.
         if (file == juce::File() || file.isSymbolicLink() || ! platform::getFileStamp (file).isRegularFile)
             continue;
@@ -290,7 +305,7 @@ juce::String PresetBrowserCore::runExport (const ExportWork& work, juce::String&
     {
         const auto file = fileAtFullPath (preset.path);
 
-        if (file != juce::File() && ! file.exists() && ! file.isSymbolicLink())
+        if (preset.nameIsText && file != juce::File() && ! file.exists() && ! file.isSymbolicLink())
             unreadable.add (fileNameOf (preset.path));
     }
 

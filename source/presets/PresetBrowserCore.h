@@ -318,7 +318,7 @@ private:
 
     struct ExportWork
     {
-        struct Preset { juce::String path, entryName; };
+        struct Preset { juce::String path, entryName; bool nameIsText = true; };
         std::vector<Preset> presets;
         juce::File archive;
     };

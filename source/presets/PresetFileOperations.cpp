@@ -32,9 +32,9 @@ namespace
         return false;
     }
 
-    // A listed file whose name on disk is not text is shown with U+FFFD and
-    // cannot be reached by that path: say so rather than "does not exist".
-    bool isUnreachableByItsName (const juce::String& path)
+    // A file whose name on disk is not text is shown with U+FFFD and cannot
+    // be reached by that path: say so rather than "does not exist".
+    bool looksUnreachableByItsName (const juce::String& path)
     {
         return path.containsChar ((juce::juce_wchar) 0xfffd) && ! juce::File (path).exists();
     }
@@ -135,7 +135,7 @@ juce::String PresetBrowserCore::movePreset (const juce::String& presetPath, cons
 {
     const auto source = fileAtFullPath (presetPath);
 
-    if (isUnreachableByItsName (presetPath))
+    if (isListedWithNameNotText (presetPath) || looksUnreachableByItsName (presetPath))
         return platform::unreadableNameText;
 
     if (! source.existsAsFile() || ! isStrictlyInsideEditableRoot (source))
@@ -186,7 +186,7 @@ juce::String PresetBrowserCore::deletePreset (const juce::String& presetPath)
 {
     const auto file = fileAtFullPath (presetPath);
 
-    if (isUnreachableByItsName (presetPath))
+    if (isListedWithNameNotText (presetPath) || looksUnreachableByItsName (presetPath))
         return platform::unreadableNameText;
 
     if (! file.existsAsFile())
@@ -234,7 +234,7 @@ juce::String PresetBrowserCore::renamePreset (int entryIndex, const juce::String
     const auto sourcePath = entries[(size_t) entryIndex].path;
     const auto source = fileAtFullPath (sourcePath);
 
-    if (isUnreachableByItsName (sourcePath))
+    if (! entries[(size_t) entryIndex].nameIsText || looksUnreachableByItsName (sourcePath))
         return platform::unreadableNameText;
 
     if (! source.existsAsFile() || ! isStrictlyInsideEditableRoot (source))

@@ -195,6 +195,15 @@ juce::StringArray PresetLibrary::findFavouriteKeysIn (const juce::String& folder
     return keys;
 }
 
+bool PresetLibrary::isListedWithNameNotText (const juce::String& path) const
+{
+    for (const auto& entry : entries)
+        if (! entry.nameIsText && entry.path == path)
+            return true;
+
+    return false;
+}
+
 //==============================================================================
 juce::File PresetLibrary::getFavouritesFile() const
 {

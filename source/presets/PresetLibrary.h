@@ -40,6 +40,10 @@ public:
     // Keys of the favourite presets below the folder, at any depth.
     juce::StringArray findFavouriteKeysIn (const juce::String& folder) const;
 
+    // A listed preset whose name on disk (or a folder's on its way) is not
+    // text: its path is shown, but reaches no file, or another one.
+    bool isListedWithNameNotText (const juce::String& path) const;
+
     //==========================================================================
     // Scan results, in scan order
     const std::vector<PresetEntry>& getEntries() const noexcept     { return entries; }
