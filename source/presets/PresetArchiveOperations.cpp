@@ -66,6 +66,21 @@ namespace
         std::unique_ptr<juce::FileInputStream> stream;
     };
 
+    // The first names of the list, and how many more there are.
+    juce::String listOfAtMost (const juce::StringArray& names, int count)
+    {
+        auto shown = names;
+
+        if (shown.size() > count)
+        {
+            const auto more = shown.size() - count;
+            shown.removeRange (count, shown.size());
+            shown.add ("and " + juce::String (more) + " more");
+        }
+
+        return shown.joinIntoString (", ");
+    }
+
     // Keys of the preset files below the folder, at any depth.
     juce::StringArray findPresetKeysIn (const juce::File& folder, const PresetLocations& locations)
     {
@@ -238,17 +253,57 @@ PresetBrowserCore::ExportWork PresetBrowserCore::prepareExport (const juce::Stri
 
 juce::String PresetBrowserCore::exportPresetArchive (const juce::StringArray& presetPaths, const juce::File& archive)
 {
-    juce::String status;
-    const auto error = runExport (prepareExport (presetPaths, archive), status, nullptr);
-
-    if (status.isNotEmpty())
-        setStatus (status);
-
+    ExportOutcome outcome;
+    const auto error = runExport (prepareExport (presetPaths, archive), outcome, nullptr);
+    showExportOutcome (outcome);
     return error;
 }
 
-juce::String PresetBrowserCore::runExport (const ExportWork& work, juce::String& status, const std::function<bool (int, int)>& progress)
+void PresetBrowserCore::showExportOutcome (const ExportOutcome& outcome)
 {
+    if (outcome.status.isEmpty())
+        return;
+
+    // What the user must act on stays until the next action, and comes in a box.
+    if (outcome.notes.isEmpty())
+    {
+        setStatus (outcome.status);
+        return;
+    }
+
+    showStatusMessage (outcome.status);
+    openMessageBox ("Export Presets", outcome.notes.joinIntoString ("\n\n"));
+}
+
+juce::StringArray PresetBrowserCore::findNamesImportRefuses (const juce::StringArray& entryNames)
+{
+    juce::StringArray refused;
+    std::unordered_map<juce::String, juce::String> byFoldedName;
+
+    for (const auto& name : entryNames)
+    {
+        juce::String reason;
+
+        for (const auto& part : juce::StringArray::fromTokens (name, "/", ""))
+            if (reason = whyNameIsRefused (part); reason.isNotEmpty())
+                break;
+
+        // The import takes names that differ only in letter case for one.
+        if (reason.isEmpty())
+            if (const auto [previous, isNew] = byFoldedName.emplace (name.toLowerCase(), name); ! isNew && previous->second != name)
+                reason = "\"" + previous->second + "\" differs from it only in letter case";
+
+        if (reason.isNotEmpty())
+            refused.add (name + " (" + reason + ")");
+    }
+
+    return refused;
+}
+
+juce::String PresetBrowserCore::runExport (const ExportWork& work, ExportOutcome& outcome, const std::function<bool (int, int)>& progress)
+{
+    auto& status = outcome.status;
+
     const auto& archive = work.archive;
 
     if (work.presets.empty())
@@ -309,10 +364,18 @@ juce::String PresetBrowserCore::runExport (const ExportWork& work, juce::String&
             unreadable.add (fileNameOf (preset.path));
     }
 
+    const auto unreadableNote = [&unreadable]
+    {
+        return "These presets were not exported, as they could not be read: " + listOfAtMost (unreadable, 20);
+    };
+
     if (items.empty())
     {
         if (! unreadable.isEmpty())
+        {
             status = "Not exported, as they could not be read: " + unreadable.joinIntoString (", ");
+            outcome.notes.add (unreadableNote());
+        }
 
         return "No presets to export";
     }
@@ -366,7 +429,24 @@ juce::String PresetBrowserCore::runExport (const ExportWork& work, juce::String&
     status = "Exported " + juce::String ((int) items.size()) + " presets";
 
     if (! unreadable.isEmpty())
+    {
         status << "; not exported, as they could not be read: " << unreadable.joinIntoString (", ");
+        outcome.notes.add (unreadableNote());
+    }
+
+    // Names an import of this archive would refuse: better known now than
+    // when the archive is all that is left.
+    juce::StringArray entryNames;
+
+    for (const auto& item : items)
+        entryNames.add (item.name);
+
+    if (const auto refused = findNamesImportRefuses (entryNames); ! refused.isEmpty())
+    {
+        status << "; " << refused.size() << " names an import refuses";
+        outcome.notes.add ("The archive cannot be imported as it is: an import refuses these names. "
+                           "Give the presets other names and export again: " + listOfAtMost (refused, 20));
+    }
 
     return {};
 }
@@ -762,18 +842,17 @@ bool PresetBrowserCore::startExport (const juce::StringArray& presetPaths, const
 
     return startTask ("Exporting presets", [this, work = prepareExport (presetPaths, archive), done] (FileTask& running)
     {
-        juce::String status;
-        const auto error = runExport (work, status, [&running] (int count, int total)
+        ExportOutcome outcome;
+        const auto error = runExport (work, outcome, [&running] (int count, int total)
         {
             running.done = count;
             running.total = total;
             return ! running.cancel.load();
         });
 
-        return std::function<void()> ([this, error, status, done]
+        return std::function<void()> ([this, error, outcome, done]
         {
-            if (status.isNotEmpty())
-                setStatus (status);
+            showExportOutcome (outcome);
 
             if (done != nullptr)
                 done (error);
