@@ -712,6 +712,9 @@ PresetBrowserCore::ImportOutcome PresetBrowserCore::runImport (const ImportWork&
         outcome.existed = existed;
         outcome.count = count;
 
+        if (existed)
+            outcome.newKeys = findPresetKeysIn (target, job.locations);
+
         if (existed && ! platform::deleteTree (backup))
             outcome.leftOver = "Imported the presets, but the previous bank could not be removed completely; what is left of it is at "
                                + backup.getFullPathName();
@@ -732,11 +735,14 @@ juce::String PresetBrowserCore::finishImport (const ImportWork& work, const Impo
         if (currentPresetPath.isNotEmpty() && fileAtFullPath (currentPresetPath).isAChildOf (work.target))
             setCurrentPresetPath ({});
 
-        // Stars of the presets the old bank held go with it.
+        // Stars of the presets the old bank held go with it, but for those
+        // that came straight back under the same path.
+        const std::unordered_set<juce::String> back (outcome.newKeys.begin(), outcome.newKeys.end());
+
         changeFavourites ([&] (PresetFavourites& list)
         {
             for (const auto& key : outcome.oldKeys)
-                if (list.contains (key))
+                if (back.count (key) == 0 && list.contains (key))
                     list.remove (key);
         });
     }

@@ -340,10 +340,9 @@ private:
         bool installed = false, existed = false;
         int count = 0;
         juce::StringArray oldKeys;      // the presets the replaced bank held
+        juce::StringArray newKeys;      // and those the new bank holds
     };
 
-    // The message thread's part before and after a task, and the part that
-    // may run on the worker (it reads nothing of the browser).
     // The status line after an export, and what the user must see in a box
     // (presets left out, names an import of the archive refuses).
     struct ExportOutcome
@@ -351,6 +350,9 @@ private:
         juce::String status;
         juce::StringArray notes;
     };
+
+    // The message thread's part before and after a task, and the part that
+    // may run on the worker (it reads nothing of the browser).
 
     ExportWork prepareExport (const juce::StringArray& presetPaths, const juce::File& archive) const;
     static juce::String runExport (const ExportWork& work, ExportOutcome& outcome, const std::function<bool (int, int)>& progress);
