@@ -53,6 +53,7 @@ public:
 
     void updateListsAndStatus() override;
     void favouriteMarksChanged() override;
+    void userActed() override  { statusHoldsMessage = false; }
 
     // Applies what the running scan published and waits, up to the time
     // given, until the scan has ended and its last block is applied. For a

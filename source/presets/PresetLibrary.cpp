@@ -271,7 +271,7 @@ void PresetLibrary::refreshFavouriteFlags()
         entry.favourite = favourites.contains (entry.key);
 }
 
-void PresetLibrary::changeFavourites (const std::function<void (PresetFavourites&)>& change)
+bool PresetLibrary::changeFavourites (const std::function<void (PresetFavourites&)>& change)
 {
     // Other instances change the same file: read, change and write it while
     // none of them can.
@@ -280,16 +280,21 @@ void PresetLibrary::changeFavourites (const std::function<void (PresetFavourites
     change (favourites);
 
     // Stars show what is stored: after a failed write, what the file holds.
-    if (! saveFavourites())
+    const bool saved = saveFavourites();
+
+    if (! saved)
         favouritesUnreadable = ! favourites.load (getFavouritesFile());
 
     refreshFavouriteFlags();
+    return saved;
 }
 
 void PresetLibrary::toggleFavourite (int entryIndex)
 {
     if (entryIndex < 0 || entryIndex >= (int) entries.size())
         return;
+
+    userActed();
 
     const auto key = entries[(size_t) entryIndex].key;
     const bool wasFavourite = entries[(size_t) entryIndex].favourite;

@@ -7,6 +7,7 @@
 #include "settings/GlobalSettings.h"
 
 #include <functional>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -66,8 +67,10 @@ public:
     void refreshFavouriteFlags();
 
     // Reloads the file (another instance may have changed it), applies the
-    // change, writes the file and refreshes the entries' flags.
-    void changeFavourites (const std::function<void (PresetFavourites&)>& change);
+    // change, writes the file and refreshes the entries' flags. False when
+    // the file could not be written (the problem is reported, and the list
+    // holds what the file holds).
+    bool changeFavourites (const std::function<void (PresetFavourites&)>& change);
 
     // The preset list's star: flips the entry's mark and refreshes the lists.
     void toggleFavourite (int entryIndex);
@@ -132,6 +135,12 @@ protected:
     virtual void listsChanged() {}
     virtual void favouriteMarksChanged()  { listsChanged(); }
     virtual void reportProblem (const juce::String& text)  { favouritesProblem = text; }
+
+    // The user acts (a star clicked): a message kept in the status line has been seen.
+    virtual void userActed() {}
+
+    // The problem reported, for a message of its own: the status then does not show it again.
+    juce::String takeFavouritesProblem()  { return std::exchange (favouritesProblem, {}); }
 
     // True while a scan is on its way: the wanted selection then keeps its
     // place even though no row shows it yet.

@@ -297,6 +297,47 @@ TEST_F (FullDiskTest, AStarThatCannotBeStoredIsReportedAndNotShown)
     EXPECT_EQ (readBytes (favouritesFile()), many);
 }
 
+// A star that cannot follow its preset (a move, a bank's new name) is not
+// lost in silence: the operation says so, and a failed star stays in the
+// status line past the next scan.
+TEST_F (FullDiskTest, AStarThatCannotFollowItsPresetIsReportedUntilSeen)
+{
+    writePreset ("Keys/a.qzp");
+    writePreset ("Keys/b.qzp");
+    writePreset ("Pads/c.qzp");
+
+    auto& small = mount (settingsFolder(), 64);
+    KELVANE_NEEDS_SMALL_DISK (small);
+    std::string many = "<OvaltrixPresetFavorites><Preset path=\"Keys/a.qzp\"/><Preset path=\"Keys/b.qzp\"/>";
+
+    for (int i = 0; i < 200; ++i)
+        many += "<Preset path=\"Keys/" + noise (60, i) + ".qzp\"/>";
+
+    many += "</OvaltrixPresetFavorites>";
+    writeBytes (favouritesFile(), many);
+    scan();
+    ASSERT_TRUE (browser->getEntries()[(size_t) indexOf ("Keys/a.qzp")].favourite);
+    small.fillUntilFree (1024);
+
+    EXPECT_EQ (browser->movePreset (path ("Keys/a.qzp"), browser->resolveFolderTarget ("Pads", {})),
+               "The preset was moved, but its star could not be moved with it: Could not save favourites");
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    EXPECT_TRUE (presetsRoot().getChildFile ("Pads/a.qzp").existsAsFile());
+    EXPECT_EQ (readBytes (favouritesFile()), many);
+
+    EXPECT_EQ (browser->renamePresetFolder (browser->resolveFolderTarget ("Keys", {}), "Synths"),
+               "The folder was renamed, but the stars of its presets could not be moved with it: Could not save favourites");
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    EXPECT_TRUE (presetsRoot().getChildFile ("Synths/b.qzp").existsAsFile());
+    EXPECT_EQ (readBytes (favouritesFile()), many);
+
+    // A star that fails on its own: the status keeps it through a scan.
+    browser->toggleFavourite (indexOf ("Pads/c.qzp"));
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites");
+    scan();
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites");
+}
+
 TEST_F (PresetBrowserTest, AFavouritesFileTheReaderRefusesIsKeptAsideNotWrittenOver)
 {
     writePreset ("Keys/a.qzp");
