@@ -246,6 +246,20 @@ namespace
         ASSERT_TRUE (platform::readPlainFile (file, 4, data));
         EXPECT_EQ (data.getSize(), 5u);   // one past the cap: the file is larger
 
+        // A file that holds more than its size said when it was opened (one
+        // that grows meanwhile; the system's /proc files say 0) is read one
+        // byte past the cap too, wherever the reads land, never taken as whole.
+        const juce::File growing ("/proc/self/status");
+
+        if (platform::getFileStamp (growing).isRegularFile && growing.getSize() == 0)
+        {
+            for (const size_t cap : { 1u, 2u, 3u, 64u, 200u })
+            {
+                ASSERT_TRUE (platform::readPlainFile (growing, cap, data)) << cap;
+                EXPECT_EQ (data.getSize(), cap + 1) << cap;
+            }
+        }
+
         fs::remove_all (rawPath (folder));
     }
 }
