@@ -7,6 +7,7 @@
 #include "settings/GlobalSettings.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <unordered_set>
 #include <vector>
@@ -74,6 +75,16 @@ public:
 
     // The preset list's star: flips the entry's mark and refreshes the lists.
     void toggleFavourite (int entryIndex);
+
+    // While another process holds the Settings folder's lock, changes of the
+    // favourites are shown at once and written by a background writer once it
+    // gets the lock; it gives up after this long and reports the failure.
+    void setFavouritesLockPatience (int milliseconds) noexcept      { favouritesLockPatience = milliseconds; }
+    bool isWritingFavouritesInBackground() const;
+
+    // Waits, up to the time given, until the background writer is done, and
+    // takes its result. For tools and tests; the plug-in never waits.
+    bool waitForFavouritesWritten (int timeoutMilliseconds);
 
     //==========================================================================
     // Rows of the three lists
@@ -171,6 +182,11 @@ protected:
     // read again (a star with thousands stored would parse them all).
     platform::FileStamp favouritesStamp;
     juce::String favouritesProblem;
+
+    class FavouritesWriter;
+    std::unique_ptr<FavouritesWriter> favouritesWriter;
+    int favouritesLockPatience = 30000;
+    void takeFavouritesWriteResult();
 
     BrowserSelection selection;
     juce::String shownBank, shownCategory;

@@ -436,6 +436,85 @@ TEST_F (PresetBrowserTest, ReadOnlyFilesAreRefusedAndLinksWrittenThrough)
 
 #ifdef KELVANE_FILE_CONTENDER
 // Instances in other processes: every star and every setting of each stays.
+namespace
+{
+    // Another instance in its own process holding the Settings folder's lock.
+    struct LockHolder
+    {
+        explicit LockHolder (int milliseconds)
+        {
+            started = process.start (juce::StringArray { KELVANE_FILE_CONTENDER, "hold", "L", juce::String (milliseconds) });
+
+            // Its first line comes once it holds the lock.
+            char line[16] = {};
+            started = started && process.readProcessOutput (line, 6) == 6 && juce::String (line, 6) == "locked";
+        }
+
+        ~LockHolder()  { process.waitForProcessToFinish (60000); }
+
+        juce::ChildProcess process;
+        bool started = false;
+    };
+}
+
+// The message thread never waits for another process's lock, and never writes
+// without it: a star shows at once and is written once the lock is free.
+TEST_F (PresetBrowserTest, AStarWhileAnotherProcessHoldsTheLockIsWrittenLaterUnderTheLock)
+{
+    writePreset ("Keys/a.qzp");
+    writePreset ("Keys/b.qzp");
+    scan();
+    const auto before = favouritesFile().exists() ? readBytes (favouritesFile()) : std::string();
+
+    {
+        LockHolder holder (4000);
+        ASSERT_TRUE (holder.started);
+
+        browser->toggleFavourite (indexOf ("Keys/a.qzp"));
+        browser->toggleFavourite (indexOf ("Keys/b.qzp"));
+        browser->toggleFavourite (indexOf ("Keys/b.qzp"));
+
+        // Back while the other process still holds the lock, nothing written.
+        EXPECT_TRUE (holder.process.isRunning());
+        EXPECT_EQ (favouritesFile().exists() ? readBytes (favouritesFile()) : std::string(), before);
+        EXPECT_TRUE (browser->getEntries()[(size_t) indexOf ("Keys/a.qzp")].favourite);
+        EXPECT_FALSE (browser->getEntries()[(size_t) indexOf ("Keys/b.qzp")].favourite);
+        EXPECT_TRUE (browser->isWritingFavouritesInBackground());
+    }
+
+    ASSERT_TRUE (browser->waitForFavouritesWritten (20000));
+    PresetFavourites stored;
+    ASSERT_TRUE (stored.load (favouritesFile()));
+    EXPECT_EQ (stored.getKeys(), juce::StringArray ("Keys/a.qzp"));
+    EXPECT_TRUE (browser->getEntries()[(size_t) indexOf ("Keys/a.qzp")].favourite);
+    EXPECT_TRUE (browser->getFavouritesProblem().isEmpty());
+}
+
+// A lock held past the writer's patience: nothing is written, the failure is
+// reported and stays in the status line, and the stars show what is stored.
+TEST_F (PresetBrowserTest, AStarThatNeverGetsTheLockIsReportedAndNotShown)
+{
+    writePreset ("Keys/a.qzp");
+    scan();
+    browser->setFavouritesLockPatience (300);
+
+    {
+        LockHolder holder (3000);
+        ASSERT_TRUE (holder.started);
+
+        browser->toggleFavourite (0);
+        EXPECT_TRUE (browser->getEntries()[0].favourite);
+        ASSERT_TRUE (browser->waitForFavouritesWritten (20000));
+        EXPECT_TRUE (holder.process.isRunning());
+    }
+
+    EXPECT_FALSE (favouritesFile().exists());
+    EXPECT_FALSE (browser->getEntries()[0].favourite);
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites: another program keeps the Settings folder locked");
+    scan();
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites: another program keeps the Settings folder locked");
+}
+
 TEST_F (PresetTest, InstancesInOtherProcessesLoseNoStarAndNoSetting)
 {
     const struct { const char* mode; int processes; int rounds; } cases[] = {
