@@ -202,6 +202,11 @@ bool GlobalSettings::saveDocument (std::unique_ptr<juce::XmlElement>& document, 
     const juce::File file (path);
     const tavric::platform::ScopedFileLock lock (file);
 
+    // Never written past another process's lock: its write would be lost.
+    // The changes stay for the next save.
+    if (lock.isHeldElsewhere())
+        return false;
+
     auto own = std::move (changes);
     changes.clear();
 

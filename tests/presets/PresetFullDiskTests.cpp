@@ -515,6 +515,30 @@ TEST_F (PresetBrowserTest, AStarThatNeverGetsTheLockIsReportedAndNotShown)
     EXPECT_EQ (browser->getStatusText(), "Could not save favourites: another program keeps the Settings folder locked");
 }
 
+// A settings file is not written while another process holds the lock past
+// the wait; the change is written with the next save.
+TEST_F (PresetTest, ASettingIsNeverWrittenPastAnotherProcesssLock)
+{
+    GlobalSettings settings;
+    settings.setProductInt ("Before", 1);
+    ASSERT_TRUE (settings.saveProductSettings());
+    const auto before = readBytes (productSettingsFile());
+
+    {
+        LockHolder holder (7000);
+        ASSERT_TRUE (holder.started);
+        settings.setProductInt ("During", 2);
+        EXPECT_FALSE (settings.saveProductSettings());
+        EXPECT_EQ (readBytes (productSettingsFile()), before);
+    }
+
+    settings.setProductInt ("After", 3);
+    ASSERT_TRUE (settings.saveProductSettings());
+    GlobalSettings other;
+    EXPECT_EQ (other.getProductInt ("During"), 2);
+    EXPECT_EQ (other.getProductInt ("After"), 3);
+}
+
 TEST_F (PresetTest, InstancesInOtherProcessesLoseNoStarAndNoSetting)
 {
     const struct { const char* mode; int processes; int rounds; } cases[] = {
