@@ -61,9 +61,13 @@ int main (int argc, char* argv[])
             settings.reloadProductSettings();
             settings.setProductInt (name + "-" + juce::String (i), i);
 
-            if (! settings.saveProductSettings())
+            // A save that met another's lock is written in the background.
+            if (! settings.saveProductSettings() && ! tavric::GlobalSettings::hasPendingWrites())
                 ++failures;
         }
+
+        if (! tavric::GlobalSettings::waitForPendingWrites (60000))
+            ++failures;
     }
     else
     {

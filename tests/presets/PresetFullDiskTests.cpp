@@ -515,8 +515,9 @@ TEST_F (PresetBrowserTest, AStarThatNeverGetsTheLockIsReportedAndNotShown)
     EXPECT_EQ (browser->getStatusText(), "Could not save favourites: another program keeps the Settings folder locked");
 }
 
-// A settings file is not written while another process holds the lock past
-// the wait; the change is written with the next save.
+// A settings save never waits for another process's lock and never writes
+// past it: the change is written in the background once the lock is free,
+// and again with the next save of the same instance.
 TEST_F (PresetTest, ASettingIsNeverWrittenPastAnotherProcesssLock)
 {
     GlobalSettings settings;
@@ -525,16 +526,27 @@ TEST_F (PresetTest, ASettingIsNeverWrittenPastAnotherProcesssLock)
     const auto before = readBytes (productSettingsFile());
 
     {
-        LockHolder holder (7000);
+        LockHolder holder (3000);
         ASSERT_TRUE (holder.started);
         settings.setProductInt ("During", 2);
+        settings.setGlobalInt ("QZ-DarkMode", 1);
         EXPECT_FALSE (settings.saveProductSettings());
+        settings.saveGlobalSettings();
+
+        // Back while the other process still holds the lock, nothing written.
+        EXPECT_TRUE (holder.process.isRunning());
         EXPECT_EQ (readBytes (productSettingsFile()), before);
+        EXPECT_TRUE (GlobalSettings::hasPendingWrites());
     }
+
+    ASSERT_TRUE (GlobalSettings::waitForPendingWrites (20000));
+    EXPECT_EQ (GlobalSettings().getProductInt ("During"), 2);
+    EXPECT_TRUE (GlobalSettings().getGlobalBool ("QZ-DarkMode", false));
 
     settings.setProductInt ("After", 3);
     ASSERT_TRUE (settings.saveProductSettings());
     GlobalSettings other;
+    EXPECT_EQ (other.getProductInt ("Before"), 1);
     EXPECT_EQ (other.getProductInt ("During"), 2);
     EXPECT_EQ (other.getProductInt ("After"), 3);
 }
