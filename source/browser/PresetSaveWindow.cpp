@@ -230,6 +230,7 @@ void PresetSaveWindow::open (const juce::String& path, SaveCallback callback)
 
     ratingSelector.setRating (juce::jlimit (0, 5, presetRating));
     statusLabel.setText ({}, juce::dontSendNotification);
+    shownRefusal = {};
     updateSaveEnabled();
 
     if (auto* parent = getParentComponent())
@@ -449,18 +450,70 @@ PresetSaveWindow::SaveDetails PresetSaveWindow::buildSaveDetails() const
     return details;
 }
 
+juce::String PresetSaveWindow::describeRefusedName() const
+{
+    const auto refused = [] (const juce::String& name, const char* field, const juce::String& reason)
+    {
+        return reason.isEmpty() ? juce::String() : "\"" + name + "\" cannot be " + field + ": " + reason;
+    };
+
+    const auto name = cleanPresetName (nameEditor.getText());
+
+    if (name.isNotEmpty())
+        if (auto text = refused (name, "a preset name", whyNameIsRefused (name + ".qzp")); text.isNotEmpty())
+            return text;
+
+    const bool newBank = bankChooser.getSelectedId() == newBankItemId;
+    const auto bank = legalFolderName (newBank ? newBankEditor.getText() : bankChooser.getText());
+
+    if (bank.isNotEmpty() && ! isFactoryBank (bank))
+        if (auto text = refused (bank, "a bank name", newBank ? whyFolderNameIsRefused (bank) : whyNameIsRefused (bank));
+            text.isNotEmpty())
+            return text;
+
+    const int categoryId = categoryChooser.getSelectedId();
+
+    if (categoryId != noCategoryItemId && categoryId != 0)
+    {
+        const bool newCategory = categoryId == newCategoryItemId;
+        const auto category = legalFolderName (newCategory ? newCategoryEditor.getText() : categoryChooser.getText());
+
+        if (category.isNotEmpty())
+            return refused (category, "a category name",
+                            newCategory ? whyFolderNameIsRefused (category) : whyNameIsRefused (category));
+    }
+
+    return {};
+}
+
 void PresetSaveWindow::updateSaveEnabled()
 {
     const bool typedCategoryMissing = categoryChooser.getSelectedId() == newCategoryItemId
                                       && selectedCategory().isEmpty();
     saveButton.setEnabled (nameEditor.getText().trim().isNotEmpty() && selectedBank().isNotEmpty()
                            && ! typedCategoryMissing);
+
+    // Save may be disabled by a refused name: the status says why while it is typed.
+    const auto refusal = describeRefusedName();
+
+    if (refusal.isNotEmpty())
+        statusLabel.setText (refusal, juce::dontSendNotification);
+    else if (shownRefusal.isNotEmpty() && statusLabel.getText() == shownRefusal)
+        statusLabel.setText ({}, juce::dontSendNotification);
+
+    shownRefusal = refusal;
 }
 
 //==============================================================================
 void PresetSaveWindow::saveClicked()
 {
     const auto details = buildSaveDetails();
+
+    if (const auto refusal = describeRefusedName(); refusal.isNotEmpty())
+    {
+        showError (refusal);
+        return;
+    }
 
     if (details.name.isEmpty())
     {

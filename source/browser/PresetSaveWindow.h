@@ -123,6 +123,10 @@ namespace tavric
         SaveDetails buildSaveDetails() const;
         void updateSaveEnabled();
 
+        // Why a name typed or chosen cannot be used, naming the field and the
+        // reason ("\"CON\" cannot be a preset name: ..."); empty when none is refused.
+        juce::String describeRefusedName() const;
+
         // The Save button.
         void saveClicked();
 
@@ -178,6 +182,7 @@ namespace tavric
 
         juce::File presetsRoot, factoryFolder;
         juce::String currentPresetPath;
+        juce::String shownRefusal;   // the refusal the status label shows while typing
 
         int presetRating = 0;
         juce::String presetTags, presetAuthor;

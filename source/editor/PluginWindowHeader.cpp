@@ -480,16 +480,19 @@ void KelvanePluginWindow::openSaveWindow()
 
 juce::Result KelvanePluginWindow::saveFromSaveWindow (const tavric::PresetSaveWindow::SaveDetails& details)
 {
-    if (const auto written = processor->savePresetFile (details.file); written.failed())
-        return written;
-
     tavric::PresetInfo info;
     info.rating = details.rating;
     info.tags = details.tags;
     info.author = details.author;
 
-    if (const auto error = tavric::writePresetMetadata (details.file, info); error.isNotEmpty())
-        return juce::Result::fail (error);
+    // Body and metadata in one write: a save that fails half way (a full
+    // disk) would otherwise leave a new preset without its metadata.
+    if (const auto written = processor->savePresetFile (details.file, [&info] (juce::XmlElement& root)
+                                                        {
+                                                            tavric::setPresetMetadata (root, info);
+                                                        });
+        written.failed())
+        return written;
 
     const auto path = details.file.getFullPathName();
     processor->presetPath = path;

@@ -19,6 +19,7 @@ ScopedFileLock::ScopedFileLock (const juce::File& file, int timeoutMilliseconds)
     const auto folder = file.getParentDirectory().getFullPathName().toLowerCase();
     lock = std::make_unique<juce::InterProcessLock> ("Ovaltrix-" + juce::String::toHexString (folder.hashCode64()));
     locked = lock->enter (timeoutMilliseconds);
+    heldElsewhere = ! locked;
    #else
     // The folder itself carries the lock: no lock file is left beside the
     // files, and the file is replaced by a rename, so it could not carry it.
@@ -37,8 +38,16 @@ ScopedFileLock::ScopedFileLock (const juce::File& file, int timeoutMilliseconds)
             break;
         }
 
-        if ((errno != EWOULDBLOCK && errno != EINTR) || juce::Time::getMillisecondCounterHiRes() > deadline)
+        const auto error = errno;
+
+        if (error != EWOULDBLOCK && error != EINTR)
             break;
+
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+        {
+            heldElsewhere = error == EWOULDBLOCK;
+            break;
+        }
 
         juce::Thread::sleep (1);
     }

@@ -18,8 +18,12 @@ namespace tavric::platform
 
         bool isLocked() const noexcept  { return locked; }
 
+        // Not locked because someone else holds the lock (rather than a
+        // folder that cannot be opened, or a file system without locks).
+        bool isHeldElsewhere() const noexcept  { return heldElsewhere; }
+
     private:
-        bool locked = false;
+        bool locked = false, heldElsewhere = false;
        #if JUCE_WINDOWS
         std::unique_ptr<juce::InterProcessLock> lock;
        #else

@@ -1,6 +1,11 @@
 #include "PlatformListing.h"
 
 #include "ground/StrictUtf8.h"
+#include "ground/TextOrder.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -79,6 +84,96 @@ juce::String textFromFileSystemName (const char* bytes, size_t numBytes)
 
 namespace
 {
+   #if ! JUCE_WINDOWS
+    juce::String foldedName (const juce::String& name)
+    {
+        juce::String folded;
+        folded.preallocateBytes (name.getNumBytesAsUTF8());
+
+        for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+            folded += juce::String::charToString (foldCase (*p));
+
+        return folded;
+    }
+
+    std::string lastComponentOf (const std::string& native)
+    {
+        const auto slash = native.find_last_of ('/');
+        return native.substr (slash == std::string::npos ? 0 : slash + 1);
+    }
+
+    // The bytes of a name that are no text, as hexadecimal pairs ("E0 E1").
+    juce::String hexOfBytesThatAreNotText (const std::string& name)
+    {
+        juce::StringArray pairs;
+        const auto* p = reinterpret_cast<const unsigned char*> (name.data());
+        const auto* end = p + name.size();
+
+        while (p < end)
+        {
+            const auto length = strictUtf8SequenceLength (p, end);
+
+            if (length == 0)
+                pairs.add (juce::String::toHexString ((int) *p++).paddedLeft ('0', 2).toUpperCase());
+            else
+                p += length;
+        }
+
+        return pairs.joinIntoString (" ");
+    }
+
+    // Two names that are not text can become the same text ("a\xe0" and
+    // "a\xe1" both read "a\ufffd"), and one can become the text of a name
+    // beside it ("x\xff" and a real "x\ufffd"); the scan would then keep one
+    // of them, and a path built from the text would reach the other file.
+    // Such a name gets a text no other name of the folder has (letter case
+    // ignored): the bytes that are no text in brackets before its extension,
+    // then a count. The order of the names on disk decides nothing.
+    void giveReplacedNamesTextsOfTheirOwn (std::vector<FolderItem>& items)
+    {
+        std::unordered_map<juce::String, int> shownCount;
+        std::unordered_set<juce::String> taken;
+        std::vector<FolderItem*> replaced;
+
+        for (auto& item : items)
+        {
+            item.pathName = item.name;
+            ++shownCount[foldedName (item.name)];
+
+            if (item.nameReplaced)
+                replaced.push_back (&item);
+            else
+                taken.insert (foldedName (item.name));
+        }
+
+        std::sort (replaced.begin(), replaced.end(), [] (const FolderItem* a, const FolderItem* b)
+        {
+            return a->native < b->native;
+        });
+
+        for (auto* item : replaced)
+        {
+            auto text = item->name;
+
+            if (shownCount[foldedName (text)] > 1 || taken.count (foldedName (text)) != 0)
+            {
+                const auto dot = item->name.lastIndexOfChar ('.');
+                const auto stem = dot > 0 ? item->name.substring (0, dot) : item->name;
+                const auto extension = dot > 0 ? item->name.substring (dot) : juce::String();
+                const auto marked = stem + " (" + hexOfBytesThatAreNotText (lastComponentOf (item->native)) + ")";
+
+                text = marked + extension;
+
+                for (int count = 2; taken.count (foldedName (text)) != 0 || shownCount.count (foldedName (text)) != 0; ++count)
+                    text = marked + " (" + juce::String (count) + ")" + extension;
+            }
+
+            taken.insert (foldedName (text));
+            item->pathName = text;
+        }
+    }
+   #endif
+
     std::vector<FolderItem> listNative (const juce::File& folder, [[maybe_unused]] const std::string& native)
     {
     std::vector<FolderItem> items;
@@ -90,6 +185,7 @@ namespace
         FolderItem item;
         item.file = entry.getFile();
         item.name = item.file.getFileName();
+        item.pathName = item.name;
         const auto attributes = GetFileAttributesW (item.file.getFullPathName().toWideCharPointer());
         item.isLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         item.isFolder = entry.isDirectory();
@@ -118,7 +214,6 @@ namespace
         FolderItem item;
         item.name = textFromFileSystemName (raw, length);
         item.nameReplaced = needsReplacement (raw, length);
-        item.file = folder.getChildFile ("./" + item.name);
         item.native = native + (native.back() == '/' ? "" : "/") + std::string (raw, length);
 
         struct stat own;
@@ -144,6 +239,10 @@ namespace
     }
 
     closedir (directory);
+    giveReplacedNamesTextsOfTheirOwn (items);
+
+    for (auto& item : items)
+        item.file = folder.getChildFile ("./" + item.pathName);
    #endif
 
     return items;
@@ -158,6 +257,16 @@ std::vector<FolderItem> listFolder (const juce::File& folder)
         return {};
 
     return listNative (folder, path.toStdString());
+}
+
+bool pathIsText (const FolderItem& item)
+{
+   #if JUCE_WINDOWS
+    return true;
+   #else
+    const auto path = item.file.getFullPathName();
+    return path.getNumBytesAsUTF8() == item.native.size() && item.native == path.toRawUTF8();
+   #endif
 }
 
 std::vector<FolderItem> listFolder (const FolderItem& folder)

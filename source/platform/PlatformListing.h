@@ -22,8 +22,12 @@ namespace tavric::platform
     // following them for what the child leads to.
     struct FolderItem
     {
-        juce::File file;                  // the folder joined with `name`
+        juce::File file;                  // the folder joined with `pathName`
         juce::String name;                // as text (see textFromFileSystemName)
+        juce::String pathName;            // `name`, or for a replaced name that another name of
+                                          // the folder reads the same as, that text with its
+                                          // bytes that are not text in brackets: every child
+                                          // of a folder has a path of its own
         bool nameReplaced = false;        // the name is not exactly the one on disk
         bool isLink = false;              // a symbolic link or junction
         bool isFolder = false;            // a folder, or a link to one
@@ -38,6 +42,10 @@ namespace tavric::platform
     // included, in the file system's order. Empty when it cannot be read.
     // Every name goes through textFromFileSystemName.
     std::vector<FolderItem> listFolder (const juce::File& folder);
+
+    // True when the item's path as text is exactly its path on disk, so that
+    // the text reaches it: no name on the way had to be replaced.
+    bool pathIsText (const FolderItem& item);
 
     // The children of a listed folder, found by its bytes on disk, so a folder
     // whose name had to be replaced is still walked.

@@ -145,6 +145,7 @@ namespace
     {
         jpeg_progress_mgr manager;
         juce::int64 pixels = 0;
+        PictureWork* report = nullptr;   // outside the frame longjmp leaves
     };
 
     void checkJpegWork (j_common_ptr common)
@@ -154,10 +155,14 @@ namespace
 
         const auto* info = reinterpret_cast<j_decompress_ptr> (common);
         const auto* limit = reinterpret_cast<const JpegWorkLimit*> (common->progress);
+        limit->report->scansReached = juce::jmax (limit->report->scansReached, info->input_scan_number);
 
         if (info->input_scan_number > pictureLimits::maximumJpegScans
              || (juce::int64) info->input_scan_number * limit->pixels > pictureLimits::maximumJpegScanPixels)
+        {
+            limit->report->refusedForWork = true;
             leaveOnError (common);
+        }
     }
 
     void ignoreMessage (j_common_ptr) {}
@@ -165,7 +170,7 @@ namespace
     // Plain C objects only between setjmp and longjmp: each finished row goes
     // to the caller's function.
     bool decodeJpegRows (const unsigned char* data, size_t numBytes, PictureSize expected, unsigned char* row,
-                         void (*takeRow) (void*, int, const unsigned char*), void* target)
+                         void (*takeRow) (void*, int, const unsigned char*), void* target, PictureWork* work)
     {
         jpeg_decompress_struct info;
         JpegErrors errors;
@@ -176,6 +181,7 @@ namespace
         JpegWorkLimit workLimit;
         workLimit.manager.progress_monitor = checkJpegWork;
         workLimit.pixels = (juce::int64) expected.width * expected.height;
+        workLimit.report = work;
 
         if (setjmp (errors.jump) != 0)
         {
@@ -223,8 +229,14 @@ namespace
         return true;
     }
 
-    juce::Image decodeJpeg (const void* data, size_t numBytes, PictureSize expected)
+    juce::Image decodeJpeg (const void* data, size_t numBytes, PictureSize expected, PictureWork* work)
     {
+        PictureWork unasked;
+
+        if (work == nullptr)
+            work = &unasked;
+
+        *work = {};
         juce::Image picture (juce::Image::RGB, expected.width, expected.height, false, juce::SoftwareImageType());
         juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
         juce::HeapBlock<unsigned char> row ((size_t) expected.width * 3);
@@ -238,7 +250,7 @@ namespace
                 reinterpret_cast<juce::PixelRGB*> (pixel)->setARGB (0xff, rgb[0], rgb[1], rgb[2]);
         };
 
-        if (! decodeJpegRows (static_cast<const unsigned char*> (data), numBytes, expected, row, takeRow, &pixels))
+        if (! decodeJpegRows (static_cast<const unsigned char*> (data), numBytes, expected, row, takeRow, &pixels, work))
             return {};
 
         return picture;
@@ -262,7 +274,7 @@ bool isWithinPictureLimits (PictureSize size)
         && (juce::int64) size.width * size.height <= pictureLimits::maximumPixels;
 }
 
-juce::Image decodePicture (const void* data, size_t numBytes)
+juce::Image decodePicture (const void* data, size_t numBytes, PictureWork* work)
 {
     if (data == nullptr)
         return {};
@@ -274,7 +286,7 @@ juce::Image decodePicture (const void* data, size_t numBytes)
         return {};
 
     return format == PictureFormat::png ? decodePng (data, numBytes, size)
-                                        : decodeJpeg (data, numBytes, size);
+                                        : decodeJpeg (data, numBytes, size, work);
 }
 
 juce::Image shrinkPicture (const juce::Image& picture, int longestSide)

@@ -33,10 +33,18 @@ namespace tavric
     // Positive, at most 16384 pixels a side and 64 megapixels.
     bool isWithinPictureLimits (PictureSize size);
 
+    // How far a JPEG decode went: the highest scan it came to, and whether
+    // it gave up there for the work the scans ask for.
+    struct PictureWork
+    {
+        int scansReached = 0;
+        bool refusedForWork = false;
+    };
+
     // The picture, or an empty image when the bytes are no PNG or JPEG
     // picture, declare a size beyond the limits, ask for more work than the
-    // JPEG limits allow, or are damaged.
-    juce::Image decodePicture (const void* data, size_t numBytes);
+    // JPEG limits allow, or are damaged. The work done is told when asked.
+    juce::Image decodePicture (const void* data, size_t numBytes, PictureWork* work = nullptr);
 
     // Scaled down (never up) so that its longer side is at most the given
     // number of pixels.

@@ -66,6 +66,21 @@ namespace
         std::unique_ptr<juce::FileInputStream> stream;
     };
 
+    // The first names of the list, and how many more there are.
+    juce::String listOfAtMost (const juce::StringArray& names, int count)
+    {
+        auto shown = names;
+
+        if (shown.size() > count)
+        {
+            const auto more = shown.size() - count;
+            shown.removeRange (count, shown.size());
+            shown.add ("and " + juce::String (more) + " more");
+        }
+
+        return shown.joinIntoString (", ");
+    }
+
     // Keys of the preset files below the folder, at any depth.
     juce::StringArray findPresetKeysIn (const juce::File& folder, const PresetLocations& locations)
     {
@@ -219,10 +234,18 @@ PresetBrowserCore::ExportWork PresetBrowserCore::prepareExport (const juce::Stri
     ExportWork work;
     work.archive = archive;
 
+    std::unordered_set<juce::String> notText;
+
+    for (const auto& entry : entries)
+        if (! entry.nameIsText)
+            notText.insert (entry.path);
+
     for (const auto& path : presetPaths)
     {
         const auto file = fileAtFullPath (path);
-        work.presets.push_back ({ path, file != juce::File() ? getArchiveEntryName (file.getFullPathName()) : juce::String() });
+        const bool nameIsText = notText.count (path) == 0;
+        work.presets.push_back ({ path, file != juce::File() && nameIsText ? getArchiveEntryName (file.getFullPathName()) : juce::String(),
+                                  nameIsText });
     }
 
     return work;
@@ -230,17 +253,57 @@ PresetBrowserCore::ExportWork PresetBrowserCore::prepareExport (const juce::Stri
 
 juce::String PresetBrowserCore::exportPresetArchive (const juce::StringArray& presetPaths, const juce::File& archive)
 {
-    juce::String status;
-    const auto error = runExport (prepareExport (presetPaths, archive), status, nullptr);
-
-    if (status.isNotEmpty())
-        setStatus (status);
-
+    ExportOutcome outcome;
+    const auto error = runExport (prepareExport (presetPaths, archive), outcome, nullptr);
+    showExportOutcome (outcome);
     return error;
 }
 
-juce::String PresetBrowserCore::runExport (const ExportWork& work, juce::String& status, const std::function<bool (int, int)>& progress)
+void PresetBrowserCore::showExportOutcome (const ExportOutcome& outcome)
 {
+    if (outcome.status.isEmpty())
+        return;
+
+    // What the user must act on stays until the next action, and comes in a box.
+    if (outcome.notes.isEmpty())
+    {
+        setStatus (outcome.status);
+        return;
+    }
+
+    showStatusMessage (outcome.status);
+    openMessageBox ("Export Presets", outcome.notes.joinIntoString ("\n\n"));
+}
+
+juce::StringArray PresetBrowserCore::findNamesImportRefuses (const juce::StringArray& entryNames)
+{
+    juce::StringArray refused;
+    std::unordered_map<juce::String, juce::String> byFoldedName;
+
+    for (const auto& name : entryNames)
+    {
+        juce::String reason;
+
+        for (const auto& part : juce::StringArray::fromTokens (name, "/", ""))
+            if (reason = whyNameIsRefused (part); reason.isNotEmpty())
+                break;
+
+        // The import takes names that differ only in letter case for one.
+        if (reason.isEmpty())
+            if (const auto [previous, isNew] = byFoldedName.emplace (name.toLowerCase(), name); ! isNew && previous->second != name)
+                reason = "\"" + previous->second + "\" differs from it only in letter case";
+
+        if (reason.isNotEmpty())
+            refused.add (name + " (" + reason + ")");
+    }
+
+    return refused;
+}
+
+juce::String PresetBrowserCore::runExport (const ExportWork& work, ExportOutcome& outcome, const std::function<bool (int, int)>& progress)
+{
+    auto& status = outcome.status;
+
     const auto& archive = work.archive;
 
     if (work.presets.empty())
@@ -264,6 +327,13 @@ juce::String PresetBrowserCore::runExport (const ExportWork& work, juce::String&
             return "Export cancelled";
 
         const auto file = fileAtFullPath (preset.path);
+
+        // Its shown path reaches no file, or another one.
+        if (! preset.nameIsText)
+        {
+            unreadable.add (fileNameOf (preset.path));
+            continue;
+        }
 
         // Only plain files: a link is not followed, a pipe would block the read.
         if (file == juce::File() || file.isSymbolicLink() || ! platform::getFileStamp (file).isRegularFile)
@@ -290,14 +360,22 @@ juce::String PresetBrowserCore::runExport (const ExportWork& work, juce::String&
     {
         const auto file = fileAtFullPath (preset.path);
 
-        if (file != juce::File() && ! file.exists() && ! file.isSymbolicLink())
+        if (preset.nameIsText && file != juce::File() && ! file.exists() && ! file.isSymbolicLink())
             unreadable.add (fileNameOf (preset.path));
     }
+
+    const auto unreadableNote = [&unreadable]
+    {
+        return "These presets were not exported, as they could not be read: " + listOfAtMost (unreadable, 20);
+    };
 
     if (items.empty())
     {
         if (! unreadable.isEmpty())
+        {
             status = "Not exported, as they could not be read: " + unreadable.joinIntoString (", ");
+            outcome.notes.add (unreadableNote());
+        }
 
         return "No presets to export";
     }
@@ -351,7 +429,24 @@ juce::String PresetBrowserCore::runExport (const ExportWork& work, juce::String&
     status = "Exported " + juce::String ((int) items.size()) + " presets";
 
     if (! unreadable.isEmpty())
+    {
         status << "; not exported, as they could not be read: " << unreadable.joinIntoString (", ");
+        outcome.notes.add (unreadableNote());
+    }
+
+    // Names an import of this archive would refuse: better known now than
+    // when the archive is all that is left.
+    juce::StringArray entryNames;
+
+    for (const auto& item : items)
+        entryNames.add (item.name);
+
+    if (const auto refused = findNamesImportRefuses (entryNames); ! refused.isEmpty())
+    {
+        status << "; " << refused.size() << " names an import refuses";
+        outcome.notes.add ("The archive cannot be imported as it is: an import refuses these names. "
+                           "Give the presets other names and export again: " + listOfAtMost (refused, 20));
+    }
 
     return {};
 }
@@ -617,6 +712,9 @@ PresetBrowserCore::ImportOutcome PresetBrowserCore::runImport (const ImportWork&
         outcome.existed = existed;
         outcome.count = count;
 
+        if (existed)
+            outcome.newKeys = findPresetKeysIn (target, job.locations);
+
         if (existed && ! platform::deleteTree (backup))
             outcome.leftOver = "Imported the presets, but the previous bank could not be removed completely; what is left of it is at "
                                + backup.getFullPathName();
@@ -637,11 +735,14 @@ juce::String PresetBrowserCore::finishImport (const ImportWork& work, const Impo
         if (currentPresetPath.isNotEmpty() && fileAtFullPath (currentPresetPath).isAChildOf (work.target))
             setCurrentPresetPath ({});
 
-        // Stars of the presets the old bank held go with it.
+        // Stars of the presets the old bank held go with it, but for those
+        // that came straight back under the same path.
+        const std::unordered_set<juce::String> back (outcome.newKeys.begin(), outcome.newKeys.end());
+
         changeFavourites ([&] (PresetFavourites& list)
         {
             for (const auto& key : outcome.oldKeys)
-                if (list.contains (key))
+                if (back.count (key) == 0 && list.contains (key))
                     list.remove (key);
         });
     }
@@ -747,18 +848,17 @@ bool PresetBrowserCore::startExport (const juce::StringArray& presetPaths, const
 
     return startTask ("Exporting presets", [this, work = prepareExport (presetPaths, archive), done] (FileTask& running)
     {
-        juce::String status;
-        const auto error = runExport (work, status, [&running] (int count, int total)
+        ExportOutcome outcome;
+        const auto error = runExport (work, outcome, [&running] (int count, int total)
         {
             running.done = count;
             running.total = total;
             return ! running.cancel.load();
         });
 
-        return std::function<void()> ([this, error, status, done]
+        return std::function<void()> ([this, error, outcome, done]
         {
-            if (status.isNotEmpty())
-                setStatus (status);
+            showExportOutcome (outcome);
 
             if (done != nullptr)
                 done (error);

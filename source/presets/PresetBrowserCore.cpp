@@ -198,10 +198,11 @@ void PresetBrowserCore::updateListsAndStatus()
     rebuildCategoryAndPresetRows();
     listsChanged();
 
-    // A problem with the favourites file is shown once, in place of the count.
+    // A problem with the favourites file stays in place of the count until
+    // the next action: a rebuild (a scan finishing) does not replace it.
     if (favouritesProblem.isNotEmpty())
     {
-        setStatus (favouritesProblem);
+        showStatusMessage (favouritesProblem);
         favouritesProblem = {};
     }
     else

@@ -53,6 +53,7 @@ public:
 
     void updateListsAndStatus() override;
     void favouriteMarksChanged() override;
+    void userActed() override  { statusHoldsMessage = false; }
 
     // Applies what the running scan published and waits, up to the time
     // given, until the scan has ended and its last block is applied. For a
@@ -99,6 +100,9 @@ public:
     juce::String getFavouriteEntryPath (const juce::String& presetPath) const;
 
     juce::String exportPresetArchive (const juce::StringArray& presetPaths, const juce::File& archive);
+
+    // The archive entry names an import refuses, each with its reason.
+    static juce::StringArray findNamesImportRefuses (const juce::StringArray& entryNames);
     static juce::String installExportedArchive (const juce::File& temporaryArchive, const juce::File& chosen);
     static juce::String copyArchiveInto (const juce::File& source, const juce::File& destination);
 
@@ -318,7 +322,7 @@ private:
 
     struct ExportWork
     {
-        struct Preset { juce::String path, entryName; };
+        struct Preset { juce::String path, entryName; bool nameIsText = true; };
         std::vector<Preset> presets;
         juce::File archive;
     };
@@ -337,12 +341,23 @@ private:
         bool installed = false, existed = false;
         int count = 0;
         juce::StringArray oldKeys;      // the presets the replaced bank held
+        juce::StringArray newKeys;      // and those the new bank holds
+    };
+
+    // The status line after an export, and what the user must see in a box
+    // (presets left out, names an import of the archive refuses).
+    struct ExportOutcome
+    {
+        juce::String status;
+        juce::StringArray notes;
     };
 
     // The message thread's part before and after a task, and the part that
     // may run on the worker (it reads nothing of the browser).
+
     ExportWork prepareExport (const juce::StringArray& presetPaths, const juce::File& archive) const;
-    static juce::String runExport (const ExportWork& work, juce::String& status, const std::function<bool (int, int)>& progress);
+    static juce::String runExport (const ExportWork& work, ExportOutcome& outcome, const std::function<bool (int, int)>& progress);
+    void showExportOutcome (const ExportOutcome& outcome);
     juce::String prepareImport (ImportWork& work) const;
     static ImportOutcome runImport (const ImportWork& work, const std::function<bool (int, int)>& progress);
     juce::String finishImport (const ImportWork& work, const ImportOutcome& outcome);

@@ -32,9 +32,9 @@ namespace
         return false;
     }
 
-    // A listed file whose name on disk is not text is shown with U+FFFD and
-    // cannot be reached by that path: say so rather than "does not exist".
-    bool isUnreachableByItsName (const juce::String& path)
+    // A file whose name on disk is not text is shown with U+FFFD and cannot
+    // be reached by that path: say so rather than "does not exist".
+    bool looksUnreachableByItsName (const juce::String& path)
     {
         return path.containsChar ((juce::juce_wchar) 0xfffd) && ! juce::File (path).exists();
     }
@@ -135,7 +135,7 @@ juce::String PresetBrowserCore::movePreset (const juce::String& presetPath, cons
 {
     const auto source = fileAtFullPath (presetPath);
 
-    if (isUnreachableByItsName (presetPath))
+    if (isListedWithNameNotText (presetPath) || looksUnreachableByItsName (presetPath))
         return platform::unreadableNameText;
 
     if (! source.existsAsFile() || ! isStrictlyInsideEditableRoot (source))
@@ -172,21 +172,25 @@ juce::String PresetBrowserCore::movePreset (const juce::String& presetPath, cons
     if (presetPath == currentPresetPath)
         currentPresetMovedTo (dest.getFullPathName());
 
+    juce::String starError;
+
     if (wasFavourite)
     {
         const auto newKey = locations.getPresetKey (dest.getFullPathName());
-        changeFavourites ([&] (PresetFavourites& list) { list.remove (key); list.add (newKey); });
+
+        if (! changeFavourites ([&] (PresetFavourites& list) { list.remove (key); list.add (newKey); }))
+            starError = "The preset was moved, but its star could not be moved with it: " + takeFavouritesProblem();
     }
 
     rescanPresets();
-    return {};
+    return starError;
 }
 
 juce::String PresetBrowserCore::deletePreset (const juce::String& presetPath)
 {
     const auto file = fileAtFullPath (presetPath);
 
-    if (isUnreachableByItsName (presetPath))
+    if (isListedWithNameNotText (presetPath) || looksUnreachableByItsName (presetPath))
         return platform::unreadableNameText;
 
     if (! file.existsAsFile())
@@ -208,11 +212,13 @@ juce::String PresetBrowserCore::deletePreset (const juce::String& presetPath)
     if (presetPath == currentPresetPath)
         setCurrentPresetPath ({});
 
-    if (wasFavourite)
-        changeFavourites ([&] (PresetFavourites& list) { list.remove (key); });
+    juce::String starError;
+
+    if (wasFavourite && ! changeFavourites ([&] (PresetFavourites& list) { list.remove (key); }))
+        starError = "The preset was deleted, but its star could not be removed: " + takeFavouritesProblem();
 
     rescanPresets();
-    return {};
+    return starError;
 }
 
 juce::String PresetBrowserCore::renamePreset (int entryIndex, const juce::String& newName)
@@ -234,7 +240,7 @@ juce::String PresetBrowserCore::renamePreset (int entryIndex, const juce::String
     const auto sourcePath = entries[(size_t) entryIndex].path;
     const auto source = fileAtFullPath (sourcePath);
 
-    if (isUnreachableByItsName (sourcePath))
+    if (! entries[(size_t) entryIndex].nameIsText || looksUnreachableByItsName (sourcePath))
         return platform::unreadableNameText;
 
     if (! source.existsAsFile() || ! isStrictlyInsideEditableRoot (source))
@@ -275,10 +281,14 @@ juce::String PresetBrowserCore::renamePreset (int entryIndex, const juce::String
     if (isCurrent)
         currentPresetMovedTo (entry.path);
 
+    juce::String starError;
+
     if (wasFavourite)
     {
         const auto newKey = entry.key;
-        changeFavourites ([&] (PresetFavourites& list) { list.remove (oldKey); list.add (newKey); });
+
+        if (! changeFavourites ([&] (PresetFavourites& list) { list.remove (oldKey); list.add (newKey); }))
+            starError = "The preset was renamed, but its star could not be moved with it: " + takeFavouritesProblem();
     }
 
     renameInSnapshot (sourcePath, dest.getFullPathName());
@@ -286,7 +296,7 @@ juce::String PresetBrowserCore::renamePreset (int entryIndex, const juce::String
     sortSnapshot (lastSnapshot);
 
     updateListsAndStatus();
-    return {};
+    return starError;
 }
 
 //==============================================================================
@@ -355,15 +365,17 @@ juce::String PresetBrowserCore::deletePresetFolder (const FolderTarget& target)
     if (currentInside)
         setCurrentPresetPath ({});
 
-    if (! favouriteKeys.isEmpty())
-        changeFavourites ([&] (PresetFavourites& list)
-        {
-            for (const auto& key : favouriteKeys)
-                list.remove (key);
-        });
+    juce::String starError;
+
+    if (! favouriteKeys.isEmpty() && ! changeFavourites ([&] (PresetFavourites& list)
+                                                         {
+                                                             for (const auto& key : favouriteKeys)
+                                                                 list.remove (key);
+                                                         }))
+        starError = "The folder was deleted, but the stars of its presets could not be removed: " + takeFavouritesProblem();
 
     rescanPresets();
-    return {};
+    return starError;
 }
 
 void PresetBrowserCore::renameEntriesBelow (const juce::File& oldFolder, const juce::File& newFolder)
@@ -435,15 +447,17 @@ juce::String PresetBrowserCore::renamePresetFolder (const FolderTarget& target, 
         return "Could not rename folder";
     }
 
-    if (! favouriteFiles.isEmpty())
-        changeFavourites ([&] (PresetFavourites& list)
-        {
-            for (const auto& file : favouriteFiles)
-            {
-                list.remove (locations.getPresetKey (file.getFullPathName()));
-                list.add (locations.getPresetKey (childAtRelativePath (dest, file.getRelativePathFrom (folder)).getFullPathName()));
-            }
-        });
+    juce::String starError;
+
+    if (! favouriteFiles.isEmpty() && ! changeFavourites ([&] (PresetFavourites& list)
+                                                          {
+                                                              for (const auto& file : favouriteFiles)
+                                                              {
+                                                                  list.remove (locations.getPresetKey (file.getFullPathName()));
+                                                                  list.add (locations.getPresetKey (childAtRelativePath (dest, file.getRelativePathFrom (folder)).getFullPathName()));
+                                                              }
+                                                          }))
+        starError = "The folder was renamed, but the stars of its presets could not be moved with it: " + takeFavouritesProblem();
 
     renameEntriesBelow (folder, dest);
 
@@ -459,6 +473,6 @@ juce::String PresetBrowserCore::renamePresetFolder (const FolderTarget& target, 
 
     updateListsAndStatus();
     rescanPresets();
-    return {};
+    return starError;
 }
 }

@@ -5,7 +5,11 @@
 #include "PresetText.h"
 #include "platform/PlatformFileLock.h"
 #include "platform/PlatformListing.h"
+#include "settings/FileReplacement.h"
 
+#include <juce_events/juce_events.h>
+
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,6 +22,154 @@ namespace
         return category.isEmpty() || category == presetNames::allCategories;
     }
 }
+
+//==============================================================================
+// Writes changes of the favourites that could not be written at once because
+// another process held the Settings folder's lock: it waits for the lock on
+// its own thread, reads the file, applies the changes in order and writes it,
+// all under the lock. The message thread never waits on the other process.
+class PresetLibrary::FavouritesWriter : private juce::Thread
+{
+public:
+    using Change = std::function<void (PresetFavourites&)>;
+
+    struct Result
+    {
+        bool done = false, written = false;
+        juce::String problem;
+    };
+
+    FavouritesWriter (const juce::File& fileToWrite, int patienceMilliseconds, std::function<void()> finishedCallback)
+        : juce::Thread ("Favourites Writer"), file (fileToWrite), patience (patienceMilliseconds),
+          finished (std::move (finishedCallback)) {}
+
+    // Gives up a wait for the lock at once; what was not written is lost.
+    ~FavouritesWriter() override  { stopThread (10000); }
+
+    void add (Change change)
+    {
+        bool start = false;
+
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            queue.push_back (std::move (change));
+            result = {};
+            start = ! running;
+            running = true;
+        }
+
+        if (start)
+        {
+            // A run that has just decided to end only posts its result.
+            waitForThreadToExit (-1);
+            startThread();
+        }
+    }
+
+    bool isBusy() const
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        return running;
+    }
+
+    // The result once the queue is written (or given up); taken once.
+    Result take()
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+
+        if (running || ! result.done)
+            return {};
+
+        return std::exchange (result, {});
+    }
+
+private:
+    void run() override
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        for (;;)
+        {
+            const platform::ScopedFileLock lock (file, 50);
+
+            if (threadShouldExit())
+            {
+                const std::lock_guard<std::mutex> guard (mutex);
+                running = false;
+                return;
+            }
+
+            if (! lock.isLocked() && lock.isHeldElsewhere())
+            {
+                if (juce::Time::getMillisecondCounterHiRes() - start < patience)
+                    continue;
+
+                finish (false, "Could not save favourites: another program keeps the Settings folder locked");
+                return;
+            }
+
+            std::vector<Change> changes;
+
+            {
+                const std::lock_guard<std::mutex> guard (mutex);
+                changes.swap (queue);
+            }
+
+            PresetFavourites list;
+
+            if (! list.load (file))
+            {
+                finish (false, "Favourites were not saved: the favourites file could not be read");
+                return;
+            }
+
+            for (auto& change : changes)
+                change (list);
+
+            const auto written = list.write (file);
+
+            if (written != ReplaceResult::written)
+            {
+                finish (false, written == ReplaceResult::readOnly ? "Could not save favourites: the file or its folder is read-only"
+                                                                  : "Could not save favourites");
+                return;
+            }
+
+            const std::lock_guard<std::mutex> guard (mutex);
+
+            if (queue.empty())
+            {
+                result = { true, true, {} };
+                running = false;
+                break;
+            }
+        }
+
+        if (finished != nullptr)
+            finished();
+    }
+
+    void finish (bool written, const juce::String& problem)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            queue.clear();
+            result = { true, written, problem };
+            running = false;
+        }
+
+        if (finished != nullptr)
+            finished();
+    }
+
+    const juce::File file;
+    const int patience;
+    std::function<void()> finished;
+    mutable std::mutex mutex;
+    std::vector<Change> queue;
+    Result result;
+    bool running = false;   // a run is under way or about to start
+};
 
 PresetLibrary::PresetLibrary() = default;
 
@@ -185,6 +337,15 @@ juce::StringArray PresetLibrary::findFavouriteKeysIn (const juce::String& folder
     return keys;
 }
 
+bool PresetLibrary::isListedWithNameNotText (const juce::String& path) const
+{
+    for (const auto& entry : entries)
+        if (! entry.nameIsText && entry.path == path)
+            return true;
+
+    return false;
+}
+
 //==============================================================================
 juce::File PresetLibrary::getFavouritesFile() const
 {
@@ -193,6 +354,10 @@ juce::File PresetLibrary::getFavouritesFile() const
 
 void PresetLibrary::loadFavourites()
 {
+    // Changes waiting for the lock are shown as they will be stored.
+    if (isWritingFavouritesInBackground())
+        return;
+
     const auto file = getFavouritesFile();
     const auto stamp = platform::getFileStamp (file);
 
@@ -252,25 +417,119 @@ void PresetLibrary::refreshFavouriteFlags()
         entry.favourite = favourites.contains (entry.key);
 }
 
-void PresetLibrary::changeFavourites (const std::function<void (PresetFavourites&)>& change)
+bool PresetLibrary::changeFavourites (const std::function<void (PresetFavourites&)>& change)
 {
     // Other instances change the same file: read, change and write it while
-    // none of them can.
-    const platform::ScopedFileLock lock (getFavouritesFile());
+    // none of them can. Never waited for here: while another process holds
+    // the lock (or changes before this one wait for it), the change shows at
+    // once and is written in the background.
+    const platform::ScopedFileLock lock (getFavouritesFile(), 0);
+
+    if (lock.isHeldElsewhere() || isWritingFavouritesInBackground())
+    {
+        if (favouritesWriter == nullptr)
+        {
+            juce::WeakReference<PresetLibrary> self (this);
+            favouritesWriter = std::make_unique<FavouritesWriter> (getFavouritesFile(), favouritesLockPatience, [self]
+            {
+                juce::MessageManager::callAsync ([self]
+                {
+                    if (auto* library = self.get())
+                        library->takeFavouritesWriteResult();
+                });
+            });
+        }
+
+        // The change as keys removed and added: what it captured is gone
+        // by the time the writer applies it.
+        const auto before = favourites.getKeys();
+        change (favourites);
+        const auto after = favourites.getKeys();
+        juce::StringArray removed, added;
+
+        for (const auto& key : before)
+            if (! favourites.contains (key))
+                removed.add (key);
+
+        const std::unordered_set<juce::String> had (before.begin(), before.end());
+
+        for (const auto& key : after)
+            if (had.count (key) == 0)
+                added.add (key);
+
+        refreshFavouriteFlags();
+        favouritesWriter->add ([removed, added] (PresetFavourites& list)
+        {
+            for (const auto& key : removed)
+                list.remove (key);
+
+            for (const auto& key : added)
+                list.add (key);
+        });
+        return true;
+    }
+
     loadFavourites();
     change (favourites);
 
     // Stars show what is stored: after a failed write, what the file holds.
-    if (! saveFavourites())
+    const bool saved = saveFavourites();
+
+    if (! saved)
         favouritesUnreadable = ! favourites.load (getFavouritesFile());
 
     refreshFavouriteFlags();
+    return saved;
+}
+
+bool PresetLibrary::isWritingFavouritesInBackground() const
+{
+    return favouritesWriter != nullptr && favouritesWriter->isBusy();
+}
+
+bool PresetLibrary::waitForFavouritesWritten (int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+
+    while (isWritingFavouritesInBackground())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        juce::Thread::sleep (2);
+    }
+
+    takeFavouritesWriteResult();
+    return true;
+}
+
+void PresetLibrary::takeFavouritesWriteResult()
+{
+    if (favouritesWriter == nullptr)
+        return;
+
+    const auto result = favouritesWriter->take();
+
+    if (! result.done)
+        return;
+
+    // Stars show what is stored: read the file as it now is.
+    favouritesStamp = {};
+    loadFavourites();
+    refreshFavouriteFlags();
+
+    if (! result.written)
+        reportProblem (result.problem);
+
+    updateListsAndStatus();
 }
 
 void PresetLibrary::toggleFavourite (int entryIndex)
 {
     if (entryIndex < 0 || entryIndex >= (int) entries.size())
         return;
+
+    userActed();
 
     const auto key = entries[(size_t) entryIndex].key;
     const bool wasFavourite = entries[(size_t) entryIndex].favourite;

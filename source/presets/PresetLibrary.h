@@ -8,6 +8,8 @@
 #include "settings/GlobalSettings.h"
 
 #include <functional>
+#include <memory>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -41,6 +43,10 @@ public:
     // Keys of the favourite presets below the folder, at any depth.
     juce::StringArray findFavouriteKeysIn (const juce::String& folder) const;
 
+    // A listed preset whose name on disk (or a folder's on its way) is not
+    // text: its path is shown, but reaches no file, or another one.
+    bool isListedWithNameNotText (const juce::String& path) const;
+
     //==========================================================================
     // Scan results, in scan order
     const std::vector<PresetEntry>& getEntries() const noexcept     { return entries; }
@@ -63,11 +69,23 @@ public:
     void refreshFavouriteFlags();
 
     // Reloads the file (another instance may have changed it), applies the
-    // change, writes the file and refreshes the entries' flags.
-    void changeFavourites (const std::function<void (PresetFavourites&)>& change);
+    // change, writes the file and refreshes the entries' flags. False when
+    // the file could not be written (the problem is reported, and the list
+    // holds what the file holds).
+    bool changeFavourites (const std::function<void (PresetFavourites&)>& change);
 
     // The preset list's star: flips the entry's mark and refreshes the lists.
     void toggleFavourite (int entryIndex);
+
+    // While another process holds the Settings folder's lock, changes of the
+    // favourites are shown at once and written by a background writer once it
+    // gets the lock; it gives up after this long and reports the failure.
+    void setFavouritesLockPatience (int milliseconds) noexcept      { favouritesLockPatience = milliseconds; }
+    bool isWritingFavouritesInBackground() const;
+
+    // Waits, up to the time given, until the background writer is done, and
+    // takes its result. For tools and tests; the plug-in never waits.
+    bool waitForFavouritesWritten (int timeoutMilliseconds);
 
     //==========================================================================
     // Rows of the three lists
@@ -130,6 +148,12 @@ protected:
     virtual void favouriteMarksChanged()  { listsChanged(); }
     virtual void reportProblem (const juce::String& text)  { favouritesProblem = text; }
 
+    // The user acts (a star clicked): a message kept in the status line has been seen.
+    virtual void userActed() {}
+
+    // The problem reported, for a message of its own: the status then does not show it again.
+    juce::String takeFavouritesProblem()  { return std::exchange (favouritesProblem, {}); }
+
     // True while a scan is on its way: the wanted selection then keeps its
     // place even though no row shows it yet.
     virtual bool isScanRunning() const { return false; }
@@ -167,6 +191,11 @@ protected:
     // read again (a star with thousands stored would parse them all).
     platform::FileStamp favouritesStamp;
     juce::String favouritesProblem;
+
+    class FavouritesWriter;
+    std::unique_ptr<FavouritesWriter> favouritesWriter;
+    int favouritesLockPatience = 30000;
+    void takeFavouritesWriteResult();
 
     BrowserSelection selection;
     juce::String shownBank, shownCategory;

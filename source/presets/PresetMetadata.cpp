@@ -86,6 +86,18 @@ PresetInfo readPresetMetadata (const juce::File& file)
     return info;
 }
 
+void setPresetMetadata (juce::XmlElement& root, const PresetInfo& info)
+{
+    auto* metadata = findMetadataElement (root);
+
+    if (metadata == nullptr)
+        metadata = root.createNewChildElement (writtenTag);
+
+    metadata->setAttribute ("rating", juce::jlimit (0, 5, info.rating));
+    metadata->setAttribute ("tags", withXmlCharactersOnly (info.tags));
+    metadata->setAttribute ("author", withXmlCharactersOnly (info.author));
+}
+
 juce::String writePresetMetadata (const juce::File& file, const PresetInfo& info)
 {
     const auto root = SafeXmlReader::parseFile (file);
@@ -93,14 +105,7 @@ juce::String writePresetMetadata (const juce::File& file, const PresetInfo& info
     if (root == nullptr)
         return metadataErrors::notValidXml;
 
-    auto* metadata = findMetadataElement (*root);
-
-    if (metadata == nullptr)
-        metadata = root->createNewChildElement (writtenTag);
-
-    metadata->setAttribute ("rating", juce::jlimit (0, 5, info.rating));
-    metadata->setAttribute ("tags", withXmlCharactersOnly (info.tags));
-    metadata->setAttribute ("author", withXmlCharactersOnly (info.author));
+    setPresetMetadata (*root, info);
 
     // Only a text that reads back (within the reader's size cap, for one)
     // may replace a preset that loads today.

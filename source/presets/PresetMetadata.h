@@ -16,6 +16,10 @@ namespace tavric
     // An error text, empty on success; on failure the file is left as it was.
     juce::String writePresetMetadata (const juce::File& file, const PresetInfo& info);
 
+    // Sets the metadata on a preset's root element (the child found, or a new
+    // "PresetMetadata" one), as writePresetMetadata does before it writes.
+    void setPresetMetadata (juce::XmlElement& root, const PresetInfo& info);
+
     // The first child whose tag is one of the three, ignoring case.
     juce::XmlElement* findMetadataElement (const juce::XmlElement& root);
 

@@ -15,31 +15,59 @@ namespace
     }
 }
 
-bool isReservedDeviceName (const juce::String& part)
+namespace
 {
-    static const juce::StringArray names { "CON", "PRN", "AUX", "NUL",
-                                           "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
-                                           "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+    // The device a name stands for on Windows ("CON" for "con.txt"), or empty.
+    juce::String deviceNameOf (const juce::String& part)
+    {
+        static const juce::StringArray names = []
+        {
+            juce::StringArray list { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" };
 
-    // Windows reads "nul.txt" and "NUL ." as the device too.
-    const auto base = part.upToFirstOccurrenceOf (".", false, false).trimCharactersAtEnd (" .");
+            // Windows takes the superscript digits one, two and three as digits here.
+            for (const auto* prefix : { "COM", "LPT" })
+            {
+                for (int digit = 0; digit <= 9; ++digit)
+                    list.add (juce::String (prefix) + juce::String (digit));
 
-    for (const auto& name : names)
-        if (base.equalsIgnoreCase (name))
-            return true;
+                for (const juce::juce_wchar superscript : { 0xb9, 0xb2, 0xb3 })
+                    list.add (juce::String (prefix) + juce::String::charToString (superscript));
+            }
 
-    return false;
+            return list;
+        }();
+
+        // Windows reads "nul.txt" and "NUL ." as the device too.
+        const auto base = part.upToFirstOccurrenceOf (".", false, false).trimCharactersAtEnd (" .");
+
+        for (const auto& name : names)
+            if (equalsIgnoringCase (base, name))
+                return name;
+
+        return {};
+    }
 }
 
-bool isSafePathName (const juce::String& name)
+bool isReservedDeviceName (const juce::String& part)
 {
-    if (name.isEmpty() || name.startsWithChar ('~') || (int) name.getNumBytesAsUTF8() > maximumNameBytes)
-        return false;
+    return deviceNameOf (part).isNotEmpty();
+}
+
+juce::String whyNameIsRefused (const juce::String& name)
+{
+    if (name.isEmpty())
+        return "it is empty";
+
+    if (name.startsWithChar ('~'))
+        return "it starts with \"~\"";
+
+    if ((int) name.getNumBytesAsUTF8() > maximumNameBytes)
+        return "it is too long";
 
     // Names Windows cannot hold: one rule on every system, so a bank made
     // here can be exported and imported anywhere.
-    if (isReservedDeviceName (name) || name.endsWithChar ('.') || name.endsWithChar (' '))
-        return false;
+    if (const auto device = deviceNameOf (name); device.isNotEmpty())
+        return "Windows keeps \"" + device + "\" for a device";
 
     bool onlyDotsAndBlanks = true;
 
@@ -47,14 +75,36 @@ bool isSafePathName (const juce::String& name)
     {
         const auto c = *p;
 
-        if (c == '/' || c == '\\' || c == ':' || isControlCharacter (c))
-            return false;
+        if (c == '/' || c == '\\' || c == ':')
+            return "it holds \"/\", \"\\\" or \":\"";
+
+        if (isControlCharacter (c))
+            return "it holds a control character";
 
         if (c != '.' && ! isBlank (c))
             onlyDotsAndBlanks = false;
     }
 
-    return ! onlyDotsAndBlanks;
+    if (onlyDotsAndBlanks)
+        return "it is only dots and blanks";
+
+    if (name.endsWithChar ('.') || name.endsWithChar (' '))
+        return "it ends with a dot or a blank";
+
+    return {};
+}
+
+juce::String whyFolderNameIsRefused (const juce::String& name)
+{
+    if (name == presetNames::allPresets || name == presetNames::favorites)
+        return "the browser shows \"" + name + "\" as a list of its own";
+
+    return whyNameIsRefused (name);
+}
+
+bool isSafePathName (const juce::String& name)
+{
+    return whyNameIsRefused (name).isEmpty();
 }
 
 juce::File safeChildFile (const juce::File& parent, const juce::String& name)

@@ -19,7 +19,17 @@ namespace tavric
     // blank), so that what is made here can travel.
     bool isSafePathName (const juce::String& name);
 
+    // A device name of Windows, whatever follows its first dot: CON, PRN,
+    // AUX, NUL, CONIN$, CONOUT$, COM and LPT with a digit (0 to 9, or the
+    // superscripts one to three).
     bool isReservedDeviceName (const juce::String& part);
+
+    // Why isSafePathName refuses the name, as a clause for a message
+    // ("it starts with \"~\""); empty when it does not.
+    juce::String whyNameIsRefused (const juce::String& name);
+
+    // The same for a new bank or category folder (see safeNewFolder).
+    juce::String whyFolderNameIsRefused (const juce::String& name);
 
     // The child of the parent with exactly this name, or an empty File when
     // the name is refused or the parent is empty.

@@ -29,6 +29,7 @@ namespace tavric
         juce::String author;
         bool favourite = false;
         bool editable = true;
+        bool nameIsText = true;   // false: a name on its path is not text on disk, so the path does not reach it
     };
 
     // One bank folder, or bank/category folder, found by a scan.

@@ -185,6 +185,9 @@ bool PresetScanner::scanChildren (const std::vector<platform::FolderItem>& child
         else if (hasPresetExtension (child.name))
         {
             files.add (child.file.getFullPathName());
+
+            if (! platform::pathIsText (child))
+                filesNotText.insert (child.file.getFullPathName());
         }
     }
 
@@ -251,6 +254,7 @@ void PresetScanner::run()
         entry.name = displayNameOf (entry.path);
         entry.key = job.locations.getPresetKey (entry.path);
         entry.favourite = job.favourites.count (entry.key) != 0;
+        entry.nameIsText = filesNotText.count (entry.path) == 0;
 
         // An unchanged file keeps the metadata read last time.
         const auto& item = snapshot[(size_t) j];

@@ -75,6 +75,7 @@ private:
 
     Job job;
     std::shared_ptr<ScanOutbox> outbox;
+    std::unordered_set<juce::String> filesNotText;   // listed paths whose text does not reach the file
 
     JUCE_DECLARE_NON_COPYABLE (PresetScanner)
 };

@@ -97,6 +97,11 @@ public:
 
     void loadPresetFile (const juce::String& path);
     juce::Result savePresetFile (const juce::File& file);
+
+    // The same, with the element amended first (the preset's metadata added):
+    // body and amendment go to the disk in one whole-file replacement, so a
+    // save that fails leaves the file that was there, or none.
+    juce::Result savePresetFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& amend);
     void loadInitPreset();
     juce::File getInitPresetFile() const;
 

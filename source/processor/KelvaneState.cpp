@@ -253,10 +253,18 @@ void Kelvane::loadPresetFile (const juce::String& path)
 
 juce::Result Kelvane::savePresetFile (const juce::File& file)
 {
+    return savePresetFile (file, nullptr);
+}
+
+juce::Result Kelvane::savePresetFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& amend)
+{
     const auto element = createSettingsXml();
 
     if (file.getFullPathName().isEmpty())
         return juce::Result::fail (saveFailureText());
+
+    if (amend != nullptr)
+        amend (*element);
 
     // Written beside the file and swapped in; only when the file now holds
     // exactly the new text does the save count. An old preset left in place
@@ -264,8 +272,14 @@ juce::Result Kelvane::savePresetFile (const juce::File& file)
     // and finding that would report the user's edits as saved.
     file.getParentDirectory().createDirectory();
 
-    if (replaceFileWithText (file, element->toString (juce::XmlElement::TextFormat()))
-        && fileStartsWithMarker (file, saveMarker()))
+    const auto text = element->toString (juce::XmlElement::TextFormat());
+
+    // A text the reader would refuse (an amendment beyond its size cap) would
+    // be a preset that never loads.
+    if (amend != nullptr && SafeXmlReader::parse (text) == nullptr)
+        return juce::Result::fail (saveFailureText());
+
+    if (replaceFileWithText (file, text) && fileStartsWithMarker (file, saveMarker()))
         return juce::Result::ok();
 
     return juce::Result::fail (saveFailureText());

@@ -9,6 +9,7 @@
 #include "PluginIdentity.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -186,6 +187,175 @@ juce::XmlElement& GlobalSettings::productDocument()
 // Other instances and products write the same files: under a lock shared
 // with them, the file is read again and this instance's own changes are
 // applied to what it holds, so no key another one wrote meanwhile is lost.
+namespace
+{
+    using SettingsChanges = std::vector<std::pair<juce::String, juce::String>>;
+
+    // Applies the changes to the file as it is now; the caller holds the lock.
+    bool writeChangesInto (const juce::File& file, const SettingsChanges& changes, const juce::String& freshRootName,
+                           std::unique_ptr<juce::XmlElement>* held)
+    {
+        std::unique_ptr<juce::XmlElement> document;
+
+        if (auto onDisk = tavric::SafeXmlReader::parseFile (file))
+            document = tavric::copyWithSortedAttributes (*onDisk);
+        else if (held != nullptr && *held != nullptr && file.getSize() > 0)
+            document = std::move (*held);
+        else if (file.getSize() <= 0)
+            document = std::make_unique<juce::XmlElement> (freshRootName);
+        else
+            return false;   // there, but not readable now: not written over blind
+
+        for (const auto& [key, value] : changes)
+            document->setAttribute (key, value);
+
+        const bool written = tavric::replaceFileWithText (file, document->toString());
+
+        if (held != nullptr)
+            *held = std::move (document);
+
+        return written;
+    }
+
+    // Settings changes that met another process's lock, written once the
+    // lock is free, on a thread of their own; given up after 30 seconds.
+    class PendingSettingsWriter : private juce::Thread
+    {
+    public:
+        PendingSettingsWriter() : juce::Thread ("Settings Writer") {}
+        ~PendingSettingsWriter() override  { stopThread (2000); }
+
+        void add (const juce::File& file, const juce::String& freshRootName, const SettingsChanges& changes)
+        {
+            {
+                const juce::ScopedLock sl (lock);
+                auto& job = jobs[file.getFullPathName()];
+                job.file = file;
+                job.freshRootName = freshRootName;
+                job.since = juce::Time::getMillisecondCounterHiRes();
+
+                for (const auto& change : changes)
+                {
+                    const auto existing = std::find_if (job.changes.begin(), job.changes.end(),
+                                                        [&change] (const auto& c) { return c.first == change.first; });
+
+                    if (existing != job.changes.end())
+                        existing->second = change.second;
+                    else
+                        job.changes.push_back (change);
+                }
+
+                failed = false;
+            }
+
+            if (! isThreadRunning())
+                startThread();
+
+            notify();
+        }
+
+        bool hasJobs() const
+        {
+            const juce::ScopedLock sl (lock);
+            return ! jobs.empty();
+        }
+
+        bool allWritten() const
+        {
+            const juce::ScopedLock sl (lock);
+            return jobs.empty() && ! failed;
+        }
+
+    private:
+        struct Job
+        {
+            juce::File file;
+            juce::String freshRootName;
+            SettingsChanges changes;
+            double since = 0;
+        };
+
+        void run() override
+        {
+            while (! threadShouldExit())
+            {
+                std::vector<Job> waiting;
+
+                {
+                    const juce::ScopedLock sl (lock);
+
+                    for (const auto& [path, job] : jobs)
+                        waiting.push_back (job);
+                }
+
+                if (waiting.empty())
+                {
+                    wait (-1);
+                    continue;
+                }
+
+                for (const auto& job : waiting)
+                {
+                    const tavric::platform::ScopedFileLock fileLock (job.file, 50);
+                    bool done = false, gaveUp = false;
+
+                    if (fileLock.isLocked() || ! fileLock.isHeldElsewhere())
+                    {
+                        done = writeChangesInto (job.file, job.changes, job.freshRootName, nullptr);
+                        gaveUp = ! done;
+                    }
+                    else if (juce::Time::getMillisecondCounterHiRes() - job.since > 30000.0)
+                    {
+                        gaveUp = true;
+                    }
+
+                    if (done || gaveUp)
+                    {
+                        const juce::ScopedLock sl (lock);
+                        const auto found = jobs.find (job.file.getFullPathName());
+
+                        // Changes added meanwhile stay for the next round.
+                        if (found != jobs.end() && found->second.changes == job.changes)
+                            jobs.erase (found);
+
+                        failed = failed || gaveUp;
+                    }
+                }
+            }
+        }
+
+        juce::CriticalSection lock;
+        std::map<juce::String, Job> jobs;
+        bool failed = false;
+    };
+
+    PendingSettingsWriter& pendingSettingsWriter()
+    {
+        static PendingSettingsWriter writer;
+        return writer;
+    }
+}
+
+bool GlobalSettings::hasPendingWrites()
+{
+    return pendingSettingsWriter().hasJobs();
+}
+
+bool GlobalSettings::waitForPendingWrites (int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+
+    while (pendingSettingsWriter().hasJobs())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        juce::Thread::sleep (2);
+    }
+
+    return pendingSettingsWriter().allWritten();
+}
+
 void GlobalSettings::saveGlobalSettings()
 {
     saveDocument (globalXml, globalChanges, getGlobalSettingsFile(), globalRootName);
@@ -200,23 +370,30 @@ bool GlobalSettings::saveDocument (std::unique_ptr<juce::XmlElement>& document, 
                                    const juce::String& path, const juce::String& freshRootName)
 {
     const juce::File file (path);
-    const tavric::platform::ScopedFileLock lock (file);
+
+    // Never waited for, never written past: while another process holds the
+    // lock, the changes stay here for the next save and go to the writer in
+    // the background.
+    const tavric::platform::ScopedFileLock lock (file, 0);
+
+    if (lock.isHeldElsewhere())
+    {
+        if (! changes.empty())
+            pendingSettingsWriter().add (file, freshRootName, changes);
+
+        return false;
+    }
 
     auto own = std::move (changes);
     changes.clear();
 
-    if (auto onDisk = tavric::SafeXmlReader::parseFile (file))
-        document = copyWithSortedAttributes (*onDisk);
-    else if (document == nullptr || file.getSize() <= 0)
+    // A file there but not readable now (another program's damage, a size
+    // past the reader's cap): what this instance holds is the most that is
+    // known of it, as before files were shared.
+    if (document == nullptr)
         document = std::make_unique<juce::XmlElement> (freshRootName);
-    // Otherwise the file is there but cannot be read now (another program's
-    // damage, a size past the reader's cap): what this instance holds is the
-    // most that is known of it, as before files were shared.
 
-    for (const auto& [key, value] : own)
-        document->setAttribute (key, value);
-
-    if (tavric::replaceFileWithText (file, document->toString()))
+    if (writeChangesInto (file, own, freshRootName, &document))
         return true;
 
     // Kept for the next save.

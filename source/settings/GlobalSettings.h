@@ -47,6 +47,16 @@ public:
     const juce::String productName;
     const juce::String makerName;
 
+    // A save never waits for another process's lock: while one holds it, the
+    // changes are kept (for this instance's next save) and handed to a
+    // writer in the background, which writes them under the lock once it is
+    // free (the save itself returns false). True while such writes wait.
+    static bool hasPendingWrites();
+
+    // Waits up to the time given for them; for tools and tests. False when
+    // some were not written (the lock never came free, or a write failed).
+    static bool waitForPendingWrites (int timeoutMilliseconds);
+
 private:
     juce::XmlElement& globalDocument();
     juce::XmlElement& productDocument();

@@ -498,32 +498,44 @@ TEST_F (SaveWindowTest, NamesThatWouldLeaveTheRootCountAsEmpty)
     const auto before = treeBelow (sandbox);
     const auto home = treeBelow (juce::File ("~"));
 
-    const juce::String refused[] = { "..", ".", " .. ", "~", "~root", "...", "a/..", "All Presets" };
+    // The name as cleaned, and why it is refused.
+    const struct { juce::String typed, cleaned, reason; } refused[] = {
+        { "..",          "..",          "it is only dots and blanks" },
+        { ".",           ".",           "it is only dots and blanks" },
+        { " .. ",        "..",          "it is only dots and blanks" },
+        { "~",           "~",           "it starts with \"~\"" },
+        { "~root",       "~root",       "it starts with \"~\"" },
+        { "...",         "...",         "it is only dots and blanks" },
+        { "a/..",        "a..",         "it ends with a dot or a blank" },
+        { "All Presets", "All Presets", "the browser shows \"All Presets\" as a list of its own" },
+    };
 
     for (const auto& name : refused)
         for (bool asBank : { true, false })
         {
-            SCOPED_TRACE ((asBank ? "bank " : "category ") + name.quoted());
+            SCOPED_TRACE ((asBank ? "bank " : "category ") + name.typed.quoted());
             saves.clear();
             open();
             if (asBank)
-                typeNewBank (name);
+                typeNewBank (name.typed);
             else
-                typeNewCategory (name);
+                typeNewCategory (name.typed);
 
             EXPECT_FALSE (window.getSaveButton().isEnabled());
             EXPECT_EQ (asBank ? window.selectedBank() : window.selectedCategory(), "");
 
-            // Even when asked directly, nothing is saved.
+            // The status says why Save is disabled.
+            const auto message = "\"" + name.cleaned + "\" cannot be " + (asBank ? "a bank name: " : "a category name: ") + name.reason;
+            EXPECT_EQ (window.getStatusText(), message);
+
+            // Even when asked directly, nothing is saved, and the box says why.
             window.saveClicked();
             EXPECT_TRUE (saves.empty());
-            if (asBank)
-            {
-                EXPECT_EQ (window.getStatusText(), "Choose a bank");
-                ASSERT_EQ (boxes.boxes.size(), 1u);
-                EXPECT_EQ (boxes.boxes[0].title, "Problem saving preset");
-                boxes.answer (ok);
-            }
+            EXPECT_EQ (window.getStatusText(), message);
+            ASSERT_EQ (boxes.boxes.size(), 1u);
+            EXPECT_EQ (boxes.boxes[0].title, "Problem saving preset");
+            EXPECT_EQ (boxes.boxes[0].message, message);
+            boxes.answer (ok);
             EXPECT_TRUE (window.isOpen());
         }
 
@@ -559,7 +571,7 @@ TEST_F (SaveWindowTest, SaveIsEnabledOnlyWithANameABankAndATypedCategory)
 // Save is enabled by a name that is not blank; what is left of it may still be nothing.
 TEST_F (SaveWindowTest, ANameOfNothingButRemovedCharactersAsksForAName)
 {
-    for (const auto& name : { "<>|?", "  \"/\\  ", "CON", "nul" })
+    for (const auto& name : { "<>|?", "  \"/\\  " })
     {
         SCOPED_TRACE (name);
         open();
@@ -576,6 +588,55 @@ TEST_F (SaveWindowTest, ANameOfNothingButRemovedCharactersAsksForAName)
         boxes.answer (ok);
         EXPECT_TRUE (window.isOpen());
     }
+    EXPECT_FALSE (root.getChildFile ("User").exists());
+}
+
+// A name Windows keeps for a device is refused for what it is.
+TEST_F (SaveWindowTest, ADeviceNameIsRefusedSayingWhy)
+{
+    const struct { juce::String typed; const char* field; juce::String device; } cases[] = {
+        { "CON",                                    "preset", "CON" },
+        { "nul",                                    "preset", "NUL" },
+        { juce::CharPointer_UTF8 ("COM\xc2\xb9"),    "preset", juce::CharPointer_UTF8 ("COM\xc2\xb9") },
+        { juce::CharPointer_UTF8 ("lpt\xc2\xb3"),    "preset", juce::CharPointer_UTF8 ("LPT\xc2\xb3") },
+        { "CONIN$",                                 "preset", "CONIN$" },
+        { "conout$",                                "bank",   "CONOUT$" },
+        { juce::CharPointer_UTF8 ("Com\xc2\xb2"),    "bank",   juce::CharPointer_UTF8 ("COM\xc2\xb2") },
+        { "aux.x",                                  "category", "AUX" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        saves.clear();
+        open();
+
+        if (juce::String (c.field) == "preset")
+        {
+            window.getNameEditor().setText (c.typed, false);
+            window.updateSaveEnabled();
+        }
+        else if (juce::String (c.field) == "bank")
+        {
+            typeNewBank (c.typed);
+        }
+        else
+        {
+            typeNewCategory (c.typed);
+        }
+
+        window.saveClicked();
+
+        const auto message = "\"" + c.typed + "\" cannot be a " + c.field + " name: Windows keeps \"" + c.device + "\" for a device";
+        EXPECT_TRUE (saves.empty());
+        EXPECT_EQ (window.getStatusText(), message);
+        ASSERT_EQ (boxes.boxes.size(), 1u);
+        EXPECT_EQ (boxes.boxes[0].title, "Problem saving preset");
+        EXPECT_EQ (boxes.boxes[0].message, message);
+        boxes.answer (ok);
+        EXPECT_TRUE (window.isOpen());
+    }
+
     EXPECT_FALSE (root.getChildFile ("User").exists());
 }
 

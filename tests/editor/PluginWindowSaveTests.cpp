@@ -1,4 +1,5 @@
 #include "HeaderTestFixture.h"
+#include "../presets/SmallDisk.h"
 
 #include "presets/PresetMetadata.h"
 #include "settings/SafeXmlReader.h"
@@ -6,6 +7,9 @@
 #include "toolkit/MessageBoxes.h"
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace window_save_tests
 {
@@ -270,8 +274,9 @@ TEST_F (WindowSaveTest, AFailingWriteReturnsTheErrorAndChangesNothing)
     EXPECT_TRUE (folderInTheWay.isDirectory());
 }
 
-// The sound is written and then its metadata is not (tags beyond what a
-// preset may hold): the save failed, says why, and nothing becomes current.
+// A preset whose metadata is more than a preset may hold (tags beyond what
+// the reader takes) would not load again: the save fails, says why, leaves
+// no file, and nothing becomes current.
 TEST_F (WindowSaveTest, AFailedMetadataWriteAfterTheSoundIsAFailedSave)
 {
     auto& p = makeProcessor();
@@ -295,15 +300,90 @@ TEST_F (WindowSaveTest, AFailedMetadataWriteAfterTheSoundIsAFailedSave)
 
     const auto result = w.saveFromSaveWindow (details);
 
-    // The premise: the sound itself went to disk, the metadata did not.
-    ASSERT_TRUE (target.existsAsFile());
-    EXPECT_EQ (tavric::readPresetMetadata (target).rating, 0);
-
     EXPECT_TRUE (result.failed());
-    EXPECT_EQ (result.getErrorMessage(), tavric::metadataErrors::couldNotWrite);
+    EXPECT_TRUE (result.getErrorMessage().isNotEmpty());
+    EXPECT_FALSE (target.exists());
     EXPECT_EQ (p.presetPath, current.getFullPathName());
     EXPECT_EQ (Probe::presetBox (w).getShownName(), "Current");
     EXPECT_EQ (Probe::presetBrowser (w).getCurrentPresetPath(), current.getFullPathName());
+}
+
+// On a disk with room for the preset but not for a second copy of it, a save
+// fails whole: no new file, or the old one as it was, and nothing beside it.
+TEST_F (WindowSaveTest, ASaveThatFailsOnAFullDiskLeavesWhatWasThereBefore)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    const auto folder = presetsRoot().getChildFile ("Small");
+    SmallDisk disk (folder, 256);
+    KELVANE_NEEDS_SMALL_DISK (disk);
+
+    tavric::PresetSaveWindow::SaveDetails details;
+    details.folder = folder;
+    details.file = folder.getChildFile ("New.qzp");
+    details.name = "New";
+    details.rating = 4;
+    details.tags = juce::String (noise (24 * 1024, 7));
+    details.author = "Bo";
+
+    // The whole preset takes this many pages; its body alone at least one.
+    juce::MemoryOutputStream whole;
+    {
+        auto element = p.createSettingsXml();
+        tavric::setPresetMetadata (*element, { details.rating, details.tags, details.author });
+        whole << element->toString (juce::XmlElement::TextFormat());
+    }
+    const auto pages = (juce::int64) (whole.getDataSize() + 4095) / 4096;
+
+    // Page by page, unbuffered, so the disk ends with exactly this many free.
+    const auto leaveFree = [&disk, &folder] (juce::int64 numPages)
+    {
+        const auto filler = folder.getChildFile (".filler");
+        filler.deleteFile();
+        const auto fd = ::open (filler.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE (fd, 0);
+        const std::string page (4096, 'f');
+
+        while (disk.bytesFree() > numPages * 4096)
+            if (::write (fd, page.data(), page.size()) != (ssize_t) page.size())
+                break;
+
+        ::close (fd);
+        ASSERT_EQ (disk.bytesFree(), numPages * 4096);
+    };
+
+    const auto namesBeside = [&folder]
+    {
+        juce::StringArray names;
+        for (const auto& item : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            if (item.getFileName() != ".filler")
+                names.add (item.getFileName());
+        names.sort (false);
+        return names;
+    };
+
+    // Room for the whole preset once, not for its body and then the whole
+    // preset beside it: one write of body and metadata fits.
+    leaveFree (pages);
+    ASSERT_TRUE (w.saveFromSaveWindow (details).wasOk());
+    EXPECT_EQ (tavric::readPresetMetadata (details.file).rating, 4);
+    EXPECT_EQ (tavric::readPresetMetadata (details.file).tags, details.tags);
+    EXPECT_EQ (namesBeside(), juce::StringArray ("New.qzp"));
+    ASSERT_TRUE (details.file.deleteFile());
+
+    // Less room than that: the save fails and leaves nothing.
+    leaveFree (pages - 1);
+    EXPECT_FALSE (w.saveFromSaveWindow (details).wasOk());
+    EXPECT_FALSE (details.file.exists());
+    EXPECT_EQ (namesBeside(), juce::StringArray());
+
+    // Over an old preset: the old one stays as it was.
+    const std::string old = "<?xml version=\"1.0\"?><Kelvane_SETTINGS><PresetMetadata rating=\"2\"/></Kelvane_SETTINGS>";
+    writeBytes (details.file, old);
+    leaveFree (pages - 1);
+    EXPECT_FALSE (w.saveFromSaveWindow (details).wasOk());
+    EXPECT_EQ (readBytes (details.file), old);
+    EXPECT_EQ (namesBeside(), juce::StringArray ("New.qzp"));
 }
 
 // Through the window: the error is shown and the window stays open.

@@ -4,8 +4,10 @@
 //
 //   kelvane_file_contender stars NAME ROUNDS
 //   kelvane_file_contender settings NAME ROUNDS
+//   kelvane_file_contender hold NAME MILLISECONDS   (holds the Settings folder's lock)
 
 #include "presets/PresetLibrary.h"
+#include "platform/PlatformFileLock.h"
 #include "settings/GlobalSettings.h"
 
 #include <juce_events/juce_events.h>
@@ -34,6 +36,21 @@ int main (int argc, char* argv[])
             if (library.getFavouritesProblem().isNotEmpty())
                 ++failures;
         }
+
+        // Stars waiting for the lock are written in the background.
+        if (! library.waitForFavouritesWritten (60000) || library.getFavouritesProblem().isNotEmpty())
+            ++failures;
+    }
+    else if (mode == "hold")
+    {
+        tavric::GlobalSettings settings;
+        const tavric::platform::ScopedFileLock lock (settings.getSettingsFolder().getChildFile ("Kelvane.fav"));
+
+        if (! lock.isLocked())
+            return 254;
+
+        std::cout << "locked" << std::endl;
+        juce::Thread::sleep (rounds);
     }
     else if (mode == "settings")
     {
@@ -44,9 +61,13 @@ int main (int argc, char* argv[])
             settings.reloadProductSettings();
             settings.setProductInt (name + "-" + juce::String (i), i);
 
-            if (! settings.saveProductSettings())
+            // A save that met another's lock is written in the background.
+            if (! settings.saveProductSettings() && ! tavric::GlobalSettings::hasPendingWrites())
                 ++failures;
         }
+
+        if (! tavric::GlobalSettings::waitForPendingWrites (60000))
+            ++failures;
     }
     else
     {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -112,37 +111,25 @@ TEST (PictureWorkLimit, AProgressivePhotoStillDecodes)
     EXPECT_EQ (decoded.getHeight(), 900);
 }
 
-// The sanitizer build compiles JUCE's decoder without optimisation, and a
-// busy machine slows it further: there the refusal gets more room, still far
-// below what taking in every scan costs without optimisation.
-#if defined (__has_feature)
- #if __has_feature (address_sanitizer)
-  #define KELVANE_SLOW_DECODER 1
- #endif
-#endif
-#if defined (__SANITIZE_ADDRESS__)
- #define KELVANE_SLOW_DECODER 1
-#endif
-
-#if KELVANE_SLOW_DECODER
-static constexpr auto refusalBound = std::chrono::seconds (15);
-#else
-static constexpr auto refusalBound = std::chrono::seconds (1);
-#endif
-
-TEST (PictureWorkLimit, HundredsOfScansAreRefusedAtOnce)
+// What is refused is the work, counted as the scans arrive: the decode stops
+// at the first scan past the budget, long before the 640th. How long that
+// takes is for the picture benchmark to show.
+TEST (PictureWorkLimit, HundredsOfScansAreRefusedAtTheFirstScanPastTheBudget)
 {
     const auto bytes = progressiveGreyJpeg (2048, 2048, everyBitItsOwnScan());
     ASSERT_EQ (countScans (bytes), 640);
 
-    // Taking in all 640 scans took seconds; the decode gives up
-    // within a fraction of one (the bound leaves room for a busy machine).
-    const auto start = std::chrono::steady_clock::now();
-    const auto decoded = decodePicture (bytes.data(), bytes.size());
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    PictureWork work;
+    const auto decoded = decodePicture (bytes.data(), bytes.size(), &work);
 
     EXPECT_FALSE (decoded.isValid());
-    EXPECT_LT (elapsed, refusalBound) << std::chrono::duration<double> (elapsed).count();
+    EXPECT_TRUE (work.refusedForWork);
+
+    // 2048 x 2048 pixels a scan: 30 scans fit in the budget, the 31st does not.
+    constexpr juce::int64 pixels = 2048 * 2048;
+    const auto firstPastBudget = (int) (pictureLimits::maximumJpegScanPixels / pixels) + 1;
+    EXPECT_EQ (work.scansReached, firstPastBudget);
+    EXPECT_LE ((juce::int64) (work.scansReached - 1) * pixels, pictureLimits::maximumJpegScanPixels);
 }
 
 TEST (PictureWorkLimit, ScansAreCountedAgainstTheirPixels)
@@ -150,9 +137,14 @@ TEST (PictureWorkLimit, ScansAreCountedAgainstTheirPixels)
     // The same 640 scans over a small picture are little work in all, but
     // past the number of scans any picture may hold.
     const auto small = progressiveGreyJpeg (64, 64, everyBitItsOwnScan());
-    EXPECT_FALSE (decodePicture (small.data(), small.size()).isValid());
+    PictureWork work;
+    EXPECT_FALSE (decodePicture (small.data(), small.size(), &work).isValid());
+    EXPECT_TRUE (work.refusedForWork);
+    EXPECT_EQ (work.scansReached, pictureLimits::maximumJpegScans + 1);
 
     // Within both limits: libjpeg's own script at a size a bank photo may have.
     const auto fine = progressiveGreyJpeg (3000, 2000, {});
-    EXPECT_TRUE (decodePicture (fine.data(), fine.size()).isValid());
+    EXPECT_TRUE (decodePicture (fine.data(), fine.size(), &work).isValid());
+    EXPECT_FALSE (work.refusedForWork);
+    EXPECT_EQ (work.scansReached, countScans (fine));
 }

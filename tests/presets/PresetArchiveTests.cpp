@@ -544,6 +544,30 @@ TEST_F (PresetArchiveTest, ReplacingABankDropsItsStarsAndTheCurrentPreset)
     EXPECT_EQ (treeBelow (presetsRoot()), juce::StringArray ("Keys", "Keys/new.qzp", "Pads", "Pads/keep.qzp"));
 }
 
+// A preset that comes straight back under the same path keeps its star;
+// one that does not come back loses it, also when its name differs in case only.
+TEST_F (PresetArchiveTest, ReplacingABankKeepsTheStarsOfPresetsThatComeBack)
+{
+    writePreset ("Keys/back.qzp");
+    writePreset ("Keys/Soft/deep.qzp");
+    writePreset ("Keys/gone.qzp");
+    writePreset ("Keys/Case.qzp");
+    writePreset ("Pads/keep.qzp");
+    scan();
+
+    for (const auto* name : { "Keys/back.qzp", "Keys/Soft/deep.qzp", "Keys/gone.qzp", "Keys/Case.qzp", "Pads/keep.qzp" })
+        browser->toggleFavourite (indexOf (name));
+
+    const auto archive = writeArchive ("Keys.zip", zipOf ({ { "Keys/back.qzp", presetText() }, { "Keys/Soft/deep.qzp", presetText() },
+                                                            { "Keys/case.qzp", presetText() }, { "Keys/new.qzp", presetText() } }));
+    ASSERT_EQ (importArchive (archive, true), "");
+
+    EXPECT_EQ (favouriteKeys(), juce::StringArray ({ "Keys/back.qzp", "Keys/Soft/deep.qzp", "Pads/keep.qzp" }));
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    EXPECT_TRUE (browser->getEntries()[(size_t) indexOf ("Keys/back.qzp")].favourite);
+    EXPECT_FALSE (browser->getEntries()[(size_t) indexOf ("Keys/new.qzp")].favourite);
+}
+
 // What the library lists and exports, it either imports whole or not at all.
 TEST_F (PresetArchiveTest, AnArchiveWithNamesThatCannotBePlacedIsRefusedAndTheOldBankStays)
 {

@@ -683,6 +683,71 @@ TEST_F (BrowserCoreTest, ExportRunsOnTheWorkerAndHandsTheArchiveToTheChooser)
     EXPECT_TRUE (browser->boxes.empty());
 }
 
+// An archive its own import would refuse is named as such when it is made,
+// and what must be acted on stays shown: in a box, and in a status the next
+// rebuild of the lists does not replace.
+TEST_F (BrowserCoreTest, AnExportSaysWhichNamesItsImportRefusesAndTheNoteStaysUntilSeen)
+{
+    writePreset ("Odd/Fine.qzp");
+
+    for (const auto* name : { "~tilde.qzp", "a:b.qzp", "aux.qzp", "con.x.qzp", "NUL.qzp" })
+        writeBytes (presetsRoot().getChildFile ("Odd").getChildFile (juce::String ("./") + name), presetText());
+
+    scan();
+    ASSERT_EQ (browser->getEntries().size(), 6u);
+    browser->getSelection().bank = "Odd";
+    browser->updateListsAndStatus();
+
+    browser->exportSelectedBank();
+    ASSERT_TRUE (browser->waitForTask (60000));
+    ASSERT_TRUE (browser->exportChosen != nullptr) << "the archive is still made";
+
+    const auto status = browser->getStatusText();
+    EXPECT_EQ (status, "Exported 6 presets; 5 names an import refuses");
+    ASSERT_EQ (browser->boxes.size(), 1u);
+    EXPECT_EQ (browser->boxes[0].title, "Export Presets");
+
+    for (const auto* named : { "Odd/~tilde.qzp (it starts with \"~\")", "Odd/a:b.qzp (it holds \"/\", \"\\\" or \":\")",
+                               "Odd/aux.qzp (Windows keeps \"AUX\" for a device)", "Odd/con.x.qzp (Windows keeps \"CON\" for a device)",
+                               "Odd/NUL.qzp (Windows keeps \"NUL\" for a device)" })
+        EXPECT_TRUE (browser->boxes[0].text.contains (named)) << named << "\n" << browser->boxes[0].text;
+
+    EXPECT_FALSE (browser->boxes[0].text.contains ("Fine.qzp"));
+
+    // And the import indeed refuses the archive.
+    const auto plan = planPresetImport (browser->exportArchive, presetsRoot());
+    EXPECT_TRUE (plan.error.startsWith ("Nothing was imported")) << plan.error;
+
+    // A rebuild of the lists (a scan finishing, a star) leaves the note.
+    browser->updateListsAndStatus();
+    scan();
+    EXPECT_EQ (browser->getStatusText(), status);
+
+    browser->exportChosen ({});
+}
+
+TEST_F (BrowserCoreTest, PresetsAnExportCouldNotReadAreNamedInABoxAndTheStatusStays)
+{
+    writePreset ("Keys/a.qzp");
+    const auto gone = writePreset ("Keys/b.qzp");
+    scan();
+    ASSERT_TRUE (gone.deleteFile());   // listed, but gone when the export reads it
+
+    browser->getSelection().bank = "Keys";
+    browser->updateListsAndStatus();
+    browser->exportSelectedBank();
+    ASSERT_TRUE (browser->waitForTask (60000));
+
+    const auto status = browser->getStatusText();
+    EXPECT_EQ (status, "Exported 1 presets; not exported, as they could not be read: b.qzp");
+    ASSERT_EQ (browser->boxes.size(), 1u);
+    EXPECT_EQ (browser->boxes[0].text, "These presets were not exported, as they could not be read: b.qzp");
+
+    browser->updateListsAndStatus();
+    EXPECT_EQ (browser->getStatusText(), status);
+    browser->exportChosen ({});
+}
+
 TEST_F (BrowserCoreTest, ChangingABankPhotoThroughTheChooserDecodesOnTheWorker)
 {
     writePreset ("Keys/a.qzp");

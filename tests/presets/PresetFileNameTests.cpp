@@ -9,6 +9,8 @@
 #include "toolkit/ComboboxSubmenu.h"
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
@@ -244,6 +246,20 @@ namespace
         ASSERT_TRUE (platform::readPlainFile (file, 4, data));
         EXPECT_EQ (data.getSize(), 5u);   // one past the cap: the file is larger
 
+        // A file that holds more than its size said when it was opened (one
+        // that grows meanwhile; the system's /proc files say 0) is read one
+        // byte past the cap too, wherever the reads land, never taken as whole.
+        const juce::File growing ("/proc/self/status");
+
+        if (platform::getFileStamp (growing).isRegularFile && growing.getSize() == 0)
+        {
+            for (const size_t cap : { 1u, 2u, 3u, 64u, 200u })
+            {
+                ASSERT_TRUE (platform::readPlainFile (growing, cap, data)) << cap;
+                EXPECT_EQ (data.getSize(), cap + 1) << cap;
+            }
+        }
+
         fs::remove_all (rawPath (folder));
     }
 }
@@ -313,6 +329,129 @@ namespace
         }
 
         EXPECT_TRUE (presetsRoot().getChildFile ("Keys/a.qzp").existsAsFile());
+    }
+}
+#endif
+
+#if ! JUCE_WINDOWS
+namespace
+{
+    // Names that read as the same text: two that are not text and differ in
+    // their bytes, one of them in letter case only, and one that is not text
+    // beside a real name holding U+FFFD. Each is a preset of its own.
+    class SameTextNamesTest : public PresetBrowserTest
+    {
+    protected:
+        void SetUp() override
+        {
+            PresetBrowserTest::SetUp();
+            root = rawPath (presetsRoot());
+
+            for (const auto* name : { "a\xe0.qzp", "a\xe1.qzp", "A\xe0.qzp", "x\xff.qzp", "x\xef\xbf\xbd.qzp" })
+                makeRawFile (root, std::string ("Bank/") + name, presetText ("<PresetMetadata author=\"" + hexOf (name) + "\"/>"));
+        }
+
+        void TearDown() override
+        {
+            browser.reset();
+            std::error_code ignored;
+            fs::remove_all (root, ignored);
+            PresetBrowserTest::TearDown();
+        }
+
+        static std::string hexOf (const std::string& bytes)
+        {
+            return juce::String::toHexString (bytes.data(), (int) bytes.size(), 0).toStdString();
+        }
+
+        fs::path root;
+    };
+
+    TEST_F (SameTextNamesTest, EveryFileIsListedUnderAKeyOfItsOwnAndTheRefusalsHoldForEach)
+    {
+        scan();
+        const auto& entries = browser->getEntries();
+        ASSERT_EQ (entries.size(), 5u);
+
+        std::set<juce::String> keys, paths, authors;
+        const auto realName = presetsRoot().getFullPathName() + "/Bank/x" + juce::String::fromUTF8 (replacement.c_str()) + ".qzp";
+        int realIndex = -1;
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            keys.insert (entries[i].key);
+            paths.insert (entries[i].path.toLowerCase());
+            authors.insert (entries[i].author);
+            EXPECT_TRUE (tavric::isStrictUtf8 (entries[i].path.toRawUTF8(), entries[i].path.getNumBytesAsUTF8()));
+
+            if (entries[i].path == realName)
+                realIndex = (int) i;
+        }
+
+        EXPECT_EQ (keys.size(), 5u);
+        EXPECT_EQ (paths.size(), 5u) << "no two paths the same, letter case ignored";
+        ASSERT_GE (realIndex, 0) << "the real name keeps its own path";
+        EXPECT_TRUE (entries[(size_t) realIndex].nameIsText);
+        // Metadata of the real file is not read for the other: only the real one's is (the rest cannot be reached).
+        EXPECT_EQ (entries[(size_t) realIndex].author, juce::String (hexOf ("x\xef\xbf\xbd.qzp")));
+
+        // A star on the real file is found once below its folder.
+        browser->toggleFavourite (realIndex);
+        EXPECT_EQ (browser->findFavouriteKeysIn (presetsRoot().getChildFile ("Bank").getFullPathName()),
+                   juce::StringArray (entries[(size_t) realIndex].key));
+
+        juce::StringArray exportPaths;
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            exportPaths.add (entries[i].path);
+
+            if ((int) i == realIndex)
+                continue;
+
+            const auto path = entries[i].path;
+            EXPECT_FALSE (entries[i].nameIsText) << path;
+            EXPECT_EQ (browser->movePreset (path, browser->resolveFolderTarget ("Other", {})), platform::unreadableNameText) << path;
+            EXPECT_EQ (browser->deletePreset (path), platform::unreadableNameText) << path;
+            EXPECT_EQ (browser->renamePreset ((int) i, "Renamed"), platform::unreadableNameText) << path;
+        }
+
+        browser->getSelection().bank = "Bank";
+        const auto archive = homeFolder().getChildFile ("same-text.zip");
+        ASSERT_EQ (browser->exportPresetArchive (exportPaths, archive), "");
+        EXPECT_TRUE (browser->getStatusText().startsWith ("Exported 1 presets; not exported")) << browser->getStatusText();
+
+        juce::ZipFile zip (archive);
+        ASSERT_EQ (zip.getNumEntries(), 1);
+        EXPECT_EQ (zip.getEntry (0)->filename, "Bank/x" + juce::String::fromUTF8 (replacement.c_str()) + ".qzp");
+        archive.deleteFile();
+
+        for (const auto* name : { "a\xe0.qzp", "a\xe1.qzp", "A\xe0.qzp", "x\xff.qzp", "x\xef\xbf\xbd.qzp" })
+            EXPECT_TRUE (fs::exists (root / "Bank" / name)) << hexOf (name);
+
+        EXPECT_FALSE (fs::exists (root / "Other"));
+    }
+
+    TEST_F (SameTextNamesTest, TheListingGivesEachChildAPathOfItsOwnWhateverTheOrderOnDisk)
+    {
+        const auto items = platform::listFolder (presetsRoot().getChildFile ("Bank"));
+        ASSERT_EQ (items.size(), 5u);
+        std::map<std::string, juce::String> byBytes;
+
+        for (const auto& item : items)
+        {
+            byBytes[item.native.substr (item.native.find_last_of ('/') + 1)] = item.file.getFileName();
+            EXPECT_EQ (platform::pathIsText (item), ! item.nameReplaced);
+        }
+
+        const auto r = juce::String::fromUTF8 (replacement.c_str());
+        EXPECT_EQ (byBytes["x\xef\xbf\xbd.qzp"], "x" + r + ".qzp");
+        EXPECT_EQ (byBytes["x\xff.qzp"], "x" + r + " (FF).qzp");
+        EXPECT_EQ (byBytes["a\xe1.qzp"], "a" + r + " (E1).qzp");
+
+        // "A\xe0" and "a\xe0" differ in letter case only: the later in byte order gets a count.
+        EXPECT_EQ (byBytes["A\xe0.qzp"], "A" + r + " (E0).qzp");
+        EXPECT_EQ (byBytes["a\xe0.qzp"], "a" + r + " (E0) (2).qzp");
     }
 }
 #endif

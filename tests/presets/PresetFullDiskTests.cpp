@@ -297,6 +297,47 @@ TEST_F (FullDiskTest, AStarThatCannotBeStoredIsReportedAndNotShown)
     EXPECT_EQ (readBytes (favouritesFile()), many);
 }
 
+// A star that cannot follow its preset (a move, a bank's new name) is not
+// lost in silence: the operation says so, and a failed star stays in the
+// status line past the next scan.
+TEST_F (FullDiskTest, AStarThatCannotFollowItsPresetIsReportedUntilSeen)
+{
+    writePreset ("Keys/a.qzp");
+    writePreset ("Keys/b.qzp");
+    writePreset ("Pads/c.qzp");
+
+    auto& small = mount (settingsFolder(), 64);
+    KELVANE_NEEDS_SMALL_DISK (small);
+    std::string many = "<OvaltrixPresetFavorites><Preset path=\"Keys/a.qzp\"/><Preset path=\"Keys/b.qzp\"/>";
+
+    for (int i = 0; i < 200; ++i)
+        many += "<Preset path=\"Keys/" + noise (60, i) + ".qzp\"/>";
+
+    many += "</OvaltrixPresetFavorites>";
+    writeBytes (favouritesFile(), many);
+    scan();
+    ASSERT_TRUE (browser->getEntries()[(size_t) indexOf ("Keys/a.qzp")].favourite);
+    small.fillUntilFree (1024);
+
+    EXPECT_EQ (browser->movePreset (path ("Keys/a.qzp"), browser->resolveFolderTarget ("Pads", {})),
+               "The preset was moved, but its star could not be moved with it: Could not save favourites");
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    EXPECT_TRUE (presetsRoot().getChildFile ("Pads/a.qzp").existsAsFile());
+    EXPECT_EQ (readBytes (favouritesFile()), many);
+
+    EXPECT_EQ (browser->renamePresetFolder (browser->resolveFolderTarget ("Keys", {}), "Synths"),
+               "The folder was renamed, but the stars of its presets could not be moved with it: Could not save favourites");
+    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    EXPECT_TRUE (presetsRoot().getChildFile ("Synths/b.qzp").existsAsFile());
+    EXPECT_EQ (readBytes (favouritesFile()), many);
+
+    // A star that fails on its own: the status keeps it through a scan.
+    browser->toggleFavourite (indexOf ("Pads/c.qzp"));
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites");
+    scan();
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites");
+}
+
 TEST_F (PresetBrowserTest, AFavouritesFileTheReaderRefusesIsKeptAsideNotWrittenOver)
 {
     writePreset ("Keys/a.qzp");
@@ -395,6 +436,121 @@ TEST_F (PresetBrowserTest, ReadOnlyFilesAreRefusedAndLinksWrittenThrough)
 
 #ifdef KELVANE_FILE_CONTENDER
 // Instances in other processes: every star and every setting of each stays.
+namespace
+{
+    // Another instance in its own process holding the Settings folder's lock.
+    struct LockHolder
+    {
+        explicit LockHolder (int milliseconds)
+        {
+            started = process.start (juce::StringArray { KELVANE_FILE_CONTENDER, "hold", "L", juce::String (milliseconds) });
+
+            // Its first line comes once it holds the lock.
+            char line[16] = {};
+            started = started && process.readProcessOutput (line, 6) == 6 && juce::String (line, 6) == "locked";
+        }
+
+        ~LockHolder()  { process.waitForProcessToFinish (60000); }
+
+        juce::ChildProcess process;
+        bool started = false;
+    };
+}
+
+// The message thread never waits for another process's lock, and never writes
+// without it: a star shows at once and is written once the lock is free.
+TEST_F (PresetBrowserTest, AStarWhileAnotherProcessHoldsTheLockIsWrittenLaterUnderTheLock)
+{
+    writePreset ("Keys/a.qzp");
+    writePreset ("Keys/b.qzp");
+    scan();
+    const auto before = favouritesFile().exists() ? readBytes (favouritesFile()) : std::string();
+
+    {
+        LockHolder holder (4000);
+        ASSERT_TRUE (holder.started);
+
+        browser->toggleFavourite (indexOf ("Keys/a.qzp"));
+        browser->toggleFavourite (indexOf ("Keys/b.qzp"));
+        browser->toggleFavourite (indexOf ("Keys/b.qzp"));
+
+        // Back while the other process still holds the lock, nothing written.
+        EXPECT_TRUE (holder.process.isRunning());
+        EXPECT_EQ (favouritesFile().exists() ? readBytes (favouritesFile()) : std::string(), before);
+        EXPECT_TRUE (browser->getEntries()[(size_t) indexOf ("Keys/a.qzp")].favourite);
+        EXPECT_FALSE (browser->getEntries()[(size_t) indexOf ("Keys/b.qzp")].favourite);
+        EXPECT_TRUE (browser->isWritingFavouritesInBackground());
+    }
+
+    ASSERT_TRUE (browser->waitForFavouritesWritten (20000));
+    PresetFavourites stored;
+    ASSERT_TRUE (stored.load (favouritesFile()));
+    EXPECT_EQ (stored.getKeys(), juce::StringArray ("Keys/a.qzp"));
+    EXPECT_TRUE (browser->getEntries()[(size_t) indexOf ("Keys/a.qzp")].favourite);
+    EXPECT_TRUE (browser->getFavouritesProblem().isEmpty());
+}
+
+// A lock held past the writer's patience: nothing is written, the failure is
+// reported and stays in the status line, and the stars show what is stored.
+TEST_F (PresetBrowserTest, AStarThatNeverGetsTheLockIsReportedAndNotShown)
+{
+    writePreset ("Keys/a.qzp");
+    scan();
+    browser->setFavouritesLockPatience (300);
+
+    {
+        LockHolder holder (3000);
+        ASSERT_TRUE (holder.started);
+
+        browser->toggleFavourite (0);
+        EXPECT_TRUE (browser->getEntries()[0].favourite);
+        ASSERT_TRUE (browser->waitForFavouritesWritten (20000));
+        EXPECT_TRUE (holder.process.isRunning());
+    }
+
+    EXPECT_FALSE (favouritesFile().exists());
+    EXPECT_FALSE (browser->getEntries()[0].favourite);
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites: another program keeps the Settings folder locked");
+    scan();
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites: another program keeps the Settings folder locked");
+}
+
+// A settings save never waits for another process's lock and never writes
+// past it: the change is written in the background once the lock is free,
+// and again with the next save of the same instance.
+TEST_F (PresetTest, ASettingIsNeverWrittenPastAnotherProcesssLock)
+{
+    GlobalSettings settings;
+    settings.setProductInt ("Before", 1);
+    ASSERT_TRUE (settings.saveProductSettings());
+    const auto before = readBytes (productSettingsFile());
+
+    {
+        LockHolder holder (3000);
+        ASSERT_TRUE (holder.started);
+        settings.setProductInt ("During", 2);
+        settings.setGlobalInt ("QZ-DarkMode", 1);
+        EXPECT_FALSE (settings.saveProductSettings());
+        settings.saveGlobalSettings();
+
+        // Back while the other process still holds the lock, nothing written.
+        EXPECT_TRUE (holder.process.isRunning());
+        EXPECT_EQ (readBytes (productSettingsFile()), before);
+        EXPECT_TRUE (GlobalSettings::hasPendingWrites());
+    }
+
+    ASSERT_TRUE (GlobalSettings::waitForPendingWrites (20000));
+    EXPECT_EQ (GlobalSettings().getProductInt ("During"), 2);
+    EXPECT_TRUE (GlobalSettings().getGlobalBool ("QZ-DarkMode", false));
+
+    settings.setProductInt ("After", 3);
+    ASSERT_TRUE (settings.saveProductSettings());
+    GlobalSettings other;
+    EXPECT_EQ (other.getProductInt ("Before"), 1);
+    EXPECT_EQ (other.getProductInt ("During"), 2);
+    EXPECT_EQ (other.getProductInt ("After"), 3);
+}
+
 TEST_F (PresetTest, InstancesInOtherProcessesLoseNoStarAndNoSetting)
 {
     const struct { const char* mode; int processes; int rounds; } cases[] = {

@@ -28,6 +28,16 @@ TEST (PresetPaths, TheSafeJoinRefusesEveryNameThatCouldLeaveItsFolder)
         { "COM1",                              refused },
         { "LPT9",                              refused },
         { "AUX.txt",                           refused },
+        { "COM0",                              refused },
+        { "lpt0.x",                            refused },
+        { juce::CharPointer_UTF8 ("COM\xc2\xb9"), refused },   // superscript one to three are digits to Windows
+        { juce::CharPointer_UTF8 ("com\xc2\xb2.txt"), refused },
+        { juce::CharPointer_UTF8 ("LPT\xc2\xb3"), refused },
+        { juce::CharPointer_UTF8 ("lpt\xc2\xb9 ."), refused },
+        { juce::CharPointer_UTF8 ("COM\xe2\x81\xb4"), accepted },  // superscript four is not
+        { "CONIN$",                            refused },
+        { "conout$.log",                       refused },
+        { "CONIN",                             accepted },
         { "COM10",                             accepted },
         { "Console",                           accepted },
         { "root~",                             accepted },
@@ -132,4 +142,28 @@ TEST (PresetPaths, NamesFromTheDiskAreTakenAsTheyAre)
     EXPECT_EQ (fileAtFullPath (root.getFullPathName() + "/Keys/.."), juce::File());
     EXPECT_EQ (fileAtFullPath ("relative/x"), juce::File());
     EXPECT_EQ (fileAtFullPath (root.getFullPathName() + "/~x"), root.getChildFile ("./~x"));
+}
+
+// Every refusal names its reason.
+TEST (PresetPaths, ARefusedNameSaysWhy)
+{
+    const struct { juce::String name, reason; } cases[] = {
+        { "~tilde",        "it starts with \"~\"" },
+        { "a:b",           "it holds \"/\", \"\\\" or \":\"" },
+        { "aux",           "Windows keeps \"AUX\" for a device" },
+        { "con.x",         "Windows keeps \"CON\" for a device" },
+        { juce::CharPointer_UTF8 ("Com\xc2\xb3.qzp"), juce::CharPointer_UTF8 ("Windows keeps \"COM\xc2\xb3\" for a device") },
+        { "CONOUT$.qzp",   "Windows keeps \"CONOUT$\" for a device" },
+        { "Pads.",         "it ends with a dot or a blank" },
+        { " .. ",          "it is only dots and blanks" },
+        { "tab\there",     "it holds a control character" },
+        { juce::String::repeatedString ("a", 256), "it is too long" },
+        { "Keys",          "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (whyNameIsRefused (c.name), c.reason) << c.name;
+
+    EXPECT_EQ (whyFolderNameIsRefused ("Favorites"), "the browser shows \"Favorites\" as a list of its own");
+    EXPECT_EQ (whyFolderNameIsRefused ("NUL"), "Windows keeps \"NUL\" for a device");
 }

@@ -96,6 +96,39 @@ TEST (FileReplacement, AShortWriteLeavesTheOldFileAsItWas)
     EXPECT_EQ (countEntries (folder), 1);
 }
 
+// Every write arrived, yet the file on disk is not what was written (cut or
+// grown by someone else before the finish): only the size check can tell.
+TEST (FileReplacement, TheCheckedStreamComparesTheSizeOnDiskAtTheFinish)
+{
+    const auto folder = scratchFolder ("size-check");
+
+    for (const auto sizeOnDisk : { 0, 100, 4095, 4097, 9000 })
+    {
+        SCOPED_TRACE (sizeOnDisk);
+        const auto file = folder.getChildFile ("written.bin");
+        CheckedFileOutput out (file);
+        ASSERT_TRUE (out.openedOk());
+
+        const std::string bytes (4096, 'w');
+        ASSERT_TRUE (out.write (bytes.data(), bytes.size()));
+        out.flush();
+        EXPECT_FALSE (out.hasFailed());
+
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) sizeOnDisk), 0);
+        EXPECT_FALSE (out.finish());
+        file.deleteFile();
+    }
+
+    // Untouched, the same stream finishes well.
+    const auto file = folder.getChildFile ("written.bin");
+    CheckedFileOutput out (file);
+    const std::string bytes (4096, 'w');
+    ASSERT_TRUE (out.write (bytes.data(), bytes.size()));
+    out.flush();
+    EXPECT_TRUE (out.finish());
+    file.deleteFile();
+}
+
 TEST (FileReplacement, TwoWritersAtOnceLeaveOneWholeVersion)
 {
     const auto folder = scratchFolder ("race");
