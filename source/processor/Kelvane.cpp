@@ -33,6 +33,7 @@ Kelvane::Kelvane()
     settings.reloadGlobalSettings();
     swapMouseButtons = settings.getGlobalBool ("QZ-LHMouse", false);
     accelerateGui = settings.getGlobalBool ("QZ-AccelerateGUI", false);
+    const bool notificationsOn = settings.getGlobalBool ("QZ-pn1", true);
 
     // A value that is not a number at all falls back to the default.
     auto readClamped = [this] (const char* key, double fallback, double low, double high)
@@ -69,7 +70,7 @@ Kelvane::Kelvane()
     loadInitPreset();
 
     // Last: with notifications on this starts the download thread.
-    notifications.checkNotifications();
+    notifications.checkNotifications (notificationsOn);
 }
 
 Kelvane::~Kelvane() = default;

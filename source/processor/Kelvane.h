@@ -178,6 +178,7 @@ private:
     static bool isFinite (const float* samples, int numSamples) noexcept;
     void recoverFromNonFiniteSamples (float* left, float* right, int numSamples);
     void prepareBuffers (int maximumChunkSize);
+    static void clearUsedPart (juce::AudioBuffer<float>& buffer, int& used) noexcept;
     void resetNotes();
     void releaseAllNotes();
     void clearNoteTuning();
@@ -200,7 +201,11 @@ private:
     SoftClipper softClipper;
 
     juce::AudioBuffer<float> carrierBuffer;
-    bool dryBufferClear = false;
+    // How far into each channel the dry and carrier buffers may hold samples
+    // since they were last cleared. They are sized for 16x but written before
+    // they are read, so only what was written is ever cleared: pages the
+    // present oversampling never reaches stay untouched.
+    int dryBufferUsed = 0, carrierBufferUsed = 0;
     int maximumChunk = 0;
     bool hostBypassActive = false;
     int oversamplingIndex = 0;
