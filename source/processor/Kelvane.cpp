@@ -64,8 +64,7 @@ Kelvane::Kelvane()
     createParameters();
 
     for (size_t i = 0; i < oversamplers.size(); ++i)
-        oversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, i + 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+        oversamplers[i] = std::make_unique<HalfBandOversampler> ((int) i + 1);
 
     loadInitPreset();
 

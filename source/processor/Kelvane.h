@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HalfBandOversampler.h"
 #include "engine/BandFilterEngine.h"
 #include "engine/DryWetMix.h"
 #include "engine/RingModulator.h"
@@ -144,7 +145,7 @@ public:
     std::shared_ptr<tavric::SharedData> displayWorker = tavric::SharedData::getShared();
 
     // 2x, 4x, 8x and 16x, all built up front so a switch allocates nothing.
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers;
+    std::array<std::unique_ptr<HalfBandOversampler>, 4> oversamplers;
 
     // Frequencies the played notes retuned each band to, 0 for none (MIDI Mode).
     std::array<std::atomic<float>, numBands> retunedFrequencies {};
