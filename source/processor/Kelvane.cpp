@@ -30,7 +30,8 @@ Kelvane::Kelvane()
     presetPath = "(Init)";
     setBypassed (false);
 
-    settings.reloadGlobalSettings();
+    // Both files now: each is read once per instance.
+    settings.reloadBothSettings();
     swapMouseButtons = settings.getGlobalBool ("QZ-LHMouse", false);
     accelerateGui = settings.getGlobalBool ("QZ-AccelerateGUI", false);
     const bool notificationsOn = settings.getGlobalBool ("QZ-pn1", true);
@@ -42,7 +43,6 @@ Kelvane::Kelvane()
         return std::isfinite (stored) ? juce::jlimit (low, high, stored) : fallback;
     };
 
-    settings.reloadProductSettings();
     windowScale = readClamped ("WindowSize", 1.0, 0.5, 2.0);
     displayBrightness = (float) readClamped ("Brightness", 0.0, -0.5, 0.5);
     displayContrast = (float) readClamped ("Contrast", 0.0, -0.5, 0.5);
