@@ -35,6 +35,8 @@ public:
     float getLatencyInSamples() const noexcept;
     size_t getOversamplingFactor() const noexcept                  { return (size_t) 1 << stages.size(); }
 
+    // Each down pass reads what the up pass before it wrote, for a block of
+    // the same length: always call them in pairs, as the chain does.
     juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept;
     void processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept;
 
