@@ -283,6 +283,7 @@ kelvane_add_layer(kelvane_processor FOLDER processor
         KelvaneChain.cpp
         KelvaneMidi.cpp
         KelvaneTripSync.cpp
+        HalfBandOversampler.cpp
     LINKS kelvane_tavric)
 
 kelvane_add_layer(kelvane_editor FOLDER editor

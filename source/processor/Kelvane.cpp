@@ -30,9 +30,11 @@ Kelvane::Kelvane()
     presetPath = "(Init)";
     setBypassed (false);
 
-    settings.reloadGlobalSettings();
+    // Both files now: each is read once per instance.
+    settings.reloadBothSettings();
     swapMouseButtons = settings.getGlobalBool ("QZ-LHMouse", false);
     accelerateGui = settings.getGlobalBool ("QZ-AccelerateGUI", false);
+    const bool notificationsOn = settings.getGlobalBool ("QZ-pn1", true);
 
     // A value that is not a number at all falls back to the default.
     auto readClamped = [this] (const char* key, double fallback, double low, double high)
@@ -41,7 +43,6 @@ Kelvane::Kelvane()
         return std::isfinite (stored) ? juce::jlimit (low, high, stored) : fallback;
     };
 
-    settings.reloadProductSettings();
     windowScale = readClamped ("WindowSize", 1.0, 0.5, 2.0);
     displayBrightness = (float) readClamped ("Brightness", 0.0, -0.5, 0.5);
     displayContrast = (float) readClamped ("Contrast", 0.0, -0.5, 0.5);
@@ -63,13 +64,12 @@ Kelvane::Kelvane()
     createParameters();
 
     for (size_t i = 0; i < oversamplers.size(); ++i)
-        oversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, i + 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+        oversamplers[i] = std::make_unique<HalfBandOversampler> ((int) i + 1);
 
     loadInitPreset();
 
     // Last: with notifications on this starts the download thread.
-    notifications.checkNotifications();
+    notifications.checkNotifications (notificationsOn);
 }
 
 Kelvane::~Kelvane() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HalfBandOversampler.h"
 #include "engine/BandFilterEngine.h"
 #include "engine/DryWetMix.h"
 #include "engine/RingModulator.h"
@@ -149,7 +150,7 @@ public:
     std::shared_ptr<tavric::SharedData> displayWorker = tavric::SharedData::getShared();
 
     // 2x, 4x, 8x and 16x, all built up front so a switch allocates nothing.
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers;
+    std::array<std::unique_ptr<HalfBandOversampler>, 4> oversamplers;
 
     // Frequencies the played notes retuned each band to, 0 for none (MIDI Mode).
     std::array<std::atomic<float>, numBands> retunedFrequencies {};
@@ -183,6 +184,7 @@ private:
     static bool isFinite (const float* samples, int numSamples) noexcept;
     void recoverFromNonFiniteSamples (float* left, float* right, int numSamples);
     void prepareBuffers (int maximumChunkSize);
+    static void clearUsedPart (juce::AudioBuffer<float>& buffer, int& used) noexcept;
     void resetNotes();
     void releaseAllNotes();
     void clearNoteTuning();
@@ -205,7 +207,11 @@ private:
     SoftClipper softClipper;
 
     juce::AudioBuffer<float> carrierBuffer;
-    bool dryBufferClear = false;
+    // How far into each channel the dry and carrier buffers may hold samples
+    // since they were last cleared. They are sized for 16x but written before
+    // they are read, so only what was written is ever cleared: pages the
+    // present oversampling never reaches stay untouched.
+    int dryBufferUsed = 0, carrierBufferUsed = 0;
     int maximumChunk = 0;
     bool hostBypassActive = false;
     int oversamplingIndex = 0;

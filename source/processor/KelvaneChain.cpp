@@ -50,9 +50,19 @@ void Kelvane::prepareBuffers (int maximumChunkSize)
     scratchBuffer.setSize (2, maximumChunkSize, false, false, true);
     dryBuffer.setSize (2, 16 * maximumChunkSize, false, false, true);
     carrierBuffer.setSize (2, 16 * maximumChunkSize, false, false, true);
-    dryBuffer.clear();
-    carrierBuffer.clear();
-    dryBufferClear = true;
+    clearUsedPart (dryBuffer, dryBufferUsed);
+    clearUsedPart (carrierBuffer, carrierBufferUsed);
+}
+
+void Kelvane::clearUsedPart (juce::AudioBuffer<float>& buffer, int& used) noexcept
+{
+    used = juce::jmin (used, buffer.getNumSamples());
+
+    if (used > 0)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (channel), used);
+
+    used = 0;
 }
 
 //==============================================================================
@@ -88,7 +98,7 @@ void Kelvane::reset (bool full)
         switchFadePosition = switchFadeLength;
     }
 
-    carrierBuffer.clear();
+    clearUsedPart (carrierBuffer, carrierBufferUsed);
     resetEffectStages();
     hostBypassActive = false;
 }
@@ -525,18 +535,13 @@ void Kelvane::processCore (float* left, float* right, int numSamples)
     // Fully bypassed: the input passes as it is.
     if (bypassCrossfade.isFullyBypassed())
     {
-        if (! dryBufferClear)
-        {
-            dryBuffer.clear();
-            dryBufferClear = true;
-        }
-
+        clearUsedPart (dryBuffer, dryBufferUsed);
         return;
     }
 
     std::copy (left, left + numSamples, dryLeft);
     std::copy (right, right + numSamples, dryRight);
-    dryBufferClear = false;
+    dryBufferUsed = juce::jmax (dryBufferUsed, numSamples);
 
     fadeInRamp.applyToStereo (left, right, numSamples);
     inputRamp.applyToStereo (left, right, numSamples);
@@ -545,6 +550,7 @@ void Kelvane::processCore (float* left, float* right, int numSamples)
     {
         auto* carrierLeft = carrierBuffer.getWritePointer (0);
         auto* carrierRight = carrierBuffer.getWritePointer (1);
+        carrierBufferUsed = juce::jmax (carrierBufferUsed, numSamples);
         engine.process (left, right, carrierLeft, carrierRight, numSamples);
         ringModulator.process (left, right, carrierLeft, carrierRight, numSamples);
     }

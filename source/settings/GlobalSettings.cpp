@@ -172,6 +172,17 @@ juce::XmlElement* GlobalSettings::reloadProductSettings()
     return &reloadDocument (productXml, getProductSettingsFile(), productName + "_GLOBAL_SETTINGS");
 }
 
+void GlobalSettings::reloadBothSettings()
+{
+    const auto folder = getSettingsFolder();
+
+    globalChanges.clear();
+    reloadDocument (globalXml, folder.getChildFile (globalSettingsFileName).getFullPathName(), globalRootName);
+
+    productChanges.clear();
+    reloadDocument (productXml, folder.getChildFile (productName + ".qzs").getFullPathName(), productName + "_GLOBAL_SETTINGS");
+}
+
 juce::XmlElement& GlobalSettings::globalDocument()
 {
     return globalXml != nullptr ? *globalXml : *reloadGlobalSettings();

@@ -31,6 +31,8 @@ public:
     // reload of the same file on this instance. Never null.
     juce::XmlElement* reloadGlobalSettings();
     juce::XmlElement* reloadProductSettings();
+    // Both, with the folders looked up once (a processor's constructor).
+    void reloadBothSettings();
 
     void saveGlobalSettings();
     bool saveProductSettings();

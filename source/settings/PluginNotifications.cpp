@@ -295,12 +295,19 @@ void PluginNotifications::checkNotifications()
     if (isThreadRunning())
         return;
 
-    publish ({});
-
     settings.reloadGlobalSettings();
     settings.reloadProductSettings();
+    checkNotifications (settings.getGlobalBool ("QZ-pn1", true));
+}
 
-    if (! settings.getGlobalBool ("QZ-pn1", true))
+void PluginNotifications::checkNotifications (bool notificationsOn)
+{
+    if (isThreadRunning())
+        return;
+
+    publish ({});
+
+    if (! notificationsOn)
         return;
 
     const juce::File cache (settings.getNewsCacheFile());

@@ -57,6 +57,9 @@ namespace tavric
         // Once, at the end of the processor's constructor: shows a cache at
         // most 36 hours old at once and, with notifications on, starts a download.
         void checkNotifications();
+        // The same with the switch ("QZ-pn1") its owner has just read from a
+        // fresh load of the maker-wide file, so the files are not read twice.
+        void checkNotifications (bool notificationsOn);
 
         // Reads the cache, publishes what it holds and sets the flag.
         void parseCache();

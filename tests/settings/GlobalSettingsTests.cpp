@@ -495,3 +495,33 @@ TEST_F (GlobalSettingsTest, InstancesOnTwoThreadsReadAndWriteAtOnce)
     b.join();
     EXPECT_EQ (failures.load(), 0);
 }
+
+TEST_F (GlobalSettingsTest, ReloadingBothAtOnceReadsWhatTheTwoReloadsRead)
+{
+    GlobalSettings reader;
+    reader.reloadBothSettings();
+    ASSERT_TRUE (globalSettingsFile().existsAsFile());
+    ASSERT_TRUE (productSettingsFile().existsAsFile());
+    EXPECT_FALSE (reader.getGlobalBool ("QZ-LHMouse", false));
+
+    // A change of the reader's own that it never saved is dropped by the reload.
+    reader.setProductDouble ("Contrast", 0.4);
+
+    GlobalSettings writer;
+    writer.reloadBothSettings();
+    writer.setGlobalInt ("QZ-LHMouse", 1);
+    writer.saveGlobalSettings();
+    writer.setProductDouble ("WindowSize", 1.5);
+    ASSERT_TRUE (writer.saveProductSettings());
+
+    reader.reloadBothSettings();
+    EXPECT_TRUE (reader.getGlobalBool ("QZ-LHMouse", false));
+    EXPECT_EQ (reader.getProductDouble ("WindowSize", 1.0), 1.5);
+    EXPECT_EQ (reader.getProductDouble ("Contrast", 0.0), 0.0);
+
+    GlobalSettings separate;
+    separate.reloadGlobalSettings();
+    separate.reloadProductSettings();
+    EXPECT_EQ (separate.getGlobalBool ("QZ-LHMouse", false), reader.getGlobalBool ("QZ-LHMouse", false));
+    EXPECT_EQ (separate.getProductDouble ("WindowSize", 1.0), reader.getProductDouble ("WindowSize", 1.0));
+}

@@ -287,7 +287,10 @@ private:
         alignas (64) double im[numBands][numCompensationBins];
     };
 
-    ResponseTable plainResponse {}, steepResponse {};
+    // 96 KiB that only the steep slope reads: left unwritten until its first
+    // evaluation fills every column (all columns start dirty), so an instance
+    // that never uses it never touches these pages.
+    ResponseTable plainResponse, steepResponse;
     std::array<double, numCompensationBins> bins {};
     double binSampleRate = 0.0;
     uint64_t compensationDirty = allBands;
