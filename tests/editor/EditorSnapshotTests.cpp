@@ -519,6 +519,10 @@ namespace editor_snapshot_tests
         // up to 11 px wider than the label's box, and the label squeezes them
         // onto its line. They must still show whole, on one line.
         bool squeezedWhenLong = false;
+
+        // The knobs narrow a value text to the circle their pointer leaves
+        // free: the width it is drawn at, asked after the picture is made.
+        std::function<float()> drawnWidthScale;
     };
 
     // The pixels where two pictures of one size differ: the text's ink.
@@ -688,6 +692,7 @@ namespace editor_snapshot_tests
                                           knob->setValue (before, juce::dontSendNotification);
                                           return image;
                                       } });
+                    rows.back().drawnWidthScale = [knob, text, area] { return knob->valueTextSqueeze (text, area, knob->getStyle()); };
                 }
             }
 
@@ -755,7 +760,8 @@ TEST_F (EditorScaleTextTest, EveryTextFitsItsBoxAtEveryStoredScale)
 
             const auto allowed = row.box.transformedBy (juce::AffineTransform::scale (scale)).expanded (1.0f).getSmallestIntegerContainer();
             EXPECT_TRUE (allowed.contains (ink)) << "ink " << ink.toString() << " outside " << allowed.toString();
-            const int freeWidth = freeInkWidth (row.text, row.font, scale);
+            const auto drawnFont = row.drawnWidthScale != nullptr ? row.font.withHorizontalScale (row.drawnWidthScale()) : row.font;
+            const int freeWidth = freeInkWidth (row.text, drawnFont, scale);
             if (squeezed)
                 EXPECT_GE (ink.getWidth(), (int) std::floor (0.96f * (float) freeWidth) - 2) << "ink " << ink.toString();
             else
