@@ -290,7 +290,7 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("editor open/960x530/CRT on/window/GUI acceleration", openInWindowLoop, true)
         ->Iterations (20)->UseRealTime()->MeasureProcessCPUTime()->Unit (ms);
     benchmark::RegisterBenchmark ("editor open/quick open and close/window/GUI acceleration", quickOpenClose, true)
-        ->Arg (300)->Iterations (100)->UseRealTime()->MeasureProcessCPUTime()->Unit (ms);
+        ->Arg (150)->Arg (300)->Iterations (100)->UseRealTime()->MeasureProcessCPUTime()->Unit (ms);
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
