@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 namespace kelvane
 {
@@ -187,5 +189,47 @@ std::vector<juce::Rectangle<int>> CrtRollBar::step (double nowMs, int width, int
         strips.push_back (after);
 
     return strips;
+}
+//==============================================================================
+juce::Image sharedCrtOverlay (int width, int height, juce::Colour foreground)
+{
+    struct Entry
+    {
+        int width, height;
+        juce::uint32 argb;
+        juce::Image image;
+    };
+
+    static std::mutex lock;
+    static std::deque<Entry> entries;   // the most recently used first
+
+    if (! fitsCrtOverlay (width, height))
+        return {};
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+        {
+            if (it->width == width && it->height == height && it->argb == foreground.getARGB())
+            {
+                auto found = std::move (*it);
+                entries.erase (it);
+                entries.push_front (found);
+                return found.image;
+            }
+        }
+    }
+
+    // Made outside the lock: two windows asking at once at worst both make it.
+    auto image = makeCrtOverlay (width, height, foreground);
+
+    const std::lock_guard<std::mutex> guard (lock);
+    entries.push_front ({ width, height, foreground.getARGB(), image });
+
+    while ((int) entries.size() > crtOverlayCacheSize)
+        entries.pop_back();
+
+    return image;
 }
 }

@@ -20,6 +20,12 @@ namespace kelvane
     // below 1 (or above crtOverlayMaxSide).
     juce::Image makeCrtOverlay (int width, int height, juce::Colour foreground);
 
+    // The same, shared by every window in the process: the few overlays last
+    // asked for are kept (crtOverlayCacheSize, the oldest goes first), so a
+    // newly opened editor draws one already made. Nobody draws into them.
+    inline constexpr int crtOverlayCacheSize = 4;
+    juce::Image sharedCrtOverlay (int width, int height, juce::Colour foreground);
+
     // One speck of the overlay: a 1 x 1 pixel in this colour (alpha included).
     struct CrtSpeck
     {

@@ -4,6 +4,7 @@
 #include "TavricKnobPopups.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace tavric
 {
@@ -186,13 +187,24 @@ void TavricKnob::refreshValueFont()
     // The look-and-feel maps "TavricKnob" to the embedded face; JUCE alone
     // would look only at its default look and draw nothing on Linux.
     resolvedLookAndFeel = &getLookAndFeel();
+    const auto embedded = TypefaceRegistry::find (captionFont.getTypefaceName(), captionFont.getTypefaceStyle());
+
+    // JUCE's own look (a knob not yet in a window) opens and maps a font file
+    // afresh on every ask, and the knob asks again as soon as it has a parent;
+    // the font finds the same face through JUCE's typeface cache once drawn.
+    if (typeid (*resolvedLookAndFeel) == typeid (juce::LookAndFeel_V4))
+    {
+        valueFont = embedded != nullptr ? withTypeface (captionFont, embedded) : captionFont;
+        valueFontHeight = -1.0f;
+        return;
+    }
+
     valueFont = resolveFont (*resolvedLookAndFeel, captionFont);
 
-    // A look that does not know the embedded faces (JUCE's own, before the
-    // knob has a parent) looks for their names among the installed fonts and
-    // finds a face without glyphs: a caption on an embedded face keeps it.
-    if (auto embedded = TypefaceRegistry::find (captionFont.getTypefaceName(), captionFont.getTypefaceStyle());
-        embedded != nullptr && ! isRegisteredEmbeddedFace (valueFont.getTypefacePtr()))
+    // A look that does not know the embedded faces looks for their names
+    // among the installed fonts and finds a face without glyphs: a caption on
+    // an embedded face keeps it.
+    if (embedded != nullptr && ! isRegisteredEmbeddedFace (valueFont.getTypefacePtr()))
         valueFont = withTypeface (captionFont, embedded);
 
     valueFontHeight = -1.0f;

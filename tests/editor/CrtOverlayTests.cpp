@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -352,6 +353,61 @@ TEST (CrtOverlay, TwoThreadsMakingItAtOnceGetTheSamePicture)
     EXPECT_TRUE (kelvane::testing::imagesMatch (first, second, 0));
     EXPECT_TRUE (kelvane::testing::imagesMatch (first, designSizeOverlay().image, 0));
     EXPECT_EQ (firstSpecks, secondSpecks);
+}
+
+TEST (CrtOverlay, SharedOverlaysAreTheMadeOnesKeptForTheLastFewAsked)
+{
+    const auto shared = sharedCrtOverlay (W, H, green);
+    EXPECT_TRUE (kelvane::testing::imagesMatch (shared, designSizeOverlay().image, 0));
+
+    // Asked again: the very same pixels, not a second picture.
+    EXPECT_EQ (sharedCrtOverlay (W, H, green).getPixelData(), shared.getPixelData());
+
+    // Another colour or size is another picture, made as makeCrtOverlay makes it.
+    const juce::Colour amber (0xffffb000);
+    const auto other = sharedCrtOverlay (W, H, amber);
+    EXPECT_NE (other.getPixelData(), shared.getPixelData());
+    EXPECT_TRUE (kelvane::testing::imagesMatch (other, makeCrtOverlay (W, H, amber), 0));
+    EXPECT_EQ (sharedCrtOverlay (480, 265, green).getWidth(), 480);
+
+    // Sizes no overlay is made for give none.
+    EXPECT_FALSE (sharedCrtOverlay (0, H, green).isValid());
+    EXPECT_FALSE (sharedCrtOverlay (W, crtOverlayMaxSide + 1, green).isValid());
+
+    // Only the last few are kept: after as many other colours, green is made anew.
+    EXPECT_EQ (sharedCrtOverlay (W, H, green).getPixelData(), shared.getPixelData());
+
+    for (juce::uint32 i = 0; i < (juce::uint32) crtOverlayCacheSize; ++i)
+        sharedCrtOverlay (W, H, juce::Colour (0xff102030 + i));
+
+    const auto again = sharedCrtOverlay (W, H, green);
+    EXPECT_NE (again.getPixelData(), shared.getPixelData());
+    EXPECT_TRUE (kelvane::testing::imagesMatch (again, shared, 0));
+}
+
+TEST (CrtOverlay, TwoThreadsAskingForSharedOnesAtOnce)
+{
+    // Editors of two hosts' message threads in one process.
+    std::atomic<bool> go { false };
+    std::array<juce::Image, 2> got;
+    std::array<std::thread, 2> threads;
+
+    for (size_t t = 0; t < threads.size(); ++t)
+        threads[t] = std::thread ([&, t]
+        {
+            while (! go) {}
+
+            for (juce::uint32 i = 0; i < 40; ++i)
+                got[t] = sharedCrtOverlay (64 + (int) (i % 6), 48, juce::Colour (0xff000000 + (i % 3) * 0x40));
+        });
+
+    go = true;
+
+    for (auto& thread : threads)
+        thread.join();
+
+    for (auto& image : got)
+        EXPECT_TRUE (kelvane::testing::imagesMatch (image, makeCrtOverlay (64 + 39 % 6, 48, juce::Colour (0xff000000)), 0));
 }
 
 //==============================================================================

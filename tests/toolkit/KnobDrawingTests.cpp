@@ -317,6 +317,26 @@ TEST_F (KnobPaintTest, AKnobGivenAParentLaterTakesItsLook)
     window.setLookAndFeel (nullptr);
 }
 
+TEST_F (KnobPaintTest, KnobsMadeOutsideAWindowShareJucesFaceInsteadOfOpeningOneEach)
+{
+    // A window builds its knobs before it is anybody's child: each asking
+    // JUCE's own look would open and map an installed font file of its own.
+    TavricKnob first, second;
+    const auto face = first.valueFont.getTypefacePtr();
+
+    ASSERT_NE (face, nullptr);
+    EXPECT_EQ (second.valueFont.getTypefacePtr().get(), face.get());
+    EXPECT_EQ (juce::Font ("TavricKnob", 14.0f, juce::Font::plain).getTypefacePtr().get(), face.get());
+
+    // In a window with the toolkit's look they take its face as before.
+    juce::Component window;
+    window.setLookAndFeel (&lookAndFeel);
+    window.addAndMakeVisible (first);
+    EXPECT_EQ (first.valueFont.getTypefacePtr().get(), getOpenSansRegular().get());
+    window.removeChildComponent (&first);
+    window.setLookAndFeel (nullptr);
+}
+
 TEST_F (KnobPaintTest, ACaptionOnAnEmbeddedFaceKeepsItWithoutTheToolkitLook)
 {
     // With no parent the knob has JUCE's own look, which looks for a family
