@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 namespace kelvane
 {
@@ -114,6 +117,66 @@ juce::Image makeCrtOverlay (int width, int height, juce::Colour foreground)
     g.drawRoundedRectangle (0.5f, 0.5f, (float) std::max (width - 1, 0), (float) std::max (height - 1, 0), 12.0f, 1.0f);
 
     return image;
+}
+
+//==============================================================================
+namespace
+{
+    struct SharedOverlays
+    {
+        std::mutex lock;
+        std::map<std::tuple<int, int, juce::uint32>, juce::Image> images;
+
+        // Under the lock: an image only this list holds is no window's.
+        void dropUnused()
+        {
+            for (auto it = images.begin(); it != images.end();)
+            {
+                const auto* data = it->second.getPixelData();
+                it = (data == nullptr || data->getReferenceCount() <= 1) ? images.erase (it) : std::next (it);
+            }
+        }
+    };
+
+    SharedOverlays& sharedOverlays()
+    {
+        static SharedOverlays overlays;
+        return overlays;
+    }
+}
+
+juce::Image sharedCrtOverlay (int width, int height, juce::Colour foreground)
+{
+    if (! fitsCrtOverlay (width, height))
+        return {};
+
+    auto& shared = sharedOverlays();
+    const std::lock_guard<std::mutex> sl (shared.lock);
+    shared.dropUnused();
+
+    auto& image = shared.images[{ width, height, foreground.getARGB() }];
+
+    if (! image.isValid())
+        image = makeCrtOverlay (width, height, foreground);
+
+    return image;
+}
+
+void releaseCrtOverlay (juce::Image& overlay)
+{
+    overlay = {};
+
+    auto& shared = sharedOverlays();
+    const std::lock_guard<std::mutex> sl (shared.lock);
+    shared.dropUnused();
+}
+
+int sharedCrtOverlayCount()
+{
+    auto& shared = sharedOverlays();
+    const std::lock_guard<std::mutex> sl (shared.lock);
+    shared.dropUnused();
+    return (int) shared.images.size();
 }
 
 //==============================================================================

@@ -219,7 +219,7 @@ void paintWindowOverChildren (juce::Graphics& g, juce::Image& crtOverlayCache, b
         return;
 
     if (! crtOverlayCache.isValid() || crtOverlayCache.getWidth() != width || crtOverlayCache.getHeight() != height)
-        crtOverlayCache = makeCrtOverlay (width, height, foreground);
+        crtOverlayCache = sharedCrtOverlay (width, height, foreground);
 
     if (crtOverlayCache.isValid() && ! g.isClipEmpty())
     {
