@@ -469,6 +469,9 @@ namespace editor_round_tests
         std::pair<int, int> editorSize() const override { return size; }
         int windowsInside() override                    { return x.descendants (parentWindow()); }
 
+        // Hidden, the host's window does not repaint where the editor was.
+        void showWindow (bool shouldShow)               { window.setVisible (shouldShow); }
+
         // JUCE's hosting embeds the editor's window in one of its own (with
         // a focus proxy beside it).
         std::pair<int, int> embeddedSize() override     { return x.embeddedSize (parentWindow(), 2); }
@@ -648,7 +651,10 @@ namespace editor_round_tests
             const auto start = std::chrono::steady_clock::now();
 
             for (auto& host : hosts)
+            {
+                host->showWindow (true);
                 ASSERT_TRUE (host->open());
+            }
 
             EXPECT_TRUE (turnLoopUntil ([&] { return allHosts ([] (auto& host) { return host.embeddedSize() == host.editorSize(); }); },
                                         60000))
@@ -662,8 +668,12 @@ namespace editor_round_tests
                 << editors << " editors open run " << threadsOpen.size() << " threads, " << threadsBefore.size()
                 << " ran before; more: " << beyond (threadsOpen, threadsBefore);
 
+            // As a host closes its plug-in windows: the window goes, then the editor.
             for (auto& host : hosts)
+            {
+                host->showWindow (false);
                 host->close();
+            }
 
             EXPECT_TRUE (turnLoopUntil ([&] { return allHosts ([] (auto& host) { return host.windowsInside() == 0; }); }, 60000))
                 << "windows are left in the host's windows";
@@ -680,6 +690,9 @@ namespace editor_round_tests
             EXPECT_LE (threadsAfter.size(), threadsBefore.size() + 1);
             EXPECT_TRUE (onlyThoseBefore()) << "threads the editors started still run: " << beyond (threadsAfter, threadsBefore);
 
+            // The host's windows painted into buffers of their own, which JUCE
+            // lets go 3 s after their last use.
+            turnLoopUntil ([] { return false; }, 3500);
             resident.push_back (residentBytes());
             std::printf ("cycle %d: %d editors opened and closed in %.1f s; %d threads (%d before the first open, %d while open); "
                          "resident memory %.1f MB\n",
