@@ -45,7 +45,7 @@ public:
         thread.join();
     }
 
-    // The running worker, or a new one; never called under the registry's lock.
+    // The running worker, or a new one.
     static std::shared_ptr<Worker> acquire()
     {
         const std::lock_guard<std::mutex> sl (registryLock());
