@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace kelvane::clap
 {
@@ -43,6 +44,41 @@ namespace
             return longSide;
         }
     };
+
+    // The ratio as the smallest fraction that gives it back (a continued
+    // fraction, stopped once within a billionth): 960/530 gives 96/53.
+    std::pair<uint32_t, uint32_t> ratioAsFraction (double ratio) noexcept
+    {
+        constexpr uint64_t largestTerm = 1u << 20;
+        uint64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+        double rest = ratio;
+
+        for (int step = 0; step < 64; ++step)
+        {
+            const auto term = std::floor (rest);
+
+            if (term > (double) largestTerm)
+                break;
+
+            const auto a = (uint64_t) term;
+            const auto p2 = a * p1 + p0, q2 = a * q1 + q0;
+
+            if (p2 > largestTerm || q2 > largestTerm)
+                break;
+
+            p0 = p1; q0 = q1; p1 = p2; q1 = q2;
+
+            if (std::abs ((double) p1 / (double) q1 - ratio) <= ratio * 1.0e-9 || rest - term <= 0.0)
+                break;
+
+            rest = 1.0 / (rest - term);
+        }
+
+        if (p1 == 0 || q1 == 0)
+            return { 0, 0 };
+
+        return { (uint32_t) p1, (uint32_t) q1 };
+    }
 }
 
 EditorSize fitToConstrainer (uint32_t width, uint32_t height, const juce::ComponentBoundsConstrainer* constrainer) noexcept
@@ -179,11 +215,22 @@ bool ClapEditorWindow::getResizeHints (clap_gui_resize_hints_t& hints) const
     hints.can_resize_horizontally = true;
     hints.can_resize_vertically = true;
 
-    if (auto* constrainer = editor->getConstrainer(); constrainer != nullptr && constrainer->getFixedAspectRatio() > 0.0)
+    // The ratio the editor keeps, not its current size's: a size on the
+    // ratio rounded to whole pixels is a little off it, and a host that
+    // kept that would drift further with every resize.
+    if (auto* constrainer = editor->getConstrainer(); constrainer != nullptr)
     {
-        hints.preserve_aspect_ratio = true;
-        hints.aspect_ratio_width = (uint32_t) juce::jmax (1, editor->getWidth());
-        hints.aspect_ratio_height = (uint32_t) juce::jmax (1, editor->getHeight());
+        const auto aspect = constrainer->getFixedAspectRatio();
+
+        if (aspect > 0.0 && std::isfinite (aspect))
+        {
+            if (const auto [w, h] = ratioAsFraction (aspect); w > 0 && h > 0)
+            {
+                hints.preserve_aspect_ratio = true;
+                hints.aspect_ratio_width = w;
+                hints.aspect_ratio_height = h;
+            }
+        }
     }
 
     return true;

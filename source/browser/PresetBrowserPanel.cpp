@@ -155,10 +155,16 @@ PresetBrowser::PresetBrowser()
     setUpInlineEditors();
     installActionHandlers();
     applyTheme();
+
+    // Hidden until opened: no photo worker for a browser nobody sees.
+    setPhotosWanted (false);
 }
 
 PresetBrowser::~PresetBrowser()
 {
+    // The photo worker calls into the browser no more.
+    setPhotosWanted (false);
+
     searchEditor.removeKeyListener (searchFieldKeys.get());
 
     for (auto* editor : { &searchEditor, &newFolderEditor, &cellEditor, &renameEditor })
@@ -310,6 +316,12 @@ void PresetBrowser::close()
         animator.animateComponent (this, getBounds(), 0.0f, browserFrame::fadeMilliseconds, true, 1.0, 1.0);
 
     setVisible (false);
+}
+
+void PresetBrowser::visibilityChanged()
+{
+    // However the panel is shown or hidden (the owner may hide it itself).
+    setPhotosWanted (isVisible());
 }
 
 //==============================================================================

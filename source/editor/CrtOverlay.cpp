@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 namespace kelvane
 {
@@ -119,6 +120,66 @@ juce::Image makeCrtOverlay (int width, int height, juce::Colour foreground)
 }
 
 //==============================================================================
+namespace
+{
+    struct SharedOverlays
+    {
+        std::mutex lock;
+        std::map<std::tuple<int, int, juce::uint32>, juce::Image> images;
+
+        // Under the lock: an image only this list holds is no window's.
+        void dropUnused()
+        {
+            for (auto it = images.begin(); it != images.end();)
+            {
+                const auto* data = it->second.getPixelData();
+                it = (data == nullptr || data->getReferenceCount() <= 1) ? images.erase (it) : std::next (it);
+            }
+        }
+    };
+
+    SharedOverlays& sharedOverlays()
+    {
+        static SharedOverlays overlays;
+        return overlays;
+    }
+}
+
+juce::Image sharedCrtOverlay (int width, int height, juce::Colour foreground)
+{
+    if (! fitsCrtOverlay (width, height))
+        return {};
+
+    auto& shared = sharedOverlays();
+    const std::lock_guard<std::mutex> sl (shared.lock);
+    shared.dropUnused();
+
+    auto& image = shared.images[{ width, height, foreground.getARGB() }];
+
+    if (! image.isValid())
+        image = makeCrtOverlay (width, height, foreground);
+
+    return image;
+}
+
+void releaseCrtOverlay (juce::Image& overlay)
+{
+    overlay = {};
+
+    auto& shared = sharedOverlays();
+    const std::lock_guard<std::mutex> sl (shared.lock);
+    shared.dropUnused();
+}
+
+int sharedCrtOverlayCount()
+{
+    auto& shared = sharedOverlays();
+    const std::lock_guard<std::mutex> sl (shared.lock);
+    shared.dropUnused();
+    return (int) shared.images.size();
+}
+
+//==============================================================================
 juce::Rectangle<int> rollBarArea (float position, int width, int height)
 {
     if (! std::isfinite (position) || width < 1 || height < 1)
@@ -189,47 +250,5 @@ std::vector<juce::Rectangle<int>> CrtRollBar::step (double nowMs, int width, int
         strips.push_back (after);
 
     return strips;
-}
-//==============================================================================
-juce::Image sharedCrtOverlay (int width, int height, juce::Colour foreground)
-{
-    struct Entry
-    {
-        int width, height;
-        juce::uint32 argb;
-        juce::Image image;
-    };
-
-    static std::mutex lock;
-    static std::deque<Entry> entries;   // the most recently used first
-
-    if (! fitsCrtOverlay (width, height))
-        return {};
-
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-
-        for (auto it = entries.begin(); it != entries.end(); ++it)
-        {
-            if (it->width == width && it->height == height && it->argb == foreground.getARGB())
-            {
-                auto found = std::move (*it);
-                entries.erase (it);
-                entries.push_front (found);
-                return found.image;
-            }
-        }
-    }
-
-    // Made outside the lock: two windows asking at once at worst both make it.
-    auto image = makeCrtOverlay (width, height, foreground);
-
-    const std::lock_guard<std::mutex> guard (lock);
-    entries.push_front ({ width, height, foreground.getARGB(), image });
-
-    while ((int) entries.size() > crtOverlayCacheSize)
-        entries.pop_back();
-
-    return image;
 }
 }

@@ -20,11 +20,16 @@ namespace kelvane
     // below 1 (or above crtOverlayMaxSide).
     juce::Image makeCrtOverlay (int width, int height, juce::Colour foreground);
 
-    // The same, shared by every window in the process: the few overlays last
-    // asked for are kept (crtOverlayCacheSize, the oldest goes first), so a
-    // newly opened editor draws one already made. Nobody draws into them.
-    inline constexpr int crtOverlayCacheSize = 4;
+    // The same overlay, shared by every window that shows one of that size
+    // and colour: made once, kept only while a window holds it (many editors
+    // open at once hold one overlay, not one each). Never written into.
     juce::Image sharedCrtOverlay (int width, int height, juce::Colour foreground);
+
+    // Lets go of a window's overlay; a shared one no other window holds goes.
+    void releaseCrtOverlay (juce::Image& overlay);
+
+    // How many shared overlays windows hold now.
+    int sharedCrtOverlayCount();
 
     // One speck of the overlay: a 1 x 1 pixel in this colour (alpha included).
     struct CrtSpeck

@@ -94,6 +94,9 @@ KelvanePluginWindow::~KelvanePluginWindow()
 
     settingsPanel.reset();
 
+    // The overlay other windows do not share goes with this one.
+    releaseCrtOverlay (crtOverlayImage);
+
     // Its callback writes through this window's members: it goes with the closing.
     saveWindow.close();
 

@@ -153,7 +153,7 @@ void KelvanePluginWindow::applyPalette()
     analyseButton.repaint();
 
     // The overlay is drawn again, in the new colours, at the next paint.
-    crtOverlayImage = {};
+    releaseCrtOverlay (crtOverlayImage);
 
     repaint();
 }
@@ -193,7 +193,7 @@ void KelvanePluginWindow::rebuildDisplay()
     // keyboard and the bars' own colours follow the new brightness too.
     applyPalette();
 
-    crtOverlayImage = {};
+    releaseCrtOverlay (crtOverlayImage);
 
     // The rebuilt controls show their locks now, not a second later.
     restoreParameterLocks();

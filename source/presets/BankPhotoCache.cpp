@@ -7,6 +7,7 @@
 #include "platform/PlatformListing.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace tavric
 {
@@ -20,10 +21,136 @@ namespace
     }
 }
 
+//==============================================================================
+// The process's one photo thread. Caches with work wait in a queue; the
+// thread takes one folder of the first, then puts it at the back when it has
+// more, so a browser with many banks does not hold up another's.
+class BankPhotoCache::Worker
+{
+public:
+    // Returns once the thread carries its name.
+    Worker() : thread ([this] { run(); })
+    {
+        std::unique_lock<std::mutex> sl (lock);
+        done.wait (sl, [this] { return named; });
+    }
+
+    ~Worker()
+    {
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            quit = true;
+        }
+
+        wake.notify_all();
+        thread.join();
+    }
+
+    // The running worker, or a new one.
+    static std::shared_ptr<Worker> acquire()
+    {
+        const std::lock_guard<std::mutex> sl (registryLock());
+
+        if (auto running = registry().lock())
+            return running;
+
+        auto made = std::make_shared<Worker>();
+        registry() = made;
+        return made;
+    }
+
+    static bool isRunning()
+    {
+        const std::lock_guard<std::mutex> sl (registryLock());
+        return ! registry().expired();
+    }
+
+    void post (BankPhotoCache& cache)
+    {
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+
+            if (std::find (waiting.begin(), waiting.end(), &cache) == waiting.end())
+                waiting.push_back (&cache);
+        }
+
+        wake.notify_all();
+    }
+
+    // After this the thread is not inside the cache and will not enter it.
+    void withdraw (BankPhotoCache& cache)
+    {
+        std::unique_lock<std::mutex> sl (lock);
+        done.wait (sl, [&] { return current != &cache; });
+        waiting.erase (std::remove (waiting.begin(), waiting.end(), &cache), waiting.end());
+    }
+
+private:
+    static std::mutex& registryLock()
+    {
+        static std::mutex m;
+        return m;
+    }
+
+    static std::weak_ptr<Worker>& registry()
+    {
+        static std::weak_ptr<Worker> w;
+        return w;
+    }
+
+    void run()
+    {
+        juce::Thread::setCurrentThreadName ("Bank Photos");
+
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            named = true;
+        }
+
+        done.notify_all();
+
+        for (;;)
+        {
+            BankPhotoCache* cache = nullptr;
+
+            {
+                std::unique_lock<std::mutex> sl (lock);
+                wake.wait (sl, [this] { return quit || ! waiting.empty(); });
+
+                if (quit)
+                    return;
+
+                cache = waiting.front();
+                waiting.pop_front();
+                current = cache;
+            }
+
+            const bool more = cache->lookAtNext();
+
+            {
+                const std::lock_guard<std::mutex> sl (lock);
+                current = nullptr;
+
+                if (more && std::find (waiting.begin(), waiting.end(), cache) == waiting.end())
+                    waiting.push_back (cache);
+            }
+
+            done.notify_all();
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable wake, done;
+    std::deque<BankPhotoCache*> waiting;
+    BankPhotoCache* current = nullptr;
+    bool quit = false, named = false;
+    std::thread thread;
+};
+
+//==============================================================================
 BankPhotoCache::BankPhotoCache (std::function<void()> arrivedCallback)
     : arrived (std::move (arrivedCallback))
 {
-    worker = std::thread ([this] { run(); });
 }
 
 BankPhotoCache::~BankPhotoCache()
@@ -31,11 +158,58 @@ BankPhotoCache::~BankPhotoCache()
     {
         const std::lock_guard<std::mutex> sl (lock);
         quit = true;
-        pending.clear();
     }
 
-    wake.notify_all();
-    worker.join();
+    releaseWorker();
+}
+
+bool BankPhotoCache::isWorkerRunning()
+{
+    return Worker::isRunning();
+}
+
+void BankPhotoCache::setActive (bool shouldBeActive)
+{
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+
+        if (active == shouldBeActive)
+            return;
+
+        active = shouldBeActive;
+    }
+
+    if (! shouldBeActive)
+        releaseWorker();
+}
+
+bool BankPhotoCache::isActive() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return active;
+}
+
+void BankPhotoCache::releaseWorker()
+{
+    std::shared_ptr<Worker> held;
+
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        held = std::move (worker);
+        worker = nullptr;
+        pending.clear();
+
+        // Asked for again when next wanted.
+        for (auto& item : records)
+            item.second.queued = false;
+    }
+
+    if (held != nullptr)
+        held->withdraw (*this);
+
+    // The last cache to let go ends the thread here.
+    held.reset();
+    looked.notify_all();
 }
 
 void BankPhotoCache::setDecodeObserver (std::function<void (const juce::File&)> observer)
@@ -47,8 +221,12 @@ void BankPhotoCache::setDecodeObserver (std::function<void (const juce::File&)> 
 //==============================================================================
 void BankPhotoCache::queue (const juce::String& folder, FolderRecord& record, bool first)
 {
-    if (record.queued && ! first)
+    // An inactive cache asks only for a look its caller waits for.
+    if ((record.queued && ! first) || quit || (! active && ! first))
         return;
+
+    if (worker == nullptr)
+        worker = Worker::acquire();
 
     if (record.queued)
         pending.erase (std::remove (pending.begin(), pending.end(), folder), pending.end());
@@ -60,7 +238,7 @@ void BankPhotoCache::queue (const juce::String& folder, FolderRecord& record, bo
     else
         pending.push_back (folder);
 
-    wake.notify_all();
+    worker->post (*this);
 }
 
 juce::Image BankPhotoCache::takePicture (const juce::String& path, juce::int64 modified, juce::int64 size, bool touch)
@@ -119,12 +297,22 @@ juce::Image BankPhotoCache::findNow (const juce::String& folder, int timeoutMill
     record.wantPicture = true;
     queue (folder, record, true);
 
-    if (! looked.wait_for (sl, std::chrono::milliseconds (timeoutMilliseconds),
-                           [&] { return records[folder].looks >= wanted || quit; }))
-        return {};
+    const bool answered = looked.wait_for (sl, std::chrono::milliseconds (timeoutMilliseconds),
+                                           [&] { return records[folder].looks >= wanted || quit || worker == nullptr; })
+                           && records[folder].looks >= wanted;
 
     const auto& now = records[folder];
-    return now.hasPhoto ? takePicture (now.photoPath, now.photoModified, now.photoSize, true) : juce::Image();
+    const auto picture = answered && now.hasPhoto ? takePicture (now.photoPath, now.photoModified, now.photoSize, true)
+                                                  : juce::Image();
+
+    // An inactive cache kept the worker only for this look.
+    if (! active && pending.empty())
+    {
+        sl.unlock();
+        releaseWorker();
+    }
+
+    return picture;
 }
 
 void BankPhotoCache::markAllStale()
@@ -169,31 +357,30 @@ bool BankPhotoCache::waitUntilIdle (int timeoutMilliseconds)
 }
 
 //==============================================================================
-void BankPhotoCache::run()
+bool BankPhotoCache::lookAtNext()
 {
-    for (;;)
+    juce::String folder;
+
     {
-        juce::String folder;
+        const std::lock_guard<std::mutex> sl (lock);
 
-        {
-            std::unique_lock<std::mutex> sl (lock);
-            wake.wait (sl, [this] { return quit || ! pending.empty(); });
+        if (quit || pending.empty())
+            return false;
 
-            if (quit)
-                return;
-
-            folder = pending.front();
-            pending.pop_front();
-            busy = true;
-            current = folder;
-        }
-
-        lookAt (folder);
-        looked.notify_all();
-
-        if (arrived != nullptr)
-            arrived();
+        folder = pending.front();
+        pending.pop_front();
+        busy = true;
+        current = folder;
     }
+
+    lookAt (folder);
+    looked.notify_all();
+
+    if (arrived != nullptr)
+        arrived();
+
+    const std::lock_guard<std::mutex> sl (lock);
+    return ! pending.empty() && ! quit;
 }
 
 void BankPhotoCache::lookAt (const juce::String& folderPath)

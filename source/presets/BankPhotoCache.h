@@ -7,8 +7,8 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace tavric
 {
@@ -18,12 +18,26 @@ namespace tavric
 // the disk or a decoder. At most maximumPictures decoded pictures are kept,
 // the one unused longest goes first; what the worker learnt of each folder
 // (which file is its photo, which files failed to decode) is small and kept.
+//
+// One worker thread serves every cache of the process, one folder at a time
+// in turn. It starts when a cache first has work for it and ends when the
+// last cache that held it lets go: a cache holds it from its first request
+// until it is made inactive (its browser hidden) or destroyed.
 class BankPhotoCache
 {
 public:
     // arrived is called on the worker after every folder it looked at.
     explicit BankPhotoCache (std::function<void()> arrived);
     ~BankPhotoCache();
+
+    // While inactive, find asks the worker for nothing and the cache lets go
+    // of the worker (waiting for a look of its own under way to end); made
+    // active again, the next find asks for what is missing.
+    void setActive (bool shouldBeActive);
+    bool isActive() const;
+
+    // Whether the process's photo worker runs now.
+    static bool isWorkerRunning();
 
     struct Lookup
     {
@@ -60,6 +74,8 @@ public:
     static constexpr int maximumPhotoSide = 768;
 
 private:
+    class Worker;
+
     struct FolderRecord
     {
         bool stale = true;
@@ -88,7 +104,9 @@ private:
         juce::int64 modified = 0, size = 0;
     };
 
-    void run();
+    // On the worker: looks at the next folder asked for; true when more wait.
+    bool lookAtNext();
+    void releaseWorker();
     void lookAt (const juce::String& folder);
     void queue (const juce::String& folder, FolderRecord& record, bool first);
     juce::Image takePicture (const juce::String& path, juce::int64 modified, juce::int64 size, bool touch);
@@ -97,13 +115,13 @@ private:
     std::function<void (const juce::File&)> decodeObserver;
 
     mutable std::mutex lock;
-    std::condition_variable wake, looked;
+    std::condition_variable looked;
     std::map<juce::String, FolderRecord> records;
     std::deque<juce::String> pending;
     std::list<Picture> pictures;                    // most recently used first
     std::map<juce::String, FailedFile> failed;
     juce::String current;                           // the folder the worker looks at
-    bool busy = false, quit = false;
-    std::thread worker;
+    bool busy = false, quit = false, active = true;
+    std::shared_ptr<Worker> worker;                 // held while there was work, and active
 };
 }

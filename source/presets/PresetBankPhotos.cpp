@@ -75,6 +75,18 @@ void PresetBrowserCore::applyArrivedPhotos()
         bankPhotosChanged();
 }
 
+void PresetBrowserCore::setPhotosWanted (bool wanted)
+{
+    if (wanted == bankPhotos.isActive())
+        return;
+
+    bankPhotos.setActive (wanted);
+
+    // What the rows lack is asked for now.
+    if (wanted)
+        applyArrivedPhotos();
+}
+
 bool PresetBrowserCore::waitForPhotosAndApply (int timeoutMilliseconds)
 {
     const bool idle = bankPhotos.waitUntilIdle (timeoutMilliseconds);

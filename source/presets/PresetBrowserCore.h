@@ -151,6 +151,10 @@ public:
     bool waitForPhotosAndApply (int timeoutMilliseconds);
 
     BankPhotoCache& getBankPhotoCache() noexcept    { return bankPhotos; }
+
+    // Photos are looked for only while wanted (the panel wants them while it
+    // shows); not wanted, the browser holds no photo worker.
+    void setPhotosWanted (bool wanted);
     juce::String setBankPhoto (const FolderTarget& target, const juce::File& photo);
 
     // The same on the file worker (the chosen picture is read and decoded there).

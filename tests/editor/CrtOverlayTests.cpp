@@ -355,7 +355,7 @@ TEST (CrtOverlay, TwoThreadsMakingItAtOnceGetTheSamePicture)
     EXPECT_EQ (firstSpecks, secondSpecks);
 }
 
-TEST (CrtOverlay, SharedOverlaysAreTheMadeOnesKeptForTheLastFewAsked)
+TEST (CrtOverlay, SharedOverlaysAreTheMadeOnes)
 {
     const auto shared = sharedCrtOverlay (W, H, green);
     EXPECT_TRUE (kelvane::testing::imagesMatch (shared, designSizeOverlay().image, 0));
@@ -374,15 +374,8 @@ TEST (CrtOverlay, SharedOverlaysAreTheMadeOnesKeptForTheLastFewAsked)
     EXPECT_FALSE (sharedCrtOverlay (0, H, green).isValid());
     EXPECT_FALSE (sharedCrtOverlay (W, crtOverlayMaxSide + 1, green).isValid());
 
-    // Only the last few are kept: after as many other colours, green is made anew.
+    // Held, it stays the one picture.
     EXPECT_EQ (sharedCrtOverlay (W, H, green).getPixelData(), shared.getPixelData());
-
-    for (juce::uint32 i = 0; i < (juce::uint32) crtOverlayCacheSize; ++i)
-        sharedCrtOverlay (W, H, juce::Colour (0xff102030 + i));
-
-    const auto again = sharedCrtOverlay (W, H, green);
-    EXPECT_NE (again.getPixelData(), shared.getPixelData());
-    EXPECT_TRUE (kelvane::testing::imagesMatch (again, shared, 0));
 }
 
 TEST (CrtOverlay, TwoThreadsAskingForSharedOnesAtOnce)

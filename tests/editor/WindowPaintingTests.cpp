@@ -734,6 +734,43 @@ TEST_F (WindowPaintingOverlay, TheCacheIsMadeOnceAndRemadeForANewSize)
     EXPECT_TRUE (cache == small);
 }
 
+// Windows of the same size and colour share one overlay (64 editors open hold
+// one, not 64); it goes when the last window holding it lets go, and each
+// window's own colour or size still gets its own.
+TEST_F (WindowPaintingOverlay, WindowsOfOneSizeAndColourShareOneOverlayWhileTheyHoldIt)
+{
+    ASSERT_EQ (sharedCrtOverlayCount(), 0);
+
+    juce::Image first, second, red, small;
+    overChildren (first, true, 100.0f);
+    overChildren (second, true, 200.0f);
+    EXPECT_TRUE (first == second) << "one picture, not two";
+    EXPECT_EQ (sharedCrtOverlayCount(), 1);
+    EXPECT_TRUE (imagesMatch (first, makeCrtOverlay (W, H, green), 0));
+
+    {
+        auto image = base();
+        juce::Graphics g (image);
+        paintWindowOverChildren (g, red, true, 100.0f, juce::Colours::red, W, H);
+    }
+
+    overChildren (small, true, 100.0f, 480, 265);
+    EXPECT_FALSE (red == first);
+    EXPECT_FALSE (small == first);
+    EXPECT_TRUE (imagesMatch (red, makeCrtOverlay (W, H, juce::Colours::red), 0));
+    EXPECT_EQ (sharedCrtOverlayCount(), 3);
+
+    releaseCrtOverlay (first);
+    EXPECT_FALSE (first.isValid());
+    EXPECT_EQ (sharedCrtOverlayCount(), 3) << "the second window still holds it";
+    EXPECT_TRUE (imagesMatch (second, makeCrtOverlay (W, H, green), 0));
+
+    releaseCrtOverlay (second);
+    releaseCrtOverlay (red);
+    releaseCrtOverlay (small);
+    EXPECT_EQ (sharedCrtOverlayCount(), 0) << "no window holds one";
+}
+
 TEST_F (WindowPaintingOverlay, AnEmptyClipDrawsNoOverlay)
 {
     juce::Image cache;

@@ -215,6 +215,53 @@ TEST (ClapGui, SetSizeEndsWhereAdjustSizeSaid)
     gui->destroy (instance.plugin);
 }
 
+// The hints give the ratio the editor keeps, 960 x 530, at every size it
+// takes: a size on that ratio rounded to whole pixels (500 x 276, say) is a
+// little off it, and a host that kept the current size's ratio would drift
+// with every resize.
+TEST (ClapGui, ResizeHintsGiveTheDesignRatioAtEverySize)
+{
+    ClapModule module;
+    ClapTestHost host;
+    ClapInstance instance (module, host);
+    HostWindow parent;
+    ASSERT_NE (parent.display, nullptr);
+
+    const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui->can_resize (instance.plugin));
+
+    clap_window_t window { CLAP_WINDOW_API_X11, {} };
+    window.x11 = parent.window;
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+    ASSERT_TRUE (gui->show (instance.plugin));
+
+    // Proposals whose answers lie on the ratio, a pixel off it, or at a limit.
+    const struct { uint32_t width, height; } sizes[] = {
+        { 960, 530 }, { 500, 400 }, { 961, 530 }, { 1200, 662 }, { 481, 266 }, { 100, 50 }, { 1919, 1060 }, { 4000, 3000 }
+    };
+
+    for (const auto& size : sizes)
+    {
+        ASSERT_TRUE (gui->set_size (instance.plugin, size.width, size.height));
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
+
+        clap_gui_resize_hints_t hints {};
+        ASSERT_TRUE (gui->get_resize_hints (instance.plugin, &hints)) << width << " x " << height;
+        EXPECT_TRUE (hints.can_resize_horizontally);
+        EXPECT_TRUE (hints.can_resize_vertically);
+        EXPECT_TRUE (hints.preserve_aspect_ratio);
+        ASSERT_GT (hints.aspect_ratio_height, 0u);
+        EXPECT_EQ ((uint64_t) hints.aspect_ratio_width * 530u, (uint64_t) hints.aspect_ratio_height * 960u)
+            << "at " << width << " x " << height << " the hints give " << hints.aspect_ratio_width << " : "
+            << hints.aspect_ratio_height;
+    }
+
+    gui->destroy (instance.plugin);
+}
+
 TEST (ClapGui, DestroyingThePluginWithItsEditorOpenClosesTheEditor)
 {
     ClapModule module;

@@ -469,6 +469,9 @@ namespace editor_round_tests
         std::pair<int, int> editorSize() const override { return size; }
         int windowsInside() override                    { return x.descendants (parentWindow()); }
 
+        // Hidden, the host's window does not repaint where the editor was.
+        void showWindow (bool shouldShow)               { window.setVisible (shouldShow); }
+
         // JUCE's hosting embeds the editor's window in one of its own (with
         // a focus proxy beside it).
         std::pair<int, int> embeddedSize() override     { return x.embeddedSize (parentWindow(), 2); }
@@ -572,4 +575,140 @@ namespace editor_round_tests
                               ::testing::Values (Case { Host::juceVst3, false }, Case { Host::rawVst3, false }, Case { Host::clap, false },
                                                  Case { Host::juceVst3, true }, Case { Host::rawVst3, true }, Case { Host::clap, true }),
                               caseName);
+}
+
+namespace editor_round_tests
+{
+    // KELVANE_MANY_EDITORS sets another count of editors and
+    // KELVANE_MANY_EDITOR_CYCLES another count of cycles (at least three).
+    int countFromEnvironment (const char* name, int fallback, int least)
+    {
+        if (const char* text = std::getenv (name))
+            if (const int count = std::atoi (text); count > 0)
+                return std::max (count, least);
+
+        return fallback;
+    }
+
+    // The host's loop for many windows at once: with 64 editors painting, new
+    // messages come as fast as they are taken, so each turn takes a bounded few.
+    void turnLoop()
+    {
+        for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+        {
+        }
+
+        sleepBriefly();
+    }
+
+    bool turnLoopUntil (const std::function<bool()>& condition, int milliseconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+
+            turnLoop();
+        }
+
+        return true;
+    }
+
+    // A session with many tracks: 64 instances of the VST3 module in one host
+    // through JUCE's hosting, each showing its editor in a window of the
+    // host's, all opened, then all closed, three times. While they show, the
+    // process runs no thread per editor; once they are closed, no thread an
+    // editor started runs on; and what the editors took is given back, so the
+    // resident memory after the last cycle is that after the first (within 5 %).
+    TEST (ManyEditorsInOneHost, OpenedAndClosedTogetherTheyLeaveNoThreadAndGiveTheirMemoryBack)
+    {
+        writeMakerSettings (false);
+
+        const int editors = countFromEnvironment ("KELVANE_MANY_EDITORS", 64, 2);
+        const int cycles = countFromEnvironment ("KELVANE_MANY_EDITOR_CYCLES", 3, 3);
+
+        std::vector<std::unique_ptr<JuceHostedEditorHost>> hosts;
+
+        for (int i = 0; i < editors; ++i)
+            hosts.push_back (std::make_unique<JuceHostedEditorHost>());
+
+        const auto allHosts = [&hosts] (auto&& condition)
+        {
+            return std::all_of (hosts.begin(), hosts.end(), [&] (const auto& host) { return condition (*host); });
+        };
+
+        // What the instances start and the host's loop had queued, before any editor.
+        turnLoopUntil ([] { return false; }, 300);
+
+        const auto threadsBefore = threadNames();
+        std::vector<size_t> resident;
+
+        for (int cycle = 1; cycle <= cycles; ++cycle)
+        {
+            SCOPED_TRACE ("cycle " + std::to_string (cycle));
+            const auto start = std::chrono::steady_clock::now();
+
+            for (auto& host : hosts)
+            {
+                host->showWindow (true);
+                ASSERT_TRUE (host->open());
+            }
+
+            EXPECT_TRUE (turnLoopUntil ([&] { return allHosts ([] (auto& host) { return host.embeddedSize() == host.editorSize(); }); },
+                                        60000))
+                << "not every editor shows in its host's window";
+
+            // Long enough for the windows' timers to run.
+            turnLoopUntil ([] { return false; }, 200);
+
+            const auto threadsOpen = threadNames();
+            EXPECT_LE (threadsOpen.size(), threadsBefore.size() + 1)
+                << editors << " editors open run " << threadsOpen.size() << " threads, " << threadsBefore.size()
+                << " ran before; more: " << beyond (threadsOpen, threadsBefore);
+
+            // As a host closes its plug-in windows: the window goes, then the editor.
+            for (auto& host : hosts)
+            {
+                host->showWindow (false);
+                host->close();
+            }
+
+            EXPECT_TRUE (turnLoopUntil ([&] { return allHosts ([] (auto& host) { return host.windowsInside() == 0; }); }, 60000))
+                << "windows are left in the host's windows";
+
+            // Joined threads leave the task list in their own time.
+            const auto onlyThoseBefore = [&]
+            {
+                const auto now = threadNames();
+                return std::includes (threadsBefore.begin(), threadsBefore.end(), now.begin(), now.end());
+            };
+
+            turnLoopUntil (onlyThoseBefore, 5000);
+            const auto threadsAfter = threadNames();
+            EXPECT_LE (threadsAfter.size(), threadsBefore.size() + 1);
+            EXPECT_TRUE (onlyThoseBefore()) << "threads the editors started still run: " << beyond (threadsAfter, threadsBefore);
+
+            // The host's windows painted into buffers of their own, which JUCE
+            // lets go 3 s after their last use.
+            turnLoopUntil ([] { return false; }, 3500);
+            resident.push_back (residentBytes());
+            std::printf ("cycle %d: %d editors opened and closed in %.1f s; %d threads (%d before the first open, %d while open); "
+                         "resident memory %.1f MB\n",
+                         cycle, editors, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(),
+                         (int) threadsAfter.size(), (int) threadsBefore.size(), (int) threadsOpen.size(),
+                         (double) resident.back() / 1048576.0);
+            std::fflush (stdout);
+
+            if (HasFatalFailure())
+                return;
+        }
+
+        // Allocator and font caches settle in the first cycle; pictures kept
+        // for every editor that was open would show here by far more.
+        EXPECT_LE ((double) resident.back(), (double) resident.front() * 1.05)
+            << "resident memory grew from " << resident.front() / 1048576 << " MB after the first cycle to "
+            << resident.back() / 1048576 << " MB after the last";
+    }
 }

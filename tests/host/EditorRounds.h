@@ -194,10 +194,11 @@ namespace kelvane::testing::editorrounds
         // count as the first left it.
         return name == "thread";
        #else
-        // JUCE's timer thread, in the module's copy of JUCE (or the host's),
-        // starts with the first timer and lives as long as JUCE does.
-        static const char* const names[] = { "JUCE Timer" };
-        return std::find (std::begin (names), std::end (names), name) != std::end (names);
+        // None: JUCE's timer thread, which lives as long as JUCE does, starts
+        // with the module's first instance (and the host's with its window),
+        // never with an editor.
+        (void) name;
+        return false;
        #endif
     }
 

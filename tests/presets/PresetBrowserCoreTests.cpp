@@ -371,6 +371,105 @@ TEST_F (BrowserCoreTest, ThePhotoCacheTakesLookupsFromTwoThreadsAtOnce)
     EXPECT_FALSE (cache.findNow ("relative/path").isValid());
 }
 
+namespace
+{
+    // Threads of this process that carry the photo worker's name.
+    int photoThreads()
+    {
+        int count = 0;
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            count += task.getChildFile ("comm").loadFileAsString().trim() == "Bank Photos" ? 1 : 0;
+
+        return count;
+    }
+}
+
+// One photo thread serves every browser of the process: none runs before a
+// photo is asked for, a second browser asking shares it, a hidden browser
+// asks for nothing and lets go of it, and it ends with the last that held it.
+TEST_F (BrowserCoreTest, OnePhotoWorkerServesEveryBrowserAndEndsWithTheLast)
+{
+    juce::StringArray folders;
+
+    for (const auto* name : { "A", "B", "C", "D" })
+    {
+        const auto folder = presetsRoot().getChildFile (name);
+        writeBytes (folder.getChildFile ("bank.png"), pngBytes (6, 4));
+        folders.add (folder.getFullPathName());
+    }
+
+    browser->setPhotosWanted (false);
+    ASSERT_FALSE (BankPhotoCache::isWorkerRunning());
+
+    {
+        BankPhotoCache first ([] {}), second ([] {});
+        EXPECT_FALSE (BankPhotoCache::isWorkerRunning()) << "made, asked for nothing";
+        EXPECT_EQ (photoThreads(), 0);
+
+        first.find (folders[0], true);
+        second.find (folders[1], true);
+        EXPECT_TRUE (BankPhotoCache::isWorkerRunning());
+        EXPECT_EQ (photoThreads(), 1);
+
+        ASSERT_TRUE (first.waitUntilIdle (20000));
+        ASSERT_TRUE (second.waitUntilIdle (20000));
+        EXPECT_TRUE (first.find (folders[0], true).picture.isValid());
+        EXPECT_TRUE (second.find (folders[1], true).picture.isValid());
+
+        // Hidden: asks for nothing, and the other still holds the worker.
+        first.setActive (false);
+        EXPECT_FALSE (first.find (folders[2], true).known);
+        EXPECT_EQ (first.getQueuedCount(), 0);
+        EXPECT_TRUE (BankPhotoCache::isWorkerRunning());
+
+        second.setActive (false);
+        EXPECT_FALSE (BankPhotoCache::isWorkerRunning()) << "the last holder let go";
+        EXPECT_EQ (photoThreads(), 0);
+
+        // A look waited for is still answered, and the worker ends after it.
+        EXPECT_TRUE (first.findNow (folders[2]).isValid());
+        EXPECT_FALSE (BankPhotoCache::isWorkerRunning());
+
+        // Shown again: asks again for what it lacks.
+        first.setActive (true);
+        first.find (folders[3], true);
+        EXPECT_TRUE (BankPhotoCache::isWorkerRunning());
+        ASSERT_TRUE (first.waitUntilIdle (20000));
+        EXPECT_TRUE (first.find (folders[3], true).picture.isValid());
+
+        second.setActive (true);
+        second.find (folders[0], true);
+    }
+
+    EXPECT_FALSE (BankPhotoCache::isWorkerRunning()) << "both gone";
+    EXPECT_EQ (photoThreads(), 0);
+}
+
+// A browser that is not wanted to show photos starts no worker, whatever
+// scans and list updates it goes through; wanted, its rows get their photos.
+TEST_F (BrowserCoreTest, ABrowserNotShowingPhotosStartsNoWorker)
+{
+    writePreset ("Keys/Soft/One.qzp");
+    writeBytes (presetsRoot().getChildFile ("Keys/bank.png"), pngBytes (6, 4));
+
+    browser->setPhotosWanted (false);
+    scan();
+    browser->updateListsAndStatus();
+    EXPECT_FALSE (BankPhotoCache::isWorkerRunning());
+
+    browser->setPhotosWanted (true);
+    EXPECT_TRUE (BankPhotoCache::isWorkerRunning());
+    ASSERT_TRUE (browser->waitForPhotosAndApply (20000));
+
+    const auto row = browser->findBankRow ("Keys");
+    ASSERT_GE (row, 0);
+    EXPECT_TRUE (browser->getBankRows()[(size_t) row].hasPhoto);
+
+    browser->setPhotosWanted (false);
+    EXPECT_FALSE (BankPhotoCache::isWorkerRunning());
+}
+
 //==============================================================================
 TEST_F (BrowserCoreTest, ActionTextsAndTitles)
 {

@@ -4,12 +4,36 @@
 
 namespace tavric
 {
+namespace
+{
+    // JUCE's timer thread, once started, runs until JUCE shuts down with the
+    // module's last instance. The instance starts it, so that it is the
+    // instances' service: started by the first editor's timers, it would
+    // outlive that editor.
+    struct TimerServiceStart final : juce::Timer
+    {
+        void timerCallback() override {}
+    };
+
+    void startTimerService()
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+            return;
+
+        TimerServiceStart start;
+        start.startTimer (1000);
+        start.stopTimer();
+    }
+}
+
 TavricProcessor::TavricProcessor (const BusesProperties& buses)
     : juce::AudioProcessor (buses)
 {
     fadeInRamp.sampleRate = 44100.0;
     fadeInRamp.length = 441;
     fadeInRamp.current = fadeInRamp.target = 0.01f;
+
+    startTimerService();
 }
 
 TavricProcessor::~TavricProcessor() = default;
