@@ -181,59 +181,103 @@ bool containsIgnoringCase (const juce::String& text, const juce::String& part) n
     return false;
 }
 
+namespace
+{
+    int compareNaturalFrom (Pointer s1, Pointer s2, bool firstLoop) noexcept
+    {
+        for (;; firstLoop = false)
+        {
+            const bool blank1 = isBlank (*s1);
+            const bool blank2 = isBlank (*s2);
+
+            if (! firstLoop && blank1 != blank2)
+            {
+                if (s1.isEmpty())  return -1;
+                if (s2.isEmpty())  return 1;
+                return blank2 ? 1 : -1;
+            }
+
+            while (isBlank (*s1))  ++s1;
+            while (isBlank (*s2))  ++s2;
+
+            if (isDigit (*s1) && isDigit (*s2))
+            {
+                const auto result = (*s1 == '0' || *s2 == '0') ? compareLeftAligned (s1, s2)
+                                                               : compareRightAligned (s1, s2);
+                if (result != 0)
+                    return result;
+            }
+
+            auto c1 = s1.getAndAdvance();
+            auto c2 = s2.getAndAdvance();
+
+            if (c1 != c2)
+            {
+                c1 = foldCase (c1);
+                c2 = foldCase (c2);
+            }
+
+            if (c1 == c2)
+            {
+                if (c1 == 0)
+                    return 0;
+
+                continue;
+            }
+
+            const bool alphaNumeric1 = isLetterOrDigit (c1);
+            const bool alphaNumeric2 = isLetterOrDigit (c2);
+
+            if (alphaNumeric2 && ! alphaNumeric1)  return -1;
+            if (alphaNumeric1 && ! alphaNumeric2)  return 1;
+
+            return c1 < c2 ? -1 : 1;
+        }
+    }
+
+    // An ASCII character that is neither blank nor digit: the natural
+    // comparison leaves such a character behind it with nothing pending.
+    bool endsNaturalStep (char c) noexcept
+    {
+        return c > 0 && (unsigned char) c < 0x80 && c != ' ' && ! (c >= 9 && c <= 13) && ! (c >= '0' && c <= '9');
+    }
+}
+
 int compareNatural (const juce::String& a, const juce::String& b) noexcept
 {
-    auto s1 = a.getCharPointer();
-    auto s2 = b.getCharPointer();
+    return compareNaturalFrom (a.getCharPointer(), b.getCharPointer(), true);
+}
 
-    for (bool firstLoop = true;; firstLoop = false)
-    {
-        const bool blank1 = isBlank (*s1);
-        const bool blank2 = isBlank (*s2);
+int compareNaturalPaths (const juce::String& a, const juce::String& b) noexcept
+{
+    const auto* p1 = a.getCharPointer().getAddress();
+    const auto* p2 = b.getCharPointer().getAddress();
+    size_t common = 0;
 
-        if (! firstLoop && blank1 != blank2)
-        {
-            if (s1.isEmpty())  return -1;
-            if (s2.isEmpty())  return 1;
-            return blank2 ? 1 : -1;
-        }
+    while (p1[common] == p2[common] && p1[common] != 0)
+        ++common;
 
-        while (isBlank (*s1))  ++s1;
-        while (isBlank (*s2))  ++s2;
+    return compareNaturalAfter (a, b, common);
+}
 
-        if (isDigit (*s1) && isDigit (*s2))
-        {
-            const auto result = (*s1 == '0' || *s2 == '0') ? compareLeftAligned (s1, s2)
-                                                           : compareRightAligned (s1, s2);
-            if (result != 0)
-                return result;
-        }
+int compareNaturalAfter (const juce::String& a, const juce::String& b, size_t commonBytes) noexcept
+{
+    const auto* p1 = a.getCharPointer().getAddress();
+    const auto* p2 = b.getCharPointer().getAddress();
 
-        auto c1 = s1.getAndAdvance();
-        auto c2 = s2.getAndAdvance();
+    if (p1 == p2 || (p1[commonBytes] == 0 && p2[commonBytes] == 0))
+        return 0;
 
-        if (c1 != c2)
-        {
-            c1 = foldCase (c1);
-            c2 = foldCase (c2);
-        }
+    // Both texts walk their common start in step, and after an ASCII
+    // character that is neither blank nor digit the comparison has nothing
+    // pending: it may go on from there.
+    while (commonBytes > 0 && ! endsNaturalStep (p1[commonBytes - 1]))
+        --commonBytes;
 
-        if (c1 == c2)
-        {
-            if (c1 == 0)
-                return 0;
+    if (commonBytes == 0)
+        return compareNatural (a, b);
 
-            continue;
-        }
-
-        const bool alphaNumeric1 = isLetterOrDigit (c1);
-        const bool alphaNumeric2 = isLetterOrDigit (c2);
-
-        if (alphaNumeric2 && ! alphaNumeric1)  return -1;
-        if (alphaNumeric1 && ! alphaNumeric2)  return 1;
-
-        return c1 < c2 ? -1 : 1;
-    }
+    return compareNaturalFrom (Pointer (p1 + commonBytes), Pointer (p2 + commonBytes), false);
 }
 
 juce::String withForwardSlashes (const juce::String& path)

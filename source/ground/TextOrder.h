@@ -22,6 +22,14 @@ namespace tavric
     // that is no letter or digit before one that is), with the fixed folding.
     int compareNatural (const juce::String& a, const juce::String& b) noexcept;
 
+    // The same order as compareNatural, faster for texts with a long common
+    // start (the paths of one folder).
+    int compareNaturalPaths (const juce::String& a, const juce::String& b) noexcept;
+
+    // As compareNatural, for texts known to start with the same commonBytes
+    // bytes of UTF-8 (fewer is fine, more is not).
+    int compareNaturalAfter (const juce::String& a, const juce::String& b, size_t commonBytes) noexcept;
+
     // Paths as text: either separator counts.
     juce::String withForwardSlashes (const juce::String& path);
     juce::String fileNameOf (const juce::String& path);

@@ -178,6 +178,7 @@ bool PresetScanner::scanChildren (const std::vector<platform::FolderItem>& child
                 continue;
 
             folders.add (child.file.getFullPathName());
+            folderStamps.push_back ({ child.modified, 0 });
 
             if (! scanChildren (platform::listFolder (child), files, folders))
                 return false;
@@ -185,6 +186,7 @@ bool PresetScanner::scanChildren (const std::vector<platform::FolderItem>& child
         else if (hasPresetExtension (child.name))
         {
             files.add (child.file.getFullPathName());
+            fileStamps.push_back ({ child.modified, child.size });
 
             if (! platform::pathIsText (child))
                 filesNotText.insert (child.file.getFullPathName());
@@ -206,13 +208,39 @@ void PresetScanner::run()
             return;
     }
 
-    sortScannedPaths (files);
-    sortScannedPaths (folders);
+    // Sorted with their stamps; the snapshot takes the stamps the walk read.
+    ScanSnapshot snapshot;
 
-    if (threadShouldExit())
-        return;
+    {
+        const auto fileOrder = sortedScanOrder (files);
+        const auto folderOrder = sortedScanOrder (folders);
 
-    auto snapshot = buildScanSnapshot (files, folders, job.locations);
+        if (threadShouldExit())
+            return;
+
+        snapshot.reserve (fileOrder.size() + folderOrder.size());
+        juce::StringArray sortedFiles, sortedFolders;
+        sortedFiles.ensureStorageAllocated ((int) fileOrder.size());
+        sortedFolders.ensureStorageAllocated ((int) folderOrder.size());
+
+        for (const auto index : fileOrder)
+        {
+            const auto& path = files.getReference (index);
+            const auto& stamp = fileStamps[(size_t) index];
+            snapshot.push_back ({ "preset:" + job.locations.getPresetKey (path), stamp.modified, stamp.size });
+            sortedFiles.add (path);
+        }
+
+        for (const auto index : folderOrder)
+        {
+            const auto& path = folders.getReference (index);
+            snapshot.push_back ({ "folder:" + job.locations.getPresetKey (path), folderStamps[(size_t) index].modified, 0 });
+            sortedFolders.add (path);
+        }
+
+        files.swapWith (sortedFiles);
+        folders.swapWith (sortedFolders);
+    }
 
     if (job.quick && snapshotsEqual (snapshot, job.previousSnapshot))
     {
@@ -252,7 +280,7 @@ void PresetScanner::run()
         PresetEntry entry;
         entry.path = files[j];
         entry.name = displayNameOf (entry.path);
-        entry.key = job.locations.getPresetKey (entry.path);
+        entry.key = snapshot[(size_t) j].key.substring (juce::String ("preset:").length());
         entry.favourite = job.favourites.count (entry.key) != 0;
         entry.nameIsText = filesNotText.count (entry.path) == 0;
 

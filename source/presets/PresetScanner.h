@@ -73,9 +73,15 @@ private:
     bool scanChildren (const std::vector<platform::FolderItem>& children, juce::StringArray& files, juce::StringArray& folders);
     void publish (const std::function<void (ScanOutbox&)>& change);
 
+    // Time and size of each path the walk found, in the order of the lists
+    // it fills: the listing has them already, asking again would double the
+    // file-system calls of a rescan.
+    struct Stamp { juce::int64 modified = 0, size = 0; };
+
     Job job;
     std::shared_ptr<ScanOutbox> outbox;
     std::unordered_set<juce::String> filesNotText;   // listed paths whose text does not reach the file
+    std::vector<Stamp> fileStamps, folderStamps;
 
     JUCE_DECLARE_NON_COPYABLE (PresetScanner)
 };

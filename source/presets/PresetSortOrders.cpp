@@ -3,46 +3,98 @@
 #include "PresetText.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tavric
 {
-void sortScannedPaths (juce::StringArray& paths)
+namespace
 {
-    if (paths.size() < 2)
-        return;
-
-    std::stable_sort (paths.begin(), paths.end(), [] (const juce::String& a, const juce::String& b)
+    // The number of leading bytes two texts share.
+    size_t commonStartOf (const juce::String& a, size_t lengthA, const juce::String& b, size_t lengthB) noexcept
     {
-        return compareNatural (a, b) < 0;
+        const auto* p1 = a.getCharPointer().getAddress();
+        const auto* p2 = b.getCharPointer().getAddress();
+        const auto length = std::min (lengthA, lengthB);
+        size_t common = 0;
+
+        for (; common + sizeof (juce::uint64) <= length; common += sizeof (juce::uint64))
+        {
+            juce::uint64 word1, word2;
+            std::memcpy (&word1, p1 + common, sizeof (word1));
+            std::memcpy (&word2, p2 + common, sizeof (word2));
+
+            if (word1 != word2)
+                break;
+        }
+
+        while (common < length && p1[common] == p2[common])
+            ++common;
+
+        return common;
+    }
+}
+
+std::vector<int> sortedScanOrder (const juce::StringArray& paths)
+{
+    std::vector<int> order ((size_t) paths.size());
+
+    for (int i = 0; i < paths.size(); ++i)
+        order[(size_t) i] = i;
+
+    if (paths.size() < 2)
+        return order;
+
+    // Paths share long starts (the root, the bank, the category): find where
+    // two part a word at a time, and compare naturally from there on.
+    std::vector<size_t> lengths ((size_t) paths.size());
+
+    for (int i = 0; i < paths.size(); ++i)
+        lengths[(size_t) i] = paths.getReference (i).getNumBytesAsUTF8();
+
+    std::stable_sort (order.begin(), order.end(), [&paths, &lengths] (int a, int b)
+    {
+        const auto& first = paths.getReference (a);
+        const auto& second = paths.getReference (b);
+        return compareNaturalAfter (first, second, commonStartOf (first, lengths[(size_t) a], second, lengths[(size_t) b])) < 0;
     });
 
-    juce::StringArray unique;
-    unique.ensureStorageAllocated (paths.size());
+    std::vector<int> unique;
+    unique.reserve (order.size());
 
     // Where letter case makes two names two files, both are presets of the
     // user's: keep both. Where it does not, two spellings are one file.
     const bool caseMatters = juce::File::areFileNamesCaseSensitive();
 
-    for (const auto& path : paths)
+    for (const auto index : order)
     {
-        if (unique.isEmpty())
-        {
-            unique.add (path);
-            continue;
-        }
+        const auto& path = paths.getReference (index);
 
         // Twins sort as equals, so one need not stand right after the other.
         bool seen = false;
 
-        for (int i = unique.size(); --i >= 0 && equalsIgnoringCase (unique[i], path);)
-            if (caseMatters ? unique[i] == path : true)
+        for (auto i = unique.size(); i > 0 && equalsIgnoringCase (paths.getReference (unique[i - 1]), path); --i)
+            if (caseMatters ? paths.getReference (unique[i - 1]) == path : true)
                 seen = true;
 
         if (! seen)
-            unique.add (path);
+            unique.push_back (index);
     }
 
-    paths.swapWith (unique);
+    return unique;
+}
+
+void sortScannedPaths (juce::StringArray& paths)
+{
+    if (paths.size() < 2)
+        return;
+
+    juce::StringArray sorted;
+    sorted.ensureStorageAllocated (paths.size());
+
+    for (const auto index : sortedScanOrder (paths))
+        sorted.add (paths.getReference (index));
+
+    paths.swapWith (sorted);
 }
 
 void sortPresetRows (std::vector<int>& rows, const std::vector<PresetEntry>& entries,

@@ -16,6 +16,9 @@ namespace tavric
     // neighbours equal ignoring case only the first stays.
     void sortScannedPaths (juce::StringArray& paths);
 
+    // The same order as indices into the paths, for lists that go with them.
+    std::vector<int> sortedScanOrder (const juce::StringArray& paths);
+
     enum class PresetColumn { name = 0, rating = 1, tags = 2, author = 3 };
 
     // Rows of the preset list (indices into entries): by the column, ties by

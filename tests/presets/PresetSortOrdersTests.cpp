@@ -63,6 +63,58 @@ TEST (PresetSortOrders, NaturalOrderTable)
     }
 }
 
+// The path comparison skips the start two texts share; every pair of a set
+// built to part inside digit runs, blanks, letter case and multi-byte
+// characters must order exactly as the plain natural comparison does.
+TEST (PresetSortOrders, PathComparisonAgreesWithNaturalOrder)
+{
+    const juce::StringArray stems { "/r/", "/r/Bank 1", "/r/Bank 10", "/r/Bank 1 ", "/r/Bank  1", "/r/bank 01", "/r/Bank 0",
+                                    "/r/Bank 9/", "/r/Bank 9 /", "/r/Bank9", "/r/B", "/r/b", "/r/", "/r/-", "/r/a-b" };
+    const juce::StringArray tails { "", "/x.qzp", " x.qzp", "/X.qzp", "1/x.qzp", "0/x.qzp", "00/a", "/a 2.qzp", "/a 10.qzp",
+                                    "/a  2.qzp", "/a2.qzp", "\t/a", " ", utf8 ("/\xc3\xa9"), utf8 ("/\xc3\x89"),
+                                    utf8 ("\xc3\xa9/a"), utf8 ("/\xe2\x80\x83a"), "/\x01" };
+    juce::StringArray texts;
+
+    for (const auto& stem : stems)
+        for (const auto& tail : tails)
+            texts.addIfNotAlreadyThere (stem + tail);
+
+    for (const auto& c : naturalCases())
+        texts.addIfNotAlreadyThere (c.a), texts.addIfNotAlreadyThere (c.b);
+
+    for (const auto& a : texts)
+    {
+        for (const auto& b : texts)
+        {
+            const auto expected = sign (compareNatural (a, b));
+            ASSERT_EQ (sign (compareNaturalPaths (a, b)), expected) << a << " / " << b;
+
+            // Any count of shared bytes up to the true one gives the same answer.
+            const auto* p1 = a.toRawUTF8();
+            const auto* p2 = b.toRawUTF8();
+            size_t common = 0;
+
+            while (p1[common] == p2[common] && p1[common] != 0)
+                ++common;
+
+            for (size_t n = 0; n <= common; ++n)
+                ASSERT_EQ (sign (compareNaturalAfter (a, b, n)), expected) << a << " / " << b << " after " << (int) n;
+        }
+    }
+
+    // The scan's order is the stable sort by natural order (no two paths
+    // here are one file, so none is dropped).
+    if (juce::File::areFileNamesCaseSensitive())
+    {
+        auto sorted = texts;
+        sortScannedPaths (sorted);
+
+        auto expected = texts;
+        std::stable_sort (expected.begin(), expected.end(), [] (const juce::String& x, const juce::String& y) { return compareNatural (x, y) < 0; });
+        EXPECT_EQ (sorted, expected);
+    }
+}
+
 TEST (PresetSortOrders, NaturalOrderDoesNotDependOnTheProcessLocale)
 {
     for (const char* name : { "C", "C.UTF-8", "POSIX" })
