@@ -5,6 +5,8 @@
 
 #include "presets/PictureDecoding.h"
 
+#include "ProgressiveJpeg.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,72 +17,8 @@
 
 namespace
 {
-    // A grey picture written progressively with the given scan script (empty: libjpeg's own).
-    std::vector<unsigned char> progressiveGreyJpeg (int width, int height, const std::vector<jpeg_scan_info>& script)
-    {
-        jpeg_compress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error (&errors);
-        jpeg_create_compress (&info);
-
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest (&info, &buffer, &size);
-
-        info.image_width = (JDIMENSION) width;
-        info.image_height = (JDIMENSION) height;
-        info.input_components = 1;
-        info.in_color_space = JCS_GRAYSCALE;
-        jpeg_set_defaults (&info);
-        jpeg_simple_progression (&info);
-
-        if (! script.empty())
-        {
-            info.scan_info = script.data();
-            info.num_scans = (int) script.size();
-        }
-
-        jpeg_start_compress (&info, TRUE);
-        std::vector<unsigned char> row ((size_t) width);
-
-        for (int y = 0; y < height; ++y)
-        {
-            for (int x = 0; x < width; ++x)
-                row[(size_t) x] = (unsigned char) (96 + ((x / 64 + y / 64) % 2) * 32);
-
-            JSAMPROW rows[] = { row.data() };
-            jpeg_write_scanlines (&info, rows, 1);
-        }
-
-        jpeg_finish_compress (&info);
-        std::vector<unsigned char> bytes (buffer, buffer + size);
-        jpeg_destroy_compress (&info);
-        std::free (buffer);
-        return bytes;
-    }
-
-    // Every coefficient in a scan of its own, each sent in ten steps of one bit.
-    std::vector<jpeg_scan_info> everyBitItsOwnScan()
-    {
-        std::vector<jpeg_scan_info> script;
-
-        for (int coefficient = 0; coefficient < 64; ++coefficient)
-        {
-            for (int step = 0; step < 10; ++step)
-            {
-                jpeg_scan_info s {};
-                s.comps_in_scan = 1;
-                s.component_index[0] = 0;
-                s.Ss = coefficient;
-                s.Se = coefficient;
-                s.Ah = step == 0 ? 0 : 10 - step;
-                s.Al = step == 0 ? 9 : 9 - step;
-                script.push_back (s);
-            }
-        }
-
-        return script;
-    }
+    using kelvane::testing::everyBitItsOwnScan;
+    using kelvane::testing::progressiveGreyJpeg;
 
     void refuseHundredsOfScans (benchmark::State& state)
     {
