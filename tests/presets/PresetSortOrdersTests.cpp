@@ -72,7 +72,7 @@ TEST (PresetSortOrders, PathComparisonAgreesWithNaturalOrder)
                                     "/r/Bank 9/", "/r/Bank 9 /", "/r/Bank9", "/r/B", "/r/b", "/r/", "/r/-", "/r/a-b" };
     const juce::StringArray tails { "", "/x.qzp", " x.qzp", "/X.qzp", "1/x.qzp", "0/x.qzp", "00/a", "/a 2.qzp", "/a 10.qzp",
                                     "/a  2.qzp", "/a2.qzp", "\t/a", " ", utf8 ("/\xc3\xa9"), utf8 ("/\xc3\x89"),
-                                    utf8 ("\xc3\xa9/a"), utf8 ("/\xe2\x80\x83a"), "/\x01" };
+                                    utf8 ("\xc3\xa9/a"), utf8 ("/\xe2\x80\x83" "a"), "/\x01" };
     juce::StringArray texts;
 
     for (const auto& stem : stems)
