@@ -46,6 +46,7 @@ trap 'rm -rf "$generated"' EXIT
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/fuzz/lsan-suppressions.txt}"
 
 # As many targets at once as KELVANE_JOBS allows (default: the processor count);
 # each one's output is shown when it ends.
