@@ -132,14 +132,13 @@ protected:
     // JUCE's Linux window drops its drawing image after 3 s without a paint;
     // the next paint makes a new one and moves the window, and the display
     // then repaints all of it, which would hide a repaint that missed
-    // something. A small paint just before the change keeps the image.
-    static void keepDrawing (KelvanePluginWindow& w, DesktopWindow& shown)
+    // something. A small paint just before the change keeps the image; it
+    // also waits out what is still being painted (the CRT switch repaints
+    // all of the window, late on a loaded machine).
+    static void keepDrawing (DesktopWindow& shown)
     {
-        for (int i = 0; i < 2; ++i)
-        {
-            w.repaint (0, 0, 1, 1);
-            shown.readBack();
-        }
+        EXPECT_TRUE (shown.settlePaints());
+        shown.takeWholePaints();
     }
 
     bool midiMode() const { return processor->midiModeParameter->getValue() >= 0.5f; }
@@ -190,8 +189,7 @@ TEST_F (ModeChangeScreenTest, TheDisplayAfterAModeChangeIsWhatAFreshWindowInThat
             if (w.isCrtOn() != c.crt)
                 w.toggleCrt(); // stored: the fresh window opens with it too
             ASSERT_EQ (midiMode(), c.midiBefore);
-            keepDrawing (w, *shown);
-            shown->takeWholePaints();
+            keepDrawing (*shown);
 
             if (c.change == ModeChange::midiKeys)
             {

@@ -246,6 +246,24 @@ int DesktopWindow::takeWholePaints()
     return (int) count;
 }
 
+bool DesktopWindow::settlePaints()
+{
+    auto& paints = static_cast<Backdrop&> (*window).paintedAreas;
+    const auto pixel = window->getLocalArea (&content, juce::Rectangle<int> (0, 0, 1, 1));
+
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        paints.clear();
+        content.repaint (0, 0, 1, 1);
+        readBack();
+
+        if (paints.size() == 1 && paints.front() == pixel)
+            return true;
+    }
+
+    return false;
+}
+
 juce::Image DesktopWindow::readBack()
 {
     auto* peer = window->getPeer();

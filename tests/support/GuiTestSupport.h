@@ -119,6 +119,12 @@ namespace kelvane::testing
         // paint from them.
         int takeWholePaints();
 
+        // Repaints one pixel of the content until a paint of that pixel alone
+        // reaches the window: then nothing invalidated earlier is still on its
+        // way (on a loaded machine paints lag behind and merge). False when
+        // that never happened.
+        bool settlePaints();
+
     private:
         std::unique_ptr<juce::Component> window;
         juce::Component& content;
