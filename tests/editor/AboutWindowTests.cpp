@@ -551,7 +551,7 @@ TEST_F (AboutWindowTest, AClickOutsideTheLogoClosesTheWindowAfterTheFade)
         // It fades in place first, then goes.
         EXPECT_TRUE (about.isVisible());
         EXPECT_EQ (about.getBounds(), parent.getLocalBounds());
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! about.isVisible(); }, 5000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! about.isVisible(); }));
         EXPECT_FLOAT_EQ (about.getAlpha(), 0.0f);
         EXPECT_EQ (countInk (painted(), aboutPaper), 0);
     }
@@ -573,7 +573,7 @@ TEST_F (AboutWindowTest, HideOnlyActsOnAVisibleOpaqueWindow)
     about.setAlpha (1.0f);
     about.hide();
     about.hide();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! about.isVisible(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! about.isVisible(); }));
 }
 
 TEST_F (AboutWindowTest, ShowStartsAfresh)
@@ -582,7 +582,7 @@ TEST_F (AboutWindowTest, ShowStartsAfresh)
     clickLogo (12);
     ASSERT_TRUE (about.getBubble().isVisible());
     clickAt (inBox (120.0f, 200.0f));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! about.isVisible(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! about.isVisible(); }));
 
     about.show();
     EXPECT_TRUE (about.isVisible());

@@ -160,7 +160,7 @@ namespace editor_shell_screen_tests
         mouse (overFlip, false);
         mouse (overFlip + juce::Point<float> (1.0f, 0.0f), false);
 
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return tips.isVisible(); }, 5000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return tips.isVisible(); }));
         EXPECT_EQ (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(), flip);
         EXPECT_EQ (tips.getTipFor (*flip), "Invert each band level: 90% becomes 10%");
         EXPECT_EQ (tips.getParentComponent(), &window);

@@ -151,7 +151,7 @@ TEST_F (HeaderTest, OpeningTheSettingsPanelClosesTheBrowser)
 
         if (waitForTheFade)
         {
-            ASSERT_TRUE (runMessageLoopUntil ([&] { return browser.getAlpha() >= 1.0f && ! browser.isFading(); }, 5000));
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return browser.getAlpha() >= 1.0f && ! browser.isFading(); }));
         }
 
         w.showOptions();
@@ -219,7 +219,7 @@ TEST_F (HeaderTest, TheBrowsersPresetListLoadsOnANameClickAndEscapeClosesIt)
     EXPECT_TRUE (browser.isVisible());
 
     // Escape closes it (once faded in: a browser at alpha 0 is left as it is).
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return browser.getAlpha() >= 1.0f && ! browser.isFading(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return browser.getAlpha() >= 1.0f && ! browser.isFading(); }));
     EXPECT_TRUE (browser.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (browser.isVisible());
     EXPECT_FALSE (w.isPresetBrowserOpen());

@@ -386,7 +386,7 @@ TEST_F (HeaderTest, WithoutTheBrowserPreviousWrapsToTheLastPresetAndAChoiceLoads
     const auto choose = [&] (const std::function<void()>& step, const juce::String expectedPath)
     {
         step();
-        return runMessageLoopUntil ([&] { return p.presetPath == expectedPath; }, 5000);
+        return runMessageLoopUntil ([&] { return p.presetPath == expectedPath; });
     };
 
     ASSERT_TRUE (choose ([&] { box.menuItemChosen (1); }, paths[0]));

@@ -843,11 +843,11 @@ TEST_F (PluginNotificationsTest, RedirectsAreFollowedOnlyWithinTheServerFirstAsk
         server.answer (resourcePath, ScriptedAnswer::redirect (c.location));
 
         auto client = makeClient();
-        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto askedBefore = server.requests().size();
         checkAndFinish (*client);
 
-        // Refused at once, not tried until a time-out.
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
+        // A refused location is never asked for, here or anywhere else.
+        EXPECT_EQ (server.requests().size() - askedBefore, c.followed ? 2u : 1u);
         EXPECT_EQ (readBytes (newsCacheFile()), c.followed ? cached (noticeText ("3.0")) : std::string());
         EXPECT_EQ (client->getLatestNotifications().size(), c.followed ? 1u : 0u);
     }

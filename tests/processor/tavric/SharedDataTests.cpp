@@ -200,14 +200,31 @@ TEST (SharedData, OverlappingHandOversNeitherOverlapNorGetLost)
         EXPECT_EQ (runsPerJob[(size_t) i].load(), 1) << "job " << i;
 }
 
+#if defined (__SANITIZE_ADDRESS__)
+ #define KELVANE_UNDER_ADDRESS_SANITIZER 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define KELVANE_UNDER_ADDRESS_SANITIZER 1
+ #endif
+#endif
+
+#if KELVANE_UNDER_ADDRESS_SANITIZER
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 TEST (SharedData, HandOversRacingTheWorkersEndAreNotLost)
 {
     auto worker = SharedData::getShared();
     std::atomic<int> runs { 0 };
 
     // Each hand-over follows the end of the previous job after a varying
-    // pause, so that some land while the worker is leaving its run.
-    constexpr int rounds = 3000;
+    // pause, so that some land while the worker is leaving its run. Under
+    // the address sanitizer a thread's start costs many times more, and a
+    // loaded machine then spends minutes here: there every pause length
+    // comes ten times instead of thirty.
+    constexpr int rounds = underAddressSanitizer ? 970 : 3000;
 
     for (int i = 0; i < rounds; ++i)
     {
