@@ -105,14 +105,14 @@ TEST_F (PresetFavouritesTest, TwoInstancesStarInTurnAndNoStarIsLost)
     }
 
     // Each instance still shows the list as it was before the other one's change.
-    first.toggleFavourite (indexOf (first, "a"));
-    second.toggleFavourite (indexOf (second, "b"));
-    first.toggleFavourite (indexOf (first, "c"));
+    starAndStore (first, indexOf (first, "a"));
+    starAndStore (second, indexOf (second, "b"));
+    starAndStore (first, indexOf (first, "c"));
 
     EXPECT_EQ (keysInFile(), juce::StringArray ("Keys/a.qzp", "Keys/b.qzp", "Pads/c.qzp"));
 
     // The second instance never saw c starred; removing its own star leaves the others.
-    second.toggleFavourite (indexOf (second, "b"));
+    starAndStore (second, indexOf (second, "b"));
     EXPECT_EQ (keysInFile(), juce::StringArray ("Keys/a.qzp", "Pads/c.qzp"));
 
     // Each instance's marks follow the file after its own change.
@@ -134,19 +134,19 @@ TEST_F (PresetFavouritesTest, TheStarColumnUpdatesTheFavoritesRow)
     EXPECT_TRUE (library.getPresetRows().empty());
 
     // A preset directly in the root is kept by its full path.
-    library.toggleFavourite (indexOf (library, "Init"));
-    library.toggleFavourite (indexOf (library, "a"));
+    starAndStore (library, indexOf (library, "Init"));
+    starAndStore (library, indexOf (library, "a"));
     ASSERT_EQ (library.getPresetRows().size(), 2u);
     EXPECT_EQ (library.getBankRows()[1].name, "Favorites");
     EXPECT_EQ (library.getBankRows()[1].count, 2);
     EXPECT_EQ (keysInFile(), juce::StringArray (presetsRoot().getChildFile ("Init.qzp").getFullPathName(), "Keys/a.qzp"));
 
-    library.toggleFavourite (indexOf (library, "a"));
+    starAndStore (library, indexOf (library, "a"));
     EXPECT_EQ (library.getPresetRows().size(), 1u);
     EXPECT_EQ (keysInFile(), juce::StringArray (presetsRoot().getChildFile ("Init.qzp").getFullPathName()));
 
     // Indices beyond the entries do nothing.
-    library.toggleFavourite (-1);
-    library.toggleFavourite (99);
+    starAndStore (library, -1);
+    starAndStore (library, 99);
     EXPECT_EQ (keysInFile().size(), 1);
 }
