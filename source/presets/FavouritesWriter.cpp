@@ -146,7 +146,7 @@ void FavouritesWriter::writeQueue()
                 continue;
             }
 
-            result = { true, true, {}, writtenStamp, std::move (stored) };
+            result = { true, true, std::exchange (note, {}), writtenStamp, std::move (stored) };
             running = false;
             callback = finishedCallback;
         }
@@ -200,10 +200,20 @@ FavouritesWriter::Step FavouritesWriter::writeQueuedChanges (double started, Res
     {
         writtenValid = false;
 
+        // Stars the reader could not read (another program wrote the file
+        // meanwhile, say) are kept aside, never replaced by the few known here.
         if (! written.load (file))
         {
-            failure = { true, false, "Favourites were not saved: the favourites file could not be read", {}, {} };
-            return Step::failed;
+            const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false);
+
+            if (! file.moveFileTo (aside))
+            {
+                failure = { true, false, "Favourites were not saved: the favourites file could not be read or kept aside", {}, {} };
+                return Step::failed;
+            }
+
+            const std::lock_guard<std::mutex> guard (mutex);
+            note = "The favourites file could not be read; it was kept as " + aside.getFileName();
         }
 
         if (! isSameFavouritesFile (before, known))
@@ -243,6 +253,7 @@ void FavouritesWriter::finish (Result finished)
     {
         const std::lock_guard<std::mutex> guard (mutex);
         queue.clear();
+        note = {};
         foundOutsideChanges = false;
         result = std::move (finished);
         running = false;

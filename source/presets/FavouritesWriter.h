@@ -41,6 +41,8 @@ public:
     struct Result
     {
         bool done = false, written = false;
+
+        // Why it was not written; or, written, what the user should know.
         juce::String problem;
 
         // The file as this writer left it.
@@ -98,6 +100,7 @@ private:
     std::vector<Change> queue;
     platform::FileStamp knownStamp;
     Result result;
+    juce::String note;
     bool running = false;   // queued or being written
 
     // The writer's thread only: the list as it last wrote it.

@@ -367,8 +367,16 @@ bool PresetLibrary::takeFavouritesWriteResult (bool updateLists)
         // The list here is what was written; the file need not be read again.
         favouritesStamp = result.stamp;
 
+        if (result.problem.isNotEmpty())
+            reportProblem (result.problem);
+
         if (! result.stored.has_value())
+        {
+            if (updateLists && result.problem.isNotEmpty())
+                updateListsAndStatus();
+
             return true;
+        }
 
         // Another instance changed the file meanwhile: show what is stored.
         favourites = std::move (*result.stored);
