@@ -283,3 +283,68 @@ TEST_F (PresetFavouritesTest, TheWriterHandsBackTheListOnlyWhenTheFileChangedEls
     // Nothing taken twice.
     EXPECT_FALSE (writer.take().done);
 }
+
+// Two instances' writers at work at once on the one file: no star of either
+// is lost, and each instance's own stars show.
+TEST_F (PresetFavouritesTest, TwoInstancesStarringAtOnceLoseNoStar)
+{
+    for (int i = 0; i < 30; ++i)
+    {
+        writePreset ("A/a" + juce::String (i) + ".qzp");
+        writePreset ("B/b" + juce::String (i) + ".qzp");
+    }
+
+    PresetLibrary first, second;
+
+    for (auto* library : { &first, &second })
+    {
+        library->ensurePresetLocation();
+        library->loadFavourites();
+        fillFromDisk (*library);
+    }
+
+    // Each stars its own bank, and takes every third star back.
+    for (int i = 0; i < 30; ++i)
+    {
+        first.toggleFavourite (indexOf (first, "a" + juce::String (i)));
+        second.toggleFavourite (indexOf (second, "b" + juce::String (i)));
+
+        if (i % 3 == 2)
+        {
+            first.toggleFavourite (indexOf (first, "a" + juce::String (i)));
+            second.toggleFavourite (indexOf (second, "b" + juce::String (i)));
+        }
+    }
+
+    ASSERT_TRUE (first.waitForFavouritesWritten (20000));
+    ASSERT_TRUE (second.waitForFavouritesWritten (20000));
+
+    juce::StringArray expected;
+
+    for (const auto* bank : { "A/a", "B/b" })
+        for (int i = 0; i < 30; ++i)
+            if (i % 3 != 2)
+                expected.add (bank + juce::String (i) + ".qzp");
+
+    auto stored = keysInFile();
+    stored.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (stored, expected);
+
+    for (int i = 0; i < 30; ++i)
+    {
+        EXPECT_EQ (first.getEntries()[(size_t) indexOf (first, "a" + juce::String (i))].favourite, i % 3 != 2);
+        EXPECT_EQ (second.getEntries()[(size_t) indexOf (second, "b" + juce::String (i))].favourite, i % 3 != 2);
+    }
+
+    // The other's latest stars show from the next reading of the file (a rescan).
+    for (auto* library : { &first, &second })
+    {
+        EXPECT_TRUE (library->getFavouritesProblem().isEmpty());
+        library->loadFavourites();
+        library->refreshFavouriteFlags();
+
+        for (const auto& entry : library->getEntries())
+            EXPECT_EQ (entry.favourite, stored.contains (entry.key)) << entry.key;
+    }
+}
