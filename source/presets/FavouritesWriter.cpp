@@ -77,7 +77,8 @@ FavouritesWriter::Result FavouritesWriter::take()
     if (running || ! result.done)
         return {};
 
-    if (result.stored.has_value())
+    // Either way the queuing side now shows what the file holds.
+    if (result.stored.has_value() || ! result.written)
         foundOutsideChanges = false;
 
     return std::exchange (result, {});
@@ -146,7 +147,9 @@ void FavouritesWriter::writeQueue()
                 continue;
             }
 
-            result = { true, true, std::exchange (note, {}), writtenStamp, std::move (stored) };
+            // A failure not yet taken is still told.
+            auto problem = result.done && ! result.written ? result.problem : std::exchange (note, {});
+            result = { true, true, std::move (problem), writtenStamp, std::move (stored) };
             running = false;
             callback = finishedCallback;
         }
@@ -254,7 +257,10 @@ void FavouritesWriter::finish (Result finished)
         const std::lock_guard<std::mutex> guard (mutex);
         queue.clear();
         note = {};
-        foundOutsideChanges = false;
+
+        // The queuing side shows changes the file does not hold: the next
+        // write hands the list back, should this result not be taken first.
+        foundOutsideChanges = true;
         result = std::move (finished);
         running = false;
         callback = finishedCallback;

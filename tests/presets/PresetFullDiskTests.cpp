@@ -338,6 +338,35 @@ TEST_F (FullDiskTest, AStarThatCannotFollowItsPresetIsReportedUntilSeen)
     EXPECT_EQ (browser->getStatusText(), "Could not save favourites");
 }
 
+// A failed write whose result the message thread has not taken yet when the
+// next star is written: the failure is still told, and the marks show what
+// the file holds.
+TEST_F (PresetBrowserTest, AFailureNotYetShownOutlivesTheNextWrite)
+{
+    writePreset ("Keys/a.qzp");
+    writePreset ("Keys/b.qzp");
+    writeBytes (favouritesFile(), "<OvaltrixPresetFavorites/>");
+    scan();
+
+    // A folder that may not be written.
+    ASSERT_TRUE (settingsFolder().setReadOnly (true, false));
+    browser->toggleFavourite (indexOf ("Keys/a.qzp"));
+
+    for (int waited = 0; browser->isWritingFavouritesInBackground() && waited < 20000; waited += 5)
+        juce::Thread::sleep (5);
+
+    settingsFolder().setReadOnly (false, false);
+    starAndStore (*browser, indexOf ("Keys/b.qzp"));
+
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites: the file or its folder is read-only");
+    EXPECT_FALSE (browser->getEntries()[(size_t) indexOf ("Keys/a.qzp")].favourite);
+    EXPECT_TRUE (browser->getEntries()[(size_t) indexOf ("Keys/b.qzp")].favourite);
+
+    PresetFavourites stored;
+    ASSERT_TRUE (stored.load (favouritesFile()));
+    EXPECT_EQ (stored.getKeys(), juce::StringArray ("Keys/b.qzp"));
+}
+
 TEST_F (PresetBrowserTest, AFavouritesFileTheReaderRefusesIsKeptAsideNotWrittenOver)
 {
     writePreset ("Keys/a.qzp");
