@@ -207,6 +207,9 @@ juce::File PresetLibrary::getFavouritesFile() const
 
 void PresetLibrary::loadFavourites()
 {
+    // A write done but not yet taken tells what the file is without reading it.
+    takeFavouritesWriteResult (false);
+
     // Changes on their way to the file are shown as they will be stored.
     if (isWritingFavouritesInBackground())
         return;
