@@ -69,7 +69,8 @@ public:
     // changed the file) and has the writer store it. False when the file
     // could not be written (the problem is reported, and the list holds what
     // the file holds). While another process holds the Settings folder's
-    // lock the change is written once the writer gets it: true then, and a
+    // lock (or when the write takes longer than directWriteWaitMilliseconds)
+    // the change is written once the writer gets to it: true then, and a
     // failure comes back to the status line.
     bool changeFavourites (const std::function<void (PresetFavourites&)>& change);
 
