@@ -8,7 +8,7 @@
 //   the lists; "worst ms" is the slowest one (goal at 100 000: 16 ms, the
 //   slowest 50 ms)
 //   star with N stars already stored: the message thread's part (goal at
-//   100 000: 5 ms)
+//   100 000: 5 ms); the file is written on the favourites writer's thread
 //   rescan unchanged: a rescan that finds nothing changed on disk, until its
 //   result is applied (goal at 100 000: 1 s)
 //   full scan: a new browser's first scan, the files in the page cache
@@ -225,6 +225,10 @@ namespace
 
         for (auto _ : state)
             browser->toggleFavourite (7);
+
+        // The file is written on the writer's thread; the next benchmark starts without it.
+        if (! browser->waitForFavouritesWritten (600000) || browser->getFavouritesProblem().isNotEmpty())
+            state.SkipWithError ("the stars were not stored");
 
         state.SetLabel (std::to_string (stored) + " stars stored");
     }

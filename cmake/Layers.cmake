@@ -236,6 +236,7 @@ kelvane_add_layer(kelvane_presets FOLDER presets
         PresetLocations.cpp
         PresetMetadata.cpp
         PresetFavourites.cpp
+        FavouritesWriter.cpp
         PresetSortOrders.cpp
         PresetLibrary.cpp
         PresetRowIndex.cpp

@@ -62,7 +62,21 @@ void PresetFavourites::add (const juce::String& key)
 
 void PresetFavourites::remove (const juce::String& key)
 {
-    if (present.erase (key) != 0)
-        keys.removeString (key);
+    if (present.erase (key) == 0)
+        return;
+
+    // Each key is held once, and the one unstarred is most often a recent
+    // one: looked for from the end, comparing bytes (the framework's
+    // comparison decodes every character, slow over thousands of keys).
+    const auto* wanted = key.toRawUTF8();
+
+    for (int i = keys.size(); --i >= 0;)
+    {
+        if (std::strcmp (keys.getReference (i).toRawUTF8(), wanted) == 0)
+        {
+            keys.remove (i);
+            return;
+        }
+    }
 }
 }

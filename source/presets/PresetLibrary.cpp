@@ -1,5 +1,6 @@
 #include "PresetLibrary.h"
 
+#include "FavouritesWriter.h"
 #include "PresetPaths.h"
 #include "PresetSortOrders.h"
 #include "PresetText.h"
@@ -9,7 +10,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include <mutex>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,154 +23,6 @@ namespace
         return category.isEmpty() || category == presetNames::allCategories;
     }
 }
-
-//==============================================================================
-// Writes changes of the favourites that could not be written at once because
-// another process held the Settings folder's lock: it waits for the lock on
-// its own thread, reads the file, applies the changes in order and writes it,
-// all under the lock. The message thread never waits on the other process.
-class PresetLibrary::FavouritesWriter : private juce::Thread
-{
-public:
-    using Change = std::function<void (PresetFavourites&)>;
-
-    struct Result
-    {
-        bool done = false, written = false;
-        juce::String problem;
-    };
-
-    FavouritesWriter (const juce::File& fileToWrite, int patienceMilliseconds, std::function<void()> finishedCallback)
-        : juce::Thread ("Favourites Writer"), file (fileToWrite), patience (patienceMilliseconds),
-          finished (std::move (finishedCallback)) {}
-
-    // Gives up a wait for the lock at once; what was not written is lost.
-    ~FavouritesWriter() override  { stopThread (10000); }
-
-    void add (Change change)
-    {
-        bool start = false;
-
-        {
-            const std::lock_guard<std::mutex> guard (mutex);
-            queue.push_back (std::move (change));
-            result = {};
-            start = ! running;
-            running = true;
-        }
-
-        if (start)
-        {
-            // A run that has just decided to end only posts its result.
-            waitForThreadToExit (-1);
-            startThread();
-        }
-    }
-
-    bool isBusy() const
-    {
-        const std::lock_guard<std::mutex> guard (mutex);
-        return running;
-    }
-
-    // The result once the queue is written (or given up); taken once.
-    Result take()
-    {
-        const std::lock_guard<std::mutex> guard (mutex);
-
-        if (running || ! result.done)
-            return {};
-
-        return std::exchange (result, {});
-    }
-
-private:
-    void run() override
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-
-        for (;;)
-        {
-            const platform::ScopedFileLock lock (file, 50);
-
-            if (threadShouldExit())
-            {
-                const std::lock_guard<std::mutex> guard (mutex);
-                running = false;
-                return;
-            }
-
-            if (! lock.isLocked() && lock.isHeldElsewhere())
-            {
-                if (juce::Time::getMillisecondCounterHiRes() - start < patience)
-                    continue;
-
-                finish (false, "Could not save favourites: another program keeps the Settings folder locked");
-                return;
-            }
-
-            std::vector<Change> changes;
-
-            {
-                const std::lock_guard<std::mutex> guard (mutex);
-                changes.swap (queue);
-            }
-
-            PresetFavourites list;
-
-            if (! list.load (file))
-            {
-                finish (false, "Favourites were not saved: the favourites file could not be read");
-                return;
-            }
-
-            for (auto& change : changes)
-                change (list);
-
-            const auto written = list.write (file);
-
-            if (written != ReplaceResult::written)
-            {
-                finish (false, written == ReplaceResult::readOnly ? "Could not save favourites: the file or its folder is read-only"
-                                                                  : "Could not save favourites");
-                return;
-            }
-
-            const std::lock_guard<std::mutex> guard (mutex);
-
-            if (queue.empty())
-            {
-                result = { true, true, {} };
-                running = false;
-                break;
-            }
-        }
-
-        if (finished != nullptr)
-            finished();
-    }
-
-    void finish (bool written, const juce::String& problem)
-    {
-        {
-            const std::lock_guard<std::mutex> guard (mutex);
-            queue.clear();
-            result = { true, written, problem };
-            running = false;
-        }
-
-        if (finished != nullptr)
-            finished();
-    }
-
-    const juce::File file;
-    const int patience;
-    std::function<void()> finished;
-    mutable std::mutex mutex;
-    std::vector<Change> queue;
-    Result result;
-    bool running = false;   // a run is under way or about to start
-};
 
 PresetLibrary::PresetLibrary() = default;
 
@@ -354,55 +207,46 @@ juce::File PresetLibrary::getFavouritesFile() const
 
 void PresetLibrary::loadFavourites()
 {
-    // Changes waiting for the lock are shown as they will be stored.
+    // A write done but not yet taken tells what the file is without reading it.
+    takeFavouritesWriteResult (false);
+
+    // Changes on their way to the file are shown as they will be stored.
     if (isWritingFavouritesInBackground())
         return;
 
     const auto file = getFavouritesFile();
     const auto stamp = platform::getFileStamp (file);
 
-    // Every write swaps a new file in, so an unchanged identity, time and size
-    // is the file as this instance left it. Without an identity, a file
-    // changed a moment ago may have changed again within one clock tick.
-    if (! favouritesUnreadable && stamp.isRegularFile && stamp.modified == favouritesStamp.modified
-         && stamp.size == favouritesStamp.size && stamp.identity == favouritesStamp.identity
-         && (stamp.identity != 0 || juce::Time::currentTimeMillis() - stamp.modified > 2000))
+    if (! favouritesUnreadable && isSameFavouritesFile (stamp, favouritesStamp))
         return;
 
     favouritesUnreadable = ! favourites.load (file);
     favouritesStamp = favouritesUnreadable ? platform::FileStamp() : stamp;
 }
 
-bool PresetLibrary::saveFavourites()
+bool PresetLibrary::keepUnreadableFavouritesAside()
 {
     const auto file = getFavouritesFile();
 
     // Stars the reader could not read (a file saved as UTF-16 by an editor,
     // say) are kept aside, never replaced by the few known now.
-    if (favouritesUnreadable && file.exists())
+    if (! favouritesUnreadable || ! file.exists())
     {
-        const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false);
-
-        if (! file.moveFileTo (aside))
-        {
-            reportProblem ("Favourites were not saved: the favourites file could not be read or kept aside");
-            return false;
-        }
-
         favouritesUnreadable = false;
-        reportProblem ("The favourites file could not be read; it was kept as " + aside.getFileName());
+        return true;
     }
 
-    const auto result = favourites.write (file);
-    favouritesStamp = result == ReplaceResult::written ? platform::getFileStamp (file) : platform::FileStamp();
+    const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false);
 
-    if (result != ReplaceResult::written)
+    if (! file.moveFileTo (aside))
     {
-        reportProblem (result == ReplaceResult::readOnly ? "Could not save favourites: the file or its folder is read-only"
-                                                         : "Could not save favourites");
+        reportProblem ("Favourites were not saved: the favourites file could not be read or kept aside");
         return false;
     }
 
+    favouritesUnreadable = false;
+    favouritesStamp = {};
+    reportProblem ("The favourites file could not be read; it was kept as " + aside.getFileName());
     return true;
 }
 
@@ -417,69 +261,81 @@ void PresetLibrary::refreshFavouriteFlags()
         entry.favourite = favourites.contains (entry.key);
 }
 
-bool PresetLibrary::changeFavourites (const std::function<void (PresetFavourites&)>& change)
+FavouritesWriter& PresetLibrary::getFavouritesWriter()
 {
-    // Other instances change the same file: read, change and write it while
-    // none of them can. Never waited for here: while another process holds
-    // the lock (or changes before this one wait for it), the change shows at
-    // once and is written in the background.
-    const platform::ScopedFileLock lock (getFavouritesFile(), 0);
-
-    if (lock.isHeldElsewhere() || isWritingFavouritesInBackground())
+    if (favouritesWriter == nullptr)
     {
-        if (favouritesWriter == nullptr)
+        juce::WeakReference<PresetLibrary> self (this);
+        favouritesWriter = std::make_unique<FavouritesWriter> (getFavouritesFile(), [self]
         {
-            juce::WeakReference<PresetLibrary> self (this);
-            favouritesWriter = std::make_unique<FavouritesWriter> (getFavouritesFile(), favouritesLockPatience, [self]
+            juce::MessageManager::callAsync ([self]
             {
-                juce::MessageManager::callAsync ([self]
-                {
-                    if (auto* library = self.get())
-                        library->takeFavouritesWriteResult();
-                });
+                if (auto* library = self.get())
+                    library->takeFavouritesWriteResult();
             });
-        }
-
-        // The change as keys removed and added: what it captured is gone
-        // by the time the writer applies it.
-        const auto before = favourites.getKeys();
-        change (favourites);
-        const auto after = favourites.getKeys();
-        juce::StringArray removed, added;
-
-        for (const auto& key : before)
-            if (! favourites.contains (key))
-                removed.add (key);
-
-        const std::unordered_set<juce::String> had (before.begin(), before.end());
-
-        for (const auto& key : after)
-            if (had.count (key) == 0)
-                added.add (key);
-
-        refreshFavouriteFlags();
-        favouritesWriter->add ([removed, added] (PresetFavourites& list)
-        {
-            for (const auto& key : removed)
-                list.remove (key);
-
-            for (const auto& key : added)
-                list.add (key);
         });
-        return true;
+        favouritesWriter->setLockPatience (favouritesLockPatience);
     }
 
+    return *favouritesWriter;
+}
+
+void PresetLibrary::setFavouritesLockPatience (int milliseconds)
+{
+    favouritesLockPatience = milliseconds;
+
+    if (favouritesWriter != nullptr)
+        favouritesWriter->setLockPatience (milliseconds);
+}
+
+bool PresetLibrary::changeFavourites (const std::function<void (PresetFavourites&)>& change)
+{
+    if (! keepUnreadableFavouritesAside())
+        return false;
+
+    // Another instance may have changed the file: the change is made to the
+    // list as it is stored.
     loadFavourites();
+
+    // The change as keys removed and added, which the writer applies to the
+    // file as it finds it.
+    const auto before = favourites.getKeys();
     change (favourites);
+    const auto& after = favourites.getKeys();
+    std::vector<FavouritesWriter::Change> changes;
 
-    // Stars show what is stored: after a failed write, what the file holds.
-    const bool saved = saveFavourites();
+    for (const auto& key : before)
+        if (! favourites.contains (key))
+            changes.push_back ({ key, false });
 
-    if (! saved)
-        favouritesUnreadable = ! favourites.load (getFavouritesFile());
+    const std::unordered_set<juce::String> had (before.begin(), before.end());
+
+    for (const auto& key : after)
+        if (had.count (key) == 0)
+            changes.push_back ({ key, true });
 
     refreshFavouriteFlags();
-    return saved;
+
+    if (changes.empty())
+        return true;
+
+    // Never waited for here: while another process holds the lock, the change
+    // shows at once, is written once the writer gets the lock, and a failure
+    // comes back to the status line. Otherwise the write takes a moment, and
+    // its failure is the caller's to report.
+    auto& writer = getFavouritesWriter();
+    bool otherProcessHoldsLock = writer.isWaitingForLock();
+
+    if (! otherProcessHoldsLock && ! writer.isBusy())
+        otherProcessHoldsLock = platform::ScopedFileLock (getFavouritesFile(), 0).isHeldElsewhere();
+
+    writer.add (std::move (changes), favouritesStamp);
+
+    if (otherProcessHoldsLock || ! writer.flush (directWriteWaitMilliseconds))
+        return true;
+
+    // The caller reports the failure with its own words, and rebuilds the lists.
+    return takeFavouritesWriteResult (false);
 }
 
 bool PresetLibrary::isWritingFavouritesInBackground() const
@@ -489,39 +345,63 @@ bool PresetLibrary::isWritingFavouritesInBackground() const
 
 bool PresetLibrary::waitForFavouritesWritten (int timeoutMilliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+    if (favouritesWriter == nullptr)
+        return true;
 
-    while (isWritingFavouritesInBackground())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-
-        juce::Thread::sleep (2);
-    }
+    if (! favouritesWriter->flush (timeoutMilliseconds))
+        return false;
 
     takeFavouritesWriteResult();
     return true;
 }
 
-void PresetLibrary::takeFavouritesWriteResult()
+bool PresetLibrary::takeFavouritesWriteResult (bool updateLists)
 {
     if (favouritesWriter == nullptr)
-        return;
+        return true;
 
-    const auto result = favouritesWriter->take();
+    auto result = favouritesWriter->take();
 
     if (! result.done)
-        return;
+        return true;
+
+    if (result.written)
+    {
+        // The list here is what was written; the file need not be read again.
+        favouritesStamp = result.stamp;
+
+        if (result.problem.isNotEmpty())
+            reportProblem (result.problem);
+
+        if (! result.stored.has_value())
+        {
+            if (updateLists && result.problem.isNotEmpty())
+                updateListsAndStatus();
+
+            return true;
+        }
+
+        // Another instance changed the file meanwhile: show what is stored.
+        favourites = std::move (*result.stored);
+        favouritesUnreadable = false;
+        refreshFavouriteFlags();
+
+        if (updateLists)
+            updateListsAndStatus();
+
+        return true;
+    }
 
     // Stars show what is stored: read the file as it now is.
     favouritesStamp = {};
     loadFavourites();
     refreshFavouriteFlags();
+    reportProblem (result.problem);
 
-    if (! result.written)
-        reportProblem (result.problem);
+    if (updateLists)
+        updateListsAndStatus();
 
-    updateListsAndStatus();
+    return false;
 }
 
 void PresetLibrary::toggleFavourite (int entryIndex)
@@ -534,13 +414,26 @@ void PresetLibrary::toggleFavourite (int entryIndex)
     const auto key = entries[(size_t) entryIndex].key;
     const bool wasFavourite = entries[(size_t) entryIndex].favourite;
 
-    changeFavourites ([&] (PresetFavourites& list)
+    if (keepUnreadableFavouritesAside())
     {
+        // Only the list and the marks change here; the whole file (thousands
+        // of stars) is written by the writer.
         if (wasFavourite)
-            list.remove (key);
+            favourites.remove (key);
         else
-            list.add (key);
-    });
+            favourites.add (key);
+
+        getFavouritesWriter().add ({ { key, ! wasFavourite } }, favouritesStamp);
+        const bool marked = favourites.contains (key);
+
+        // Bytes compared directly: the framework's comparison decodes every
+        // character, which made this loop most of a star's cost.
+        const auto* wanted = key.toRawUTF8();
+
+        for (auto& entry : entries)
+            if (std::strcmp (entry.key.toRawUTF8(), wanted) == 0)
+                entry.favourite = marked;
+    }
 
     // Only the marks changed: unless the list shows the favourites (or there
     // is a problem to show), the rows stay and only the Favorites row's count

@@ -15,6 +15,8 @@
 
 namespace tavric
 {
+class FavouritesWriter;
+
 // The preset library as the browser sees it, without threads or components:
 // the roots, the published scan results, the favourites, the rows the lists
 // show for the selection, and the current preset with the previous/next
@@ -58,33 +60,34 @@ public:
     const PresetFavourites& getFavourites() const noexcept          { return favourites; }
     void loadFavourites();
 
-    // False when the file could not be written (reported through
-    // reportProblem). A file the reader could not read is first kept aside,
-    // never written over.
-    bool saveFavourites();
-
     // The last problem with the favourites file, for the status line.
     const juce::String& getFavouritesProblem() const noexcept       { return favouritesProblem; }
     void addFavouriteKey (const juce::String& key);
     void refreshFavouriteFlags();
 
-    // Reloads the file (another instance may have changed it), applies the
-    // change, writes the file and refreshes the entries' flags. False when
-    // the file could not be written (the problem is reported, and the list
-    // holds what the file holds).
+    // Applies the change to the list as stored (another instance may have
+    // changed the file) and has the writer store it. False when the file
+    // could not be written (the problem is reported, and the list holds what
+    // the file holds). While another process holds the Settings folder's
+    // lock (or when the write takes longer than directWriteWaitMilliseconds)
+    // the change is written once the writer gets to it: true then, and a
+    // failure comes back to the status line.
     bool changeFavourites (const std::function<void (PresetFavourites&)>& change);
 
     // The preset list's star: flips the entry's mark and refreshes the lists.
+    // Returns at once: the file is written on the writer's thread, and a
+    // failure comes back to the status line.
     void toggleFavourite (int entryIndex);
 
-    // While another process holds the Settings folder's lock, changes of the
-    // favourites are shown at once and written by a background writer once it
-    // gets the lock; it gives up after this long and reports the failure.
-    void setFavouritesLockPatience (int milliseconds) noexcept      { favouritesLockPatience = milliseconds; }
+    // While another process holds the Settings folder's lock, the writer
+    // waits for it at most this long, then gives up and reports the failure.
+    void setFavouritesLockPatience (int milliseconds);
+
+    // Changes are queued or being written.
     bool isWritingFavouritesInBackground() const;
 
-    // Waits, up to the time given, until the background writer is done, and
-    // takes its result. For tools and tests; the plug-in never waits.
+    // Waits, up to the time given, until every change is written (or given
+    // up), and takes the result. For tools and tests; the plug-in never waits.
     bool waitForFavouritesWritten (int timeoutMilliseconds);
 
     //==========================================================================
@@ -192,10 +195,19 @@ protected:
     platform::FileStamp favouritesStamp;
     juce::String favouritesProblem;
 
-    class FavouritesWriter;
     std::unique_ptr<FavouritesWriter> favouritesWriter;
     int favouritesLockPatience = 30000;
-    void takeFavouritesWriteResult();
+
+    // How long a change made by a file operation waits for its write, so a
+    // failure can be told with the operation.
+    static constexpr int directWriteWaitMilliseconds = 2000;
+
+    FavouritesWriter& getFavouritesWriter();
+    bool keepUnreadableFavouritesAside();
+
+    // Takes the writer's result: false when it failed (reported, and the
+    // lists rebuilt to show it unless the caller does that itself).
+    bool takeFavouritesWriteResult (bool updateLists = true);
 
     BrowserSelection selection;
     juce::String shownBank, shownCategory;

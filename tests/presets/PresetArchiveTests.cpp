@@ -505,7 +505,7 @@ TEST_F (PresetArchiveTest, AnArchiveThatFailsHalfWayLeavesTheOldBankAsItWas)
 {
     writePreset ("Keys/old.qzp");
     scan();
-    browser->toggleFavourite (indexOf ("Keys/old.qzp"));
+    starAndStore (*browser, indexOf ("Keys/old.qzp"));
     browser->setCurrentPresetPath (path ("Keys/old.qzp"));
     const auto before = treeBelow (presetsRoot());
 
@@ -529,8 +529,8 @@ TEST_F (PresetArchiveTest, ReplacingABankDropsItsStarsAndTheCurrentPreset)
     writePreset ("Keys/old.qzp");
     writePreset ("Pads/keep.qzp");
     scan();
-    browser->toggleFavourite (indexOf ("Keys/old.qzp"));
-    browser->toggleFavourite (indexOf ("Pads/keep.qzp"));
+    starAndStore (*browser, indexOf ("Keys/old.qzp"));
+    starAndStore (*browser, indexOf ("Pads/keep.qzp"));
     browser->setCurrentPresetPath (path ("Keys/old.qzp"));
 
     const auto archive = writeArchive ("Keys.zip", zipOf ({ { "Keys/new.qzp", presetText() }, { "Keys/new.qzp", "second" } }));
@@ -556,7 +556,7 @@ TEST_F (PresetArchiveTest, ReplacingABankKeepsTheStarsOfPresetsThatComeBack)
     scan();
 
     for (const auto* name : { "Keys/back.qzp", "Keys/Soft/deep.qzp", "Keys/gone.qzp", "Keys/Case.qzp", "Pads/keep.qzp" })
-        browser->toggleFavourite (indexOf (name));
+        starAndStore (*browser, indexOf (name));
 
     const auto archive = writeArchive ("Keys.zip", zipOf ({ { "Keys/back.qzp", presetText() }, { "Keys/Soft/deep.qzp", presetText() },
                                                             { "Keys/case.qzp", presetText() }, { "Keys/new.qzp", presetText() } }));

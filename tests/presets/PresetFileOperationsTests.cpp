@@ -22,7 +22,7 @@ namespace
 
         void star (const juce::String& relative)
         {
-            browser->toggleFavourite (indexOf (relative));
+            starAndStore (*browser, indexOf (relative));
         }
 
         // Every file below the maker's folder, relative to it, sorted.

@@ -99,6 +99,14 @@ namespace kelvane::testing
         library.updateListsAndStatus();
     }
 
+    // A star clicked, and stored: the favourites file is written on the
+    // writer's thread, so a test that reads it (or the status) waits for it.
+    inline void starAndStore (tavric::PresetLibrary& library, int entryIndex)
+    {
+        library.toggleFavourite (entryIndex);
+        EXPECT_TRUE (library.waitForFavouritesWritten (20000));
+    }
+
     // A fresh maker folder and an empty presets root for every test.
     class PresetTest : public ::testing::Test
     {

@@ -272,7 +272,7 @@ TEST_F (FullDiskTest, AStarThatCannotBeStoredIsReportedAndNotShown)
 
     // A folder that may not be written.
     ASSERT_TRUE (settingsFolder().setReadOnly (true, false));
-    browser->toggleFavourite (0);
+    starAndStore (*browser, 0);
     settingsFolder().setReadOnly (false, false);
 
     EXPECT_EQ (browser->getStatusText(), "Could not save favourites: the file or its folder is read-only");
@@ -291,7 +291,7 @@ TEST_F (FullDiskTest, AStarThatCannotBeStoredIsReportedAndNotShown)
     writeBytes (favouritesFile(), many);
     small.fillUntilFree (1024);
 
-    browser->toggleFavourite (0);
+    starAndStore (*browser, 0);
     EXPECT_EQ (browser->getStatusText(), "Could not save favourites");
     EXPECT_FALSE (browser->getEntries()[0].favourite);
     EXPECT_EQ (readBytes (favouritesFile()), many);
@@ -332,10 +332,39 @@ TEST_F (FullDiskTest, AStarThatCannotFollowItsPresetIsReportedUntilSeen)
     EXPECT_EQ (readBytes (favouritesFile()), many);
 
     // A star that fails on its own: the status keeps it through a scan.
-    browser->toggleFavourite (indexOf ("Pads/c.qzp"));
+    starAndStore (*browser, indexOf ("Pads/c.qzp"));
     EXPECT_EQ (browser->getStatusText(), "Could not save favourites");
     scan();
     EXPECT_EQ (browser->getStatusText(), "Could not save favourites");
+}
+
+// A failed write whose result the message thread has not taken yet when the
+// next star is written: the failure is still told, and the marks show what
+// the file holds.
+TEST_F (PresetBrowserTest, AFailureNotYetShownOutlivesTheNextWrite)
+{
+    writePreset ("Keys/a.qzp");
+    writePreset ("Keys/b.qzp");
+    writeBytes (favouritesFile(), "<OvaltrixPresetFavorites/>");
+    scan();
+
+    // A folder that may not be written.
+    ASSERT_TRUE (settingsFolder().setReadOnly (true, false));
+    browser->toggleFavourite (indexOf ("Keys/a.qzp"));
+
+    for (int waited = 0; browser->isWritingFavouritesInBackground() && waited < 20000; waited += 5)
+        juce::Thread::sleep (5);
+
+    settingsFolder().setReadOnly (false, false);
+    starAndStore (*browser, indexOf ("Keys/b.qzp"));
+
+    EXPECT_EQ (browser->getStatusText(), "Could not save favourites: the file or its folder is read-only");
+    EXPECT_FALSE (browser->getEntries()[(size_t) indexOf ("Keys/a.qzp")].favourite);
+    EXPECT_TRUE (browser->getEntries()[(size_t) indexOf ("Keys/b.qzp")].favourite);
+
+    PresetFavourites stored;
+    ASSERT_TRUE (stored.load (favouritesFile()));
+    EXPECT_EQ (stored.getKeys(), juce::StringArray ("Keys/b.qzp"));
 }
 
 TEST_F (PresetBrowserTest, AFavouritesFileTheReaderRefusesIsKeptAsideNotWrittenOver)
@@ -356,7 +385,7 @@ TEST_F (PresetBrowserTest, AFavouritesFileTheReaderRefusesIsKeptAsideNotWrittenO
     writeBytes (favouritesFile(), unreadable);
     scan();
 
-    browser->toggleFavourite (0);
+    starAndStore (*browser, 0);
 
     EXPECT_EQ (browser->getStatusText(), "The favourites file could not be read; it was kept as Kelvane.fav.unreadable");
     EXPECT_EQ (readBytes (settingsFolder().getChildFile ("Kelvane.fav.unreadable")), unreadable);
@@ -367,7 +396,7 @@ TEST_F (PresetBrowserTest, AFavouritesFileTheReaderRefusesIsKeptAsideNotWrittenO
     EXPECT_EQ (stored.getKeys(), juce::StringArray ("Keys/a.qzp"));
 
     // The next star writes the file as usual and keeps the one aside.
-    browser->toggleFavourite (0);
+    starAndStore (*browser, 0);
     EXPECT_EQ (browser->getStatusText(), "1 presets");
     EXPECT_EQ (readBytes (settingsFolder().getChildFile ("Kelvane.fav.unreadable")), unreadable);
 }
@@ -395,7 +424,7 @@ TEST_F (PresetBrowserTest, ReadOnlyFilesAreRefusedAndLinksWrittenThrough)
     const auto favouritesBytes = readBytes (favouritesFile());
     ::chmod (favouritesFile().getFullPathName().toRawUTF8(), 0444);
     scan();
-    browser->toggleFavourite (0);
+    starAndStore (*browser, 0);
     EXPECT_EQ (browser->getStatusText(), "Could not save favourites: the file or its folder is read-only");
     EXPECT_EQ (readBytes (favouritesFile()), favouritesBytes);
     ::chmod (favouritesFile().getFullPathName().toRawUTF8(), 0644);
