@@ -171,9 +171,6 @@ private:
     bool running = false;   // a run is under way or about to start
 };
 
-PresetLibrary::PresetLibrary() = default;
-
-PresetLibrary::~PresetLibrary() = default;
 
 //==============================================================================
 void PresetLibrary::setDefaultPresetLocation (const juce::String& path)
@@ -568,13 +565,6 @@ void PresetLibrary::setSortOrder (int column, bool ascending)
 {
     sortColumn = juce::jlimit (0, 3, column);
     sortAscending = ascending;
-}
-
-void PresetLibrary::updateListsAndStatus()
-{
-    rebuildBankRows();
-    rebuildCategoryAndPresetRows();
-    listsChanged();
 }
 
 void PresetLibrary::rebuildBankRows()
