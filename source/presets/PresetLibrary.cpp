@@ -171,7 +171,6 @@ private:
     bool running = false;   // a run is under way or about to start
 };
 
-
 //==============================================================================
 void PresetLibrary::setDefaultPresetLocation (const juce::String& path)
 {
