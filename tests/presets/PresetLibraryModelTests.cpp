@@ -776,3 +776,53 @@ TEST_F (LibraryModelTest, AFactoryRatingEditIsRefusedAndReportedToTheListeners)
     EXPECT_EQ (browser->getEntries()[(size_t) browser->getPresetRows()[0]].rating, 0);
     EXPECT_EQ (readPresetMetadata (vendor.getChildFile ("Locked.qzp")).rating, 0);
 }
+
+// What a view hears: a scan's start and end, the rebuilt lists, the status
+// changes, a file task's busy state; and nothing once it stopped listening.
+TEST_F (LibraryModelTest, ListenersHearScansListsStatusAndTasksUntilTheyLeave)
+{
+    writePreset ("Keys/a.qzp");
+
+    struct Heard : PresetLibrary::Listener
+    {
+        explicit Heard (PresetLibrary& l) : library (l) {}
+
+        void listsChanged() override             { ++lists; }
+        void selectedPresetRowChanged() override { ++selections; }
+        void statusChanged() override            { statuses.add (library.getStatusText()); }
+        void scanStateChanged() override         { scans.add (library.isScanInProgress() ? "running" : "ended"); }
+        void busyChanged() override              { busy.add (library.isBusy() ? "busy" : "idle"); }
+
+        PresetLibrary& library;
+        int lists = 0, selections = 0;
+        juce::StringArray statuses, scans, busy;
+    } heard (*browser);
+
+    browser->addListener (&heard);
+    scan();
+    EXPECT_EQ (heard.scans, juce::StringArray ("running", "ended"));
+    EXPECT_GE (heard.lists, 2);
+    EXPECT_EQ (heard.statuses[heard.statuses.size() - 1], "1 presets");
+
+    browser->setCurrentPresetPath (path ("Keys/a.qzp"));
+    EXPECT_EQ (heard.selections, 1);
+
+    const auto archive = writeZip (juce::File (path ("../bass.zip")), { { "Bass/b.qzp", presetText() } });
+    const auto plan = planPresetImport (archive, presetsRoot());
+    ASSERT_TRUE (plan.isValid()) << plan.error;
+    ASSERT_TRUE (browser->startImport (archive, plan, false, nullptr));
+    ASSERT_TRUE (browser->waitForTask (60000));
+    EXPECT_EQ (heard.busy, juce::StringArray ("busy", "idle"));
+    EXPECT_TRUE (heard.statuses.contains ("Importing presets..."));
+
+    browser->removeListener (&heard);
+    const auto listsBefore = heard.lists;
+    const auto statusesBefore = heard.statuses.size();
+    const auto scansBefore = heard.scans.size();
+    browser->showError ("gone");
+    browser->updateListsAndStatus();
+    scan();
+    EXPECT_EQ (heard.lists, listsBefore);
+    EXPECT_EQ (heard.statuses.size(), statusesBefore);
+    EXPECT_EQ (heard.scans.size(), scansBefore);
+}
