@@ -121,9 +121,9 @@ namespace
         makeLibrary ((int) state.range (0), (int) state.range (1));
         Panel panel;
         auto& browser = *panel.browser;
-        browser.waitForScanAndApply (600000);
-        browser.getSelection().bank = "Bank 1";
-        browser.updateListsAndStatus();
+        browser.getLibrary().waitForScanAndApply (600000);
+        browser.getLibrary().getSelection().bank = "Bank 1";
+        browser.getLibrary().updateListsAndStatus();
 
         const juce::String word ("preset 1234");
         int typed = 0;
@@ -136,11 +136,11 @@ namespace
 
             // Every fourth keystroke also sorts by another column.
             if (typed % 4 == 3)
-                browser.setSortOrder ((typed / 4) % 4, (typed / 16) % 2 == 0);
+                browser.getLibrary().setSortOrder ((typed / 4) % 4, (typed / 16) % 2 == 0);
 
             typeIntoSearch (browser, word.substring (0, length));
 
-            if (browser.getSelection().search != word.substring (0, length))
+            if (browser.getLibrary().getSelection().search != word.substring (0, length))
                 state.SkipWithError ("the search field did not reach the lists");
 
             if (painted)
@@ -152,8 +152,8 @@ namespace
 
         state.counters["slowest keystroke ms"] = slowest;
 
-        state.SetLabel (std::to_string (browser.getEntries().size()) + " presets, "
-                        + std::to_string (browser.getBankRows().size() - 2) + " banks");
+        state.SetLabel (std::to_string (browser.getLibrary().getEntries().size()) + " presets, "
+                        + std::to_string (browser.getLibrary().getBankRows().size() - 2) + " banks");
     }
 
     // One photo tile of the bank list, drawn from a photo as the worker
@@ -163,10 +163,10 @@ namespace
         makePhotoLibrary (1);
         Panel panel;
         auto& browser = *panel.browser;
-        browser.waitForScanAndApply (60000);
-        browser.waitForPhotosAndApply (60000);
-        const auto row = browser.findBankRow ("Bank 0");
-        const auto item = browser.getBankRows()[(size_t) row];
+        browser.getLibrary().waitForScanAndApply (60000);
+        browser.getLibrary().waitForPhotosAndApply (60000);
+        const auto row = browser.getLibrary().findBankRow ("Bank 0");
+        const auto item = browser.getLibrary().getBankRows()[(size_t) row];
         juce::Image image (juce::Image::ARGB, 131, 60, true);
 
         for (auto _ : state)
@@ -184,8 +184,8 @@ namespace
         makePhotoLibrary ((int) state.range (0));
         Panel panel;
         auto& browser = *panel.browser;
-        browser.waitForScanAndApply (60000);
-        browser.waitForPhotosAndApply (120000);
+        browser.getLibrary().waitForScanAndApply (60000);
+        browser.getLibrary().waitForPhotosAndApply (120000);
 
         for (auto _ : state)
             panel.paint();
@@ -199,7 +199,7 @@ namespace
         // panel opens: the typefaces are loaded.
         {
             Panel warm;
-            warm.browser->waitForScanAndApply (60000);
+            warm.browser->getLibrary().waitForScanAndApply (60000);
             warm.paint();
         }
 
@@ -246,7 +246,7 @@ namespace
             // arrive: one message at a time, the panel painted after each.
             const auto deadline = juce::Time::getMillisecondCounter() + 120000;
 
-            while ((browser.isScanInProgress() || browser.getBankPhotoCache().getQueuedCount() > 0)
+            while ((browser.getLibrary().isScanInProgress() || browser.getLibrary().getBankPhotoCache().getQueuedCount() > 0)
                    && juce::Time::getMillisecondCounter() < deadline)
             {
                 bool served = false;
@@ -258,7 +258,7 @@ namespace
                     juce::Thread::sleep (2);
             }
 
-            browser.getBankPhotoCache().waitUntilIdle (60000);
+            browser.getLibrary().getBankPhotoCache().waitUntilIdle (60000);
 
             for (bool served = true; served;)
                 timed (longestMessage, [&] { served = juce::dispatchNextMessageOnSystemQueue (true); });
@@ -267,7 +267,7 @@ namespace
 
             int withPhoto = 0;
 
-            for (const auto& row : browser.getBankRows())
+            for (const auto& row : browser.getLibrary().getBankRows())
                 withPhoto += row.photo.isValid() ? 1 : 0;
 
             state.SetLabel (std::to_string (withPhoto) + " photos shown, " + std::to_string (slowTurns) + " of "

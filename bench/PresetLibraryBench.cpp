@@ -20,7 +20,7 @@
 // Runs with HOME moved to a fresh temporary folder.
 
 #include "presets/PresetArchives.h"
-#include "presets/PresetBrowserCore.h"
+#include "presets/PresetLibrary.h"
 #include "presets/PresetText.h"
 
 #include "BenchHome.h"
@@ -54,10 +54,10 @@ namespace
         madeBanks = banks;
     }
 
-    std::unique_ptr<PresetBrowserCore> scannedBrowser (int count, int banks = 4)
+    std::unique_ptr<PresetLibrary> scannedBrowser (int count, int banks = 4)
     {
         makeLibrary (count, banks);
-        auto browser = std::make_unique<PresetBrowserCore>();
+        auto browser = std::make_unique<PresetLibrary>();
         browser->rescanPresets();
         browser->waitForScanAndApply (600000);
         browser->getSelection().bank = "Bank 1";
@@ -153,7 +153,7 @@ namespace
 
         for (auto _ : state)
         {
-            PresetBrowserCore browser;
+            PresetLibrary browser;
             timed ([&] { browser.rescanPresets(); });
 
             // The message thread's turns while the scan and then the photos arrive.
@@ -201,7 +201,7 @@ namespace
 
         for (auto _ : state)
         {
-            PresetBrowserCore browser;
+            PresetLibrary browser;
             browser.rescanPresets();
             browser.waitForScanAndApply (600000);
             found = browser.getEntries().size();
@@ -252,7 +252,7 @@ namespace
             builder.writeToStream (out, nullptr);
         }
 
-        PresetBrowserCore browser;
+        PresetLibrary browser;
 
         for (auto _ : state)
         {

@@ -241,10 +241,9 @@ kelvane_add_layer(kelvane_presets FOLDER presets
         PresetLibrary.cpp
         PresetRowIndex.cpp
         PresetScanner.cpp
-        PresetBrowserCore.cpp
-        PresetBrowserActions.cpp
-        PresetBrowserLists.cpp
-        PresetColumns.cpp
+        PresetLibraryScans.cpp
+        PresetLibraryActions.cpp
+        PresetLibraryLists.cpp
         PresetFileOperations.cpp
         PresetArchives.cpp
         PresetArchiveOperations.cpp
@@ -257,6 +256,7 @@ kelvane_add_layer(kelvane_presets FOLDER presets
 # toolkit, below the editor.
 kelvane_add_layer(kelvane_browser FOLDER browser
     SOURCES
+        PresetColumns.cpp
         PresetBrowserButtons.cpp
         PresetBrowserMetadataEditor.cpp
         PresetSaveWindow.cpp

@@ -3,26 +3,73 @@
 #include "PresetBrowserBankList.h"
 #include "PresetBrowserButtons.h"
 #include "PresetBrowserMetadataEditor.h"
+#include "PresetColumns.h"
 
-#include "presets/PresetBrowserCore.h"
+#include "presets/PresetLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tavric
 {
-// The preset browser panel: the library and its scans (PresetBrowserCore)
-// shown over the whole plug-in window as a shaded, rounded panel with a
-// title bar and three columns (banks, categories, presets).
+// The preset browser panel: the preset library it holds, shown over the
+// whole plug-in window as a shaded, rounded panel with a title bar and
+// three columns (banks, categories, presets). The panel owns the widgets,
+// the hit-testing and the dialogs; the library knows none of them and is
+// reached through its interface.
 //
 // Its parts live in one file each: the frame (construction, theme, open,
 // close, layout, painting, keys), the lists, the inline editors, and the
 // buttons' actions with their dialogs.
-class PresetBrowser : public PresetBrowserCore,
-                      private juce::TextEditor::Listener
+class PresetBrowser : public juce::Component,
+                      private juce::Timer,
+                      private juce::TextEditor::Listener,
+                      private PresetLibrary::Listener
 {
 public:
+    using LoadCallback = PresetLibrary::LoadCallback;
+    using PathProvider = PresetLibrary::PathProvider;
+    using MoveMenu = PresetLibrary::MoveMenu;
+    using FileChosen = std::function<void (const juce::File&)>;
+
     PresetBrowser();
     ~PresetBrowser() override;
+
+    PresetLibrary& getLibrary() noexcept                    { return library; }
+    const PresetLibrary& getLibrary() const noexcept        { return library; }
+
+    //==========================================================================
+    // The header's drop-down: shows the library's current preset and hands
+    // its previous, next and refresh to the library. DropDown is the
+    // toolkit's drop-down component (setBrowserCallbacks, setCurrentPreset).
+    template <typename DropDown>
+    void bindPresetDisplay (DropDown* dropDown, PathProvider newProvider, LoadCallback load)
+    {
+        juce::Component::SafePointer<DropDown> safeDropDown (dropDown);
+        library.setDisplayHook ([safeDropDown]
+        {
+            if (auto* shown = safeDropDown.getComponent())
+                shown->setCurrentPreset ({}, false, false);
+        });
+
+        library.bindPresetProvider (std::move (newProvider), std::move (load));
+
+        if (dropDown != nullptr)
+        {
+            juce::WeakReference<PresetLibrary> weak (&library);
+            dropDown->setBrowserCallbacks ([weak] { return weak != nullptr ? weak->getCurrentPresetPath() : juce::String(); },
+                                           [weak] (int step) { if (weak != nullptr) weak->stepPreset (step); },
+                                           [weak] { if (weak != nullptr) weak->refreshPresets(); });
+        }
+
+        startTimer (pollIntervalMilliseconds);
+    }
+
+    static constexpr int pollIntervalMilliseconds = 100;
+
+    // The current preset, as the window reads and sets it.
+    const juce::String& getCurrentPresetPath() const noexcept   { return library.getCurrentPresetPath(); }
+    void setCurrentPresetPath (const juce::String& path)        { library.setCurrentPresetPath (path); }
+    void pollCurrentPreset()                                    { library.pollCurrentPreset(); }
 
     //==========================================================================
     // Frame
@@ -76,7 +123,6 @@ public:
         bool photo = false;                     // the bank photo dialog
     };
 
-    using FileChosen = PresetBrowserCore::FileChosen;
     using ChooserLauncher = std::function<void (const ChooserRequest&, FileChosen chosen)>;
     void setChooserLauncher (ChooserLauncher launcher)      { chooserLauncher = std::move (launcher); }
 
@@ -111,6 +157,18 @@ public:
 
     // The rating press and drag of a preset row (the row's hit component).
     void ratingMouseDown (int row, int x);
+
+    // A press on a preset row at x (relative to the list): the star toggles
+    // the favourite, RATING sets the rating, TAGS and AUTHOR make the preset
+    // current without loading it, anything else loads it.
+    void presetRowClicked (int row, int x);
+
+    // A rating press, drag and release; the file is written once, at the release.
+    void beginRatingEdit (int row, int x);
+    void dragRating (int x);
+    void endRatingEdit()                                    { library.endRatingEdit(); }
+
+    PresetColumns& getColumns() noexcept                    { return columns; }
 
     // The preset list's row of the preset at this path, or of this index into
     // the entries (what a commit that renames the file keeps); -1 when unlisted.
@@ -155,12 +213,32 @@ public:
     int getNewFolderKind() const noexcept                   { return newFolderKind; }
 
     //==========================================================================
-    // Actions
+    // Actions. Each first closes the open edits (endOpenEdits), checks what
+    // is selected and asks through a dialog; an answer that comes once the
+    // browser is gone does nothing.
+    void showError (const juce::String& text)               { library.showError (text); }
+    void removeSelectedBank();
+    void removeSelectedCategory();
+    void confirmDeleteFolder (const FolderTarget& target, const juce::String& kind, const juce::String& name, bool confirmed);
+    void confirmDeleteSelectedPreset();
+    void showSelectedPresetInFolder();
+    void exportSelectedBank();
+    void chooseImportArchive();
+    void importChosenArchive (const juce::File& archive);
+
+    // The Change bank photo button: enabled when no photo dialog is open, no
+    // file task runs and the selected bank has an editable, existing folder.
+    bool canChangeBankPhoto() const;
+    void changeBankPhoto();
+
+    // Commits or drops what the inline editors hold before an action.
+    void endOpenEdits();
+
     void showMoveMenu();
     void updatePhotoButton();
     void updateActionButtons();
 
-    // The Move To menu as shown: the core's menu as a popup menu drawn with
+    // The Move To menu as shown: the library's menu as a popup menu drawn with
     // the browser's look-and-feel.
     juce::PopupMenu makeMovePopupMenu (const MoveMenu& move);
 
@@ -170,22 +248,26 @@ public:
                                              std::function<void (int)> chosen)>;
     void setMenuLauncher (MenuLauncher launcher)            { menuLauncher = std::move (launcher); }
 
-protected:
-    // What the core reports.
+private:
+    // What the library reports.
     void statusChanged() override;
     void scanStateChanged() override;
     void busyChanged() override;
     void listsChanged() override;
     void selectedPresetRowChanged() override;
-    void endOpenEdits() override;
+    void messageForUser (const juce::String& title, const juce::String& text) override;
 
-    void openMessageBox (const juce::String& title, const juce::String& text) override;
-    void openOkCancelBox (const juce::String& title, const juce::String& text, std::function<void()> onOk) override;
-    void launchImportChooser (FileChosen chosen) override;
-    void launchExportChooser (const juce::File& archive, FileChosen chosen) override;
-    void launchPhotoChooser (FileChosen chosen) override;
+    // The dialogs. onOk runs only for OK; the choosers hand the chosen file
+    // on, or an empty file when cancelled.
+    void openMessageBox (const juce::String& title, const juce::String& text);
+    void openOkCancelBox (const juce::String& title, const juce::String& text, std::function<void()> onOk);
+    void launchImportChooser (FileChosen chosen);
+    void launchExportChooser (const juce::File& archive, FileChosen chosen);
+    void launchPhotoChooser (FileChosen chosen);
 
-private:
+    void timerCallback() override                           { library.pollCurrentPreset(); }
+    void setRatingFromX (int row, int x, bool toggle);
+
     //==========================================================================
     // TextEditor::Listener, routed by which field called.
     void textEditorTextChanged (juce::TextEditor&) override;
@@ -198,7 +280,7 @@ private:
     void setUpInlineEditors();
     void installActionHandlers();
 
-    // The lists take what the core rebuilt.
+    // The lists take what the library rebuilt.
     void refreshLists();
     void launchChooser (const ChooserRequest& request, FileChosen chosen);
 
@@ -206,6 +288,11 @@ private:
     void fadeIn();
 
     //==========================================================================
+    // First, so that it outlives every child that shows it.
+    PresetLibrary library;
+    PresetColumns columns;
+    bool photoDialogOpen = false;
+
     BrowserTheme theme;
     bool darkMode = false;
     int preferredPanelWidth = 760, preferredPanelHeight = 330;
@@ -265,6 +352,7 @@ private:
 
     friend struct PresetBrowserPanelProbe; // tests look inside
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetBrowser)
     JUCE_DECLARE_NON_COPYABLE (PresetBrowser)
 };
 }

@@ -1,6 +1,6 @@
 // The three text fields that edit in place: a preset's NAME, TAGS or AUTHOR
 // cell, a bank or category name, and the name of a new bank or category.
-// The core does the writing (commitCellEdit, renamePresetFolder,
+// The library does the writing (commitCellEdit, renamePresetFolder,
 // commitNewFolder); these open and close the fields over the rows.
 
 #include "PresetBrowserListParts.h"
@@ -73,20 +73,20 @@ void PresetBrowser::startCellEdit (int row, int column)
     if (column != PresetColumns::name && column != PresetColumns::tags && column != PresetColumns::author)
         return;
 
-    if (! juce::isPositiveAndBelow (row, (int) getPresetRows().size()) || presetList == nullptr)
+    if (! juce::isPositiveAndBelow (row, (int) library.getPresetRows().size()) || presetList == nullptr)
         return;
 
     // Closing the open edits may rebuild the rows (and rename this very
     // preset): it is found again by its entry, and held by its path from here.
-    const auto entryIndex = getPresetRows()[(size_t) row];
+    const auto entryIndex = library.getPresetRows()[(size_t) row];
     commitOpenFieldEdits();
 
     row = findPresetRowOfEntry (entryIndex);
 
-    if (row < 0 || ! juce::isPositiveAndBelow (entryIndex, (int) getEntries().size()))
+    if (row < 0 || ! juce::isPositiveAndBelow (entryIndex, (int) library.getEntries().size()))
         return;
 
-    const auto& entry = getEntries()[(size_t) entryIndex];
+    const auto& entry = library.getEntries()[(size_t) entryIndex];
     const auto path = entry.path;
 
     if (! entry.editable)
@@ -106,7 +106,7 @@ void PresetBrowser::startCellEdit (int row, int column)
 
     // A text the embedded face cannot draw (Japanese, say) is edited in an
     // installed face that can, as the row paints it.
-    const bool bold = column == PresetColumns::name && row == getSelectedPresetRow();
+    const bool bold = column == PresetColumns::name && row == library.getSelectedPresetRow();
     const auto text = column == PresetColumns::name ? entry.name : column == PresetColumns::tags ? entry.tags : entry.author;
     cellEditor.applyFontToAllText (fontForText (column == PresetColumns::name ? makeOpenSansFont (13.0f, bold) : makeOpenSansFont (12.0f),
                                                 text));
@@ -128,7 +128,7 @@ void PresetBrowser::endCellEdit (bool commit)
 
     // To the preset it was opened on, wherever a rescan put it; nowhere when it is gone.
     if (commit)
-        commitCellEdit (path, column, text);
+        library.commitCellEdit (path, column, text);
 }
 
 //==============================================================================
@@ -157,7 +157,7 @@ juce::Rectangle<int> PresetBrowser::getSidebarRowTextBounds (bool isBank, int ro
 
     if (isBank)
     {
-        if (! juce::isPositiveAndBelow (row, (int) getBankRows().size()))
+        if (! juce::isPositiveAndBelow (row, (int) library.getBankRows().size()))
             return {};
 
         const auto* rowComponent = bankList.getRowComponent (row);
@@ -167,10 +167,10 @@ juce::Rectangle<int> PresetBrowser::getSidebarRowTextBounds (bool isBank, int ro
 
         // Through the scrolled content into the panel.
         return getSidebarTextBoundsInRow (getLocalArea (rowComponent, rowComponent->getLocalBounds()),
-                                          getBankRows()[(size_t) row].hasPhoto, presetRowHeight);
+                                          library.getBankRows()[(size_t) row].hasPhoto, presetRowHeight);
     }
 
-    if (categoryList == nullptr || ! juce::isPositiveAndBelow (row, (int) getCategoryRows().size()))
+    if (categoryList == nullptr || ! juce::isPositiveAndBelow (row, (int) library.getCategoryRows().size()))
         return {};
 
     return getSidebarTextBoundsInRow (getLocalArea (categoryList.get(), categoryList->getRowPosition (row, true)),
@@ -184,7 +184,7 @@ juce::Rectangle<int> PresetBrowser::getRenameEditorBounds (bool isBank, int row)
     if (text.isEmpty())
         return {};
 
-    return getRenameEditorBoundsFor (text, isBank && getBankRows()[(size_t) row].hasPhoto);
+    return getRenameEditorBoundsFor (text, isBank && library.getBankRows()[(size_t) row].hasPhoto);
 }
 
 void PresetBrowser::updateRenameEditorBounds()
@@ -192,7 +192,7 @@ void PresetBrowser::updateRenameEditorBounds()
     if (! isRenameOpen())
         return;
 
-    const int row = renameIsBank ? findBankRow (renameTarget.bank) : findCategoryRow (renameTarget.category);
+    const int row = renameIsBank ? library.findBankRow (renameTarget.bank) : library.findCategoryRow (renameTarget.category);
 
     if (row < 0)
         endFolderRename (false);
@@ -207,10 +207,10 @@ void PresetBrowser::styleRenameEditor()
 
     if (isRenameOpen() && renameIsBank)
     {
-        const int row = findBankRow (renameTarget.bank);
+        const int row = library.findBankRow (renameTarget.bank);
 
         // Over a photo tile the field is the photo with white text.
-        if (row >= 0 && getBankRows()[(size_t) row].hasPhoto)
+        if (row >= 0 && library.getBankRows()[(size_t) row].hasPhoto)
         {
             renameEditor.fillColour = juce::Colours::transparentBlack;
             renameEditor.outlineColour = juce::Colours::transparentBlack;
@@ -228,9 +228,9 @@ void PresetBrowser::styleRenameEditor()
 //==============================================================================
 void PresetBrowser::startFolderRename (bool isBank, int row)
 {
-    forgetSidebarClick();
+    library.forgetSidebarClick();
 
-    const auto& rows = isBank ? getBankRows() : getCategoryRows();
+    const auto& rows = isBank ? library.getBankRows() : library.getCategoryRows();
 
     if (! juce::isPositiveAndBelow (row, (int) rows.size()))
         return;
@@ -238,14 +238,14 @@ void PresetBrowser::startFolderRename (bool isBank, int row)
     // Pseudo, read-only and root banks, and ambiguous categories, have no folder to rename.
     const auto name = rows[(size_t) row].name;
 
-    if (! isRenameTarget (getFolderTargetForRow (isBank, name)))
+    if (! isRenameTarget (library.getFolderTargetForRow (isBank, name)))
         return;
 
     commitOpenFieldEdits();
 
     // Those commits may have rebuilt the rows (or renamed this very folder).
-    row = isBank ? findBankRow (name) : findCategoryRow (name);
-    const auto target = getFolderTargetForRow (isBank, name);
+    row = isBank ? library.findBankRow (name) : library.findCategoryRow (name);
+    const auto target = library.getFolderTargetForRow (isBank, name);
 
     if (row < 0 || ! isRenameTarget (target))
         return;
@@ -254,7 +254,7 @@ void PresetBrowser::startFolderRename (bool isBank, int row)
     renameIsBank = isBank;
     styleRenameEditor();
 
-    const bool selected = name == (isBank ? getShownBank() : getShownCategory());
+    const bool selected = name == (isBank ? library.getShownBank() : library.getShownCategory());
     renameEditor.applyFontToAllText (fontForText (makeOpenSansFont (13.0f, selected), name));
     renameEditor.setBounds (getRenameEditorBounds (isBank, row));
     renameEditor.setText (name, false);
@@ -279,7 +279,7 @@ void PresetBrowser::endFolderRename (bool commit)
     repaint();
 
     if (commit)
-        if (const auto error = renamePresetFolder (target, text); error.isNotEmpty())
+        if (const auto error = library.renamePresetFolder (target, text); error.isNotEmpty())
             showError (error);
 }
 
@@ -294,9 +294,9 @@ void PresetBrowser::startNewFolder (int kind)
 
     if (kind == 2)
     {
-        const auto& bank = getSelection().bank;
+        const auto& bank = library.getSelection().bank;
 
-        if (bank.isEmpty() || ! isBankEditable (bank))
+        if (bank.isEmpty() || ! library.isBankEditable (bank))
         {
             showError ("Select an editable bank first");
             return;
@@ -327,9 +327,9 @@ void PresetBrowser::endNewFolder (bool commit)
     newFolderKind = 0;
     newFolderEditor.setVisible (false);
 
-    // The core trims the name and passes over a blank one without a word.
+    // The library trims the name and passes over a blank one without a word.
     if (commit)
-        commitNewFolder (kind, text);
+        library.commitNewFolder (kind, text);
 }
 
 //==============================================================================

@@ -33,14 +33,21 @@ namespace
         if (e.mods.isRightButtonDown() || e.getNumberOfClicks() > 1)
             return;
 
-        const auto& rows = isBank ? browser.getBankRows() : browser.getCategoryRows();
+        const auto& rows = isBank ? browser.getLibrary().getBankRows() : browser.getLibrary().getCategoryRows();
 
         if (! isListed (row, rows.size()))
             return;
 
         const auto name = rows[(size_t) row].name;
         browser.commitOpenFieldEdits();
-        browser.sidebarRowClicked (isBank, isBank ? browser.findBankRow (name) : browser.findCategoryRow (name));
+
+        auto& library = browser.getLibrary();
+        const auto now = isBank ? library.findBankRow (name) : library.findCategoryRow (name);
+
+        if (now >= 0)
+            browser.endOpenEdits();
+
+        library.sidebarRowClicked (isBank, now);
     }
 
     // The preset list shows the selected preset row (scrolled into view when
@@ -48,9 +55,9 @@ namespace
     void showSelectedPresetRow (PresetBrowser& browser, bool scrollIntoView)
     {
         auto& list = *browser.presetList;
-        const auto row = browser.getSelectedPresetRow();
+        const auto row = browser.getLibrary().getSelectedPresetRow();
 
-        if (isListed (row, browser.getPresetRows().size()))
+        if (isListed (row, browser.getLibrary().getPresetRows().size()))
         {
             list.selectRow (row);
 
@@ -71,7 +78,7 @@ namespace
     // the rename over the row that names the same folder.
     void sidebarDoubleClick (PresetBrowser& browser, bool isBank, int row)
     {
-        const auto& rows = isBank ? browser.getBankRows() : browser.getCategoryRows();
+        const auto& rows = isBank ? browser.getLibrary().getBankRows() : browser.getLibrary().getCategoryRows();
 
         if (! isListed (row, rows.size()))
             return;
@@ -86,7 +93,7 @@ namespace
         const auto bankY = bankView.getViewPositionY();
         const auto categoryY = categoryView != nullptr ? categoryView->getViewPositionY() : 0;
 
-        const bool rename = browser.sidebarRowDoubleClicked (isBank, row);
+        const bool rename = browser.getLibrary().sidebarRowDoubleClicked (isBank, row);
 
         bankView.setViewPosition (bankView.getViewPositionX(), bankY);
 
@@ -96,7 +103,7 @@ namespace
         if (! rename)
             return;
 
-        const auto now = isBank ? browser.findBankRow (name) : browser.findCategoryRow (name);
+        const auto now = isBank ? browser.getLibrary().findBankRow (name) : browser.getLibrary().findCategoryRow (name);
 
         if (now >= 0)
             browser.startFolderRename (isBank, now);
@@ -104,11 +111,11 @@ namespace
 }
 
 //==============================================================================
-int PresetBrowser::BankModel::getNumRows()  { return (int) browser.getBankRows().size(); }
+int PresetBrowser::BankModel::getNumRows()  { return (int) browser.getLibrary().getBankRows().size(); }
 
 void PresetBrowser::BankModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
-    const auto& rows = browser.getBankRows();
+    const auto& rows = browser.getLibrary().getBankRows();
 
     if (! isListed (row, rows.size()))
         return;
@@ -134,7 +141,7 @@ juce::Component* PresetBrowser::BankModel::refreshComponentForRow (int row, bool
 
 juce::String PresetBrowser::BankModel::getNameForRow (int row)
 {
-    const auto& rows = browser.getBankRows();
+    const auto& rows = browser.getLibrary().getBankRows();
     return isListed (row, rows.size()) ? rows[(size_t) row].name : juce::String();
 }
 
@@ -147,11 +154,11 @@ void PresetBrowser::BankModel::listWasScrolled()
 }
 
 //==============================================================================
-int PresetBrowser::CategoryModel::getNumRows()  { return (int) browser.getCategoryRows().size(); }
+int PresetBrowser::CategoryModel::getNumRows()  { return (int) browser.getLibrary().getCategoryRows().size(); }
 
 void PresetBrowser::CategoryModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
-    const auto& rows = browser.getCategoryRows();
+    const auto& rows = browser.getLibrary().getCategoryRows();
 
     if (isListed (row, rows.size()))
         browser.paintSidebarRow (g, rows[(size_t) row], juce::String (rows[(size_t) row].count),
@@ -172,7 +179,7 @@ juce::Component* PresetBrowser::CategoryModel::refreshComponentForRow (int row, 
 
 juce::String PresetBrowser::CategoryModel::getNameForRow (int row)
 {
-    const auto& rows = browser.getCategoryRows();
+    const auto& rows = browser.getLibrary().getCategoryRows();
     return isListed (row, rows.size()) ? rows[(size_t) row].name : juce::String();
 }
 
@@ -187,7 +194,7 @@ void PresetBrowser::CategoryModel::listWasScrolled()
 }
 
 //==============================================================================
-int PresetBrowser::PresetModel::getNumRows()  { return (int) browser.getPresetRows().size(); }
+int PresetBrowser::PresetModel::getNumRows()  { return (int) browser.getLibrary().getPresetRows().size(); }
 
 void PresetBrowser::PresetModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
@@ -208,8 +215,8 @@ juce::Component* PresetBrowser::PresetModel::refreshComponentForRow (int row, bo
 
 juce::String PresetBrowser::PresetModel::getNameForRow (int row)
 {
-    const auto& rows = browser.getPresetRows();
-    const auto& entries = browser.getEntries();
+    const auto& rows = browser.getLibrary().getPresetRows();
+    const auto& entries = browser.getLibrary().getEntries();
 
     if (! isListed (row, rows.size()) || ! isListed (rows[(size_t) row], entries.size()))
         return {};
@@ -229,8 +236,8 @@ void PresetBrowser::PresetModel::listBoxItemClicked (int row, const juce::MouseE
     // the pressed preset is found again by its path.
     if (browser.isCellEditOpen())
     {
-        const auto& rows = browser.getPresetRows();
-        const auto& entries = browser.getEntries();
+        const auto& rows = browser.getLibrary().getPresetRows();
+        const auto& entries = browser.getLibrary().getEntries();
 
         if (! isListed (row, rows.size()) || ! isListed (rows[(size_t) row], entries.size()))
             return;
@@ -248,7 +255,7 @@ void PresetBrowser::PresetModel::listBoxItemClicked (int row, const juce::MouseE
 
 void PresetBrowser::PresetModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent& e)
 {
-    if (! isListed (row, browser.getPresetRows().size()))
+    if (! isListed (row, browser.getLibrary().getPresetRows().size()))
         return;
 
     const auto column = browser.getColumns().getColumnAt (e.x);
@@ -259,7 +266,7 @@ void PresetBrowser::PresetModel::listBoxItemDoubleClicked (int row, const juce::
 
 void PresetBrowser::PresetModel::returnKeyPressed (int row)
 {
-    browser.activatePresetRow (row);
+    browser.getLibrary().activatePresetRow (row);
 }
 
 //==============================================================================
@@ -293,7 +300,7 @@ bool PresetBrowser::PresetListBox::keyPressed (const juce::KeyPress& key)
 
     // A move loads the preset it landed on.
     if (after >= 0 && after != before)
-        browser.activatePresetRow (after);
+        browser.getLibrary().activatePresetRow (after);
 
     return true;
 }
@@ -309,7 +316,7 @@ void PresetBrowserFocusMarkedList::paintOverChildren (juce::Graphics& g)
 //==============================================================================
 bool PresetBrowser::PresetRatingHitComponent::hitTest (int x, int)
 {
-    return isListed (row, browser.getPresetRows().size())
+    return isListed (row, browser.getLibrary().getPresetRows().size())
         && browser.getColumns().getColumnAt (x) == PresetColumns::rating;
 }
 
@@ -320,7 +327,7 @@ void PresetBrowser::PresetRatingHitComponent::mouseUp (const juce::MouseEvent&) 
 //==============================================================================
 bool PresetBrowserCategoryList::keyPressed (const juce::KeyPress& key)
 {
-    const auto& rows = browser.getCategoryRows();
+    const auto& rows = browser.getLibrary().getCategoryRows();
     const auto row = rowChosenByListKey (key, getSelectedRow(), (int) rows.size());
 
     if (row < 0)
@@ -330,9 +337,9 @@ bool PresetBrowserCategoryList::keyPressed (const juce::KeyPress& key)
 
     // As a bank chosen by key: a double click cannot undo it, and a chosen
     // category stays chosen (a click on it would clear the filter).
-    browser.forgetSidebarClick();
-    browser.getSelection().category = rows[(size_t) row].name;
-    browser.updateListsAndStatus();
+    browser.getLibrary().forgetSidebarClick();
+    browser.getLibrary().getSelection().category = rows[(size_t) row].name;
+    browser.getLibrary().updateListsAndStatus();
     return true;
 }
 
@@ -353,11 +360,11 @@ void PresetBrowser::setUpLists()
 
     bankList.rowHeight = [this] (int row)
     {
-        const auto& rows = getBankRows();
+        const auto& rows = library.getBankRows();
         return isListed (row, rows.size()) && rows[(size_t) row].hasPhoto ? 60 : 30;
     };
 
-    bankList.rowSelected = [this] (int row) { bankRowChosenByKey (row); };
+    bankList.rowSelected = [this] (int row) { library.bankRowChosenByKey (row); };
     bankList.focusMarkColour = [this] { return theme.editorFocus; };
 
     for (auto* list : { categoryList.get(), static_cast<juce::ListBox*> (presetList.get()) })
@@ -378,16 +385,17 @@ void PresetBrowser::setUpLists()
 void PresetBrowser::listsChanged()
 {
     refreshLists();
+    repaint();
 }
 
 void PresetBrowser::refreshLists()
 {
     bankList.updateContent();
-    bankList.selectRow (findBankRow (getShownBank()));
+    bankList.selectRow (library.findBankRow (library.getShownBank()));
 
     categoryList->updateContent();
 
-    if (const auto row = findCategoryRow (getShownCategory()); row >= 0)
+    if (const auto row = library.findCategoryRow (library.getShownCategory()); row >= 0)
         categoryList->selectRow (row);
     else
         categoryList->deselectAllRows();
@@ -466,7 +474,7 @@ void PresetBrowser::paintPhotoBankRow (juce::Graphics& g, const SidebarItem& ite
 
     // The photo the row has, else what the worker holds now; while it is
     // decoded (again) the tile stays plain.
-    const auto photo = item.photo.isValid() ? item.photo : requestBankPhoto (item.name);
+    const auto photo = item.photo.isValid() ? item.photo : library.requestBankPhoto (item.name);
 
     {
         const juce::Graphics::ScopedSaveState saved (g);
@@ -518,8 +526,8 @@ void PresetBrowser::paintPhotoBankRow (juce::Graphics& g, const SidebarItem& ite
 
 void PresetBrowser::paintPresetRow (juce::Graphics& g, int row, int width, int height, bool selected)
 {
-    const auto& rows = getPresetRows();
-    const auto& all = getEntries();
+    const auto& rows = library.getPresetRows();
+    const auto& all = library.getEntries();
 
     if (! isListed (row, rows.size()) || ! isListed (rows[(size_t) row], all.size()))
         return;
@@ -631,20 +639,20 @@ void PresetBrowser::paintColumnHeader (juce::Graphics& g)
     {
         auto cw = juce::jmax (cols.widths[(size_t) i] - 12, 0);
 
-        if (i == getSortColumn())
+        if (i == library.getSortColumn())
             cw -= juce::jmin (cw, 14);
 
         g.drawText (captions[i], juce::Rectangle<int> (x + cols.getColumnX (i) + 6, top, cw, 24),
                     juce::Justification::centredLeft, true);
     }
 
-    if (const auto i = getSortColumn(); i >= 0 && i < PresetColumns::count)
+    if (const auto i = library.getSortColumn(); i >= 0 && i < PresetColumns::count)
     {
         const auto width = cols.widths[(size_t) i];
         const auto u = width - juce::jmin (width, 5);
         const auto m = juce::jmin (u, 14);
         paintSortArrow (g, juce::Rectangle<int> (x + cols.getColumnX (i) + u - m + 4, top, juce::jmax (m - 8, 0), 24).toFloat(),
-                        isSortAscending());
+                        library.isSortAscending());
     }
 
     g.setColour (theme.separator);
@@ -691,7 +699,7 @@ bool PresetBrowser::headerMouseDown (const juce::MouseEvent& e)
     if (column < 0)
         return false;
 
-    sortByColumn (column);
+    library.sortByColumn (column);
     return true;
 }
 
@@ -731,9 +739,9 @@ void PresetBrowser::headerMouseMove (const juce::MouseEvent& e)
 
 void PresetBrowser::ratingMouseDown (int row, int x)
 {
-    const auto& rows = getPresetRows();
+    const auto& rows = library.getPresetRows();
 
-    if (! isListed (row, rows.size()) || ! isListed (rows[(size_t) row], getEntries().size()))
+    if (! isListed (row, rows.size()) || ! isListed (rows[(size_t) row], library.getEntries().size()))
         return;
 
     // Committing an open edit may rebuild the rows (a renamed preset sorts
@@ -748,20 +756,79 @@ void PresetBrowser::ratingMouseDown (int row, int x)
 
 int PresetBrowser::findPresetRowOfEntry (int entryIndex) const
 {
-    const auto& rows = getPresetRows();
+    const auto& rows = library.getPresetRows();
     const auto found = std::find (rows.begin(), rows.end(), entryIndex);
     return found != rows.end() ? (int) std::distance (rows.begin(), found) : -1;
 }
 
 int PresetBrowser::findPresetRowOfPath (const juce::String& path) const
 {
-    const auto& rows = getPresetRows();
-    const auto& all = getEntries();
+    const auto& rows = library.getPresetRows();
+    const auto& all = library.getEntries();
 
     for (size_t i = 0; i < rows.size(); ++i)
         if (isListed (rows[i], all.size()) && all[(size_t) rows[i]].path == path)
             return (int) i;
 
     return -1;
+}
+//==============================================================================
+void PresetBrowser::presetRowClicked (int row, int x)
+{
+    const auto& rows = library.getPresetRows();
+
+    if (row < 0 || row >= (int) rows.size())
+        return;
+
+    if (x < PresetColumns::starWidth)
+    {
+        library.toggleFavourite (rows[(size_t) row]);
+        return;
+    }
+
+    const auto column = columns.getColumnAt (x);
+
+    if (column == PresetColumns::rating)
+    {
+        beginRatingEdit (row, x);
+        library.endRatingEdit();
+        return;
+    }
+
+    if (column == PresetColumns::tags || column == PresetColumns::author)
+    {
+        library.selectPresetRow (row);
+        return;
+    }
+
+    library.activatePresetRow (row);
+}
+
+void PresetBrowser::beginRatingEdit (int row, int x)
+{
+    if (columns.getColumnAt (x) != PresetColumns::rating || ! library.beginRatingEdit (row))
+        return;
+
+    setRatingFromX (row, x, true);
+}
+
+void PresetBrowser::dragRating (int x)
+{
+    const auto row = library.getRatingEditRow();
+
+    if (row >= 0 && row < (int) library.getPresetRows().size())
+        setRatingFromX (row, x, false);
+}
+
+void PresetBrowser::setRatingFromX (int row, int x, bool toggle)
+{
+    const auto& rows = library.getPresetRows();
+
+    if (row < 0 || row >= (int) rows.size())
+        return;
+
+    endOpenEdits();
+    const auto current = library.getEntries()[(size_t) rows[(size_t) row]].rating;
+    library.setRowRating (row, columns.ratingAt (x, current, toggle));
 }
 }

@@ -76,6 +76,7 @@ PresetBrowser::PresetBrowser()
     : theme (BrowserTheme::forMode (false))
 {
     using namespace browserFrame;
+    library.addListener (this);
 
     const std::pair<PresetBrowserIconButton*, int> icons[] = {
         { &darkModeButton, PresetBrowserIconButton::darkModeIcon },   { &addBankButton, PresetBrowserIconButton::addIcon },
@@ -93,8 +94,8 @@ PresetBrowser::PresetBrowser()
     }
 
     // The stored choice of every browser of the maker's products.
-    settings.reloadGlobalSettings();
-    darkMode = settings.getGlobalBool (darkModeKey, false);
+    library.getSettings().reloadGlobalSettings();
+    darkMode = library.getSettings().getGlobalBool (darkModeKey, false);
 
     setAlwaysOnTop (true);
     setWantsKeyboardFocus (true);
@@ -103,7 +104,7 @@ PresetBrowser::PresetBrowser()
     addAndMakeVisible (titleLabel);
 
     // Shown in the title bar between the title and the search field.
-    styleLabel (statusLabel, getStatusText(), makeOpenSansFont (12.0f), juce::Justification::centredRight);
+    styleLabel (statusLabel, library.getStatusText(), makeOpenSansFont (12.0f), juce::Justification::centredRight);
     statusLabel.setMinimumHorizontalScale (1.0f);
     addAndMakeVisible (statusLabel);
 
@@ -157,13 +158,15 @@ PresetBrowser::PresetBrowser()
     applyTheme();
 
     // Hidden until opened: no photo worker for a browser nobody sees.
-    setPhotosWanted (false);
+    library.setPhotosWanted (false);
 }
 
 PresetBrowser::~PresetBrowser()
 {
+    stopTimer();
+
     // The photo worker calls into the browser no more.
-    setPhotosWanted (false);
+    library.setPhotosWanted (false);
 
     searchEditor.removeKeyListener (searchFieldKeys.get());
 
@@ -171,7 +174,8 @@ PresetBrowser::~PresetBrowser()
         editor->removeListener (this);
 
     // Waits for the scanner thread: nothing of the panel may go before it ends.
-    stopScanner();
+    library.stopScanner();
+    library.removeListener (this);
 }
 
 //==============================================================================
@@ -239,9 +243,9 @@ void PresetBrowser::toggleDarkMode()
     applyTheme();
 
     // Read again first: another product of the maker may have written the file meanwhile.
-    settings.reloadGlobalSettings();
-    settings.setGlobalInt (browserFrame::darkModeKey, darkMode ? 1 : 0);
-    settings.saveGlobalSettings();
+    library.getSettings().reloadGlobalSettings();
+    library.getSettings().setGlobalInt (browserFrame::darkModeKey, darkMode ? 1 : 0);
+    library.getSettings().saveGlobalSettings();
 }
 
 void PresetBrowser::setPreferredPanelSize (int width, int height) noexcept
@@ -255,8 +259,8 @@ void PresetBrowser::open (LoadCallback load)
 {
     using namespace browserFrame;
 
-    setLoadCallback (std::move (load));
-    ensurePresetLocation();
+    library.setLoadCallback (std::move (load));
+    library.ensurePresetLocation();
 
     if (auto* parent = getParentComponent())
         setBounds (parent->getLocalBounds());
@@ -286,7 +290,7 @@ void PresetBrowser::open (LoadCallback load)
     centredPosition = { x, y };
     panelBounds = { x, y, panelWidth, panelHeight };
 
-    rescanPresets();
+    library.rescanPresets();
     resized();
 
     toFront (false);
@@ -303,7 +307,7 @@ void PresetBrowser::fadeIn()
 
 void PresetBrowser::close()
 {
-    forgetSidebarClick();
+    library.forgetSidebarClick();
 
     endNewFolder (true);
     endCellEdit (true);
@@ -321,7 +325,7 @@ void PresetBrowser::close()
 void PresetBrowser::visibilityChanged()
 {
     // However the panel is shown or hidden (the owner may hide it itself).
-    setPhotosWanted (isVisible());
+    library.setPhotosWanted (isVisible());
 }
 
 //==============================================================================
@@ -514,7 +518,7 @@ bool PresetBrowser::moveFocusAround (bool forward)
 //==============================================================================
 void PresetBrowser::statusChanged()
 {
-    statusLabel.setText (getStatusText(), juce::dontSendNotification);
+    statusLabel.setText (library.getStatusText(), juce::dontSendNotification);
 }
 
 // The status line tells of a scan (its count, "found..." while it runs).
@@ -528,7 +532,7 @@ void PresetBrowser::textEditorTextChanged (juce::TextEditor& editor)
 
     // Kept as typed; the filter trims it.
     const auto text = searchEditor.getText();
-    getSelection().search = text;
+    library.getSelection().search = text;
 
     // Letters the embedded face cannot draw (typed in Japanese, say) are
     // shown in an installed face that can.
@@ -540,7 +544,7 @@ void PresetBrowser::textEditorTextChanged (juce::TextEditor& editor)
         searchEditor.applyFontToAllText (font);
     }
 
-    updateListsAndStatus();
+    library.updateListsAndStatus();
 }
 
 void PresetBrowser::textEditorReturnKeyPressed (juce::TextEditor& editor)

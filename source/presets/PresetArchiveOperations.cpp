@@ -1,7 +1,7 @@
 // Export of a bank or of the favourites into a zip archive, and import of an
 // archive as one bank folder.
 
-#include "PresetBrowserCore.h"
+#include "PresetLibrary.h"
 
 #include "PresetArchives.h"
 #include "PresetPaths.h"
@@ -138,12 +138,12 @@ namespace
 }
 
 //==============================================================================
-juce::String PresetBrowserCore::getDefaultArchiveName() const
+juce::String PresetLibrary::getDefaultArchiveName() const
 {
     return juce::File::createLegalFileName (settings.productName + " " + selection.bank + " Presets").trim() + ".zip";
 }
 
-juce::String PresetBrowserCore::getBankFolder (const juce::String& bank) const
+juce::String PresetLibrary::getBankFolder (const juce::String& bank) const
 {
     if (bank.isEmpty() || isPseudoBank (bank))
         return {};
@@ -163,7 +163,7 @@ juce::String PresetBrowserCore::getBankFolder (const juce::String& bank) const
     return {};
 }
 
-juce::String PresetBrowserCore::getPathBelowFolder (const juce::String& path, const juce::String& folder)
+juce::String PresetLibrary::getPathBelowFolder (const juce::String& path, const juce::String& folder)
 {
     auto prefix = withForwardSlashes (folder);
 
@@ -178,7 +178,7 @@ juce::String PresetBrowserCore::getPathBelowFolder (const juce::String& path, co
     return fileNameOf (path);
 }
 
-juce::String PresetBrowserCore::getFavouriteEntryPath (const juce::String& presetPath) const
+juce::String PresetLibrary::getFavouriteEntryPath (const juce::String& presetPath) const
 {
     const auto relative = locations.getRelativePath (presetPath);
 
@@ -196,7 +196,7 @@ juce::String PresetBrowserCore::getFavouriteEntryPath (const juce::String& prese
     return parts.joinIntoString ("/");
 }
 
-juce::String PresetBrowserCore::getArchiveEntryName (const juce::String& presetPath) const
+juce::String PresetLibrary::getArchiveEntryName (const juce::String& presetPath) const
 {
     const auto& bank = selection.bank;
 
@@ -229,7 +229,7 @@ juce::String PresetBrowserCore::getArchiveEntryName (const juce::String& presetP
 }
 
 //==============================================================================
-PresetBrowserCore::ExportWork PresetBrowserCore::prepareExport (const juce::StringArray& presetPaths, const juce::File& archive) const
+PresetLibrary::ExportWork PresetLibrary::prepareExport (const juce::StringArray& presetPaths, const juce::File& archive) const
 {
     ExportWork work;
     work.archive = archive;
@@ -251,7 +251,7 @@ PresetBrowserCore::ExportWork PresetBrowserCore::prepareExport (const juce::Stri
     return work;
 }
 
-juce::String PresetBrowserCore::exportPresetArchive (const juce::StringArray& presetPaths, const juce::File& archive)
+juce::String PresetLibrary::exportPresetArchive (const juce::StringArray& presetPaths, const juce::File& archive)
 {
     ExportOutcome outcome;
     const auto error = runExport (prepareExport (presetPaths, archive), outcome, nullptr);
@@ -259,7 +259,7 @@ juce::String PresetBrowserCore::exportPresetArchive (const juce::StringArray& pr
     return error;
 }
 
-void PresetBrowserCore::showExportOutcome (const ExportOutcome& outcome)
+void PresetLibrary::showExportOutcome (const ExportOutcome& outcome)
 {
     if (outcome.status.isEmpty())
         return;
@@ -272,10 +272,11 @@ void PresetBrowserCore::showExportOutcome (const ExportOutcome& outcome)
     }
 
     showStatusMessage (outcome.status);
-    openMessageBox ("Export Presets", outcome.notes.joinIntoString ("\n\n"));
+    const auto notes = outcome.notes.joinIntoString ("\n\n");
+    listeners.call ([&notes] (Listener& l) { l.messageForUser ("Export Presets", notes); });
 }
 
-juce::StringArray PresetBrowserCore::findNamesImportRefuses (const juce::StringArray& entryNames)
+juce::StringArray PresetLibrary::findNamesImportRefuses (const juce::StringArray& entryNames)
 {
     juce::StringArray refused;
     std::unordered_map<juce::String, juce::String> byFoldedName;
@@ -300,7 +301,7 @@ juce::StringArray PresetBrowserCore::findNamesImportRefuses (const juce::StringA
     return refused;
 }
 
-juce::String PresetBrowserCore::runExport (const ExportWork& work, ExportOutcome& outcome, const std::function<bool (int, int)>& progress)
+juce::String PresetLibrary::runExport (const ExportWork& work, ExportOutcome& outcome, const std::function<bool (int, int)>& progress)
 {
     auto& status = outcome.status;
 
@@ -451,7 +452,7 @@ juce::String PresetBrowserCore::runExport (const ExportWork& work, ExportOutcome
     return {};
 }
 
-juce::String PresetBrowserCore::copyArchiveInto (const juce::File& source, const juce::File& destination)
+juce::String PresetLibrary::copyArchiveInto (const juce::File& source, const juce::File& destination)
 {
     if (isSameOnDisk (source, destination))
         return {};
@@ -479,7 +480,7 @@ juce::String PresetBrowserCore::copyArchiveInto (const juce::File& source, const
     return {};
 }
 
-juce::String PresetBrowserCore::installExportedArchive (const juce::File& temporaryArchive, const juce::File& chosen)
+juce::String PresetLibrary::installExportedArchive (const juce::File& temporaryArchive, const juce::File& chosen)
 {
     if (chosen.getFullPathName().isEmpty())
     {
@@ -510,7 +511,7 @@ juce::String PresetBrowserCore::installExportedArchive (const juce::File& tempor
 }
 
 //==============================================================================
-bool PresetBrowserCore::isDirectChildOfEditableRoot (const juce::File& folder) const
+bool PresetLibrary::isDirectChildOfEditableRoot (const juce::File& folder) const
 {
     for (const auto& location : locations)
     {
@@ -524,7 +525,7 @@ bool PresetBrowserCore::isDirectChildOfEditableRoot (const juce::File& folder) c
     return false;
 }
 
-juce::String PresetBrowserCore::prepareImport (ImportWork& work) const
+juce::String PresetLibrary::prepareImport (ImportWork& work) const
 {
     const auto& plan = work.plan;
 
@@ -543,7 +544,7 @@ juce::String PresetBrowserCore::prepareImport (ImportWork& work) const
     return {};
 }
 
-juce::String PresetBrowserCore::importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace,
+juce::String PresetLibrary::importPresetArchive (const juce::File& archive, const PresetImportPlan& plan, bool replace,
                                                 const std::function<bool (int, int)>& progress)
 {
     ensurePresetLocation();
@@ -559,7 +560,7 @@ juce::String PresetBrowserCore::importPresetArchive (const juce::File& archive, 
     return finishImport (work, runImport (work, progress));
 }
 
-PresetBrowserCore::ImportOutcome PresetBrowserCore::runImport (const ImportWork& job, const std::function<bool (int, int)>& progress)
+PresetLibrary::ImportOutcome PresetLibrary::runImport (const ImportWork& job, const std::function<bool (int, int)>& progress)
 {
     ImportOutcome outcome;
     const auto& archive = job.archive;
@@ -725,7 +726,7 @@ PresetBrowserCore::ImportOutcome PresetBrowserCore::runImport (const ImportWork&
     return outcome;
 }
 
-juce::String PresetBrowserCore::finishImport (const ImportWork& work, const ImportOutcome& outcome)
+juce::String PresetLibrary::finishImport (const ImportWork& work, const ImportOutcome& outcome)
 {
     if (! outcome.installed)
         return outcome.error;
@@ -757,7 +758,7 @@ juce::String PresetBrowserCore::finishImport (const ImportWork& work, const Impo
 }
 
 //==============================================================================
-bool PresetBrowserCore::startTask (const juce::String& verb, std::function<std::function<void()> (FileTask&)> work)
+bool PresetLibrary::startTask (const juce::String& verb, std::function<std::function<void()> (FileTask&)> work)
 {
     if (task != nullptr)
         return false;
@@ -779,7 +780,7 @@ bool PresetBrowserCore::startTask (const juce::String& verb, std::function<std::
     return true;
 }
 
-void PresetBrowserCore::watchTask()
+void PresetLibrary::watchTask()
 {
     if (task == nullptr)
     {
@@ -797,7 +798,7 @@ void PresetBrowserCore::watchTask()
         setStatus (task->verb + ": " + juce::String (task->done.load()) + " of " + juce::String (total) + "...");
 }
 
-void PresetBrowserCore::endTask()
+void PresetLibrary::endTask()
 {
     taskWatch.stopTimer();
 
@@ -819,13 +820,13 @@ void PresetBrowserCore::endTask()
         busyChanged();
 }
 
-void PresetBrowserCore::cancelTask()
+void PresetLibrary::cancelTask()
 {
     if (task != nullptr)
         task->cancel = true;
 }
 
-bool PresetBrowserCore::waitForTask (int timeoutMilliseconds)
+bool PresetLibrary::waitForTask (int timeoutMilliseconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
 
@@ -841,7 +842,7 @@ bool PresetBrowserCore::waitForTask (int timeoutMilliseconds)
     return true;
 }
 
-bool PresetBrowserCore::startExport (const juce::StringArray& presetPaths, const juce::File& archive, TaskDone done)
+bool PresetLibrary::startExport (const juce::StringArray& presetPaths, const juce::File& archive, TaskDone done)
 {
     if (task != nullptr)
         return false;
@@ -866,7 +867,7 @@ bool PresetBrowserCore::startExport (const juce::StringArray& presetPaths, const
     });
 }
 
-bool PresetBrowserCore::startImport (const juce::File& archive, const PresetImportPlan& plan, bool replace, TaskDone done)
+bool PresetLibrary::startImport (const juce::File& archive, const PresetImportPlan& plan, bool replace, TaskDone done)
 {
     if (task != nullptr)
         return false;

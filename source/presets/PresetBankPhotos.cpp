@@ -1,7 +1,7 @@
 // The photo on a bank's tile: found among the bank folder's own pictures,
 // decoded and shrunk once per file version; replaced as "bank.png".
 
-#include "PresetBrowserCore.h"
+#include "PresetLibrary.h"
 
 #include "PictureDecoding.h"
 #include "PresetPaths.h"
@@ -31,7 +31,7 @@ namespace
     }
 }
 
-FolderTarget PresetBrowserCore::getEditableBankFolder (const BrowserSelection& chosen) const
+FolderTarget PresetLibrary::getEditableBankFolder (const BrowserSelection& chosen) const
 {
     if (! isBankEditable (chosen.bank))
         return {};
@@ -41,17 +41,17 @@ FolderTarget PresetBrowserCore::getEditableBankFolder (const BrowserSelection& c
     return folder != juce::File() && folder.isDirectory() ? target : FolderTarget();
 }
 
-juce::Image PresetBrowserCore::getBankPhoto (const juce::String& bank)
+juce::Image PresetLibrary::getBankPhoto (const juce::String& bank)
 {
     return bankPhotos.findNow (getBankFolder (bank));
 }
 
-juce::Image PresetBrowserCore::requestBankPhoto (const juce::String& bank)
+juce::Image PresetLibrary::requestBankPhoto (const juce::String& bank)
 {
     return bankPhotos.find (getBankFolder (bank), true).picture;
 }
 
-void PresetBrowserCore::applyArrivedPhotos()
+void PresetLibrary::applyArrivedPhotos()
 {
     photoArrivals.cancelPendingUpdate();
     bool changed = false;
@@ -75,7 +75,7 @@ void PresetBrowserCore::applyArrivedPhotos()
         bankPhotosChanged();
 }
 
-void PresetBrowserCore::setPhotosWanted (bool wanted)
+void PresetLibrary::setPhotosWanted (bool wanted)
 {
     if (wanted == bankPhotos.isActive())
         return;
@@ -87,14 +87,14 @@ void PresetBrowserCore::setPhotosWanted (bool wanted)
         applyArrivedPhotos();
 }
 
-bool PresetBrowserCore::waitForPhotosAndApply (int timeoutMilliseconds)
+bool PresetLibrary::waitForPhotosAndApply (int timeoutMilliseconds)
 {
     const bool idle = bankPhotos.waitUntilIdle (timeoutMilliseconds);
     applyArrivedPhotos();
     return idle;
 }
 
-juce::String PresetBrowserCore::checkPhotoTarget (const FolderTarget& target, juce::File& folder) const
+juce::String PresetLibrary::checkPhotoTarget (const FolderTarget& target, juce::File& folder) const
 {
     folder = fileAtFullPath (target.folder);
     const bool isCategory = target.category.isNotEmpty() && target.category != presetNames::allCategories;
@@ -107,7 +107,7 @@ juce::String PresetBrowserCore::checkPhotoTarget (const FolderTarget& target, ju
     return {};
 }
 
-juce::String PresetBrowserCore::writeBankPhoto (const juce::File& folder, const juce::File& photo)
+juce::String PresetLibrary::writeBankPhoto (const juce::File& folder, const juce::File& photo)
 {
     juce::MemoryBlock data;
 
@@ -136,7 +136,7 @@ juce::String PresetBrowserCore::writeBankPhoto (const juce::File& folder, const 
     return {};
 }
 
-juce::String PresetBrowserCore::setBankPhoto (const FolderTarget& target, const juce::File& photo)
+juce::String PresetLibrary::setBankPhoto (const FolderTarget& target, const juce::File& photo)
 {
     juce::File folder;
 
@@ -151,7 +151,7 @@ juce::String PresetBrowserCore::setBankPhoto (const FolderTarget& target, const 
     return {};
 }
 
-bool PresetBrowserCore::startSetBankPhoto (const FolderTarget& target, const juce::File& photo, TaskDone done)
+bool PresetLibrary::startSetBankPhoto (const FolderTarget& target, const juce::File& photo, TaskDone done)
 {
     if (task != nullptr)
         return false;
@@ -184,46 +184,9 @@ bool PresetBrowserCore::startSetBankPhoto (const FolderTarget& target, const juc
     });
 }
 
-bool PresetBrowserCore::canChangeBankPhoto() const
+bool PresetLibrary::canChangeBankPhoto() const
 {
     const auto target = getEditableBankFolder (selection);
-    return ! photoDialogOpen && ! busy && target.bank.isNotEmpty() && target.folder.isNotEmpty();
-}
-
-void PresetBrowserCore::changeBankPhoto()
-{
-    if (photoDialogOpen)
-        return;
-
-    endOpenEdits();
-    clearStatusMessage();
-
-    const auto target = getEditableBankFolder (selection);
-
-    if (target.bank.isEmpty() || target.folder.isEmpty())
-        return;
-
-    photoDialogOpen = true;
-    listsChanged();
-    juce::WeakReference<PresetBrowserCore> self (this);
-
-    launchPhotoChooser ([self, target] (const juce::File& chosen)
-    {
-        if (self == nullptr)
-            return;
-
-        self->photoDialogOpen = false;
-
-        const auto reportError = [self] (const juce::String& error)
-        {
-            if (self != nullptr && error.isNotEmpty())
-                self->showError (error);
-        };
-
-        if (chosen != juce::File())
-            self->startSetBankPhoto (target, chosen, reportError);
-
-        self->listsChanged();
-    });
+    return ! busy && target.bank.isNotEmpty() && target.folder.isNotEmpty();
 }
 }

@@ -1,7 +1,7 @@
 // The browser's changes to the preset library on disk: move, delete and
 // rename presets; create, delete and rename bank and category folders.
 
-#include "PresetBrowserCore.h"
+#include "PresetLibrary.h"
 
 #include "PresetPaths.h"
 #include "PresetSortOrders.h"
@@ -46,7 +46,7 @@ namespace
 }
 
 //==============================================================================
-bool PresetBrowserCore::isStrictlyInsideEditableRoot (const juce::File& file) const
+bool PresetLibrary::isStrictlyInsideEditableRoot (const juce::File& file) const
 {
     if (file.getFullPathName().isEmpty())
         return false;
@@ -71,7 +71,7 @@ bool PresetBrowserCore::isStrictlyInsideEditableRoot (const juce::File& file) co
     return false;
 }
 
-FolderTarget PresetBrowserCore::getFolderTargetForRow (bool isBank, const juce::String& name) const
+FolderTarget PresetLibrary::getFolderTargetForRow (bool isBank, const juce::String& name) const
 {
     const auto usable = [this] (const FolderTarget& target)
     {
@@ -122,7 +122,7 @@ FolderTarget PresetBrowserCore::getFolderTargetForRow (bool isBank, const juce::
     return usable (target) ? target : FolderTarget();
 }
 
-bool PresetBrowserCore::refersToRowFolder (const FolderTarget& target) const
+bool PresetLibrary::refersToRowFolder (const FolderTarget& target) const
 {
     const bool isBank = target.category.isEmpty() || target.category == presetNames::allCategories;
     const auto row = getFolderTargetForRow (isBank, isBank ? target.bank : target.category);
@@ -131,7 +131,7 @@ bool PresetBrowserCore::refersToRowFolder (const FolderTarget& target) const
 }
 
 //==============================================================================
-juce::String PresetBrowserCore::movePreset (const juce::String& presetPath, const FolderTarget& destination)
+juce::String PresetLibrary::movePreset (const juce::String& presetPath, const FolderTarget& destination)
 {
     const auto source = fileAtFullPath (presetPath);
 
@@ -186,7 +186,7 @@ juce::String PresetBrowserCore::movePreset (const juce::String& presetPath, cons
     return starError;
 }
 
-juce::String PresetBrowserCore::deletePreset (const juce::String& presetPath)
+juce::String PresetLibrary::deletePreset (const juce::String& presetPath)
 {
     const auto file = fileAtFullPath (presetPath);
 
@@ -221,7 +221,7 @@ juce::String PresetBrowserCore::deletePreset (const juce::String& presetPath)
     return starError;
 }
 
-juce::String PresetBrowserCore::renamePreset (int entryIndex, const juce::String& newName)
+juce::String PresetLibrary::renamePreset (int entryIndex, const juce::String& newName)
 {
     if (entryIndex < 0 || entryIndex >= (int) entries.size())
         return "Could not rename preset";
@@ -300,7 +300,7 @@ juce::String PresetBrowserCore::renamePreset (int entryIndex, const juce::String
 }
 
 //==============================================================================
-juce::String PresetBrowserCore::createPresetLocation (const FolderTarget& target, bool failIfExists, bool rescan)
+juce::String PresetLibrary::createPresetLocation (const FolderTarget& target, bool failIfExists, bool rescan)
 {
     if (target.bank.isEmpty() || target.folder.isEmpty())
         return "Preset location is not valid";
@@ -330,7 +330,7 @@ juce::String PresetBrowserCore::createPresetLocation (const FolderTarget& target
     return failIfExists ? "Preset location already exists" : juce::String();
 }
 
-juce::String PresetBrowserCore::validatePresetFolder (const FolderTarget& target) const
+juce::String PresetLibrary::validatePresetFolder (const FolderTarget& target) const
 {
     if (target.bank.isEmpty() || fileAtFullPath (target.folder) == juce::File())
         return "Preset location is not valid";
@@ -341,7 +341,7 @@ juce::String PresetBrowserCore::validatePresetFolder (const FolderTarget& target
     return {};
 }
 
-juce::String PresetBrowserCore::deletePresetFolder (const FolderTarget& target)
+juce::String PresetLibrary::deletePresetFolder (const FolderTarget& target)
 {
     if (const auto error = validatePresetFolder (target); error.isNotEmpty())
         return error;
@@ -378,7 +378,7 @@ juce::String PresetBrowserCore::deletePresetFolder (const FolderTarget& target)
     return starError;
 }
 
-void PresetBrowserCore::renameEntriesBelow (const juce::File& oldFolder, const juce::File& newFolder)
+void PresetLibrary::renameEntriesBelow (const juce::File& oldFolder, const juce::File& newFolder)
 {
     for (auto& entry : entries)
     {
@@ -405,7 +405,7 @@ void PresetBrowserCore::renameEntriesBelow (const juce::File& oldFolder, const j
     }
 }
 
-juce::String PresetBrowserCore::renamePresetFolder (const FolderTarget& target, const juce::String& newName)
+juce::String PresetLibrary::renamePresetFolder (const FolderTarget& target, const juce::String& newName)
 {
     const auto folder = fileAtFullPath (target.folder);
 

@@ -24,9 +24,6 @@ namespace
     }
 }
 
-PresetLibrary::PresetLibrary() = default;
-
-PresetLibrary::~PresetLibrary() = default;
 
 //==============================================================================
 void PresetLibrary::setDefaultPresetLocation (const juce::String& path)
@@ -461,13 +458,6 @@ void PresetLibrary::setSortOrder (int column, bool ascending)
 {
     sortColumn = juce::jlimit (0, 3, column);
     sortAscending = ascending;
-}
-
-void PresetLibrary::updateListsAndStatus()
-{
-    rebuildBankRows();
-    rebuildCategoryAndPresetRows();
-    listsChanged();
 }
 
 void PresetLibrary::rebuildBankRows()

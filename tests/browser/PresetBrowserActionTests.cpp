@@ -76,10 +76,10 @@ namespace browser_action_tests
 
         void selectBank (const juce::String& bank, const juce::String& category = {})
         {
-            browser->getSelection().bank = bank;
-            browser->getSelection().category = category;
+            browser->getLibrary().getSelection().bank = bank;
+            browser->getLibrary().getSelection().category = category;
             browser->setCurrentPresetPath ({});
-            browser->updateListsAndStatus();
+            browser->getLibrary().updateListsAndStatus();
             browser->updateActionButtons();
         }
 
@@ -104,7 +104,7 @@ TEST_F (PresetBrowserActionTest, TheButtonsShowThePartsTextsAndTitles)
     // A read-only bank location beside the user's root.
     const auto vendor = makerFolder().getChildFile ("Vendor");
     writeBytes (vendor.getChildFile ("Locked.qzp"), presetText());
-    auto& locations = tavric::PresetLibraryProbe::locations (*browser);
+    auto& locations = tavric::PresetLibraryProbe::locations (browser->getLibrary());
     locations.setDefault (presetsRoot().getFullPathName());
     locations.add ({ vendor.getFullPathName(), "Vendor", "", true, false });
     writePreset ("Keys/Soft.Pad.qzp");
@@ -190,8 +190,8 @@ TEST_F (PresetBrowserActionTest, TheButtonsShowThePartsTextsAndTitles)
         if (c.kind == tell)
         {
             EXPECT_EQ (browser->statusLabel.getText(), c.text) << c.what;
-            browser->updateListsAndStatus();
-            EXPECT_EQ (browser->getStatusText(), c.text) << c.what;
+            browser->getLibrary().updateListsAndStatus();
+            EXPECT_EQ (browser->getLibrary().getStatusText(), c.text) << c.what;
             EXPECT_EQ (browser->statusLabel.getText(), c.text) << c.what;
         }
 
@@ -207,7 +207,7 @@ TEST_F (PresetBrowserActionTest, TheButtonsShowThePartsTextsAndTitles)
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys/new.qzp").exists());
     EXPECT_FALSE (presetsRoot().getChildFile ("Vendor").exists());
     EXPECT_TRUE (vendor.getChildFile ("Locked.qzp").existsAsFile());
-    EXPECT_FALSE (browser->isBusy());
+    EXPECT_FALSE (browser->getLibrary().isBusy());
 }
 
 TEST_F (PresetBrowserActionTest, NoPlaceToMoveToAndNoRootToImportInto)
@@ -216,12 +216,12 @@ TEST_F (PresetBrowserActionTest, NoPlaceToMoveToAndNoRootToImportInto)
     // library holds as editable: no bank takes it.
     const auto vendor = makerFolder().getChildFile ("Vendor");
     writeBytes (vendor.getChildFile ("Locked.qzp"), presetText());
-    auto& locations = tavric::PresetLibraryProbe::locations (*browser);
+    auto& locations = tavric::PresetLibraryProbe::locations (browser->getLibrary());
     locations.setDefault (presetsRoot().getFullPathName());
     locations.add ({ vendor.getFullPathName(), "Vendor", "", true, false });
     rescan();
 
-    for (auto& entry : tavric::PresetLibraryProbe::entries (*browser))
+    for (auto& entry : tavric::PresetLibraryProbe::entries (browser->getLibrary()))
         entry.editable = true;
 
     selectPreset (vendor.getChildFile ("Locked.qzp").getFullPathName());
@@ -229,7 +229,7 @@ TEST_F (PresetBrowserActionTest, NoPlaceToMoveToAndNoRootToImportInto)
     ASSERT_EQ (boxes.size(), 1u);
     EXPECT_EQ (boxes[0].title, "Preset Browser");
     EXPECT_EQ (boxes[0].text, "No editable preset locations");
-    EXPECT_EQ (browser->getStatusText(), "No editable preset locations");
+    EXPECT_EQ (browser->getLibrary().getStatusText(), "No editable preset locations");
     EXPECT_EQ (browser->statusLabel.getText(), "No editable preset locations");
     EXPECT_TRUE (menus.empty());
 
@@ -296,8 +296,8 @@ TEST_F (PresetBrowserActionTest, ABankWithContentsAsksTwiceAndOnlyOkWhileTheBrow
     answer (1);
     answer (1);
     EXPECT_FALSE (keys.exists());
-    EXPECT_TRUE (browser->waitForScanAndApply (20000));
-    EXPECT_EQ (browser->findBankRow ("Keys"), -1);
+    EXPECT_TRUE (browser->getLibrary().waitForScanAndApply (20000));
+    EXPECT_EQ (browser->getLibrary().findBankRow ("Keys"), -1);
 }
 
 TEST_F (PresetBrowserActionTest, DeletingAPresetAndOverwritingABankHappenOnlyOnOk)
@@ -322,7 +322,7 @@ TEST_F (PresetBrowserActionTest, DeletingAPresetAndOverwritingABankHappenOnlyOnO
     ASSERT_EQ (boxes.size(), 1u);
     EXPECT_EQ (boxes[0].title, "Overwrite Bank");
     answer (0);
-    EXPECT_FALSE (browser->isBusy());
+    EXPECT_FALSE (browser->getLibrary().isBusy());
     EXPECT_EQ (readBytes (preset), original);
 
     // The same question answered once the browser is gone: nothing.
@@ -363,7 +363,7 @@ TEST_F (PresetBrowserActionTest, AFavoritesArchiveImportsAsImportedPresetsThroug
     ASSERT_EQ (choosers.size(), 1u);
     choosers[0].chosen (juce::File());
     EXPECT_TRUE (boxes.empty());
-    EXPECT_FALSE (browser->isBusy());
+    EXPECT_FALSE (browser->getLibrary().isBusy());
 
     // Chosen once the browser is gone: nothing.
     press (browser->importButton);
@@ -386,11 +386,11 @@ TEST_F (PresetBrowserActionTest, AFavoritesArchiveImportsAsImportedPresetsThroug
     ASSERT_EQ (choosers.size(), 3u);
     choosers[2].chosen (archive);
     EXPECT_TRUE (boxes.empty());
-    ASSERT_TRUE (browser->waitForTask (60000));
+    ASSERT_TRUE (browser->getLibrary().waitForTask (60000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Imported Presets/x.qzp").existsAsFile());
     EXPECT_FALSE (presetsRoot().getChildFile ("Favorites").exists());
-    ASSERT_TRUE (browser->waitForScanAndApply (20000));
-    EXPECT_EQ (browser->getShownBank(), "Imported Presets");
+    ASSERT_TRUE (browser->getLibrary().waitForScanAndApply (20000));
+    EXPECT_EQ (browser->getLibrary().getShownBank(), "Imported Presets");
 }
 
 TEST_F (PresetBrowserActionTest, TheChooserRequestsAsATable)
@@ -406,7 +406,7 @@ TEST_F (PresetBrowserActionTest, TheChooserRequestsAsATable)
     EXPECT_FALSE (browser->bankPhotoButton.isEnabled()) << "the photo dialog is open";
 
     press (browser->exportButton);
-    ASSERT_TRUE (browser->waitForTask (60000));
+    ASSERT_TRUE (browser->getLibrary().waitForTask (60000));
     ASSERT_EQ (choosers.size(), 3u);
     const auto archive = choosers[2].request.startingPoint;
     EXPECT_TRUE (archive.existsAsFile());
@@ -444,7 +444,7 @@ TEST_F (PresetBrowserActionTest, TheChooserRequestsAsATable)
     // The export dialog's choice gets the archive.
     const auto chosen = makerFolder().getChildFile ("out.zip");
     choosers[2].chosen (chosen);
-    ASSERT_TRUE (browser->waitForTask (60000));
+    ASSERT_TRUE (browser->getLibrary().waitForTask (60000));
     EXPECT_EQ (juce::ZipFile (chosen).getNumEntries(), 1);
     EXPECT_TRUE (boxes.empty());
 }
@@ -508,7 +508,7 @@ TEST_F (PresetBrowserActionTest, ActionsThatChangeTheLibraryAreDisabledWhileAnIm
 
     // The task's result is applied on the message thread: busy until then,
     // and the status line says so.
-    ASSERT_TRUE (browser->isBusy());
+    ASSERT_TRUE (browser->getLibrary().isBusy());
     EXPECT_TRUE (browser->statusLabel.getText().startsWith ("Importing presets")) << browser->statusLabel.getText();
 
     for (auto* button : fileWorkButtons())
@@ -518,9 +518,9 @@ TEST_F (PresetBrowserActionTest, ActionsThatChangeTheLibraryAreDisabledWhileAnIm
                                                                &browser->showInFolderButton })
         EXPECT_TRUE (button->isEnabled()) << button->getName();
 
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->isBusy(); }, 60000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->getLibrary().isBusy(); }, 60000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Bass/b.qzp").existsAsFile());
-    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    ASSERT_TRUE (browser->getLibrary().waitForScanAndApply (20000));
     browser->updateActionButtons();     // the lists do this on every rebuild
 
     for (auto* button : fileWorkButtons())
@@ -590,7 +590,7 @@ TEST_F (PresetBrowserActionTest, ABankWithNoFolderToMoveIntoShowsNoSubmenu)
     writePreset ("Bass/b.qzp");
     rescan();
 
-    auto& folders = tavric::PresetLibraryProbe::folders (*browser);
+    auto& folders = tavric::PresetLibraryProbe::folders (browser->getLibrary());
     const auto bankFolder = std::find_if (folders.begin(), folders.end(),
                                           [] (const auto& f) { return f.bank == "Keys" && ! f.hasCategory; });
     ASSERT_NE (bankFolder, folders.end());
@@ -599,10 +599,10 @@ TEST_F (PresetBrowserActionTest, ABankWithNoFolderToMoveIntoShowsNoSubmenu)
     folders.erase (bankFolder);
     folders.push_back (keys);
 
-    ASSERT_TRUE (browser->isBankEditable ("Keys"));
-    ASSERT_EQ (browser->getBankCategories ("Keys"), juce::StringArray ({ "Leads", "Pads" }));
-    ASSERT_TRUE (browser->resolveFolderTarget ("Keys", {}).folder.isEmpty());
-    ASSERT_TRUE (browser->resolveFolderTarget ("Keys", "Pads").folder.isEmpty());
+    ASSERT_TRUE (browser->getLibrary().isBankEditable ("Keys"));
+    ASSERT_EQ (browser->getLibrary().getBankCategories ("Keys"), juce::StringArray ({ "Leads", "Pads" }));
+    ASSERT_TRUE (browser->getLibrary().resolveFolderTarget ("Keys", {}).folder.isEmpty());
+    ASSERT_TRUE (browser->getLibrary().resolveFolderTarget ("Keys", "Pads").folder.isEmpty());
 
     selectPreset (path ("Bass/b.qzp"));
     press (browser->moveButton);
@@ -612,7 +612,7 @@ TEST_F (PresetBrowserActionTest, ABankWithNoFolderToMoveIntoShowsNoSubmenu)
     juce::StringArray lines;
     describeMenu (menus[0].menu, lines);
     EXPECT_EQ (lines, juce::StringArray ({ "# Move To...", "2000 Bass" }));
-    EXPECT_EQ (browser->getMoveTargets().size(), 1u);
+    EXPECT_EQ (browser->getLibrary().getMoveTargets().size(), 1u);
 
     // With no bank left that takes it, the reason instead of a menu.
     selectPreset (path ("Keys/Pads/a.qzp"));

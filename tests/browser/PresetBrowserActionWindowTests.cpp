@@ -163,8 +163,8 @@ TEST_F (PresetBrowserActionWindowTest, ACancelledPhotoDialogEnablesThePhotoButto
 {
     writePreset ("Keys/a.qzp");
     rescan();
-    browser->getSelection().bank = "Keys";
-    browser->updateListsAndStatus();
+    browser->getLibrary().getSelection().bank = "Keys";
+    browser->getLibrary().updateListsAndStatus();
     browser->updateActionButtons();
     ASSERT_TRUE (browser->bankPhotoButton.isEnabled());
 

@@ -97,10 +97,10 @@ TEST_F (InlineEditorFocusTest, ALateFocusLossKeepsTheReopenedRenameAndNewFolderF
     selectBank ("Keys");
     auto& b = *browser;
 
-    b.startFolderRename (false, b.findCategoryRow ("Soft"));
+    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Soft"));
     ASSERT_TRUE (focused (b.renameEditor));
     focusElsewhere();
-    b.startFolderRename (false, b.findCategoryRow ("Warm"));
+    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Warm"));
     ASSERT_TRUE (focused (b.renameEditor));
     b.renameEditor.setText ("Hot", false);
 
@@ -123,7 +123,7 @@ TEST_F (InlineEditorFocusTest, ALateFocusLossKeepsTheReopenedRenameAndNewFolderF
     focusElsewhere();
     deliverLateFocusLoss (b.renameEditor);
     EXPECT_FALSE (b.isRenameOpen());
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Hot/b.qzp").existsAsFile());
 
     // The new-folder field, reopened for a category after a bank's was left.
@@ -139,6 +139,6 @@ TEST_F (InlineEditorFocusTest, ALateFocusLossKeepsTheReopenedRenameAndNewFolderF
     EXPECT_TRUE (b.newFolderEditor.isVisible());
 
     b.endNewFolder (true);
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Bright").isDirectory());
 }

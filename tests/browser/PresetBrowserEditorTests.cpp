@@ -50,13 +50,13 @@ TEST_F (InlineEditorTest, TheFieldOpensWithTheCellsTextOverTheCell)
 
     scanAndLayOut();
     auto& b = *browser;
-    ASSERT_EQ (b.getPresetRows().size(), 20u);
+    ASSERT_EQ (b.getLibrary().getPresetRows().size(), 20u);
     const auto& list = *b.presetList;
 
     // The current preset's row is the selected one: its name in bold.
     b.setCurrentPresetPath (path ("Keys/p03.qzp"));
-    b.updateListsAndStatus();
-    ASSERT_EQ (b.getSelectedPresetRow(), 3);
+    b.getLibrary().updateListsAndStatus();
+    ASSERT_EQ (b.getLibrary().getSelectedPresetRow(), 3);
 
     // Scrolled by two rows: the field follows the row, not its unscrolled place.
     list.getViewport()->setViewPosition (0, 60);
@@ -144,7 +144,7 @@ TEST_F (InlineEditorTest, AnEditOpenAcrossAReorderingRescanCommitsToItsOwnPreset
     scanAndLayOut();
     browser->cellEditor.setText ("bee", false);
     browser->endCellEdit (true);
-    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    ASSERT_TRUE (browser->getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/bee.qzp").existsAsFile());
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys/b.qzp").exists());
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/a.qzp").existsAsFile());
@@ -174,7 +174,7 @@ TEST_F (InlineEditorTest, AnEditWhosePresetVanishedCommitsNowhere)
         EXPECT_FALSE (browser->isCellEditOpen());
         EXPECT_EQ (readBytes (presetsRoot().getChildFile ("Keys/a.qzp")) + readBytes (presetsRoot().getChildFile ("Keys/c.qzp")), others);
         EXPECT_FALSE (presetsRoot().getChildFile ("Keys/renamed.qzp").exists());
-        EXPECT_FALSE (browser->isStatusMessage()) << browser->getStatusText();
+        EXPECT_FALSE (browser->getLibrary().isStatusMessage()) << browser->getLibrary().getStatusText();
 
         writePreset ("Keys/b.qzp", "<PresetMetadata tags=\"b\"/>");
         scanAndLayOut();
@@ -193,11 +193,11 @@ TEST_F (InlineEditorTest, AReadOnlyPresetOpensNoEditorAndShowsTheError)
 
     for (int column : { 0, 2, 3 })
     {
-        browser->clearStatusMessage();
+        browser->getLibrary().clearStatusMessage();
         browser->startCellEdit (row, column);
         EXPECT_FALSE (browser->isCellEditOpen());
         EXPECT_FALSE (browser->cellEditor.isVisible());
-        EXPECT_EQ (browser->getStatusText(), "Factory presets cannot be edited");
+        EXPECT_EQ (browser->getLibrary().getStatusText(), "Factory presets cannot be edited");
     }
 
     EXPECT_EQ (readBytes (vendorPreset), before);
@@ -222,7 +222,7 @@ TEST_F (InlineEditorTest, RenamingABankAndACategory)
     auto& b = *browser;
 
     // The bank: its name, bold when it is the selected bank.
-    b.startFolderRename (true, b.findBankRow ("Keys"));
+    b.startFolderRename (true, b.getLibrary().findBankRow ("Keys"));
     ASSERT_TRUE (b.isRenameOpen());
     EXPECT_TRUE (b.isRenamingBank());
     EXPECT_EQ (b.getRenameTarget().folder, path ("Keys"));
@@ -235,14 +235,14 @@ TEST_F (InlineEditorTest, RenamingABankAndACategory)
     b.endFolderRename (true);
     EXPECT_FALSE (b.isRenameOpen());
     EXPECT_FALSE (b.renameEditor.isVisible());
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Ivory/Soft/a.qzp").existsAsFile());
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys").exists());
-    EXPECT_EQ (b.getSelection().bank, "Ivory");
+    EXPECT_EQ (b.getLibrary().getSelection().bank, "Ivory");
 
     // A category of the selected bank, not itself selected: plain, over its row.
     selectBank ("Pads");
-    const int row = b.findCategoryRow ("Warm");
+    const int row = b.getLibrary().findCategoryRow ("Warm");
     ASSERT_GE (row, 0);
     b.startFolderRename (false, row);
     ASSERT_TRUE (b.isRenameOpen());
@@ -254,21 +254,21 @@ TEST_F (InlineEditorTest, RenamingABankAndACategory)
 
     b.renameEditor.setText ("Hot", false);
     b.endFolderRename (true);
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Pads/Hot/b.qzp").existsAsFile());
     EXPECT_FALSE (presetsRoot().getChildFile ("Pads/Warm").exists());
 
     // Escape: nothing renamed; a refused name shows its error.
-    b.startFolderRename (false, b.findCategoryRow ("Cold"));
+    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Cold"));
     b.renameEditor.setText ("Frozen", false);
     b.endFolderRename (false);
     EXPECT_TRUE (presetsRoot().getChildFile ("Pads/Cold/c.qzp").existsAsFile());
     EXPECT_FALSE (presetsRoot().getChildFile ("Pads/Frozen").exists());
 
-    b.startFolderRename (false, b.findCategoryRow ("Cold"));
+    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Cold"));
     b.renameEditor.setText ("Hot", false);
     b.endFolderRename (true);
-    EXPECT_EQ (b.getStatusText(), "A folder with this name already exists");
+    EXPECT_EQ (b.getLibrary().getStatusText(), "A folder with this name already exists");
     EXPECT_TRUE (presetsRoot().getChildFile ("Pads/Cold/c.qzp").existsAsFile());
 }
 
@@ -282,10 +282,10 @@ TEST_F (InlineEditorTest, PseudoBanksReadOnlyBanksAndAmbiguousCategoriesOpenNoRe
     auto& b = *browser;
 
     // A favourite gives "Favorites" a category row.
-    const auto& entries = b.getEntries();
+    const auto& entries = b.getLibrary().getEntries();
     const auto warm = std::find_if (entries.begin(), entries.end(), [] (const auto& e) { return e.path == path ("Pads/Warm/c.qzp"); });
     ASSERT_NE (warm, entries.end());
-    b.toggleFavourite ((int) std::distance (entries.begin(), warm));
+    b.getLibrary().toggleFavourite ((int) std::distance (entries.begin(), warm));
 
     const struct { const char* selected; bool isBank; const char* name; bool opens; } cases[] = {
         { "All Presets", true,  "All Presets", false },
@@ -302,7 +302,7 @@ TEST_F (InlineEditorTest, PseudoBanksReadOnlyBanksAndAmbiguousCategoriesOpenNoRe
     for (const auto& c : cases)
     {
         selectBank (c.selected);
-        const int row = c.isBank ? b.findBankRow (c.name) : b.findCategoryRow (c.name);
+        const int row = c.isBank ? b.getLibrary().findBankRow (c.name) : b.getLibrary().findCategoryRow (c.name);
         const auto describe = juce::String (c.selected) + " / " + c.name;
 
         ASSERT_GE (row, 0) << describe;
@@ -333,11 +333,11 @@ TEST_F (InlineEditorTest, ARenameOverAPhotoTileIsWhiteOnThePhoto)
     writePreset ("Pads/b.qzp");
     scanAndLayOut();
     auto& b = *browser;
-    ASSERT_TRUE (b.waitForPhotosAndApply (20000));
-    ASSERT_TRUE (b.getBankRows()[(size_t) b.findBankRow ("Keys")].hasPhoto);
+    ASSERT_TRUE (b.getLibrary().waitForPhotosAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().getBankRows()[(size_t) b.getLibrary().findBankRow ("Keys")].hasPhoto);
     const auto theme = b.getTheme();
 
-    b.startFolderRename (true, b.findBankRow ("Keys"));
+    b.startFolderRename (true, b.getLibrary().findBankRow ("Keys"));
     ASSERT_TRUE (b.isRenameOpen());
     EXPECT_EQ (b.renameEditor.fillColour, juce::Colours::transparentBlack);
     EXPECT_EQ (b.renameEditor.outlineColour, juce::Colours::transparentBlack);
@@ -346,7 +346,7 @@ TEST_F (InlineEditorTest, ARenameOverAPhotoTileIsWhiteOnThePhoto)
     EXPECT_EQ (b.renameEditor.findColour (juce::CaretComponent::caretColourId), juce::Colours::white);
 
     // A plain tile's rename takes the theme's caret again.
-    b.startFolderRename (true, b.findBankRow ("Pads"));
+    b.startFolderRename (true, b.getLibrary().findBankRow ("Pads"));
     ASSERT_TRUE (b.isRenameOpen());
     EXPECT_EQ (b.renameEditor.findColour (juce::CaretComponent::caretColourId), theme.text);
     b.endFolderRename (false);
@@ -374,15 +374,15 @@ TEST_F (InlineEditorTest, NewBanksAndCategories)
     EXPECT_EQ (b.getNewFolderKind(), 0);
     EXPECT_FALSE (b.newFolderEditor.isVisible());
     EXPECT_EQ (presetsRoot().findChildFiles (juce::File::findDirectories, true).size(), foldersBefore);
-    EXPECT_FALSE (b.isStatusMessage()) << b.getStatusText();
+    EXPECT_FALSE (b.getLibrary().isStatusMessage()) << b.getLibrary().getStatusText();
     EXPECT_TRUE (boxes.empty());
 
     b.startNewFolder (1);
     b.newFolderEditor.setText (" Strings ", false);
     b.endNewFolder (true);
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Strings").isDirectory());
-    EXPECT_EQ (b.getSelection().bank, "Strings");
+    EXPECT_EQ (b.getLibrary().getSelection().bank, "Strings");
 
     // Escape makes nothing.
     b.startNewFolder (1);
@@ -395,7 +395,7 @@ TEST_F (InlineEditorTest, NewBanksAndCategories)
     b.startNewFolder (2);
     EXPECT_EQ (b.getNewFolderKind(), 0);
     EXPECT_FALSE (b.newFolderEditor.isVisible());
-    EXPECT_EQ (b.getStatusText(), "Select an editable bank first");
+    EXPECT_EQ (b.getLibrary().getStatusText(), "Select an editable bank first");
 
     selectBank ("Keys");
     b.startNewFolder (2);
@@ -413,9 +413,9 @@ TEST_F (InlineEditorTest, NewBanksAndCategories)
     b.startNewFolder (2);
     b.newFolderEditor.setText ("Bright", false);
     b.endNewFolder (true);
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Bright").isDirectory());
-    EXPECT_EQ (b.getSelection().category, "Bright");
+    EXPECT_EQ (b.getLibrary().getSelection().category, "Bright");
 }
 
 TEST_F (InlineEditorTest, OpeningOneEditClosesTheOthers)
@@ -429,7 +429,7 @@ TEST_F (InlineEditorTest, OpeningOneEditClosesTheOthers)
     // A cell edit is committed when a rename opens.
     b.startCellEdit (row, 2);
     b.cellEditor.setText ("warm", false);
-    b.startFolderRename (false, b.findCategoryRow ("Soft"));
+    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Soft"));
     EXPECT_FALSE (b.isCellEditOpen());
     EXPECT_EQ (metadataOf ("Keys/Soft/a.qzp").tags, "warm");
     ASSERT_TRUE (b.isRenameOpen());
@@ -438,7 +438,7 @@ TEST_F (InlineEditorTest, OpeningOneEditClosesTheOthers)
     b.renameEditor.setText ("Velvet", false);
     b.endNewFolder (true);
     EXPECT_FALSE (b.isRenameOpen());
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Velvet/a.qzp").existsAsFile());
 
     // An action closes the open edits first: the cell commits, a new
@@ -478,7 +478,7 @@ TEST_F (InlineEditorTest, AFocusLossCommitsOnlyTheFieldsOwnEdit)
     // leaves the rename typing.
     b.startNewFolder (1);
     b.endNewFolder (false);
-    b.startFolderRename (false, b.findCategoryRow ("Soft"));
+    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Soft"));
     b.renameEditor.setText ("Vel", false);
     b.inlineEditorLostFocus (b.newFolderEditor);
     b.inlineEditorLostFocus (b.cellEditor);
@@ -487,7 +487,7 @@ TEST_F (InlineEditorTest, AFocusLossCommitsOnlyTheFieldsOwnEdit)
 
     b.inlineEditorLostFocus (b.renameEditor);
     EXPECT_FALSE (b.isRenameOpen());
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Vel/a.qzp").existsAsFile());
 
     // The new folder's own loss names it.
@@ -495,7 +495,7 @@ TEST_F (InlineEditorTest, AFocusLossCommitsOnlyTheFieldsOwnEdit)
     b.newFolderEditor.setText ("Brass", false);
     b.inlineEditorLostFocus (b.newFolderEditor);
     EXPECT_EQ (b.getNewFolderKind(), 0);
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Brass").isDirectory());
 }
 
@@ -508,8 +508,8 @@ TEST_F (InlineEditorTest, AScrollReportCommitsARenameOnlyWhenItsRowsMoved)
     selectBank ("Keys");
     auto& b = *browser;
     auto& view = *b.categoryList->getViewport();
-    ASSERT_EQ (b.getCategoryRows().size(), 30u);
-    const int row = b.findCategoryRow ("Cat02");
+    ASSERT_EQ (b.getLibrary().getCategoryRows().size(), 30u);
+    const int row = b.getLibrary().findCategoryRow ("Cat02");
 
     b.startFolderRename (false, row);
     ASSERT_TRUE (b.isRenameOpen());
@@ -528,22 +528,22 @@ TEST_F (InlineEditorTest, AScrollReportCommitsARenameOnlyWhenItsRowsMoved)
     view.setViewPosition (0, 60);
     b.sidebarListScrolled (false, view.getViewPositionY());
     EXPECT_FALSE (b.isRenameOpen());
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Renamed/a.qzp").existsAsFile());
 
     // Opened on the scrolled list, a report of where it already is keeps it.
     layOut();
     view.setViewPosition (0, 60);
-    b.startFolderRename (false, b.findCategoryRow ("Cat10"));
+    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Cat10"));
     ASSERT_TRUE (b.isRenameOpen());
-    EXPECT_EQ (b.renameEditor.getBounds(), b.getRenameEditorBounds (false, b.findCategoryRow ("Cat10")));
+    EXPECT_EQ (b.renameEditor.getBounds(), b.getRenameEditorBounds (false, b.getLibrary().findCategoryRow ("Cat10")));
     b.sidebarListScrolled (false, 60);
     EXPECT_TRUE (b.isRenameOpen());
     b.sidebarListScrolled (false, 0);
     EXPECT_FALSE (b.isRenameOpen());
 
     // The bank list's reports concern a bank rename only.
-    b.startFolderRename (true, b.findBankRow ("Keys"));
+    b.startFolderRename (true, b.getLibrary().findBankRow ("Keys"));
     ASSERT_TRUE (b.isRenameOpen());
     b.sidebarListScrolled (false, 30);
     EXPECT_TRUE (b.isRenameOpen());
@@ -660,7 +660,7 @@ TEST_F (InlineEditorTest, EastAsianNamesAreEditedInAFaceThatDrawsThem)
     EXPECT_EQ (b.cellEditor.getFont().getTypefacePtr(), tavric::getOpenSansRegular());
     b.endCellEdit (false);
 
-    b.startFolderRename (true, b.findBankRow (name));
+    b.startFolderRename (true, b.getLibrary().findBankRow (name));
     ASSERT_TRUE (b.isRenameOpen());
     EXPECT_TRUE (drawsAll (b.renameEditor.getFont(), name));
     b.endFolderRename (false);

@@ -90,13 +90,13 @@ TEST_F (BrowserFrameTest, OpensCentredAndKeepsEightPixelsFromTheEdgesWhereItCan)
 TEST_F (BrowserFrameTest, OpeningTakesTheLoadCallbackAndStartsAScan)
 {
     writePreset ("Factory/Pads/Warm.qzp");
-    browser->setLoadCallback ([] { FAIL() << "the bound callback must be replaced"; });
+    browser->getLibrary().setLoadCallback ([] { FAIL() << "the bound callback must be replaced"; });
 
     openAndScan();
-    EXPECT_EQ (browser->getEntries().size(), 1u);
+    EXPECT_EQ (browser->getLibrary().getEntries().size(), 1u);
 
     browser->setCurrentPresetPath (path ("Factory/Pads/Warm.qzp"));
-    browser->loadCurrentPreset();
+    browser->getLibrary().loadCurrentPreset();
     EXPECT_EQ (loads, 1);
 }
 
@@ -400,17 +400,17 @@ TEST_F (BrowserFrameTest, EscapeInTheSearchFieldEmptiesIt)
         browser->searchEditor.keyPressed (juce::KeyPress (c, {}, c));
 
     settle();
-    EXPECT_EQ (browser->getSelection().search, "PAD");
-    ASSERT_EQ (browser->getPresetRows().size(), 1u);
-    EXPECT_EQ (browser->getEntries()[(size_t) browser->getPresetRows()[0]].name, "Warm Pad");
+    EXPECT_EQ (browser->getLibrary().getSelection().search, "PAD");
+    ASSERT_EQ (browser->getLibrary().getPresetRows().size(), 1u);
+    EXPECT_EQ (browser->getLibrary().getEntries()[(size_t) browser->getLibrary().getPresetRows()[0]].name, "Warm Pad");
 
     EXPECT_TRUE (browser->searchEditor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     settle();
     EXPECT_TRUE (browser->searchEditor.isEmpty());
     browser->searchEditor.undo();
     EXPECT_TRUE (browser->searchEditor.isEmpty()) << "the undo history goes with the text";
-    EXPECT_EQ (browser->getSelection().search, "");
-    EXPECT_EQ (browser->getPresetRows().size(), 2u);
+    EXPECT_EQ (browser->getLibrary().getSelection().search, "");
+    EXPECT_EQ (browser->getLibrary().getPresetRows().size(), 2u);
     EXPECT_TRUE (browser->isVisible());
 }
 
@@ -423,8 +423,8 @@ TEST_F (BrowserFrameTest, SearchTextIsKeptAsTyped)
 
     browser->searchEditor.setText ("  pad ", true);
     settle();
-    EXPECT_EQ (browser->getSelection().search, "  pad ");
-    EXPECT_EQ (browser->getPresetRows().size(), 2u) << "found in every bank";
+    EXPECT_EQ (browser->getLibrary().getSelection().search, "  pad ");
+    EXPECT_EQ (browser->getLibrary().getPresetRows().size(), 2u) << "found in every bank";
 }
 
 TEST_F (BrowserFrameTest, ASearchInJapaneseFindsItsPresetAndShowsItsLetters)
@@ -436,7 +436,7 @@ TEST_F (BrowserFrameTest, ASearchInJapaneseFindsItsPresetAndShowsItsLetters)
 
     browser->searchEditor.setText (name, true);
     settle();
-    ASSERT_EQ (browser->getPresetRows().size(), 1u);
+    ASSERT_EQ (browser->getLibrary().getPresetRows().size(), 1u);
 
     auto* face = browser->searchEditor.getFont().getTypefacePtr().get();
     ASSERT_NE (face, nullptr);
@@ -523,7 +523,7 @@ TEST_F (BrowserFrameTest, StatusShowsInTheTitleBarBeforeTheSearchField)
     EXPECT_EQ (status.getParentComponent(), browser.get());
     EXPECT_TRUE (status.isVisible());
     EXPECT_EQ (status.getText(), "3 presets");
-    EXPECT_EQ (status.getText(), browser->getStatusText());
+    EXPECT_EQ (status.getText(), browser->getLibrary().getStatusText());
 
     const auto panel = browser->getPanelBounds();
     const auto bounds = status.getBounds();
@@ -540,11 +540,11 @@ TEST_F (BrowserFrameTest, StatusShowsInTheTitleBarBeforeTheSearchField)
     EXPECT_EQ (countInk (image, browser->getTheme().panelBackground, 40,
                          bounds.withRight (bounds.getRight() - 70)), 0) << "right-aligned";
 
-    browser->showStatusMessage ("Could not write the preset's tags");
+    browser->getLibrary().showStatusMessage ("Could not write the preset's tags");
     EXPECT_EQ (status.getText(), "Could not write the preset's tags");
 
     // A message too long for the room stays on one line inside its bounds.
-    browser->showStatusMessage (juce::String::repeatedString ("Could not write the preset's tags ", 6));
+    browser->getLibrary().showStatusMessage (juce::String::repeatedString ("Could not write the preset's tags ", 6));
     image = paintToImage (*browser);
     const auto titleBar = juce::Rectangle<int> (panel.getX() + 1, panel.getY() + 1, panel.getWidth() - 2, 40);
     juce::Rectangle<int> ink;
@@ -556,7 +556,7 @@ TEST_F (BrowserFrameTest, StatusShowsInTheTitleBarBeforeTheSearchField)
     EXPECT_TRUE (bounds.contains (ink)) << ink.toString() << " in " << bounds.toString();
     EXPECT_LT (ink.getHeight(), 16);
     EXPECT_GT (ink.getWidth(), bounds.getWidth() - 40) << "filled to the left";
-    browser->clearStatusMessage();
+    browser->getLibrary().clearStatusMessage();
     EXPECT_EQ (status.getText(), "3 presets");
 }
 

@@ -6,7 +6,7 @@
 #include "PresetBrowserPanelFixture.h"
 
 #include "browser/PresetBrowserListParts.h"
-#include "presets/PresetBrowserCore.h"
+#include "presets/PresetLibrary.h"
 #include "presets/PresetMetadata.h"
 
 namespace kelvane::testing
@@ -62,9 +62,9 @@ namespace kelvane::testing
 
         void selectBank (const juce::String& bank)
         {
-            const int row = browser->findBankRow (bank);
+            const int row = browser->getLibrary().findBankRow (bank);
             ASSERT_GE (row, 0) << bank;
-            browser->selectBankRow (row);
+            browser->getLibrary().selectBankRow (row);
             layOut();
         }
 

@@ -163,20 +163,20 @@ TEST_F (BrowserKeyboardTest, TypingInTheSearchFieldFiltersAndEscapeEmptiesIt)
 {
     writePreset ("User/Bass/Deep.qzp");
     openWithFocus();
-    ASSERT_EQ (browser->getEntries().size(), 2u);
+    ASSERT_EQ (browser->getLibrary().getEntries().size(), 2u);
 
     browser->searchEditor.grabKeyboardFocus();
     for (auto c : juce::String ("pad"))
         press (c, {}, c);
 
     EXPECT_EQ (browser->searchEditor.getText(), "pad");
-    EXPECT_EQ (browser->getSelection().search, "pad");
-    EXPECT_EQ (browser->getPresetRows().size(), 1u);
+    EXPECT_EQ (browser->getLibrary().getSelection().search, "pad");
+    EXPECT_EQ (browser->getLibrary().getPresetRows().size(), 1u);
 
     // Escape goes to the field: emptied, and the panel stays.
     EXPECT_TRUE (press (juce::KeyPress::escapeKey));
     EXPECT_TRUE (browser->searchEditor.isEmpty());
-    EXPECT_EQ (browser->getSelection().search, "");
+    EXPECT_EQ (browser->getLibrary().getSelection().search, "");
     EXPECT_TRUE (browser->isVisible());
     EXPECT_EQ (focused(), &browser->searchEditor);
 }

@@ -26,7 +26,7 @@ namespace kelvane::testing
         void search (const juce::String& text)
         {
             browser->searchEditor.setText (text, true);
-            ASSERT_TRUE (runMessageLoopUntil ([this, text] { return browser->getSelection().search == text; }, 5000));
+            ASSERT_TRUE (runMessageLoopUntil ([this, text] { return browser->getLibrary().getSelection().search == text; }, 5000));
         }
 
         // The rating hit component a preset row holds, and the list's row
@@ -65,15 +65,15 @@ namespace kelvane::testing
 
         int rowOf (const juce::String& presetName) const
         {
-            const auto& rows = browser->getPresetRows();
+            const auto& rows = browser->getLibrary().getPresetRows();
 
             for (size_t i = 0; i < rows.size(); ++i)
-                if (browser->getEntries()[(size_t) rows[i]].name == presetName)
+                if (browser->getLibrary().getEntries()[(size_t) rows[i]].name == presetName)
                     return (int) i;
 
             return -1;
         }
 
-        juce::String currentName() const  { return browser->getCurrentPresetName(); }
+        juce::String currentName() const  { return browser->getLibrary().getCurrentPresetName(); }
     };
 }

@@ -28,8 +28,8 @@ namespace browser_list_keyboard_tests
         {
             layOut();
             rescan();
-                    browser->getSelection().bank = bank;
-            browser->updateListsAndStatus();
+                    browser->getLibrary().getSelection().bank = bank;
+            browser->getLibrary().updateListsAndStatus();
         }
 
         void focus (juce::Component& list)
@@ -57,17 +57,17 @@ TEST_F (ListKeyboardTest, TheBankListsKeysChooseBanks)
     scanAndShow ("Keys");
     focus (browser->bankList);
     auto& banks = browser->bankList;
-    const auto row = [this] (const char* name) { return browser->findBankRow (name); };
+    const auto row = [this] (const char* name) { return browser->getLibrary().findBankRow (name); };
 
     EXPECT_TRUE (press (juce::KeyPress::downKey));
-    EXPECT_EQ (browser->getShownBank(), "Pads");
+    EXPECT_EQ (browser->getLibrary().getShownBank(), "Pads");
     EXPECT_EQ (banks.getSelectedRow(), row ("Pads"));
 
     EXPECT_TRUE (press (juce::KeyPress::upKey));
-    EXPECT_EQ (browser->getShownBank(), "Keys");
+    EXPECT_EQ (browser->getLibrary().getShownBank(), "Keys");
 
     EXPECT_TRUE (press (juce::KeyPress::homeKey));
-    EXPECT_EQ (browser->getShownBank(), "All Presets");
+    EXPECT_EQ (browser->getLibrary().getShownBank(), "All Presets");
     EXPECT_EQ (banks.getSelectedRow(), 0);
 
     EXPECT_TRUE (press (juce::KeyPress::endKey));
@@ -76,18 +76,18 @@ TEST_F (ListKeyboardTest, TheBankListsKeysChooseBanks)
     // Up on the first row keeps it and still chooses it: the category
     // filter chosen meanwhile goes.
     EXPECT_TRUE (press (juce::KeyPress::homeKey));
-    browser->getSelection().category = "Warm";
-    browser->updateListsAndStatus();
-    ASSERT_EQ (browser->getShownCategory(), "Warm");
+    browser->getLibrary().getSelection().category = "Warm";
+    browser->getLibrary().updateListsAndStatus();
+    ASSERT_EQ (browser->getLibrary().getShownCategory(), "Warm");
     EXPECT_TRUE (press (juce::KeyPress::upKey));
     EXPECT_EQ (banks.getSelectedRow(), 0);
-    EXPECT_EQ (browser->getShownCategory(), "");
+    EXPECT_EQ (browser->getLibrary().getShownCategory(), "");
 
     // With a modifier the list leaves the key alone.
     EXPECT_TRUE (press (juce::KeyPress::downKey));
-    const auto before = browser->getShownBank();
+    const auto before = browser->getLibrary().getShownBank();
     press (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier);
-    EXPECT_EQ (browser->getShownBank(), before);
+    EXPECT_EQ (browser->getLibrary().getShownBank(), before);
     EXPECT_EQ (loads, 0);
 }
 
@@ -114,13 +114,13 @@ TEST_F (ListKeyboardTest, TheCategoryListsKeysChooseCategoriesAsTheBankListChoos
     for (const auto& [key, expected] : steps)
     {
         EXPECT_TRUE (press (key)) << expected;
-        EXPECT_EQ (browser->getShownCategory(), expected);
-        EXPECT_EQ (categories.getSelectedRow(), browser->findCategoryRow (expected)) << expected;
+        EXPECT_EQ (browser->getLibrary().getShownCategory(), expected);
+        EXPECT_EQ (categories.getSelectedRow(), browser->getLibrary().findCategoryRow (expected)) << expected;
         EXPECT_EQ (browser->presetList->getModel()->getNumRows(), 1) << expected;
     }
 
     EXPECT_FALSE (press (juce::KeyPress::downKey, juce::ModifierKeys::altModifier));
-    EXPECT_EQ (browser->getShownCategory(), "Alpha");
+    EXPECT_EQ (browser->getLibrary().getShownCategory(), "Alpha");
     EXPECT_EQ (loads, 0);
 }
 
@@ -151,7 +151,7 @@ TEST_F (ListKeyboardTest, PresetListMovesLoadOncePerMoveAndReturnLoads)
         EXPECT_TRUE (press (step.key)) << step.current;
         EXPECT_EQ (currentName(), step.current);
         EXPECT_EQ (loads, step.loads) << step.current;
-        EXPECT_EQ (presets.getSelectedRow(), browser->getSelectedPresetRow());
+        EXPECT_EQ (presets.getSelectedRow(), browser->getLibrary().getSelectedPresetRow());
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F (ListKeyboardTest, APressOnABankRowFocusesTheBankList)
     ASSERT_NE (allPresets, nullptr);
     PresetBrowserListTest::press (*allPresets, 20);
     EXPECT_TRUE (runMessageLoopUntil ([this] { return browser->bankList.hasKeyboardFocus (true); }, 5000));
-    EXPECT_EQ (browser->getShownBank(), "All Presets");
+    EXPECT_EQ (browser->getLibrary().getShownBank(), "All Presets");
 }
 
 TEST_F (ListKeyboardTest, TheFocusedListShowsAMark)

@@ -273,9 +273,9 @@ TEST_F (PresetBrowserListTest, FactoryShowsSelectedAfterAFirstScanInSeveralBlock
     auto firstBlockOut = std::make_shared<juce::WaitableEvent>();
     auto release = std::make_shared<juce::WaitableEvent>();
     auto reads = std::make_shared<std::atomic<int>> (0);
-    auto* outbox = &tavric::PresetBrowserProbe::outbox (*browser);
+    auto* outbox = &tavric::PresetBrowserProbe::outbox (browser->getLibrary());
 
-    browser->setScanHooks ({ {}, [=] (const juce::File& file)
+    browser->getLibrary().setScanHooks ({ {}, [=] (const juce::File& file)
     {
         if (++*reads == tavric::PresetScanner::batchSize + 1)
         {
@@ -300,15 +300,15 @@ TEST_F (PresetBrowserListTest, FactoryShowsSelectedAfterAFirstScanInSeveralBlock
 
     browser->open ([this] { ++loads; });
     ASSERT_TRUE (firstBlockOut->wait (20000));
-    tavric::PresetBrowserProbe::applyPendingBlock (*browser);
+    tavric::PresetBrowserProbe::applyPendingBlock (browser->getLibrary());
 
     // Meanwhile the list shows the fallback.
-    EXPECT_EQ (browser->bankList.getSelectedRow(), browser->findBankRow ("All Presets"));
+    EXPECT_EQ (browser->bankList.getSelectedRow(), browser->getLibrary().findBankRow ("All Presets"));
 
     release->signal();
-    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    ASSERT_TRUE (browser->getLibrary().waitForScanAndApply (20000));
 
-    const auto factory = browser->findBankRow ("Factory");
+    const auto factory = browser->getLibrary().findBankRow ("Factory");
     ASSERT_GE (factory, 0);
     EXPECT_EQ (browser->bankList.getSelectedRow(), factory);
     EXPECT_EQ (sidebarRow (true, factory)->getName(), "Factory");
@@ -324,12 +324,12 @@ TEST_F (PresetBrowserListTest, AnImportSelectsItsBankInTheList)
                                                                         { "Pads/two.qzp", presetText() } });
     const auto plan = tavric::planPresetImport (archive, presetsRoot());
     juce::String error = "not done";
-    ASSERT_TRUE (browser->startImport (archive, plan, false, [&error] (const juce::String& e) { error = e; }));
-    ASSERT_TRUE (browser->waitForTask (60000));
-    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    ASSERT_TRUE (browser->getLibrary().startImport (archive, plan, false, [&error] (const juce::String& e) { error = e; }));
+    ASSERT_TRUE (browser->getLibrary().waitForTask (60000));
+    ASSERT_TRUE (browser->getLibrary().waitForScanAndApply (20000));
     EXPECT_EQ (error, "");
 
-    const auto pads = browser->findBankRow ("Pads");
+    const auto pads = browser->getLibrary().findBankRow ("Pads");
     ASSERT_GE (pads, 0);
     EXPECT_EQ (browser->bankList.getSelectedRow(), pads);
     EXPECT_EQ (browser->presetList->getModel()->getNumRows(), 2);
@@ -343,8 +343,8 @@ TEST_F (PresetBrowserListTest, TheSearchFindsEveryBankInAnyLetterCase)
     writePreset ("Leads/PADDED.qzp");
     layOut();
 
-    browser->getSelection().bank = "Bass";
-    browser->updateListsAndStatus();
+    browser->getLibrary().getSelection().bank = "Bass";
+    browser->getLibrary().updateListsAndStatus();
     ASSERT_EQ (browser->presetList->getModel()->getNumRows(), 1);
 
     for (const auto* typed : { "pad", "PAD", "  pAd " })
@@ -398,8 +398,8 @@ TEST_F (PresetBrowserListTest, DraggingTheNameDividerStopsNameAtItsMinimum)
     // A press on it, a drag to the left and on past NAME's minimum, a release.
     browser->mouseDown (at (dividerX + 2, y));
     EXPECT_EQ (browser->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor));
-    EXPECT_EQ (browser->getSortColumn(), 0);
-    EXPECT_TRUE (browser->isSortAscending());
+    EXPECT_EQ (browser->getLibrary().getSortColumn(), 0);
+    EXPECT_TRUE (browser->getLibrary().isSortAscending());
 
     browser->mouseDrag (at (dividerX + 2 - 30, y));
     EXPECT_EQ (columns.widths[0], 159);
@@ -426,8 +426,8 @@ TEST_F (PresetBrowserListTest, TheRatingCaptionSortsAscendingThenDescending)
     tavric::writePresetMetadata (presetsRoot().getChildFile ("Keys/b.qzp"), { 5, {}, {} });
     tavric::writePresetMetadata (presetsRoot().getChildFile ("Keys/c.qzp"), { 0, {}, {} });
     layOut();
-    browser->getSelection().bank = "Keys";
-    browser->updateListsAndStatus();
+    browser->getLibrary().getSelection().bank = "Keys";
+    browser->getLibrary().updateListsAndStatus();
 
     const auto header = browser->getColumnHeaderBounds();
     const auto caption = mouseEventAt (*browser, { (float) (header.getX() + browser->getColumns().getColumnX (1) + 20),
@@ -441,20 +441,20 @@ TEST_F (PresetBrowserListTest, TheRatingCaptionSortsAscendingThenDescending)
     };
 
     browser->mouseDown (caption);
-    EXPECT_EQ (browser->getSortColumn(), 1);
-    EXPECT_TRUE (browser->isSortAscending());
+    EXPECT_EQ (browser->getLibrary().getSortColumn(), 1);
+    EXPECT_TRUE (browser->getLibrary().isSortAscending());
     EXPECT_EQ (names(), juce::StringArray ({ "c", "a", "b" }));
 
     browser->mouseDown (caption);
-    EXPECT_FALSE (browser->isSortAscending());
+    EXPECT_FALSE (browser->getLibrary().isSortAscending());
     EXPECT_EQ (names(), juce::StringArray ({ "b", "a", "c" }));
 
     // The star area does nothing (and leaves the panel open).
     EXPECT_FALSE (browser->headerMouseDown (mouseEventAt (*browser, { (float) header.getX() + 10, (float) header.getCentreY() })));
     browser->mouseDown (mouseEventAt (*browser, { (float) header.getX() + 10, (float) header.getCentreY() }));
     EXPECT_TRUE (browser->isVisible());
-    EXPECT_EQ (browser->getSortColumn(), 1);
-    EXPECT_FALSE (browser->isSortAscending());
+    EXPECT_EQ (browser->getLibrary().getSortColumn(), 1);
+    EXPECT_FALSE (browser->getLibrary().isSortAscending());
 }
 
 TEST_F (PresetBrowserListTest, RowPressesLoadOnlyOnTheName)
@@ -463,8 +463,8 @@ TEST_F (PresetBrowserListTest, RowPressesLoadOnlyOnTheName)
     writePreset ("Keys/b.qzp");
     writePreset ("Keys/c.qzp");
     layOut();
-    browser->getSelection().bank = "Keys";
-    browser->updateListsAndStatus();
+    browser->getLibrary().getSelection().bank = "Keys";
+    browser->getLibrary().updateListsAndStatus();
 
     const auto& columns = browser->getColumns();
     const auto tagsX = columns.getColumnX (PresetColumns::tags) + 5;
@@ -474,7 +474,7 @@ TEST_F (PresetBrowserListTest, RowPressesLoadOnlyOnTheName)
     // TAGS and AUTHOR make the preset current, unloaded.
     press (*presetRow (1), tagsX);
     EXPECT_EQ (currentName(), "b");
-    EXPECT_EQ (browser->getSelectedPresetRow(), 1);
+    EXPECT_EQ (browser->getLibrary().getSelectedPresetRow(), 1);
     EXPECT_EQ (browser->presetList->getSelectedRow(), 1);
     EXPECT_EQ (loads, 0);
 
@@ -496,7 +496,7 @@ TEST_F (PresetBrowserListTest, RowPressesLoadOnlyOnTheName)
 
     // The star toggles the favourite and loads nothing.
     press (*presetRow (2), 12);
-    EXPECT_TRUE (browser->getEntries()[(size_t) browser->getPresetRows()[2]].favourite);
+    EXPECT_TRUE (browser->getLibrary().getEntries()[(size_t) browser->getLibrary().getPresetRows()[2]].favourite);
     EXPECT_EQ (loads, 2);
 }
 
@@ -509,8 +509,8 @@ TEST_F (PresetBrowserListTest, RatingDotPressesSetOrClearTheRating)
         tavric::writePresetMetadata (writePreset ("Keys/p" + juce::String ((int) i) + ".qzp"), { cases[i].rating, {}, {} });
 
     layOut();
-    browser->getSelection().bank = "Keys";
-    browser->updateListsAndStatus();
+    browser->getLibrary().getSelection().bank = "Keys";
+    browser->getLibrary().updateListsAndStatus();
 
     const auto firstDot = browser->getColumns().getFirstDotX();
 
@@ -533,7 +533,7 @@ TEST_F (PresetBrowserListTest, RatingDotPressesSetOrClearTheRating)
 
         const auto file = presetsRoot().getChildFile ("Keys/" + name + ".qzp");
         EXPECT_EQ (tavric::readPresetMetadata (file).rating, c.expected) << name;
-        EXPECT_EQ (browser->getEntries()[(size_t) browser->getPresetRows()[(size_t) rowOf (name)]].rating, c.expected) << name;
+        EXPECT_EQ (browser->getLibrary().getEntries()[(size_t) browser->getLibrary().getPresetRows()[(size_t) rowOf (name)]].rating, c.expected) << name;
         EXPECT_EQ (currentName(), name);
         EXPECT_EQ (loads, 0);
     }
@@ -543,8 +543,8 @@ TEST_F (PresetBrowserListTest, ARatingDragFollowsThePointerAndWritesOnceAtTheRel
 {
     writePreset ("Keys/a.qzp");
     layOut();
-    browser->getSelection().bank = "Keys";
-    browser->updateListsAndStatus();
+    browser->getLibrary().getSelection().bank = "Keys";
+    browser->getLibrary().updateListsAndStatus();
 
     auto* hit = ratingHit (0);
     ASSERT_NE (hit, nullptr);
@@ -554,7 +554,7 @@ TEST_F (PresetBrowserListTest, ARatingDragFollowsThePointerAndWritesOnceAtTheRel
 
     hit->mouseDown (mouseEventAt (*hit, { dot (1), 15.0f }));
     hit->mouseDrag (mouseEventAt (*hit, { dot (4), 15.0f }, juce::ModifierKeys::leftButtonModifier, 1, true));
-    EXPECT_EQ (browser->getEntries()[0].rating, 4);
+    EXPECT_EQ (browser->getLibrary().getEntries()[0].rating, 4);
     EXPECT_EQ (tavric::readPresetMetadata (file).rating, 0);
     EXPECT_EQ (file.getLastModificationTime(), before);
 
@@ -570,42 +570,42 @@ TEST_F (PresetBrowserListTest, SidebarPressesChooseAndDoubleClicksUndoTheirFirst
     writePreset ("Keys/Hard/b.qzp");
     writePreset ("Bass/c.qzp");
     layOut();
-    browser->getSelection().bank = "Bass";
-    browser->updateListsAndStatus();
+    browser->getLibrary().getSelection().bank = "Bass";
+    browser->getLibrary().updateListsAndStatus();
 
-    const auto keys = browser->findBankRow ("Keys");
+    const auto keys = browser->getLibrary().findBankRow ("Keys");
     auto* keysRow = sidebarRow (true, keys);
     ASSERT_NE (keysRow, nullptr);
 
     // A right press does nothing.
     keysRow->mouseDown (mouseEventAt (*keysRow, juce::ModifierKeys::rightButtonModifier));
-    EXPECT_EQ (browser->getShownBank(), "Bass");
+    EXPECT_EQ (browser->getLibrary().getShownBank(), "Bass");
 
     press (*keysRow, 20);
-    EXPECT_EQ (browser->getShownBank(), "Keys");
+    EXPECT_EQ (browser->getLibrary().getShownBank(), "Keys");
     EXPECT_EQ (browser->bankList.getSelectedRow(), keys);
     ASSERT_EQ (browser->categoryList->getModel()->getNumRows(), 2);
 
     // A category press filters, a second one on it clears the filter.
-    auto* hard = sidebarRow (false, browser->findCategoryRow ("Hard"));
+    auto* hard = sidebarRow (false, browser->getLibrary().findCategoryRow ("Hard"));
     ASSERT_NE (hard, nullptr);
     press (*hard, 20);
-    EXPECT_EQ (browser->getShownCategory(), "Hard");
-    EXPECT_EQ (browser->categoryList->getSelectedRow(), browser->findCategoryRow ("Hard"));
+    EXPECT_EQ (browser->getLibrary().getShownCategory(), "Hard");
+    EXPECT_EQ (browser->categoryList->getSelectedRow(), browser->getLibrary().findCategoryRow ("Hard"));
     EXPECT_EQ (browser->presetList->getModel()->getNumRows(), 1);
     press (*hard, 20);
-    EXPECT_EQ (browser->getShownCategory(), "");
+    EXPECT_EQ (browser->getLibrary().getShownCategory(), "");
     EXPECT_EQ (browser->categoryList->getSelectedRow(), -1);
 
     // A double click on a bank: its first press chose it, the double click
     // takes that back (the rename it then opens belongs to the inline editors).
-    auto* bass = sidebarRow (true, browser->findBankRow ("Bass"));
+    auto* bass = sidebarRow (true, browser->getLibrary().findBankRow ("Bass"));
     ASSERT_NE (bass, nullptr);
     bass->mouseDown (mouseEventAt (*bass, juce::ModifierKeys::leftButtonModifier, 1));
-    EXPECT_EQ (browser->getShownBank(), "Bass");
+    EXPECT_EQ (browser->getLibrary().getShownBank(), "Bass");
     bass->mouseDown (mouseEventAt (*bass, juce::ModifierKeys::leftButtonModifier, 2));
     bass->mouseDoubleClick (mouseEventAt (*bass, juce::ModifierKeys::leftButtonModifier, 2));
-    EXPECT_EQ (browser->getShownBank(), "Keys");
+    EXPECT_EQ (browser->getLibrary().getShownBank(), "Keys");
 }
 
 TEST_F (PresetBrowserListTest, StaleRowIndicesAreIgnored)
@@ -614,8 +614,8 @@ TEST_F (PresetBrowserListTest, StaleRowIndicesAreIgnored)
         writePreset ("Keys/Cat" + juce::String (i) + "/p" + juce::String (i) + ".qzp");
 
     layOut();
-    browser->getSelection().bank = "Keys";
-    browser->updateListsAndStatus();
+    browser->getLibrary().getSelection().bank = "Keys";
+    browser->getLibrary().updateListsAndStatus();
 
     PresetBrowser::SidebarRow staleCategory (*browser, false, 4);
     PresetBrowser::SidebarRow staleBank (*browser, true, 9);
@@ -635,8 +635,8 @@ TEST_F (PresetBrowserListTest, StaleRowIndicesAreIgnored)
     browser->presetModel->listBoxItemDoubleClicked (7, e);
     browser->presetModel->returnKeyPressed (4);
 
-    EXPECT_EQ (browser->getShownCategory(), "");
-    EXPECT_EQ (browser->getShownBank(), "Keys");
+    EXPECT_EQ (browser->getLibrary().getShownCategory(), "");
+    EXPECT_EQ (browser->getLibrary().getShownBank(), "Keys");
     EXPECT_EQ (browser->getCurrentPresetPath(), "");
     EXPECT_EQ (loads, 0);
 
@@ -652,12 +652,12 @@ TEST_F (PresetBrowserListTest, PresetRowsPaintTheirStripeSelectionAndStars)
     writePreset ("Keys/a.qzp");
     writePreset ("Keys/b.qzp");
     layOut();
-    browser->getSelection().bank = "Keys";
-    browser->updateListsAndStatus();
+    browser->getLibrary().getSelection().bank = "Keys";
+    browser->getLibrary().updateListsAndStatus();
 
     // b is a favourite: a filled star in the gold colour; a's star only outlined.
     press (*presetRow (1), 12);
-    ASSERT_TRUE (browser->getEntries()[(size_t) browser->getPresetRows()[1]].favourite);
+    ASSERT_TRUE (browser->getLibrary().getEntries()[(size_t) browser->getLibrary().getPresetRows()[1]].favourite);
 
     const auto paintRow = [this] (int row, bool selected)
     {
@@ -713,8 +713,8 @@ TEST_F (PresetBrowserListTest, EastAsianNamesTagsAndAuthorsDrawAsLetters)
             return browser->findPresetRowOfPath (path (name + "/" + name + "/" + name + ".qzp"));
         };
 
-        browser->getSelection().bank = "All Presets";
-        browser->updateListsAndStatus();
+        browser->getLibrary().getSelection().bank = "All Presets";
+        browser->getLibrary().updateListsAndStatus();
         const int first = rowOf (names.first), second = rowOf (names.second);
         ASSERT_GE (first, 0);
         ASSERT_GE (second, 0);
@@ -762,13 +762,13 @@ TEST_F (PresetBrowserListTest, APhotoTileStaysPlainUntilItsPhotoArrives)
     // The scan queues the folder; once the worker has it, the row holds the
     // photo, is 60 px tall and the tile shows the picture.
     layOut();
-    ASSERT_TRUE (browser->waitForPhotosAndApply (20000));
-    const auto keys = browser->findBankRow ("Keys");
+    ASSERT_TRUE (browser->getLibrary().waitForPhotosAndApply (20000));
+    const auto keys = browser->getLibrary().findBankRow ("Keys");
     ASSERT_GE (keys, 0);
-    ASSERT_TRUE (browser->getBankRows()[(size_t) keys].photo.isValid());
+    ASSERT_TRUE (browser->getLibrary().getBankRows()[(size_t) keys].photo.isValid());
     EXPECT_EQ (browser->bankList.getRowComponent (keys)->getHeight(), 60);
 
-    const auto shown = tile (browser->getBankRows()[(size_t) keys]);
+    const auto shown = tile (browser->getLibrary().getBankRows()[(size_t) keys]);
     const auto after = shown.getPixelAt (65, 20);
     EXPECT_GT ((int) after.getRed(), (int) after.getGreen() + 100);
 
@@ -777,7 +777,7 @@ TEST_F (PresetBrowserListTest, APhotoTileStaysPlainUntilItsPhotoArrives)
     EXPECT_GT ((int) fromWorker.getPixelAt (65, 20).getRed(), (int) fromWorker.getPixelAt (65, 20).getGreen() + 100);
 
     // The name in white and the count badge lie over it.
-    const tavric::SidebarItem nameless { {}, 1, browser->getBankRows()[(size_t) keys].photo, true };
+    const tavric::SidebarItem nameless { {}, 1, browser->getLibrary().getBankRows()[(size_t) keys].photo, true };
     const auto withoutName = tile (nameless);
     int nameInk = 0;
 
@@ -801,9 +801,9 @@ TEST_F (PresetBrowserListTest, TheColumnHeaderPaintsItsBandDividersAndSortArrow)
 
 
     const auto ascending = paintHeader();
-    browser->sortByColumn (0);   // NAME again: descending
+    browser->getLibrary().sortByColumn (0);   // NAME again: descending
     const auto descending = paintHeader();
-    ASSERT_FALSE (browser->isSortAscending());
+    ASSERT_FALSE (browser->getLibrary().isSortAscending());
 
     // The arrow sits at the right end of the NAME caption and points the other way.
     const auto& columns = browser->getColumns();
@@ -828,13 +828,13 @@ TEST_F (PresetBrowserListTest, TheSelectedPresetRowIsScrolledIntoViewButARebuild
         writePreset ("Keys/p" + juce::String (i).paddedLeft ('0', 2) + ".qzp");
 
     layOut();
-    browser->getSelection().bank = "Keys";
-    browser->updateListsAndStatus();
+    browser->getLibrary().getSelection().bank = "Keys";
+    browser->getLibrary().updateListsAndStatus();
     auto& view = *browser->presetList->getViewport();
     ASSERT_EQ (view.getViewPositionY(), 0);
 
     // Made current far down the list: scrolled to, and loaded once.
-    browser->activatePresetRow (35);
+    browser->getLibrary().activatePresetRow (35);
     EXPECT_EQ (loads, 1);
     EXPECT_EQ (browser->presetList->getSelectedRow(), 35);
     EXPECT_GT (view.getViewPositionY(), 0);
@@ -843,7 +843,7 @@ TEST_F (PresetBrowserListTest, TheSelectedPresetRowIsScrolledIntoViewButARebuild
 
     // The user scrolls back up; a rebuild keeps the view and the selection.
     view.setViewPosition (0, 0);
-    browser->updateListsAndStatus();
+    browser->getLibrary().updateListsAndStatus();
     EXPECT_EQ (view.getViewPositionY(), 0);
     EXPECT_EQ (browser->presetList->getSelectedRow(), 35);
 }

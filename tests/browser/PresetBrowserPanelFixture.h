@@ -62,13 +62,13 @@ namespace kelvane::testing
         void openAndScan()
         {
             browser->open ([this] { ++loads; });
-            ASSERT_TRUE (browser->waitForScanAndApply (20000));
+            ASSERT_TRUE (browser->getLibrary().waitForScanAndApply (20000));
         }
 
         void rescan()
         {
-            browser->rescanPresets();
-            ASSERT_TRUE (browser->waitForScanAndApply (20000));
+            browser->getLibrary().rescanPresets();
+            ASSERT_TRUE (browser->getLibrary().waitForScanAndApply (20000));
         }
 
         // Answers the last box: 1 is OK, 0 Cancel or closed.
@@ -93,8 +93,8 @@ namespace kelvane::testing
         {
             const auto vendor = makerFolder().getChildFile ("Vendor");
             writeBytes (vendor.getChildFile ("Pads/v.qzp"), presetText());
-            tavric::PresetLibraryProbe::locations (*browser).setDefault (presetsRoot().getFullPathName());
-            tavric::PresetLibraryProbe::locations (*browser).add ({ vendor.getFullPathName(), "Vendor", "", true, false });
+            tavric::PresetLibraryProbe::locations (browser->getLibrary()).setDefault (presetsRoot().getFullPathName());
+            tavric::PresetLibraryProbe::locations (browser->getLibrary()).add ({ vendor.getFullPathName(), "Vendor", "", true, false });
         }
 
         juce::Component parent;

@@ -80,8 +80,8 @@ namespace browser_flow_key_tests
 
         void showBank (const juce::String& bank)
         {
-            browser->getSelection().bank = bank;
-            browser->updateListsAndStatus();
+            browser->getLibrary().getSelection().bank = bank;
+            browser->getLibrary().updateListsAndStatus();
         }
 
         // The mouse through the window's peer, as the platform delivers it:
@@ -120,7 +120,7 @@ namespace browser_flow_key_tests
 
         juce::Point<int> bankInBrowser (const juce::String& bank) const
         {
-            auto* row = browser->bankList.getRowComponent (browser->findBankRow (bank));
+            auto* row = browser->bankList.getRowComponent (browser->getLibrary().findBankRow (bank));
             return row == nullptr ? juce::Point<int>() : browser->getLocalArea (row, row->getLocalBounds()).getCentre();
         }
 
@@ -181,25 +181,25 @@ TEST_F (PanelFlowKeyTest, ReturnInTheRenameAndNewFolderFieldsMakesTheFolderEscap
     showBank ("Bass");
     auto& b = *browser;
 
-    auto* keys = sidebarRow (true, b.findBankRow ("Keys"));
+    auto* keys = sidebarRow (true, b.getLibrary().findBankRow ("Keys"));
     ASSERT_NE (keys, nullptr);
     doubleClick (*keys, { 40.0f, 15.0f });
     ASSERT_TRUE (b.isRenameOpen());
     ASSERT_TRUE (hasFocus (b.renameEditor));
-    EXPECT_EQ (b.getShownBank(), "Bass");
+    EXPECT_EQ (b.getLibrary().getShownBank(), "Bass");
 
     type ("Piano");
     key (juce::KeyPress::returnKey);
     EXPECT_FALSE (b.isRenameOpen());
     EXPECT_FALSE (b.renameEditor.isVisible());
     EXPECT_TRUE (b.isVisible());
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Piano/Soft/a.qzp").existsAsFile());
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys").exists());
-    EXPECT_GE (b.findBankRow ("Piano"), 0);
+    EXPECT_GE (b.getLibrary().findBankRow ("Piano"), 0);
 
     // Escape in it keeps the name and the browser.
-    auto* piano = sidebarRow (true, b.findBankRow ("Piano"));
+    auto* piano = sidebarRow (true, b.getLibrary().findBankRow ("Piano"));
     ASSERT_NE (piano, nullptr);
     doubleClick (*piano, { 40.0f, 15.0f });
     ASSERT_TRUE (hasFocus (b.renameEditor));
@@ -216,7 +216,7 @@ TEST_F (PanelFlowKeyTest, ReturnInTheRenameAndNewFolderFieldsMakesTheFolderEscap
     type ("Strings");
     key (juce::KeyPress::returnKey);
     EXPECT_FALSE (b.newFolderEditor.isVisible());
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Strings").isDirectory());
 
     b.addBankButton.onClick();
@@ -246,7 +246,7 @@ TEST_F (PanelFlowKeyTest, AWholeSessionByKeyboardAlone)
     writePreset ("Keys/Bells/Tin Bell.qzp");
     openWithFocus();
     auto& b = *browser;
-    EXPECT_EQ (b.getShownBank(), "Factory");
+    EXPECT_EQ (b.getLibrary().getShownBank(), "Factory");
 
     // Tab: the search field, then the bank list.
     EXPECT_TRUE (key (juce::KeyPress::tabKey));
@@ -257,22 +257,22 @@ TEST_F (PanelFlowKeyTest, AWholeSessionByKeyboardAlone)
     // Home and Down: "Favorites"; Down again to the bank after it.
     EXPECT_TRUE (key (juce::KeyPress::homeKey));
     EXPECT_TRUE (key (juce::KeyPress::downKey));
-    EXPECT_EQ (b.getShownBank(), "Favorites");
-    EXPECT_EQ (b.bankList.getSelectedRow(), b.findBankRow ("Favorites"));
-    EXPECT_EQ (b.getPresetRows().size(), 0u);
+    EXPECT_EQ (b.getLibrary().getShownBank(), "Favorites");
+    EXPECT_EQ (b.bankList.getSelectedRow(), b.getLibrary().findBankRow ("Favorites"));
+    EXPECT_EQ (b.getLibrary().getPresetRows().size(), 0u);
 
-    while (b.getShownBank() != "Keys" && b.bankList.getSelectedRow() < b.bankList.getNumRows() - 1)
+    while (b.getLibrary().getShownBank() != "Keys" && b.bankList.getSelectedRow() < b.bankList.getNumRows() - 1)
         ASSERT_TRUE (key (juce::KeyPress::downKey));
 
-    ASSERT_EQ (b.getShownBank(), "Keys");
-    EXPECT_EQ (b.getPresetRows().size(), 2u);
+    ASSERT_EQ (b.getLibrary().getShownBank(), "Keys");
+    EXPECT_EQ (b.getLibrary().getPresetRows().size(), 2u);
     EXPECT_EQ (loads, 0);
 
     // The category list: Down chooses its first category.
     EXPECT_TRUE (key (juce::KeyPress::tabKey));
     EXPECT_TRUE (b.categoryList->hasKeyboardFocus (true));
     EXPECT_TRUE (key (juce::KeyPress::downKey));
-    EXPECT_EQ (b.getShownCategory(), "Bells");
+    EXPECT_EQ (b.getLibrary().getShownCategory(), "Bells");
 
     // The preset list: each Down loads the preset it lands on, once.
     EXPECT_TRUE (key (juce::KeyPress::tabKey));
@@ -301,8 +301,8 @@ TEST_F (PanelFlowKeyTest, AWholeSessionByKeyboardAlone)
     // A word typed filters the presets of every bank.
     type ("pad");
     EXPECT_EQ (b.searchEditor.getText(), "pad");
-    ASSERT_TRUE (runMessageLoopUntil ([&b] { return b.getSelection().search == "pad"; }, 5000));
-    EXPECT_EQ (b.getPresetRows().size(), 2u);
+    ASSERT_TRUE (runMessageLoopUntil ([&b] { return b.getLibrary().getSelection().search == "pad"; }, 5000));
+    EXPECT_EQ (b.getLibrary().getPresetRows().size(), 2u);
     EXPECT_EQ (loads, 3);
 
     // Down goes on to the preset list, and loads nothing.
@@ -334,7 +334,7 @@ TEST_F (PanelFlowKeyTest, RealClicksOpenTheFieldsAndAClickElsewhereWritesBeforeI
         ++loads;
         tagsAtLoad.add (metadataOf ("Keys/a.qzp").tags);
     });
-    ASSERT_TRUE (browser->waitForScanAndApply (20000));
+    ASSERT_TRUE (browser->getLibrary().waitForScanAndApply (20000));
     ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading() && browser->getAlpha() >= 1.0f; }, 5000));
     showBank ("Keys");
     auto& b = *browser;
@@ -373,12 +373,12 @@ TEST_F (PanelFlowKeyTest, RealClicksOpenTheFieldsAndAClickElsewhereWritesBeforeI
     ASSERT_FALSE (bass.isOrigin());
     realClick (bass, 2);
     ASSERT_TRUE (b.isRenameOpen());
-    EXPECT_EQ (b.getShownBank(), "Keys");
+    EXPECT_EQ (b.getLibrary().getShownBank(), "Keys");
     EXPECT_TRUE (b.renameEditor.getBounds().contains (bass.withX (b.renameEditor.getX() + 5)));
     ASSERT_TRUE (hasFocus (b.renameEditor));
     type ("Low");
     key (juce::KeyPress::returnKey);
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Low/c.qzp").existsAsFile());
 }
 }

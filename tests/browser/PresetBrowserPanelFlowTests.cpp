@@ -87,7 +87,7 @@ namespace browser_flow_tests
         {
             doubleClickAt ([this, isBank, name]
             {
-                const int row = isBank ? browser->findBankRow (name) : browser->findCategoryRow (name);
+                const int row = isBank ? browser->getLibrary().findBankRow (name) : browser->getLibrary().findCategoryRow (name);
                 return static_cast<juce::Component*> (sidebarRow (isBank, row));
             }, { 40, 15 });
         }
@@ -109,9 +109,9 @@ namespace browser_flow_tests
 
         void showBank (const juce::String& bank)
         {
-            browser->getSelection().bank = bank;
-            browser->getSelection().category = {};
-            browser->updateListsAndStatus();
+            browser->getLibrary().getSelection().bank = bank;
+            browser->getLibrary().getSelection().category = {};
+            browser->getLibrary().updateListsAndStatus();
         }
 
         int rowOfPath (const juce::File& file) const  { return browser->findPresetRowOfPath (file.getFullPathName()); }
@@ -156,7 +156,7 @@ TEST_F (PanelFlowTest, DoubleClickingAPresetCellOpensItsFieldOverItExceptOnRatin
         EXPECT_EQ (b.cellEditor.getText(), c.text);
         EXPECT_FLOAT_EQ (b.cellEditor.getFont().getHeight(), c.height);
         EXPECT_EQ (b.cellEditor.getFont().isBold(), c.bold);
-        EXPECT_EQ (b.getSelectedPresetRow(), row);
+        EXPECT_EQ (b.getLibrary().getSelectedPresetRow(), row);
     }
 
     // Only the NAME double-click's first press loaded; the second did not.
@@ -189,20 +189,20 @@ TEST_F (PanelFlowTest, DoubleClickingASidebarRowOpensTheRenameOverItAndUndoesThe
         SCOPED_TRACE (c.name);
         b.endFolderRename (false);
         showBank (c.isBank ? "Bass" : "Keys");
-        const auto bankBefore = b.getShownBank();
-        const auto categoryBefore = b.getShownCategory();
+        const auto bankBefore = b.getLibrary().getShownBank();
+        const auto categoryBefore = b.getLibrary().getShownCategory();
 
         doubleClickSidebar (c.isBank, c.name);
 
-        EXPECT_EQ (b.getShownBank(), bankBefore);
-        EXPECT_EQ (b.getShownCategory(), categoryBefore);
+        EXPECT_EQ (b.getLibrary().getShownBank(), bankBefore);
+        EXPECT_EQ (b.getLibrary().getShownCategory(), categoryBefore);
         EXPECT_EQ (b.isRenameOpen(), c.opens);
         EXPECT_EQ (b.renameEditor.isVisible(), c.opens);
 
         if (! c.opens)
             continue;
 
-        const int row = c.isBank ? b.findBankRow (c.name) : b.findCategoryRow (c.name);
+        const int row = c.isBank ? b.getLibrary().findBankRow (c.name) : b.getLibrary().findCategoryRow (c.name);
         EXPECT_EQ (b.isRenamingBank(), c.isBank);
         EXPECT_EQ (b.renameEditor.getText(), c.name);
         EXPECT_EQ (b.renameEditor.getBounds(), b.getRenameEditorBounds (c.isBank, row));
@@ -301,7 +301,7 @@ TEST_F (PanelFlowTest, APressOnTheShadeClosesAndCommitsOneOnThePanelCommitsAndSt
         pressBrowser (shade);
         EXPECT_FALSE (b.isVisible());
         EXPECT_FALSE (field.isVisible());
-        ASSERT_TRUE (b.waitForScanAndApply (20000));
+        ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
 
         if (c.made != nullptr)
             EXPECT_TRUE (presetsRoot().getChildFile (c.made).isDirectory()) << c.made;
@@ -313,7 +313,7 @@ TEST_F (PanelFlowTest, APressOnTheShadeClosesAndCommitsOneOnThePanelCommitsAndSt
     openFully();
     showBank ("Organ");
     auto& b = *browser;
-    ASSERT_EQ (b.getPresetRows().size(), 1u);
+    ASSERT_EQ (b.getLibrary().getPresetRows().size(), 1u);
     doubleClickCell (0, PresetColumns::author);
     ASSERT_TRUE (b.isCellEditOpen());
     b.cellEditor.setText ("Dee", false);
@@ -349,30 +349,30 @@ TEST_F (PanelFlowTest, AScrollBarAppearingKeepsTheRenameARealScrollCommitsIt)
         ASSERT_TRUE (presetsRoot().getChildFile ("Keys/Cat" + juce::String (i).paddedLeft ('0', 2)).createDirectory());
 
     rescan();
-    ASSERT_EQ (b.getCategoryRows().size(), 30u);
+    ASSERT_EQ (b.getLibrary().getCategoryRows().size(), 30u);
     ASSERT_TRUE (view.getVerticalScrollBar().isVisible());
     EXPECT_EQ (view.getViewPositionY(), 0);
     EXPECT_TRUE (b.isRenameOpen());
     EXPECT_TRUE (b.renameEditor.isVisible());
     EXPECT_EQ (b.renameEditor.getText(), "Brass");
-    EXPECT_EQ (b.renameEditor.getBounds(), b.getRenameEditorBounds (false, b.findCategoryRow ("Cat01")));
+    EXPECT_EQ (b.renameEditor.getBounds(), b.getRenameEditorBounds (false, b.getLibrary().findCategoryRow ("Cat01")));
 
     // The list really scrolls: the rename is written.
     view.setViewPosition (0, 90);
     EXPECT_FALSE (b.isRenameOpen());
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Brass/a.qzp").existsAsFile());
 
     // A double-click on a category while the chosen one lies far below: its
     // first click is taken back without scrolling the row from under the field.
-    b.getSelection().category = "Cat29";
-    b.updateListsAndStatus();
+    b.getLibrary().getSelection().category = "Cat29";
+    b.getLibrary().updateListsAndStatus();
     view.setViewPosition (0, 0);
     doubleClickSidebar (false, "Cat03");
     ASSERT_TRUE (b.isRenameOpen());
-    EXPECT_EQ (b.getShownCategory(), "Cat29");
+    EXPECT_EQ (b.getLibrary().getShownCategory(), "Cat29");
     EXPECT_EQ (view.getViewPositionY(), 0);
-    EXPECT_EQ (b.renameEditor.getBounds(), b.getRenameEditorBounds (false, b.findCategoryRow ("Cat03")));
+    EXPECT_EQ (b.renameEditor.getBounds(), b.getRenameEditorBounds (false, b.getLibrary().findCategoryRow ("Cat03")));
     EXPECT_TRUE (b.getLocalArea (b.categoryList.get(), b.categoryList->getLocalBounds()).contains (b.renameEditor.getBounds()));
     b.endFolderRename (false);
 
@@ -390,7 +390,7 @@ TEST_F (PanelFlowTest, AScrollBarAppearingKeepsTheRenameARealScrollCommitsIt)
     b.renameEditor.setText ("Winds", false);
     banks.setViewPosition (0, 60);
     EXPECT_FALSE (b.isRenameOpen());
-    ASSERT_TRUE (b.waitForScanAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Winds/a.qzp").existsAsFile());
 }
 
@@ -456,8 +456,8 @@ TEST_F (PanelFlowTest, ATurnOfTheThemeKeepsAPhotoRenameWhiteAndAPlainOneTakesThe
     writePreset ("Pads/b.qzp");
     layOut();
     auto& b = *browser;
-    ASSERT_TRUE (b.waitForPhotosAndApply (20000));
-    ASSERT_TRUE (b.getBankRows()[(size_t) b.findBankRow ("Keys")].hasPhoto);
+    ASSERT_TRUE (b.getLibrary().waitForPhotosAndApply (20000));
+    ASSERT_TRUE (b.getLibrary().getBankRows()[(size_t) b.getLibrary().findBankRow ("Keys")].hasPhoto);
     ASSERT_FALSE (b.isDarkMode());
 
     const auto expectWhiteOnPhoto = [&b]

@@ -18,8 +18,8 @@ namespace browser_review_tests
     protected:
         void showBank (const juce::String& bank)
         {
-            browser->getSelection().bank = bank;
-            browser->updateListsAndStatus();
+            browser->getLibrary().getSelection().bank = bank;
+            browser->getLibrary().updateListsAndStatus();
         }
 
         int ratingOf (const juce::String& relative) const
@@ -54,7 +54,7 @@ TEST_F (PresetBrowserReviewTest, ARatingPressOverAnOpenNameEditRatesThePresetItL
     EXPECT_EQ (ratingOf ("Keys/z.qzp"), 3);
     EXPECT_EQ (ratingOf ("Keys/b.qzp"), 0);
     EXPECT_EQ (currentName(), "z");
-    EXPECT_EQ (browser->getSelectedPresetRow(), rowOf ("z"));
+    EXPECT_EQ (browser->getLibrary().getSelectedPresetRow(), rowOf ("z"));
     EXPECT_EQ (loads, 0);
 }
 
@@ -105,10 +105,10 @@ TEST_F (PresetBrowserReviewTest, APressOnARowCommitsTheNewFolderNameBeingTyped)
         }
         else
         {
-            auto* row = sidebarRow (true, browser->findBankRow ("Keys"));
+            auto* row = sidebarRow (true, browser->getLibrary().findBankRow ("Keys"));
             ASSERT_NE (row, nullptr);
             press (*row, 20);
-            EXPECT_EQ (browser->getSelection().bank, "Keys") << c.typed;
+            EXPECT_EQ (browser->getLibrary().getSelection().bank, "Keys") << c.typed;
         }
 
         EXPECT_EQ (browser->getNewFolderKind(), 0) << c.typed;
@@ -124,18 +124,18 @@ TEST_F (PresetBrowserReviewTest, APressOnARowCommitsTheRenameBeingTyped)
     layOut();
     showBank ("Keys");
 
-    browser->startFolderRename (false, browser->findCategoryRow ("Soft"));
+    browser->startFolderRename (false, browser->getLibrary().findCategoryRow ("Soft"));
     ASSERT_TRUE (browser->isRenameOpen());
     browser->renameEditor.setText ("Velvet", false);
 
-    auto* row = sidebarRow (true, browser->findBankRow ("Bass"));
+    auto* row = sidebarRow (true, browser->getLibrary().findBankRow ("Bass"));
     ASSERT_NE (row, nullptr);
     press (*row, 20);
 
     EXPECT_FALSE (browser->isRenameOpen());
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Velvet/a.qzp").existsAsFile());
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys/Soft").exists());
-    EXPECT_EQ (browser->getSelection().bank, "Bass");
+    EXPECT_EQ (browser->getLibrary().getSelection().bank, "Bass");
 }
 
 //==============================================================================
@@ -153,7 +153,7 @@ TEST_F (PresetBrowserReviewTest, TheLabelsAndFieldsUseTheFaceTheRowsPaintIn)
     const auto cellFont = b.cellEditor.getFont();
     b.endCellEdit (false);
 
-    b.startFolderRename (false, b.findCategoryRow ("Soft"));
+    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Soft"));
     ASSERT_TRUE (b.isRenameOpen());
 
     struct Case { const char* what; juce::Font font; float height; bool bold; };
@@ -165,7 +165,7 @@ TEST_F (PresetBrowserReviewTest, TheLabelsAndFieldsUseTheFaceTheRowsPaintIn)
         { "presets", b.presetsLabel.getFont(), 13.0f, true },
         { "search", b.searchEditor.getFont(), 12.0f, false },
         { "new folder", b.newFolderEditor.getFont(), 12.0f, false },
-        { "cell", cellFont, 13.0f, b.getSelectedPresetRow() == rowOf ("a") },
+        { "cell", cellFont, 13.0f, b.getLibrary().getSelectedPresetRow() == rowOf ("a") },
         { "rename", b.renameEditor.getFont(), 13.0f, false },
     };
 

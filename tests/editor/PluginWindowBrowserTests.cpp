@@ -70,12 +70,12 @@ TEST_F (HeaderTest, TheOpenBrowserLoadsThroughTheWindow)
 
     // Whatever callback it held, opening gives it the window's.
     int strayLoads = 0;
-    browser.setLoadCallback ([&strayLoads] { ++strayLoads; });
+    browser.getLibrary().setLoadCallback ([&strayLoads] { ++strayLoads; });
     clickDropDown (w);
-    ASSERT_TRUE (browser.waitForScanAndApply (20000));
-    ASSERT_EQ (browser.getEntries().size(), 1u);
+    ASSERT_TRUE (browser.getLibrary().waitForScanAndApply (20000));
+    ASSERT_EQ (browser.getLibrary().getEntries().size(), 1u);
 
-    browser.activatePresetRow (0);
+    browser.getLibrary().activatePresetRow (0);
     EXPECT_EQ (strayLoads, 0);
     EXPECT_EQ (p.presetPath, file.getFullPathName());
     EXPECT_NEAR (p.mixParameter->getValue(), 0.25f, 1.0e-4f);
@@ -95,9 +95,9 @@ TEST_F (HeaderTest, WithNoPresetFileTheHeaderShowsTheInitName)
     auto& browser = panelOf (w);
     EXPECT_EQ (Probe::presetBox (w).getShownName(), initName);
 
-    ASSERT_TRUE (browser.waitForScanAndApply (20000));
-    EXPECT_TRUE (browser.isScanComplete());
-    EXPECT_EQ (browser.getEntries().size(), 0u);
+    ASSERT_TRUE (browser.getLibrary().waitForScanAndApply (20000));
+    EXPECT_TRUE (browser.getLibrary().isScanComplete());
+    EXPECT_EQ (browser.getLibrary().getEntries().size(), 0u);
     EXPECT_EQ (Probe::presetBox (w).getShownName(), initName);
 
     Probe::pollProcessor (w);
@@ -181,7 +181,7 @@ TEST_F (HeaderTest, TheBrowsersPresetListLoadsOnANameClickAndEscapeClosesIt)
     auto& browser = panelOf (w);
     clickDropDown (w);
     ASSERT_TRUE (browser.isVisible());
-    ASSERT_TRUE (browser.waitForScanAndApply (20000));
+    ASSERT_TRUE (browser.getLibrary().waitForScanAndApply (20000));
 
     // The list shows both, by name.
     auto& list = *browser.presetList;

@@ -124,7 +124,7 @@ protected:
         movePointerTo (1279, 1023);
 
         auto& browser = Probe::presetBrowser (w);
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return browser.isScanComplete() && ! browser.isScanInProgress(); }));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return browser.getLibrary().isScanComplete() && ! browser.getLibrary().isScanInProgress(); }));
         runMessageLoop (100);
         return w;
     }

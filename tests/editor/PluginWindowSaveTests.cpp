@@ -193,8 +193,8 @@ TEST_F (WindowSaveTest, ASaveWritesTheSoundAndItsMetadataAndMakesItTheCurrentPre
 
     // The save asked for a fresh list: the browser's scan finds the new file.
     auto& browser = Probe::presetBrowser (w);
-    ASSERT_TRUE (browser.waitForScanAndApply (20000));
-    const auto& entries = browser.getEntries();
+    ASSERT_TRUE (browser.getLibrary().waitForScanAndApply (20000));
+    const auto& entries = browser.getLibrary().getEntries();
     const auto found = std::find_if (entries.begin(), entries.end(),
                                      [&] (const auto& e) { return e.path == file.getFullPathName(); });
     ASSERT_NE (found, entries.end());

@@ -723,7 +723,7 @@ TEST_F (PluginWindowTest, OverlaysAreHiddenChildrenCoveringTheWindow)
     for (auto* child : w.getChildren())
     {
         const bool isOverlay = dynamic_cast<AboutWindow*> (child) != nullptr
-                            || dynamic_cast<tavric::PresetBrowserCore*> (child) != nullptr
+                            || dynamic_cast<tavric::PresetBrowser*> (child) != nullptr
                             || dynamic_cast<tavric::NotificationWindow*> (child) != nullptr
                             || dynamic_cast<tavric::LoadingOverlay*> (child) != nullptr;
         if (! isOverlay)

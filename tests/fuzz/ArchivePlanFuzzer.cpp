@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "presets/PresetArchives.h"
-#include "presets/PresetBrowserCore.h"
+#include "presets/PresetLibrary.h"
 
 using namespace tavric;
 
@@ -16,11 +16,11 @@ namespace
     juce::File fuzzFolder()  { return juce::File ("~").getChildFile ("fuzz-archives"); }
     juce::File root()        { return fuzzFolder().getChildFile ("Presets"); }
 
-    PresetBrowserCore& browser()
+    PresetLibrary& browser()
     {
         static auto* const instance = []
         {
-            auto* b = new PresetBrowserCore();
+            auto* b = new PresetLibrary();
             b->setDefaultPresetLocation (root().getFullPathName());
             return b;
         }();

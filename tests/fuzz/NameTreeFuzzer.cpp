@@ -6,7 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/PlatformListing.h"
-#include "presets/PresetBrowserCore.h"
+#include "presets/PresetLibrary.h"
 #include "ground/StrictUtf8.h"
 #include "toolkit/ComboboxSubmenu.h"
 
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             __builtin_trap();
 
     {
-        PresetBrowserCore browser;
+        PresetLibrary browser;
         browser.setDefaultPresetLocation (root.getFullPathName());
         browser.rescanPresets();
         browser.waitForScanAndApply (20000);

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "presets/PresetBrowserCore.h"
+#include "presets/PresetLibrary.h"
 #include "presets/PresetFavourites.h"
 #include "presets/PresetMetadata.h"
 #include "processor/Kelvane.h"
@@ -143,7 +143,7 @@ int main (int argc, char** argv)
             paths.add (preset.getFullPathName());
         }
 
-        PresetBrowserCore browser;
+        PresetLibrary browser;
         browser.rescanPresets();
         browser.waitForScanAndApply (10000);
         browser.getSelection().bank = "Keys";

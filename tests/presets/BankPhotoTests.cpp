@@ -242,10 +242,10 @@ TEST_F (BankPhotoTest, CandidatesBeyondTheSizeCapAreSkipped)
     const auto atCap = png (4, 4, juce::Colours::white);
     writeBytes (keys().getChildFile ("cover.jpg"), jpeg (4, 4, juce::Colours::red));
 
-    writeBytes (keys().getChildFile ("bank.png"), atCap + std::string ((size_t) PresetBrowserCore::maximumPhotoBytes + 1 - atCap.size(), '\0'));
+    writeBytes (keys().getChildFile ("bank.png"), atCap + std::string ((size_t) PresetLibrary::maximumPhotoBytes + 1 - atCap.size(), '\0'));
     EXPECT_TRUE (near (centreOf (browser->getBankPhoto ("Keys")), juce::Colours::red));
 
-    writeBytes (keys().getChildFile ("bank.png"), atCap + std::string ((size_t) PresetBrowserCore::maximumPhotoBytes - atCap.size(), '\0'));
+    writeBytes (keys().getChildFile ("bank.png"), atCap + std::string ((size_t) PresetLibrary::maximumPhotoBytes - atCap.size(), '\0'));
     EXPECT_TRUE (near (centreOf (browser->getBankPhoto ("Keys")), juce::Colours::white));
 
     // Declared too big: skipped like a broken file.
@@ -263,8 +263,8 @@ TEST_F (BankPhotoTest, StoringAPhoto)
         { "wide",         png (4000, 1000),     "",                                  768, 192 },
         { "small",        png (500, 300),       "",                                  500, 300 },
         { "jpeg",         jpeg (800, 1600),     "",                                  384, 768 },
-        { "at the cap",   png (8, 8) + std::string ((size_t) PresetBrowserCore::maximumPhotoBytes - png (8, 8).size(), '\0'), "", 8, 8 },
-        { "above the cap", png (8, 8) + std::string ((size_t) PresetBrowserCore::maximumPhotoBytes + 1 - png (8, 8).size(), '\0'),
+        { "at the cap",   png (8, 8) + std::string ((size_t) PresetLibrary::maximumPhotoBytes - png (8, 8).size(), '\0'), "", 8, 8 },
+        { "above the cap", png (8, 8) + std::string ((size_t) PresetLibrary::maximumPhotoBytes + 1 - png (8, 8).size(), '\0'),
                            "Choose a photo smaller than 20 MB", 8, 8 },
         { "no picture",   "hello",              "Choose a valid PNG or JPEG photo",  8, 8 },
         { "empty",        "",                   "Choose a valid PNG or JPEG photo",  8, 8 },

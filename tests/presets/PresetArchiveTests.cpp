@@ -199,8 +199,8 @@ TEST_F (PresetArchiveTest, EntryNamesForBanksTheRootAndFavourites)
     EXPECT_EQ (browser->getArchiveEntryName (path ("Keys/b.qzp")), "Favorites/b.qzp");
     EXPECT_EQ (browser->getArchiveEntryName (path ("Root.qzp")), "Favorites/Root.qzp");
 
-    EXPECT_EQ (PresetBrowserCore::getPathBelowFolder (path ("Keys/Pads/a.qzp"), path ("Keys")), "Pads/a.qzp");
-    EXPECT_EQ (PresetBrowserCore::getPathBelowFolder (path ("Lead/a.qzp"), path ("Keys")), "a.qzp");
+    EXPECT_EQ (PresetLibrary::getPathBelowFolder (path ("Keys/Pads/a.qzp"), path ("Keys")), "Pads/a.qzp");
+    EXPECT_EQ (PresetLibrary::getPathBelowFolder (path ("Lead/a.qzp"), path ("Keys")), "a.qzp");
     EXPECT_EQ (browser->getBankFolder ("Favorites"), "");
     EXPECT_EQ (browser->getBankFolder ("Keys"), path ("Keys"));
 }
@@ -288,9 +288,9 @@ TEST_F (PresetArchiveTest, PlacingTheExportedArchive)
     }
 
     EXPECT_EQ (treeBelow (downloads()), juce::StringArray ("Kelvane Keys Presets.zip", "Mine.ZIP", "mine.zip"));
-    EXPECT_EQ (PresetBrowserCore::copyArchiveInto (downloads().getChildFile ("none.zip"), downloads().getChildFile ("x.zip")),
+    EXPECT_EQ (PresetLibrary::copyArchiveInto (downloads().getChildFile ("none.zip"), downloads().getChildFile ("x.zip")),
                "Preset archive does not exist");
-    EXPECT_EQ (PresetBrowserCore::copyArchiveInto (downloads().getChildFile ("mine.zip"), downloads().getChildFile ("mine.zip")), "");
+    EXPECT_EQ (PresetLibrary::copyArchiveInto (downloads().getChildFile ("mine.zip"), downloads().getChildFile ("mine.zip")), "");
 }
 
 //==============================================================================

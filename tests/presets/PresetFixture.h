@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/PresetBrowserCore.h"
+#include "presets/PresetLibrary.h"
 #include "presets/PresetLibrary.h"
 #include "presets/PresetMetadata.h"
 #include "presets/PresetSortOrders.h"
@@ -127,7 +127,7 @@ namespace kelvane::testing
         void SetUp() override
         {
             PresetTest::SetUp();
-            browser = std::make_unique<tavric::PresetBrowserCore>();
+            browser = std::make_unique<tavric::PresetLibrary>();
         }
 
         void TearDown() override
@@ -161,7 +161,7 @@ namespace kelvane::testing
         // Every entry as "key bank/category rating".
         juce::StringArray describeEntries() const  { return describeEntries (*browser); }
 
-        static juce::StringArray describeEntries (const tavric::PresetBrowserCore& b)
+        static juce::StringArray describeEntries (const tavric::PresetLibrary& b)
         {
             juce::StringArray lines;
 
@@ -172,6 +172,6 @@ namespace kelvane::testing
             return lines;
         }
 
-        std::unique_ptr<tavric::PresetBrowserCore> browser;
+        std::unique_ptr<tavric::PresetLibrary> browser;
     };
 }

@@ -35,30 +35,6 @@ namespace
         std::shared_ptr<std::atomic<int>> reads;
     };
 
-    // The header's drop-down as the browser sees it.
-    struct FakeDropDown : juce::Component
-    {
-        void setBrowserCallbacks (std::function<juce::String()> name, std::function<void (int)> step, std::function<void()> refresh)
-        {
-            nameProvider = std::move (name);
-            stepHandler = std::move (step);
-            refreshHandler = std::move (refresh);
-        }
-
-        void setCurrentPreset (const juce::String& text, bool showAsIs, bool notify)
-        {
-            EXPECT_EQ (text, "");
-            EXPECT_FALSE (showAsIs);
-            EXPECT_FALSE (notify);
-            shown.add (nameProvider != nullptr ? displayNameOf (nameProvider()) : juce::String ("(unbound)"));
-        }
-
-        std::function<juce::String()> nameProvider;
-        std::function<void (int)> stepHandler;
-        std::function<void()> refreshHandler;
-        juce::StringArray shown;
-    };
-
     // A flag the scanner thread waits on and the test sets.
     struct Gate
     {
@@ -213,7 +189,7 @@ TEST_F (PresetScannerTest, TheQuickCheckSeesEachKindOfOutsideChangeAndNothingEls
         EXPECT_EQ (reads->load(), c.reads) << c.what;
 
         // The same lists as a full scan of another browser.
-        PresetBrowserCore fresh;
+        PresetLibrary fresh;
         fresh.rescanPresets();
         ASSERT_TRUE (fresh.waitForScanAndApply (20000));
         EXPECT_FALSE (fresh.isQuickScan());
@@ -365,7 +341,7 @@ TEST_F (PresetScannerTest, ClosingNeverWaitsOnAScanThatCannotEnd)
     gate->open();
 
     // The scan left behind publishes into nothing; a new browser works as ever.
-    browser = std::make_unique<PresetBrowserCore>();
+    browser = std::make_unique<PresetLibrary>();
     scan();
     EXPECT_EQ (browser->getEntries().size(), 2u);
 }
@@ -546,48 +522,6 @@ TEST_F (PresetScannerTest, AFifoNamedLikeAPresetDoesNotHoldTheScan)
     scan();
     EXPECT_EQ (browser->getEntries().size(), 2u);
     EXPECT_EQ (browser->getEntries()[1].rating, 0);
-}
-
-TEST_F (PresetScannerTest, TheDropDownIsDrivenByTheBrowserWhileBothExist)
-{
-    for (auto* name : { "Keys/a.qzp", "Keys/b.qzp" })
-        writePreset (name);
-
-    juce::String processorPath = path ("Keys/b.qzp");
-    int loads = 0;
-    auto dropDown = std::make_unique<FakeDropDown>();
-
-    browser->bindPresetDisplay (dropDown.get(), [&] { return processorPath; },
-                                [&] { ++loads; processorPath = browser->getCurrentPresetPath(); });
-
-    // Bound: the drop-down shows the processor's preset, then asks the browser.
-    EXPECT_EQ (dropDown->shown, juce::StringArray ("(unbound)"));
-    EXPECT_EQ (dropDown->nameProvider(), path ("Keys/b.qzp"));
-
-    dropDown->refreshHandler();
-    ASSERT_TRUE (browser->waitForScanAndApply (20000));
-    EXPECT_EQ (browser->getEntries().size(), 2u);
-
-    dropDown->stepHandler (+1);
-    EXPECT_EQ (loads, 1);
-    EXPECT_EQ (processorPath, path ("Keys/a.qzp"));
-    EXPECT_EQ (dropDown->shown[dropDown->shown.size() - 1], "a");
-
-    // A drop-down that is gone is no longer told; the browser steps on.
-    auto nameProvider = dropDown->nameProvider;
-    auto stepHandler = dropDown->stepHandler;
-    auto refreshHandler = dropDown->refreshHandler;
-    dropDown.reset();
-    stepHandler (+1);
-    EXPECT_EQ (loads, 2);
-    EXPECT_EQ (processorPath, path ("Keys/b.qzp"));
-
-    // A browser that is gone answers nothing and does nothing.
-    browser.reset();
-    EXPECT_EQ (nameProvider(), "");
-    stepHandler (+1);
-    refreshHandler();
-    EXPECT_EQ (loads, 2);
 }
 
 // An edit outside that keeps the byte size is seen by its time.

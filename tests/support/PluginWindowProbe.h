@@ -100,7 +100,7 @@ struct KelvanePluginWindowProbe
     static PaletteCycleButton& paletteButton (W& w) noexcept        { return w.paletteButton; }
     static int easterEggClicks (const W& w) noexcept                { return w.easterEggClicks; }
     static bool easterEggActive (const W& w) noexcept               { return w.easterEggActive; }
-    static tavric::PresetBrowserCore& presetBrowser (W& w) noexcept { return w.presetBrowser; }
+    static tavric::PresetBrowser& presetBrowser (W& w) noexcept { return w.presetBrowser; }
     static tavric::PresetSaveWindow& saveWindow (W& w) noexcept     { return w.saveWindow; }
     static tavric::SettingsSidePanel* settingsPanel (W& w) noexcept { return w.settingsPanel.get(); }
     static AboutWindow& aboutWindow (W& w) noexcept                 { return w.aboutWindow; }

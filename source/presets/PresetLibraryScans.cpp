@@ -1,20 +1,20 @@
-#include "PresetBrowserCore.h"
+#include "PresetLibrary.h"
 
+#include "FavouritesWriter.h"
 #include "PresetMetadata.h"
 #include "PresetSortOrders.h"
 #include "PresetText.h"
 
 namespace tavric
 {
-PresetBrowserCore::PresetBrowserCore()
+PresetLibrary::PresetLibrary()
     : outbox (std::make_shared<ScanOutbox>())
 {
-    outbox->updater = this;
+    outbox->updater = &scanArrivals;
 }
 
-PresetBrowserCore::~PresetBrowserCore()
+PresetLibrary::~PresetLibrary()
 {
-    stopTimer();
     taskWatch.stopTimer();
 
     // A running import is asked to stop (it then leaves everything as it
@@ -35,14 +35,14 @@ PresetBrowserCore::~PresetBrowserCore()
 }
 
 //==============================================================================
-void PresetBrowserCore::stopScanner()
+void PresetLibrary::stopScanner()
 {
     PresetScanner::stop (std::move (scanner), scanStopTimeoutMilliseconds);
-    cancelPendingUpdate();
+    scanArrivals.cancelPendingUpdate();
     scanInProgress = false;
 }
 
-void PresetBrowserCore::resetScanState()
+void PresetLibrary::resetScanState()
 {
     resultsValid = false;
     scanComplete = false;
@@ -50,7 +50,7 @@ void PresetBrowserCore::resetScanState()
     lastSnapshot.clear();
 }
 
-void PresetBrowserCore::rescanPresets()
+void PresetLibrary::rescanPresets()
 {
     stopScanner();
     rescanPending = false;
@@ -111,7 +111,7 @@ void PresetBrowserCore::rescanPresets()
     scanStateChanged();
 }
 
-void PresetBrowserCore::handleAsyncUpdate()
+void PresetLibrary::handleAsyncUpdate()
 {
     std::vector<PresetEntry> newEntries;
     std::vector<PresetFolder> newFolders;
@@ -179,7 +179,7 @@ void PresetBrowserCore::handleAsyncUpdate()
     }
 }
 
-void PresetBrowserCore::updateListsAndStatus()
+void PresetLibrary::updateListsAndStatus()
 {
     rebuildBankRows();
 
@@ -209,19 +209,48 @@ void PresetBrowserCore::updateListsAndStatus()
     {
         showCount();
     }
-
-    repaint();
-}
-
-void PresetBrowserCore::favouriteMarksChanged()
-{
-    listsChanged();
-    showCount();
-    repaint();
 }
 
 //==============================================================================
-void PresetBrowserCore::setStatus (const juce::String& text)
+void PresetLibrary::listsChanged()
+{
+    listeners.call ([] (Listener& l) { l.listsChanged(); });
+}
+
+void PresetLibrary::favouriteMarksChanged()
+{
+    listsChanged();
+    showCount();
+}
+
+void PresetLibrary::selectedPresetRowChanged()
+{
+    listeners.call ([] (Listener& l) { l.selectedPresetRowChanged(); });
+}
+
+void PresetLibrary::statusChanged()
+{
+    listeners.call ([] (Listener& l) { l.statusChanged(); });
+}
+
+void PresetLibrary::scanStateChanged()
+{
+    listeners.call ([] (Listener& l) { l.scanStateChanged(); });
+}
+
+void PresetLibrary::busyChanged()
+{
+    listeners.call ([] (Listener& l) { l.busyChanged(); });
+}
+
+void PresetLibrary::showError (const juce::String& text)
+{
+    showStatusMessage (text);
+    listeners.call ([&text] (Listener& l) { l.messageForUser ("Preset Browser", text); });
+}
+
+//==============================================================================
+void PresetLibrary::setStatus (const juce::String& text)
 {
     statusHoldsMessage = false;
 
@@ -232,19 +261,19 @@ void PresetBrowserCore::setStatus (const juce::String& text)
     }
 }
 
-void PresetBrowserCore::showStatusMessage (const juce::String& text)
+void PresetLibrary::showStatusMessage (const juce::String& text)
 {
     setStatus (text);
     statusHoldsMessage = true;
 }
 
-void PresetBrowserCore::clearStatusMessage()
+void PresetLibrary::clearStatusMessage()
 {
     statusHoldsMessage = false;
     showCount();
 }
 
-void PresetBrowserCore::showCount()
+void PresetLibrary::showCount()
 {
     // A message (an error, a failed write) stays until the next action.
     if (statusHoldsMessage || busy)
@@ -253,13 +282,13 @@ void PresetBrowserCore::showCount()
     setStatus (juce::String ((int) entries.size()) + (scanComplete ? " presets" : " found..."));
 }
 
-bool PresetBrowserCore::waitForScanAndApply (int timeoutMilliseconds)
+bool PresetLibrary::waitForScanAndApply (int timeoutMilliseconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
 
     for (;;)
     {
-        handleUpdateNowIfNeeded();
+        scanArrivals.handleUpdateNowIfNeeded();
 
         if (! scanInProgress)
             return true;
@@ -272,7 +301,7 @@ bool PresetBrowserCore::waitForScanAndApply (int timeoutMilliseconds)
 }
 
 //==============================================================================
-void PresetBrowserCore::updateSnapshotForPreset (const PresetEntry& entry)
+void PresetLibrary::updateSnapshotForPreset (const PresetEntry& entry)
 {
     if (scanInProgress)
     {
@@ -293,7 +322,7 @@ void PresetBrowserCore::updateSnapshotForPreset (const PresetEntry& entry)
     updateSnapshotForFolder (juce::File (entry.path).getParentDirectory().getFullPathName());
 }
 
-void PresetBrowserCore::renameInSnapshot (const juce::String& oldPath, const juce::String& newPath)
+void PresetLibrary::renameInSnapshot (const juce::String& oldPath, const juce::String& newPath)
 {
     if (scanInProgress)
     {
@@ -311,7 +340,7 @@ void PresetBrowserCore::renameInSnapshot (const juce::String& oldPath, const juc
             item = makeSnapshotItem ("preset:", juce::File (newPath), locations);
 }
 
-void PresetBrowserCore::updateSnapshotForFolder (const juce::String& folder)
+void PresetLibrary::updateSnapshotForFolder (const juce::String& folder)
 {
     if (! resultsValid || ! juce::File::isAbsolutePath (folder) || ! juce::File (folder).isDirectory())
         return;
@@ -323,7 +352,7 @@ void PresetBrowserCore::updateSnapshotForFolder (const juce::String& folder)
             item = makeSnapshotItem ("folder:", juce::File (folder), locations);
 }
 
-void PresetBrowserCore::updatePresetMetadata (int entryIndex, const PresetInfo& info)
+void PresetLibrary::updatePresetMetadata (int entryIndex, const PresetInfo& info)
 {
     if (entryIndex < 0 || entryIndex >= (int) entries.size())
         return;
@@ -355,7 +384,7 @@ void PresetBrowserCore::updatePresetMetadata (int entryIndex, const PresetInfo& 
 }
 
 //==============================================================================
-void PresetBrowserCore::stepPreset (int step)
+void PresetLibrary::stepPreset (int step)
 {
     if (step == 0)
         return;
@@ -372,7 +401,7 @@ void PresetBrowserCore::stepPreset (int step)
         rescanPresets();
 }
 
-void PresetBrowserCore::refreshPresets()
+void PresetLibrary::refreshPresets()
 {
     if (scanInProgress)
         rescanPending = true;
@@ -380,8 +409,10 @@ void PresetBrowserCore::refreshPresets()
         rescanPresets();
 }
 
-void PresetBrowserCore::timerCallback()
+void PresetLibrary::bindPresetProvider (PathProvider newProvider, LoadCallback load)
 {
-    pollCurrentPreset();
+    setPresetProvider (std::move (newProvider), std::move (load));
+    lastProviderPath = provider != nullptr ? provider() : juce::String();
+    setCurrentPresetPath (lastProviderPath);
 }
 }

@@ -1,13 +1,13 @@
-// What clicks and keys on the browser's three lists do to the selection,
-// the current preset, favourites and ratings.
+// What choices on the three lists do to the selection, the current preset,
+// favourites and ratings, by row.
 
-#include "PresetBrowserCore.h"
+#include "PresetLibrary.h"
 
 #include "PresetMetadata.h"
 
 namespace tavric
 {
-int PresetBrowserCore::findBankRow (const juce::String& name) const
+int PresetLibrary::findBankRow (const juce::String& name) const
 {
     for (size_t i = 0; i < bankRows.size(); ++i)
         if (bankRows[i].name == name)
@@ -16,7 +16,7 @@ int PresetBrowserCore::findBankRow (const juce::String& name) const
     return -1;
 }
 
-int PresetBrowserCore::findCategoryRow (const juce::String& name) const
+int PresetLibrary::findCategoryRow (const juce::String& name) const
 {
     for (size_t i = 0; i < categoryRows.size(); ++i)
         if (categoryRows[i].name == name)
@@ -25,7 +25,7 @@ int PresetBrowserCore::findCategoryRow (const juce::String& name) const
     return -1;
 }
 
-void PresetBrowserCore::selectBankRow (int row)
+void PresetLibrary::selectBankRow (int row)
 {
     if (row < 0 || row >= (int) bankRows.size())
         return;
@@ -35,13 +35,13 @@ void PresetBrowserCore::selectBankRow (int row)
     updateListsAndStatus();
 }
 
-void PresetBrowserCore::bankRowChosenByKey (int row)
+void PresetLibrary::bankRowChosenByKey (int row)
 {
     ++clickGeneration;
     selectBankRow (row);
 }
 
-void PresetBrowserCore::sidebarRowClicked (bool isBank, int row)
+void PresetLibrary::sidebarRowClicked (bool isBank, int row)
 {
     const auto& rows = isBank ? bankRows : categoryRows;
 
@@ -49,7 +49,6 @@ void PresetBrowserCore::sidebarRowClicked (bool isBank, int row)
         return;
 
     const auto name = rows[(size_t) row].name;
-    endOpenEdits();
 
     ++clickGeneration;
     lastSidebarClick = { isBank, name, selection.bank, selection.category, clickGeneration };
@@ -64,7 +63,7 @@ void PresetBrowserCore::sidebarRowClicked (bool isBank, int row)
     updateListsAndStatus();
 }
 
-bool PresetBrowserCore::sidebarRowDoubleClicked (bool isBank, int row)
+bool PresetLibrary::sidebarRowDoubleClicked (bool isBank, int row)
 {
     const auto& rows = isBank ? bankRows : categoryRows;
 
@@ -85,7 +84,7 @@ bool PresetBrowserCore::sidebarRowDoubleClicked (bool isBank, int row)
 }
 
 //==============================================================================
-void PresetBrowserCore::activatePresetRow (int row)
+void PresetLibrary::activatePresetRow (int row)
 {
     if (row < 0 || row >= (int) presetRows.size())
         return;
@@ -101,67 +100,37 @@ void PresetBrowserCore::activatePresetRow (int row)
     loadCurrentPreset();
 }
 
-void PresetBrowserCore::presetRowClicked (int row, int x)
+void PresetLibrary::selectPresetRow (int row)
 {
     if (row < 0 || row >= (int) presetRows.size())
         return;
 
-    const auto index = presetRows[(size_t) row];
-
-    if (x < PresetColumns::starWidth)
-    {
-        toggleFavourite (index);
-        return;
-    }
-
-    const auto column = columns.getColumnAt (x);
-
-    if (column == PresetColumns::rating)
-    {
-        beginRatingEdit (row, x);
-        endRatingEdit();
-        return;
-    }
-
-    if (column == PresetColumns::tags || column == PresetColumns::author)
-    {
-        setCurrentPresetPath (entries[(size_t) index].path);
-        selectedPresetRow = row;
-        selectedPresetRowChanged();
-        return;
-    }
-
-    activatePresetRow (row);
+    setCurrentPresetPath (entries[(size_t) presetRows[(size_t) row]].path);
+    selectedPresetRow = row;
+    selectedPresetRowChanged();
 }
 
-void PresetBrowserCore::beginRatingEdit (int row, int x)
+bool PresetLibrary::beginRatingEdit (int row)
 {
-    if (row < 0 || row >= (int) presetRows.size() || columns.getColumnAt (x) != PresetColumns::rating)
-        return;
+    if (row < 0 || row >= (int) presetRows.size())
+        return false;
 
     if (! entries[(size_t) presetRows[(size_t) row]].editable)
     {
         showError ("Factory presets cannot be edited");
-        return;
+        return false;
     }
 
     ratingDragRow = row;
     ratingChanged = false;
-    setRatingFromX (row, x, true);
+    return true;
 }
 
-void PresetBrowserCore::dragRating (int x)
-{
-    if (ratingDragRow >= 0 && ratingDragRow < (int) presetRows.size())
-        setRatingFromX (ratingDragRow, x, false);
-}
-
-void PresetBrowserCore::setRatingFromX (int row, int x, bool toggle)
+void PresetLibrary::setRowRating (int row, int newRating)
 {
     if (row < 0 || row >= (int) presetRows.size())
         return;
 
-    endOpenEdits();
     auto& entry = entries[(size_t) presetRows[(size_t) row]];
     setCurrentPresetPath (entry.path);
     selectedPresetRow = row;
@@ -173,7 +142,7 @@ void PresetBrowserCore::setRatingFromX (int row, int x, bool toggle)
         return;
     }
 
-    const auto rating = juce::jlimit (0, 5, columns.ratingAt (x, entry.rating, toggle));
+    const auto rating = juce::jlimit (0, 5, newRating);
 
     if (rating != entry.rating)
     {
@@ -183,7 +152,7 @@ void PresetBrowserCore::setRatingFromX (int row, int x, bool toggle)
     }
 }
 
-void PresetBrowserCore::endRatingEdit()
+void PresetLibrary::endRatingEdit()
 {
     const auto row = std::exchange (ratingDragRow, -1);
     const auto changed = std::exchange (ratingChanged, false);
@@ -197,9 +166,9 @@ void PresetBrowserCore::endRatingEdit()
     updatePresetMetadata (index, { entry.rating, entry.tags, entry.author });
 }
 
-void PresetBrowserCore::sortByColumn (int column)
+void PresetLibrary::sortByColumn (int column)
 {
-    if (column < 0 || column >= PresetColumns::count)
+    if (column < 0 || column >= sortColumnCount)
         return;
 
     if (column == sortColumn)
