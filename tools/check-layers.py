@@ -73,7 +73,7 @@ GENERATED = {"PluginIdentity.h": "ground", "KelvaneResources.h": "resources", "N
 # Tests of one layer: tests/<folder> holds the tests of the layer in
 # source/<folder>; besides those, by folder:
 TEST_LAYERS = {f"tests/{folder}": name for folder, name in SOURCE_FOLDERS.items()}
-TEST_LAYERS["tests/reference"] = "engine"   # the engine's scalar model
+TEST_LAYERS["harness/reference"] = "engine"   # the engine's scalar model
 
 # Neighbours (neither above nor below) a layer's tests may also use as
 # fixtures, the way the editor will join them.
@@ -163,22 +163,33 @@ def readme_differences():
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     os.chdir(root)
-    wrong = []
+    wrong = [f"{TABLE}: layer {name}'s folder {folder} does not exist"
+             for name, (folder, _, _) in LAYERS.items() if not os.path.isdir(folder)]
 
-    for top in ("source", "formats", "tests", "bench"):
+    for top in ("source", "formats", "tests", "harness", "bench"):
         for folder, _, names in os.walk(top):
             for name in names:
                 if not name.endswith((".h", ".cpp", ".in")):
                     continue
                 path = os.path.join(folder, name)
                 layer = layer_of_file(path)
-                is_test = path.startswith(("tests/", "bench/"))
+
+                if folder != "source" and path.startswith("source/") and layer_of_source(path) is None:
+                    wrong.append(f"{path}: in no layer of {TABLE}")
+                    continue
+                is_test = path.startswith(("tests/", "harness/", "bench/"))
 
                 with open(path, encoding="utf-8", errors="replace") as f:
                     text = f.read()
 
                 for included in INCLUDE.findall(text):
                     beside = os.path.normpath(os.path.join(folder, included))
+
+                    if os.path.exists(beside) and beside.startswith("tests/") and not path.startswith("tests/"):
+                        # What benchmarks share with the tests lives in harness/ (the
+                        # build gives them no path into tests/ either).
+                        wrong.append(f"{path}: includes \"{included}\" from the tests")
+                        continue
 
                     if os.path.exists(beside):
                         # Found from the file's own folder (or a relative path).
@@ -199,7 +210,7 @@ def main():
         print(line, flush=True)
 
     if wrong:
-        print(f"{len(wrong)} includes run upward; the layers are listed in {TABLE}", file=sys.stderr)
+        print(f"{len(wrong)} includes cross the layers; the layers are listed in {TABLE}", file=sys.stderr)
 
     differences = readme_differences()
     for line in differences:
