@@ -23,8 +23,8 @@ namespace kelvane::testing
             list.size = [] (const clap_input_events_t* l) { return (uint32_t) static_cast<InputEvents*> (l->ctx)->events.size(); };
             list.get = [] (const clap_input_events_t* l, uint32_t index) -> const clap_event_header_t*
             {
-                auto& events = static_cast<InputEvents*> (l->ctx)->events;
-                return index < events.size() ? reinterpret_cast<const clap_event_header_t*> (events[index].data()) : nullptr;
+                auto& stored = static_cast<InputEvents*> (l->ctx)->events;
+                return index < stored.size() ? reinterpret_cast<const clap_event_header_t*> (stored[index].data()) : nullptr;
             };
         }
 
