@@ -36,11 +36,6 @@ namespace juce
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
-namespace kelvane::testing
-{
-    void prepareVirtualDisplay(); // VirtualDisplay.cpp
-}
-
 using namespace kelvane;
 
 namespace

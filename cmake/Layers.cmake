@@ -1,24 +1,87 @@
 # The plug-in's code, floor by floor. Each layer is a static library that
 # links only the layers below it and shows its headers under its own folder
 # name alone (a link in the build tree, layers/<target>/<folder>), so an
-# include that runs upward does not compile. tools/check-layers.py checks the
-# include lines themselves, tests included, against the same table.
-#
-#   layer       folder                    target              links
-#   editor      source/editor             kelvane_editor      processor, browser, presets, toolkit, resources
-#   browser     source/browser            kelvane_browser     presets, toolkit
-#   processor   source/processor          kelvane_processor   tavric
-#   tavric      source/processor/tavric   kelvane_tavric      settings, engine
-#   presets     source/presets            kelvane_presets     settings
-#   toolkit     source/toolkit            kelvane_toolkit     settings, resources
-#   resources   (fonts and pictures)      kelvane_resources
-#   settings    source/settings           kelvane_settings    platform
-#   platform    source/platform           kelvane_platform    ground
-#   ground      source/ground             kelvane_ground      identity
-#   engine      source/processor/engine   kelvane_dsp         (no JUCE)
-#   JUCE        JUCE's modules, built once as the plug-in's shared code: Kelvane
-#
-# The format modules (cmake/Modules.cmake) sit on the editor.
+# include that runs upward does not compile. The layers, their folders and
+# links are listed once, in cmake/layers.txt: each layer's links are taken
+# from there, and tools/check-layers.py checks the include lines themselves,
+# tests included, against the same table. The format modules
+# (cmake/Modules.cmake) sit on the editor; JUCE's modules are built once as
+# the plug-in's shared code, Kelvane.
+
+# Reads the table: KELVANE_LAYER_TARGETS lists the layers' targets top floor
+# first; for each target, KELVANE_LAYER_<target>_NAME, _FOLDER and _LINKS
+# (the targets it links).
+function(kelvane_read_layer_table file)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+    file(STRINGS "${file}" lines REGEX "^[ \t]*[^# \t]")
+    set(targets "")
+    set(names "")
+
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+        list(LENGTH fields count)
+        if(count LESS 3)
+            message(FATAL_ERROR "${file}: \"${line}\" needs a layer, a folder and a target")
+        endif()
+        list(POP_FRONT fields name folder target)
+        list(APPEND names ${name})
+        list(APPEND targets ${target})
+        set(target_of_${name} ${target})
+        set(folder_of_${target} ${folder})
+        set(name_of_${target} ${name})
+        set(link_names_of_${target} ${fields})
+    endforeach()
+
+    # Each link names a layer further down the table, so no link runs upward
+    # and there is no cycle.
+    foreach(target IN LISTS targets)
+        list(FIND targets ${target} position)
+        set(links "")
+        foreach(link IN LISTS link_names_of_${target})
+            list(FIND names ${link} linked)
+            if(linked LESS_EQUAL position)
+                message(FATAL_ERROR "${file}: layer ${name_of_${target}} links \"${link}\", "
+                                    "which is not a layer listed below it")
+            endif()
+            list(APPEND links ${target_of_${link}})
+        endforeach()
+        set(KELVANE_LAYER_${target}_NAME ${name_of_${target}} PARENT_SCOPE)
+        set(KELVANE_LAYER_${target}_FOLDER ${folder_of_${target}} PARENT_SCOPE)
+        set(KELVANE_LAYER_${target}_LINKS ${links} PARENT_SCOPE)
+    endforeach()
+
+    set(KELVANE_LAYER_TARGETS ${targets} PARENT_SCOPE)
+endfunction()
+
+kelvane_read_layer_table("${PROJECT_SOURCE_DIR}/cmake/layers.txt")
+
+# Fails the configure step when a layer links another layer the table does
+# not give it (a target_link_libraries added by hand), or misses one it gives.
+# Run once the whole project is read, so a link added anywhere is seen.
+function(kelvane_check_layer_links)
+    foreach(target IN LISTS KELVANE_LAYER_TARGETS)
+        if(NOT TARGET ${target})
+            message(FATAL_ERROR "cmake/layers.txt lists ${target}, which the build does not make")
+        endif()
+        get_target_property(linked ${target} LINK_LIBRARIES)
+        get_target_property(shown ${target} INTERFACE_LINK_LIBRARIES)
+        set(layers "")
+        foreach(library IN LISTS linked shown)
+            if(library IN_LIST KELVANE_LAYER_TARGETS)
+                list(APPEND layers ${library})
+            endif()
+        endforeach()
+        list(REMOVE_DUPLICATES layers)
+        list(SORT layers)
+        set(expected ${KELVANE_LAYER_${target}_LINKS})
+        list(SORT expected)
+        if(NOT "${layers}" STREQUAL "${expected}")
+            message(FATAL_ERROR "${target} links the layers \"${layers}\"; cmake/layers.txt gives it \"${expected}\"")
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL kelvane_check_layer_links)
 
 set(KELVANE_LAYER_ROOTS "${CMAKE_CURRENT_BINARY_DIR}/layers")
 
@@ -76,11 +139,17 @@ configure_file(source/MakerLinks.h.in "${KELVANE_GENERATED}/identity/MakerLinks.
 add_library(kelvane_identity INTERFACE)
 target_include_directories(kelvane_identity INTERFACE "${KELVANE_GENERATED}/identity")
 
-# kelvane_add_layer (target FOLDER folder [WITHOUT_JUCE] SOURCES ... [LINKS ...])
-# FOLDER is the layer's folder below source/, which is also how its headers
-# are named in include lines.
+# kelvane_add_layer (target [WITHOUT_JUCE] SOURCES ... [OWN ...]): a layer of
+# the table, with its sources below its folder. Its links are the table's,
+# and OWN libraries that are part of the layer (generated headers); its
+# headers are named in include lines by the folder below source/.
 function(kelvane_add_layer target)
-    cmake_parse_arguments(ARG "WITHOUT_JUCE" "FOLDER" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "WITHOUT_JUCE" "" "SOURCES;OWN" ${ARGN})
+    if(NOT DEFINED KELVANE_LAYER_${target}_FOLDER)
+        message(FATAL_ERROR "${target} is not a layer of cmake/layers.txt")
+    endif()
+    string(REGEX REPLACE "^source/" "" ARG_FOLDER "${KELVANE_LAYER_${target}_FOLDER}")
+    set(ARG_LINKS ${KELVANE_LAYER_${target}_LINKS} ${ARG_OWN})
     list(TRANSFORM ARG_SOURCES PREPEND "source/${ARG_FOLDER}/")
     add_library(${target} STATIC ${ARG_SOURCES})
 
@@ -106,7 +175,7 @@ endfunction()
 # The engine: no JUCE, so it tests and benchmarks on its own. Strict IEEE
 # order so every code path agrees.
 # ---------------------------------------------------------------------------
-kelvane_add_layer(kelvane_dsp FOLDER processor/engine WITHOUT_JUCE
+kelvane_add_layer(kelvane_dsp WITHOUT_JUCE
     SOURCES BandFilterEngine.cpp BandFilterKernel.cpp LevelCompensation.cpp)
 target_compile_options(kelvane_dsp PRIVATE -ffp-contract=off)
 # The kernel's vector helpers are all always_inline, so no call ever passes a
@@ -123,11 +192,12 @@ endif()
 # ---------------------------------------------------------------------------
 # Ground, platform and settings
 # ---------------------------------------------------------------------------
-kelvane_add_layer(kelvane_ground FOLDER ground
+# The product's names, codes and version belong to the ground floor.
+kelvane_add_layer(kelvane_ground
     SOURCES NumberText.cpp TextOrder.cpp StrictUtf8.cpp TextScrambler.cpp
-    LINKS kelvane_identity)
+    OWN kelvane_identity)
 
-kelvane_add_layer(kelvane_platform FOLDER platform
+kelvane_add_layer(kelvane_platform
     SOURCES
         PlatformFolders.cpp
         PlatformListing.cpp
@@ -138,20 +208,18 @@ kelvane_add_layer(kelvane_platform FOLDER platform
         PlatformDisplay.cpp
         PlatformMessageBoxes.cpp
         PlatformReveal.cpp
-        PlatformClipboard.cpp
-    LINKS kelvane_ground)
+        PlatformClipboard.cpp)
 if(TARGET PkgConfig::FONTCONFIG)
     target_link_libraries(kelvane_platform PRIVATE PkgConfig::FONTCONFIG)
 endif()
 
-kelvane_add_layer(kelvane_settings FOLDER settings
+kelvane_add_layer(kelvane_settings
     SOURCES
         SafeXmlReader.cpp
         FileReplacement.cpp
         GlobalSettings.cpp
         NoticeNames.cpp
-        PluginNotifications.cpp
-    LINKS kelvane_platform)
+        PluginNotifications.cpp)
 
 # kelvane_notice_server_library (name STATIC|OBJECT generated_folder): the
 # notice server address, compiled alone from the NoticeServer.h in the folder
@@ -201,7 +269,7 @@ juce_add_binary_data(kelvane_resources
         ${PROJECT_SOURCE_DIR}/resources/header/link-facebook.svg
         ${PROJECT_SOURCE_DIR}/resources/header/link-youtube.svg)
 
-kelvane_add_layer(kelvane_toolkit FOLDER toolkit
+kelvane_add_layer(kelvane_toolkit
     SOURCES
         FallbackFonts.cpp
         TavricFonts.cpp
@@ -223,13 +291,12 @@ kelvane_add_layer(kelvane_toolkit FOLDER toolkit
         notifications/NotificationFont.cpp
         notifications/NotificationIcons.cpp
         notifications/NotificationWindow.cpp
-        notifications/TavricTopNotificationAmount.cpp
-    LINKS kelvane_settings kelvane_resources)
+        notifications/TavricTopNotificationAmount.cpp)
 
 # ---------------------------------------------------------------------------
 # Presets, the framework's processor and the product
 # ---------------------------------------------------------------------------
-kelvane_add_layer(kelvane_presets FOLDER presets
+kelvane_add_layer(kelvane_presets
     SOURCES
         PresetText.cpp
         PresetPaths.cpp
@@ -249,12 +316,11 @@ kelvane_add_layer(kelvane_presets FOLDER presets
         PresetArchiveOperations.cpp
         PictureDecoding.cpp
         PresetBankPhotos.cpp
-        BankPhotoCache.cpp
-    LINKS kelvane_settings)
+        BankPhotoCache.cpp)
 
 # The preset browser's widgets and the save window: on the presets and the
 # toolkit, below the editor.
-kelvane_add_layer(kelvane_browser FOLDER browser
+kelvane_add_layer(kelvane_browser
     SOURCES
         PresetColumns.cpp
         PresetBrowserButtons.cpp
@@ -265,29 +331,26 @@ kelvane_add_layer(kelvane_browser FOLDER browser
         PresetBrowserPanel.cpp
         PresetBrowserListViews.cpp
         PresetBrowserInlineEditors.cpp
-        PresetBrowserDialogs.cpp
-    LINKS kelvane_presets kelvane_toolkit)
+        PresetBrowserDialogs.cpp)
 
-kelvane_add_layer(kelvane_tavric FOLDER processor/tavric
+kelvane_add_layer(kelvane_tavric
     SOURCES
         ParameterTexts.cpp
         TavricParameters.cpp
         TavricProcessor.cpp
         SharedData.cpp
-        Playback.cpp
-    LINKS kelvane_settings kelvane_dsp)
+        Playback.cpp)
 
-kelvane_add_layer(kelvane_processor FOLDER processor
+kelvane_add_layer(kelvane_processor
     SOURCES
         Kelvane.cpp
         KelvaneState.cpp
         KelvaneChain.cpp
         KelvaneMidi.cpp
         KelvaneTripSync.cpp
-        HalfBandOversampler.cpp
-    LINKS kelvane_tavric)
+        HalfBandOversampler.cpp)
 
-kelvane_add_layer(kelvane_editor FOLDER editor
+kelvane_add_layer(kelvane_editor
     SOURCES
         KelvanePlugin.cpp
         # The look: pixel font, palettes, the retro look-and-feel and band
@@ -324,8 +387,7 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         # The header, its artwork, and the settings menu with its side panel
         HeaderImages.cpp
         PluginWindowHeader.cpp
-        PluginWindowSettings.cpp
-    LINKS kelvane_processor kelvane_browser kelvane_presets kelvane_toolkit kelvane_resources)
+        PluginWindowSettings.cpp)
 
 # Kelvane::createEditor is defined by the editor layer: an edge upward at link
 # time only (the processor sees none of the editor's headers), so whatever

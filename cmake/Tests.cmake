@@ -1,8 +1,9 @@
 # Tests, benchmarks and fuzz targets.
 
-# Tests and benchmarks both measure the engine against its scalar model.
-if(KELVANE_BUILD_TESTS OR (KELVANE_BUILD_BENCHMARKS AND NOT WIN32))
-    add_subdirectory(tests/reference)
+# What tests, benchmarks and fuzz targets share, the engine's scalar model
+# among it.
+if(KELVANE_BUILD_TESTS OR KELVANE_BUILD_FUZZERS OR (KELVANE_BUILD_BENCHMARKS AND NOT WIN32))
+    add_subdirectory(harness)
 endif()
 
 if(KELVANE_BUILD_TESTS)

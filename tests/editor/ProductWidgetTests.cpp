@@ -167,13 +167,13 @@ TEST_F (ShiftTest, WheelSteps)
 TEST_F (ShiftTest, AStepIsOneGestureTheHostHears)
 {
     attach (0.0f);
-    HostLog log (shiftParameter);
+    HostEventLog log (shiftParameter);
 
     shift.cycle (1);
     EXPECT_EQ (shiftParameter.getIndex(), 1);
     EXPECT_EQ (log.gesturesWithValues(), 1);
     EXPECT_EQ (log.values(), 1);
-    EXPECT_TRUE (log.valuesOnlyInsideGestures());
+    EXPECT_TRUE (log.everyChangeInsideAGesture());
     ASSERT_EQ (log.events.size(), 3u);
     EXPECT_FLOAT_EQ (log.events[1].value, 0.5f);
 

@@ -1,3 +1,4 @@
+#include "ClapEventLists.h"
 #include "ClapParameters.h"
 #include "ParameterTable.h"
 
@@ -11,24 +12,7 @@
 
 using namespace kelvane::clap;
 
-namespace
-{
-    struct Collected
-    {
-        std::vector<std::vector<uint8_t>> events;
-        clap_output_events_t out { this, push };
-
-        static bool push (const clap_output_events_t* list, const clap_event_header_t* event)
-        {
-            auto* self = static_cast<Collected*> (list->ctx);
-            const auto* bytes = reinterpret_cast<const uint8_t*> (event);
-            self->events.emplace_back (bytes, bytes + event->size);
-            return true;
-        }
-
-        const clap_event_header_t& at (size_t i) const { return *reinterpret_cast<const clap_event_header_t*> (events[i].data()); }
-    };
-}
+using kelvane::testing::OutputEvents;
 
 TEST (ClapText, CopiesEndInAZeroAndNeverSplitACharacter)
 {
@@ -96,7 +80,7 @@ TEST (ClapOutgoingChanges, GesturesAndValuesGoOutInOrderOnce)
     kelvane::Kelvane processor;
     ParameterTable table (processor);
     OutgoingParameterChanges changes (table.size());
-    Collected collected;
+    OutputEvents collected;
 
     EXPECT_FALSE (changes.hasPending());
     changes.noteGestureBegin (48);
@@ -111,26 +95,26 @@ TEST (ClapOutgoingChanges, GesturesAndValuesGoOutInOrderOnce)
     changes.noteValue (0, std::nanf (""));
 
     ASSERT_TRUE (changes.hasPending());
-    changes.pushTo (collected.out, table);
-    ASSERT_EQ (collected.events.size(), 4u);
+    changes.pushTo (collected.list, table);
+    ASSERT_EQ (collected.size(), 4u);
 
-    EXPECT_EQ (collected.at (0).type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
-    EXPECT_EQ (collected.at (1).type, CLAP_EVENT_PARAM_VALUE);
-    EXPECT_EQ (collected.at (2).type, CLAP_EVENT_PARAM_GESTURE_END);
-    EXPECT_EQ (collected.at (3).type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ (collected.at (0)->type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ (collected.at (1)->type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ (collected.at (2)->type, CLAP_EVENT_PARAM_GESTURE_END);
+    EXPECT_EQ (collected.at (3)->type, CLAP_EVENT_PARAM_VALUE);
 
-    const auto& mix = *reinterpret_cast<const clap_event_param_value_t*> (&collected.at (1));
+    const auto& mix = *reinterpret_cast<const clap_event_param_value_t*> (collected.at (1));
     EXPECT_EQ (mix.param_id, table.id (48));
     EXPECT_NEAR (mix.value, 0.4, 1.0e-6);
 
-    const auto& oversampling = *reinterpret_cast<const clap_event_param_value_t*> (&collected.at (3));
+    const auto& oversampling = *reinterpret_cast<const clap_event_param_value_t*> (collected.at (3));
     EXPECT_EQ (oversampling.param_id, table.id (69));
     EXPECT_DOUBLE_EQ (oversampling.value, 3.0);
 
     // Handed out once.
     EXPECT_FALSE (changes.hasPending());
-    changes.pushTo (collected.out, table);
-    EXPECT_EQ (collected.events.size(), 4u);
+    changes.pushTo (collected.list, table);
+    EXPECT_EQ (collected.size(), 4u);
 }
 
 TEST (ClapOutgoingChanges, TheHostNeverSeesASecondBeginOrAStrayEnd)
@@ -157,7 +141,7 @@ TEST (ClapOutgoingChanges, TheHostNeverSeesASecondBeginOrAStrayEnd)
     for (const auto& c : cases)
     {
         OutgoingParameterChanges changes (table.size());
-        Collected collected;
+        OutputEvents collected;
         std::string seen;
         size_t handedOut = 0;
 
@@ -169,11 +153,11 @@ TEST (ClapOutgoingChanges, TheHostNeverSeesASecondBeginOrAStrayEnd)
                 case 'e': changes.noteGestureEnd (48); break;
                 case 'v': changes.noteValue (48, 0.25f); break;
                 default:
-                    changes.pushTo (collected.out, table);
+                    changes.pushTo (collected.list, table);
 
-                    for (; handedOut < collected.events.size(); ++handedOut)
+                    for (; handedOut < collected.size(); ++handedOut)
                     {
-                        const auto& event = collected.at (handedOut);
+                        const auto& event = *collected.at (handedOut);
                         EXPECT_EQ (reinterpret_cast<const clap_event_param_gesture_t&> (event).param_id, table.id (48));
 
                         switch (event.type)
@@ -199,7 +183,7 @@ TEST (ClapOutgoingChanges, ChangesFromTwoThreadsAtOnceAllArrive)
     kelvane::Kelvane processor;
     ParameterTable table (processor);
     OutgoingParameterChanges changes (table.size());
-    Collected collected;
+    OutputEvents collected;
     std::atomic<bool> done { false };
 
     // Two threads note changes while a third hands them out.
@@ -214,22 +198,22 @@ TEST (ClapOutgoingChanges, ChangesFromTwoThreadsAtOnceAllArrive)
     std::thread reader ([&]
     {
         while (! done.load())
-            changes.pushTo (collected.out, table);
+            changes.pushTo (collected.list, table);
     });
 
     a.join();
     b.join();
     done = true;
     reader.join();
-    changes.pushTo (collected.out, table);
+    changes.pushTo (collected.list, table);
 
     // The last value of each parameter arrived last.
     std::map<clap_id, double> last;
 
-    for (size_t i = 0; i < collected.events.size(); ++i)
+    for (size_t i = 0; i < collected.size(); ++i)
     {
-        ASSERT_EQ (collected.at (i).type, CLAP_EVENT_PARAM_VALUE);
-        const auto& event = *reinterpret_cast<const clap_event_param_value_t*> (&collected.at (i));
+        ASSERT_EQ (collected.at (i)->type, CLAP_EVENT_PARAM_VALUE);
+        const auto& event = *reinterpret_cast<const clap_event_param_value_t*> (collected.at (i));
         last[event.param_id] = event.value;
     }
 

@@ -8,6 +8,8 @@
 // and one ScopedJuceInitialiser_GUI lives for the whole process
 // (JuceEnvironment.cpp).
 
+#include "TestDisplay.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,10 +18,6 @@
 
 namespace kelvane::testing
 {
-    // Readies a virtual X display (when DISPLAY is set) for JUCE's windows;
-    // called before JUCE starts.
-    void prepareVirtualDisplay();
-
     // The background paintings start from, and the colour of a layer switched off.
     inline const juce::Colour transparent = juce::Colours::transparentBlack;
 

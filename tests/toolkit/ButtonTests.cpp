@@ -72,7 +72,7 @@ namespace
 TEST_F (ButtonTest, ClickTogglesABoundButtonAndTheHostHearsIt)
 {
     auto& clip = host.add (makeSwitch ("SoftClip", false));
-    HostLog log (clip);
+    HostEventLog log (clip);
     button.imageScale = 2;
     button.setup (&clip, off, on, 20, 30);
 
@@ -89,7 +89,7 @@ TEST_F (ButtonTest, ClickTogglesABoundButtonAndTheHostHearsIt)
     EXPECT_TRUE (button.getToggleState());
     EXPECT_EQ (clip.getValue(), 1.0f);
     EXPECT_EQ (listener.clicks, 1);
-    EXPECT_TRUE (log.valuesOnlyInsideGestures());
+    EXPECT_TRUE (log.everyChangeInsideAGesture());
 
     // What it shows follows the state.
     EXPECT_TRUE (pixelIs (paintToImage (button), 25, 25, juce::Colours::green));
@@ -305,7 +305,7 @@ TEST_F (ButtonTest, AHeaderButtonFlashesAndNeverLatches)
 TEST_F (ButtonTest, MomentaryPressAndReleaseWriteOneAndZero)
 {
     auto& clip = host.add (makeSwitch ("SoftClip", false));
-    HostLog log (clip);
+    HostEventLog log (clip);
     button.setup (&clip, off, on, 0, 0);
     button.setClickingTogglesState (false);
     button.momentary = true;
@@ -317,7 +317,7 @@ TEST_F (ButtonTest, MomentaryPressAndReleaseWriteOneAndZero)
     release();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return clip.getValue() == 0.0f; }));
     EXPECT_FALSE (button.getToggleState());
-    EXPECT_TRUE (log.valuesOnlyInsideGestures());
+    EXPECT_TRUE (log.everyChangeInsideAGesture());
     EXPECT_GE (log.gesturesWithValues(), 2);
 }
 

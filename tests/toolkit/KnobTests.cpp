@@ -36,7 +36,7 @@ namespace
             window = std::make_unique<WindowStandIn> (parameter);
             knob.setParameter (&parameter);
             knob.addListeners (window.get(), &messages);
-            log = std::make_unique<HostLog> (parameter);
+            log = std::make_unique<HostEventLog> (parameter);
         }
 
         void press (juce::Point<float> at, Mods mods = Mods::leftButtonModifier, int clicks = 1)
@@ -63,7 +63,7 @@ namespace
         TavricLookAndFeel lookAndFeel;
         MessageLog messages;
         std::unique_ptr<WindowStandIn> window;
-        std::unique_ptr<HostLog> log;
+        std::unique_ptr<HostEventLog> log;
         juce::Component parent;
         TavricKnob knob;
     };
@@ -143,7 +143,7 @@ TEST_F (KnobTest, AttachingTakesValueTextsDefaultAndLock)
     press (knobCentre, Mods (Mods::leftButtonModifier | Mods::altModifier));
     EXPECT_FLOAT_EQ ((float) knob.getValue(), 0.5f);
     EXPECT_FLOAT_EQ (mix.getValue(), 0.5f);
-    EXPECT_TRUE (log->valuesOnlyInsideGestures());
+    EXPECT_TRUE (log->everyChangeInsideAGesture());
     EXPECT_EQ (log->gesturesWithValues(), 1);
 }
 
@@ -163,7 +163,7 @@ TEST_F (KnobTest, DraggingTwentyFivePixelsMovesATenth)
     EXPECT_FALSE (knob.dragging);
 
     EXPECT_NEAR (mix.getValue(), 0.7f, 1e-6f);
-    EXPECT_TRUE (log->valuesOnlyInsideGestures());
+    EXPECT_TRUE (log->everyChangeInsideAGesture());
     EXPECT_EQ (log->gesturesWithValues(), 1);
 }
 
@@ -177,7 +177,7 @@ TEST_F (KnobTest, CtrlDragIsFiner)
 
     EXPECT_GT (knob.getValue(), 0.5);
     EXPECT_LT (knob.getValue(), 0.6 - 1e-3);
-    EXPECT_TRUE (log->valuesOnlyInsideGestures());
+    EXPECT_TRUE (log->everyChangeInsideAGesture());
 }
 
 TEST_F (KnobTest, DoubleClickRecordsExactlyOneGesture)
@@ -196,7 +196,7 @@ TEST_F (KnobTest, DoubleClickRecordsExactlyOneGesture)
     EXPECT_FLOAT_EQ (mix.getValue(), 0.5f);
     EXPECT_EQ (log->values(), 1);
     EXPECT_EQ (log->gesturesWithValues(), 1);
-    EXPECT_TRUE (log->valuesOnlyInsideGestures());
+    EXPECT_TRUE (log->everyChangeInsideAGesture());
 
     // A double-click that came from a child (the caption) is not the knob's.
     mix.setValueNotifyingHost (0.2f);
@@ -238,7 +238,7 @@ TEST_F (KnobTest, SteppedWheelOnADiscreteKnobWraps)
         EXPECT_DOUBLE_EQ (knob.getValue(), c.to);
         EXPECT_FLOAT_EQ (choice.getValue(), (float) c.to);
         EXPECT_EQ (log->gesturesWithValues(), 1);
-        EXPECT_TRUE (log->valuesOnlyInsideGestures());
+        EXPECT_TRUE (log->everyChangeInsideAGesture());
     }
 
     // Inertial events and events without movement do nothing.
@@ -271,7 +271,7 @@ TEST_F (KnobTest, SmoothWheelAccumulatesWholeSteps)
     knob.wheelAccumulator = 0.0;
     turnWheel (wheel (0.5f, 0.0f, false, true)); // 1.2 steps
     EXPECT_EQ (knob.getValue(), 0.0);
-    EXPECT_TRUE (log->valuesOnlyInsideGestures());
+    EXPECT_TRUE (log->everyChangeInsideAGesture());
 }
 
 TEST_F (KnobTest, WheelValuesThatAreNoNumberOrHuge)
@@ -310,7 +310,7 @@ TEST_F (KnobTest, ContinuousKnobsUseTheSlidersWheel)
     turnWheel (wheel (0.5f));
     EXPECT_GT (knob.getValue(), 0.5);
     EXPECT_GT (mix.getValue(), 0.5f);
-    EXPECT_TRUE (log->valuesOnlyInsideGestures());
+    EXPECT_TRUE (log->everyChangeInsideAGesture());
 
     // A disabled knob passes the wheel on and changes nothing.
     knob.setEnabled (false);
@@ -404,7 +404,7 @@ TEST_F (KnobTest, PlainStyleOffersNeitherLockNorEditValue)
     press (knobCentre, Mods::rightButtonModifier);
     EXPECT_EQ (knob.getContextMenu().getNumItems(), 0);
     ASSERT_FALSE (log->events.empty());
-    EXPECT_EQ (log->events.front().kind, HostLog::Kind::begin);
+    EXPECT_EQ (log->events.front().kind, HostEventLog::begin);
     release (knobCentre);
 }
 
@@ -613,7 +613,7 @@ TEST_F (KnobTest, TypedInlineValuesReachTheHostInAGesture)
     EXPECT_FALSE (knob.isInlineEditing());
     EXPECT_FALSE (knob.captionLabel.isVisible());
     EXPECT_EQ (log->gesturesWithValues(), 1);
-    EXPECT_TRUE (log->valuesOnlyInsideGestures());
+    EXPECT_TRUE (log->everyChangeInsideAGesture());
 
     // Text that is no number leaves everything alone.
     log->clear();
@@ -648,9 +648,9 @@ TEST_F (KnobTest, EditValueBubbleReturnWritesInsideAGesture)
     EXPECT_FLOAT_EQ (mix.getValue(), 0.75f);
     EXPECT_EQ (bubble->getEditor().getText(), "75%");
     ASSERT_EQ (log->events.size(), 3u);
-    EXPECT_EQ (log->events[0].kind, HostLog::Kind::begin);
-    EXPECT_EQ (log->events[1].kind, HostLog::Kind::value);
-    EXPECT_EQ (log->events[2].kind, HostLog::Kind::end);
+    EXPECT_EQ (log->events[0].kind, HostEventLog::begin);
+    EXPECT_EQ (log->events[1].kind, HostEventLog::change);
+    EXPECT_EQ (log->events[2].kind, HostEventLog::end);
 
     // Text the parameter reads its own way gives what the parameter says.
     for (auto text : { "nan", "abc", "1e400" })
@@ -659,7 +659,7 @@ TEST_F (KnobTest, EditValueBubbleReturnWritesInsideAGesture)
         bubble->getEditor().setText (text);
         bubble->textEditorReturnKeyPressed (bubble->getEditor());
         EXPECT_EQ (bubble->getEditor().getText(), mix.getText (mix.getValue(), 12));
-        EXPECT_TRUE (log->valuesOnlyInsideGestures());
+        EXPECT_TRUE (log->everyChangeInsideAGesture());
     }
 }
 
@@ -719,7 +719,7 @@ TEST_F (KnobTest, TypedTextThatReadsAsNoNumberInTheInlineOrCaptionEditor)
         WindowStandIn windowStandIn (odd);
         typed.setParameter (&odd);
         typed.addListeners (&windowStandIn, &messages);
-        HostLog hostLog (odd);
+        HostEventLog hostLog (odd);
 
         if (inlineEditor)
         {

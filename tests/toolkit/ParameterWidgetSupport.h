@@ -1,8 +1,9 @@
 #pragma once
 
 // Parameters in a processor of their own and a record of what a host sees of
-// them, for tests of the widgets that edit parameters.
+// them (HostEventLog), for tests of the widgets that edit parameters.
 
+#include "HostEventLog.h"
 #include "processor/tavric/TavricParameters.h"
 
 #include <gtest/gtest.h>
@@ -52,85 +53,6 @@ namespace kelvane::testing
         void changeProgramName (int, const juce::String&) override {}
         void getStateInformation (juce::MemoryBlock&) override {}
         void setStateInformation (const void*, int) override {}
-    };
-
-    // What a host hears from one parameter: gesture starts and ends and the
-    // values it is told.
-    class HostLog : private juce::AudioProcessorParameter::Listener
-    {
-    public:
-        enum class Kind { begin, value, end };
-
-        struct Event
-        {
-            Kind kind;
-            float value;
-        };
-
-        explicit HostLog (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-        ~HostLog() override { parameter.removeListener (this); }
-
-        void clear() { events.clear(); }
-
-        // Gestures that hold at least one value.
-        int gesturesWithValues() const
-        {
-            int count = 0, depth = 0;
-            bool hasValue = false;
-
-            for (auto& e : events)
-            {
-                if (e.kind == Kind::begin && depth++ == 0)
-                    hasValue = false;
-                else if (e.kind == Kind::value)
-                    hasValue = true;
-                else if (e.kind == Kind::end && --depth == 0 && hasValue)
-                    ++count;
-            }
-
-            return count;
-        }
-
-        int values() const
-        {
-            int count = 0;
-            for (auto& e : events)
-                count += e.kind == Kind::value ? 1 : 0;
-            return count;
-        }
-
-        // Every value told inside a gesture, gestures balanced and never nested.
-        ::testing::AssertionResult valuesOnlyInsideGestures() const
-        {
-            int depth = 0;
-
-            for (size_t i = 0; i < events.size(); ++i)
-            {
-                const auto& e = events[i];
-
-                if (e.kind == Kind::begin && ++depth > 1)
-                    return ::testing::AssertionFailure() << "gestures nested at event " << i;
-
-                if (e.kind == Kind::end && --depth < 0)
-                    return ::testing::AssertionFailure() << "a gesture ended that never began, event " << i;
-
-                if (e.kind == Kind::value && depth == 0)
-                    return ::testing::AssertionFailure() << "value " << e.value << " outside a gesture, event " << i;
-            }
-
-            if (depth != 0)
-                return ::testing::AssertionFailure() << "a gesture never ended";
-
-            return ::testing::AssertionSuccess();
-        }
-
-        std::vector<Event> events;
-
-    private:
-        void parameterValueChanged (int, float newValue) override { events.push_back ({ Kind::value, newValue }); }
-        void parameterGestureChanged (int, bool starting) override { events.push_back ({ starting ? Kind::begin : Kind::end, 0.0f }); }
-
-        juce::AudioProcessorParameter& parameter;
     };
 
     // Does with a slider what the plug-in window does: the slider's drag start

@@ -23,4 +23,8 @@ namespace kelvane::testing
 
     // What a headless test process's DISPLAY is.
     inline constexpr const char* headlessDisplayName = ":none";
+
+    // Readies a virtual X display (when DISPLAY is set) for JUCE's windows;
+    // called before JUCE starts (VirtualDisplay.cpp).
+    void prepareVirtualDisplay();
 }

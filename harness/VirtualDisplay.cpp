@@ -1,3 +1,5 @@
+#include "TestDisplay.h"
+
 // No JUCE here: Xlib's macros clash with JUCE's names.
 #include <X11/Xlib.h>
 
@@ -10,7 +12,6 @@ namespace kelvane::testing
 // none of them, and the first window makes X abort the program. The
 // connection stays open: the server forgets its atoms when its last client
 // leaves.
-void prepareVirtualDisplay(); // declared for the tests in GuiTestSupport.h, which brings JUCE in
 void prepareVirtualDisplay()
 {
     if (std::getenv ("DISPLAY") == nullptr)
