@@ -218,6 +218,7 @@ kelvane_add_layer(kelvane_toolkit FOLDER toolkit
         TavricBubble.cpp
         TavricButton.cpp
         TavricBox.cpp
+        ControlAttachment.cpp
         ComboboxSubmenu.cpp
         SettingsSidePanel.cpp
         notifications/NotificationFont.cpp

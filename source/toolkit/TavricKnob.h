@@ -63,6 +63,9 @@ namespace tavric
         // Takes the parameter's value unless the user is dragging.
         void syncFromParameter();
 
+        // The same for a value of the parameter read elsewhere (its attachment).
+        void showParameterValue (double normalisedValue);
+
         void setStyle (const KnobStyle& newStyle, bool relayout);
         const KnobStyle& getStyle() const noexcept { return style; }
         void setup (juce::RangedAudioParameter* parameterToShow, const KnobStyle& newStyle);
