@@ -7,6 +7,8 @@
 #include "WindowPainting.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace kelvane
 {
@@ -16,7 +18,10 @@ namespace windowTimers
     constexpr int pollTimerId = 0;
     constexpr int lockRestoreTimerId = 1;
     constexpr double flashMilliseconds = 1000.0;
+}
 
+namespace windowAttachments
+{
     // The band of a bar, or -1 for any other slider.
     template <typename Bars>
     int barIndexOf (const Bars& bars, const juce::Slider* slider) noexcept
@@ -26,6 +31,43 @@ namespace windowTimers
                 return (int) band;
 
         return -1;
+    }
+
+    template <typename Attachment>
+    Attachment* findAttachment (const std::vector<std::unique_ptr<Attachment>>& attachments,
+                                const juce::Component& control) noexcept
+    {
+        for (auto& attachment : attachments)
+            if (attachment->getComponent() == &control)
+                return attachment.get();
+
+        return nullptr;
+    }
+
+    // One attachment for the control while it has a parameter, the same one
+    // as long as the parameter stays.
+    template <typename Attachment, typename Control, typename Listener, typename MakeAttachment>
+    void keepAttached (std::vector<std::unique_ptr<Attachment>>& attachments, Control& control,
+                       juce::RangedAudioParameter* parameter, Listener* window, MakeAttachment makeAttachment)
+    {
+        if (auto* existing = findAttachment (attachments, control))
+        {
+            if (&existing->getParameter() == parameter)
+                return;
+
+            attachments.erase (std::find_if (attachments.begin(), attachments.end(),
+                                             [existing] (auto& a) { return a.get() == existing; }));
+        }
+
+        if (parameter != nullptr)
+        {
+            control.removeListener (window);
+            attachments.push_back (makeAttachment());
+        }
+        else
+        {
+            control.addListener (window);
+        }
     }
 }
 
@@ -128,75 +170,29 @@ juce::LookAndFeel& KelvanePluginWindow::toolkitLookAndFeel() const
 
 //==============================================================================
 // Attachments live as long as their control keeps its parameter: a rebuild
-// of the panel keeps them, and with them any gesture a drag has open.
+// of the panel keeps them, and with them any gesture a drag has open. The
+// window hears a control's changes after its parameter has them; a control
+// without a parameter it hears directly.
 void KelvanePluginWindow::attachKnob (tavric::TavricKnob& knob)
 {
-    auto* parameter = knob.getParameter();
-    const auto existing = std::find_if (knobAttachments.begin(), knobAttachments.end(),
-                                        [&knob] (auto& a) { return &a->getKnob() == &knob; });
-
-    if (existing != knobAttachments.end())
-    {
-        if (&(*existing)->getParameter() == parameter)
-            return;
-
-        knobAttachments.erase (existing);
-    }
-
-    // The window hears a knob's changes after its parameter has them; a
-    // knob without one it hears directly.
-    if (parameter != nullptr)
-    {
-        knob.removeListener (this);
-        knobAttachments.push_back (std::make_unique<tavric::KnobAttachment> (knob, this));
-    }
-    else
-    {
-        knob.addListener (this);
-    }
+    windowAttachments::keepAttached (knobAttachments, knob, knob.getParameter(), this,
+                                [this, &knob] { return std::make_unique<tavric::KnobAttachment> (knob, this); });
 }
 
 void KelvanePluginWindow::attachButton (tavric::TavricButton& button)
 {
-    auto* parameter = button.getParameter();
-    const auto existing = std::find_if (buttonAttachments.begin(), buttonAttachments.end(),
-                                        [&button] (auto& a) { return a->getButton() == &button; });
-
-    if (existing != buttonAttachments.end())
-    {
-        if (&(*existing)->getParameter() == parameter)
-            return;
-
-        buttonAttachments.erase (existing);
-    }
-
-    if (parameter != nullptr)
-    {
-        button.removeListener (this);
-        buttonAttachments.push_back (std::make_unique<tavric::ButtonAttachment> (button, *parameter, this));
-    }
-    else
-    {
-        button.addListener (this);
-    }
+    windowAttachments::keepAttached (buttonAttachments, button, button.getParameter(), this, [this, &button]
+                                { return std::make_unique<tavric::ButtonAttachment> (button, *button.getParameter(), this); });
 }
 
 tavric::KnobAttachment* KelvanePluginWindow::attachmentOf (const tavric::TavricKnob& knob) const
 {
-    for (auto& attachment : knobAttachments)
-        if (&attachment->getKnob() == &knob)
-            return attachment.get();
-
-    return nullptr;
+    return windowAttachments::findAttachment (knobAttachments, knob);
 }
 
 tavric::ButtonAttachment* KelvanePluginWindow::attachmentOf (const juce::Button& button) const
 {
-    for (auto& attachment : buttonAttachments)
-        if (attachment->getButton() == &button)
-            return attachment.get();
-
-    return nullptr;
+    return windowAttachments::findAttachment (buttonAttachments, button);
 }
 
 void KelvanePluginWindow::releaseAttachments()
@@ -272,7 +268,7 @@ int KelvanePluginWindow::countOpenGestures() const noexcept
 // The controls' attachments have written the parameter before these run.
 void KelvanePluginWindow::sliderDragStarted (juce::Slider* slider)
 {
-    if (const int band = windowTimers::barIndexOf (bandSliders, slider); band >= 0)
+    if (const int band = windowAttachments::barIndexOf (bandSliders, slider); band >= 0)
         showBandInfo (band);
 }
 
@@ -283,7 +279,7 @@ void KelvanePluginWindow::sliderValueChanged (juce::Slider* slider)
         dimPanBands (1);
     else if (slider == &panEvenKnob)
         dimPanBands (0);
-    else if (const int band = windowTimers::barIndexOf (bandSliders, slider); band >= 0)
+    else if (const int band = windowAttachments::barIndexOf (bandSliders, slider); band >= 0)
         showBandInfo (band);
 }
 
