@@ -286,6 +286,7 @@ kelvane_add_layer(kelvane_toolkit
         TavricBubble.cpp
         TavricButton.cpp
         TavricBox.cpp
+        ControlAttachment.cpp
         ComboboxSubmenu.cpp
         SettingsSidePanel.cpp
         notifications/NotificationFont.cpp

@@ -32,6 +32,12 @@ ChoiceCycleButton::~ChoiceCycleButton()
 void ChoiceCycleButton::setParameter (tavric::TavricParameterChoice* parameterToCycle)
 {
     parameter = parameterToCycle;
+
+    if (parameter == nullptr)
+        attachment.reset();
+    else if (attachment == nullptr || &attachment->getParameter() != parameter)
+        attachment = std::make_unique<tavric::ControlAttachment> (*parameter);
+
     updateText();
 }
 
@@ -57,9 +63,7 @@ void ChoiceCycleButton::cycle (int step)
     const auto& range = parameter->getNormalisableRange();
     const float normalised = count > 1 ? range.convertTo0to1 (range.snapToLegalValue ((float) index)) : 0.0f;
 
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (normalised);
-    parameter->endChangeGesture();
+    attachment->setValueAsCompleteGesture (normalised);
 
     updateText();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "processor/tavric/TavricParameters.h"
+#include "toolkit/ControlAttachment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace kelvane
 {
@@ -86,6 +88,7 @@ namespace kelvane
         void updateLockIcon();
 
         tavric::TavricParameterChoice* parameter = nullptr;
+        std::unique_ptr<tavric::ControlAttachment> attachment; // writes every step
         juce::PopupMenu lockMenu;
         juce::ImageComponent lockIcon;
         bool locked = false;

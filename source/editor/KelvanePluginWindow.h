@@ -16,6 +16,7 @@
 #include "processor/Kelvane.h"
 #include "settings/GlobalSettings.h"
 #include "toolkit/ComboboxSubmenu.h"
+#include "toolkit/ControlAttachment.h"
 #include "toolkit/LoadingOverlay.h"
 #include "toolkit/SettingsSidePanel.h"
 #include "toolkit/SmallWidgets.h"
@@ -29,8 +30,8 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <optional>
+#include <vector>
 
 namespace kelvane
 {
@@ -38,8 +39,8 @@ namespace kelvane
 
     // The product's whole interface: one 960 x 530 component that the editor
     // scales as a whole. Every control sits at a fixed place in that space and
-    // is bound to its parameter directly; the window writes the parameters,
-    // inside host gestures, for all of them.
+    // follows its parameter through an attachment, which writes the parameter
+    // inside host gestures; the window's poll shows the values.
     class KelvanePluginWindow : public juce::Component,
                                 public juce::MultiTimer,
                                 public juce::Slider::Listener,
@@ -169,10 +170,9 @@ namespace kelvane
         static int clampPaletteIndex (int index) noexcept;
 
         //==============================================================================
-        // Host gestures the window opened and has not closed; all are closed
-        // when the window goes, so a drag cut short never leaves one open.
-        void beginGesture (juce::AudioProcessorParameter* parameter);
-        void endGesture (juce::AudioProcessorParameter* parameter);
+        // Host gestures the controls' attachments opened and have not closed;
+        // all are closed when the window goes, so a drag cut short never
+        // leaves one open.
         int countOpenGestures() const noexcept;
 
         juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
@@ -264,7 +264,11 @@ namespace kelvane
         void setUpBandBar (int band);
         void giveKnobStyles (const PaletteColours& colours);
         void rebuildButtonImages (const PaletteColours& colours);
-        void endOpenGestures();
+        void attachKnob (tavric::TavricKnob& knob);
+        void attachButton (tavric::TavricButton& button);
+        tavric::KnobAttachment* attachmentOf (const tavric::TavricKnob& knob) const;
+        tavric::ButtonAttachment* attachmentOf (const juce::Button& button) const;
+        void releaseAttachments();
         void disconnectControls();
         void rebuildDisplay();
 
@@ -272,6 +276,9 @@ namespace kelvane
         // of the button picture table.
         std::array<tavric::TavricKnob*, 10> allKnobs() noexcept;
         std::array<tavric::TavricButton*, 8> allToggleButtons() noexcept;
+
+        // Below this a bar's change is not worth a repaint.
+        static constexpr double barValueStep = 0.00001;
 
         juce::Rectangle<int> frequencyStripArea() const;
         bool isMidiModeOn() const;
@@ -353,13 +360,19 @@ namespace kelvane
         tavric::PresetBrowser presetBrowser;
         tavric::PresetSaveWindow saveWindow;
 
-        // Parameter -> how many of its gestures the window opened and did not end.
-        std::map<juce::AudioProcessorParameter*, int> openGestures;
+        // How each control follows its parameter, in build order: the only
+        // writers of the parameters, and what the poll asks to show their
+        // values. Gone before the controls they watch.
+        std::vector<std::unique_ptr<tavric::KnobAttachment>> knobAttachments;
+        std::vector<std::unique_ptr<tavric::ButtonAttachment>> buttonAttachments;
+        std::vector<std::unique_ptr<tavric::BoxAttachment>> boxAttachments;
+        std::array<std::unique_ptr<tavric::SliderAttachment>, numBands> bandAttachments;
 
         //==============================================================================
         // The header's controls and menus.
         void updateNotificationsButton();
-        // After a preset load: knobs, toggles and the band readout.
+        // Knobs, toggles and boxes take their parameters' values (the poll,
+        // and a preset load).
         void syncControlsFromParameters();
         void addHeaderButton (tavric::TavricButton& button, HeaderImage pair, int x, int y, const juce::String& title);
         void giveHeaderButtonImages();

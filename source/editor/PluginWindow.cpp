@@ -1,10 +1,14 @@
 // The plug-in window: construction, destruction, the listener callbacks every
-// knob and toggle shares, the host gestures the window keeps, and painting.
+// knob and toggle shares, the controls' attachments, and painting.
 
 #include "KelvanePluginWindow.h"
 
 #include "PixelFont.h"
 #include "WindowPainting.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace kelvane
 {
@@ -14,6 +18,57 @@ namespace windowTimers
     constexpr int pollTimerId = 0;
     constexpr int lockRestoreTimerId = 1;
     constexpr double flashMilliseconds = 1000.0;
+}
+
+namespace windowAttachments
+{
+    // The band of a bar, or -1 for any other slider.
+    template <typename Bars>
+    int barIndexOf (const Bars& bars, const juce::Slider* slider) noexcept
+    {
+        for (size_t band = 0; band < bars.size(); ++band)
+            if (&bars[band] == slider)
+                return (int) band;
+
+        return -1;
+    }
+
+    template <typename Attachment>
+    Attachment* findAttachment (const std::vector<std::unique_ptr<Attachment>>& attachments,
+                                const juce::Component& control) noexcept
+    {
+        for (auto& attachment : attachments)
+            if (attachment->getComponent() == &control)
+                return attachment.get();
+
+        return nullptr;
+    }
+
+    // One attachment for the control while it has a parameter, the same one
+    // as long as the parameter stays.
+    template <typename Attachment, typename Control, typename Listener, typename MakeAttachment>
+    void keepAttached (std::vector<std::unique_ptr<Attachment>>& attachments, Control& control,
+                       juce::RangedAudioParameter* parameter, Listener* window, MakeAttachment makeAttachment)
+    {
+        if (auto* existing = findAttachment (attachments, control))
+        {
+            if (&existing->getParameter() == parameter)
+                return;
+
+            attachments.erase (std::find_if (attachments.begin(), attachments.end(),
+                                             [existing] (auto& a) { return a.get() == existing; }));
+        }
+
+        if (parameter != nullptr)
+        {
+            control.removeListener (window);
+            attachments.push_back (makeAttachment());
+        }
+        else
+        {
+            control.addListener (window);
+        }
+    }
 }
 
 KelvanePluginWindow::KelvanePluginWindow (Kelvane& processorToUse, juce::AudioProcessorEditor& editorComponent,
@@ -82,7 +137,7 @@ KelvanePluginWindow::~KelvanePluginWindow()
     stopTimer (windowTimers::lockRestoreTimerId);
 
     // A drag the editor's closing cut short: the host hears its end, once.
-    endOpenGestures();
+    releaseAttachments();
     disconnectControls();
 
     if (analysing)
@@ -114,50 +169,47 @@ juce::LookAndFeel& KelvanePluginWindow::toolkitLookAndFeel() const
 }
 
 //==============================================================================
-void KelvanePluginWindow::beginGesture (juce::AudioProcessorParameter* parameter)
+// Attachments live as long as their control keeps its parameter: a rebuild
+// of the panel keeps them, and with them any gesture a drag has open. The
+// window hears a control's changes after its parameter has them; a control
+// without a parameter it hears directly.
+void KelvanePluginWindow::attachKnob (tavric::TavricKnob& knob)
 {
-    if (parameter == nullptr)
-        return;
-
-    ++openGestures[parameter];
-    parameter->beginChangeGesture();
+    windowAttachments::keepAttached (knobAttachments, knob, knob.getParameter(), this,
+                                [this, &knob] { return std::make_unique<tavric::KnobAttachment> (knob, this); });
 }
 
-void KelvanePluginWindow::endGesture (juce::AudioProcessorParameter* parameter)
+void KelvanePluginWindow::attachButton (tavric::TavricButton& button)
 {
-    // Only what this window began: an end without its begin would reach the
-    // host unpaired.
-    const auto open = openGestures.find (parameter);
-    if (open == openGestures.end())
-        return;
-
-    if (--open->second <= 0)
-        openGestures.erase (open);
-
-    parameter->endChangeGesture();
+    windowAttachments::keepAttached (buttonAttachments, button, button.getParameter(), this, [this, &button]
+                                { return std::make_unique<tavric::ButtonAttachment> (button, *button.getParameter(), this); });
 }
 
-void KelvanePluginWindow::endOpenGestures()
+tavric::KnobAttachment* KelvanePluginWindow::attachmentOf (const tavric::TavricKnob& knob) const
 {
-    auto stillOpen = std::move (openGestures);
-    openGestures.clear();
+    return windowAttachments::findAttachment (knobAttachments, knob);
+}
 
-    for (auto& [parameter, count] : stillOpen)
-        for (int i = 0; i < count; ++i)
-            parameter->endChangeGesture();
+tavric::ButtonAttachment* KelvanePluginWindow::attachmentOf (const juce::Button& button) const
+{
+    return windowAttachments::findAttachment (buttonAttachments, button);
+}
+
+void KelvanePluginWindow::releaseAttachments()
+{
+    // Each ends what its control left open: the host hears every end once.
+    knobAttachments.clear();
+    buttonAttachments.clear();
+    boxAttachments.clear();
+
+    for (auto& bar : bandAttachments)
+        bar.reset();
 }
 
 void KelvanePluginWindow::disconnectControls()
 {
     // A control destroyed in the middle of a drag still reports the drag's
     // end, to listeners that by then are half torn down.
-    for (auto& bar : bandSliders)
-    {
-        bar.onDragStart = nullptr;
-        bar.onValueChange = nullptr;
-        bar.onDragEnd = nullptr;
-    }
-
     for (auto* knob : allKnobs())
     {
         knob->removeListener (this);
@@ -195,49 +247,49 @@ std::array<tavric::TavricButton*, 8> KelvanePluginWindow::allToggleButtons() noe
 int KelvanePluginWindow::countOpenGestures() const noexcept
 {
     int count = 0;
-    for (auto& entry : openGestures)
-        count += entry.second;
+
+    for (auto& attachment : knobAttachments)
+        count += attachment->getOpenGestures();
+
+    for (auto& attachment : buttonAttachments)
+        count += attachment->getOpenGestures();
+
+    for (auto& attachment : boxAttachments)
+        count += attachment->getOpenGestures();
+
+    for (auto& bar : bandAttachments)
+        if (bar != nullptr)
+            count += bar->getOpenGestures();
+
     return count;
 }
 
 //==============================================================================
+// The controls' attachments have written the parameter before these run.
 void KelvanePluginWindow::sliderDragStarted (juce::Slider* slider)
 {
-    if (auto* knob = dynamic_cast<tavric::TavricKnob*> (slider))
-        beginGesture (knob->getParameter());
+    if (const int band = windowAttachments::barIndexOf (bandSliders, slider); band >= 0)
+        showBandInfo (band);
 }
 
 void KelvanePluginWindow::sliderValueChanged (juce::Slider* slider)
 {
-    if (auto* knob = dynamic_cast<tavric::TavricKnob*> (slider))
-        if (auto* parameter = knob->getParameter())
-            parameter->setValueNotifyingHost ((float) slider->getValue());
-
     // Moving ODD or EVEN briefly dims the bands of the other parity.
     if (slider == &panOddKnob)
         dimPanBands (1);
     else if (slider == &panEvenKnob)
         dimPanBands (0);
+    else if (const int band = windowAttachments::barIndexOf (bandSliders, slider); band >= 0)
+        showBandInfo (band);
 }
 
-void KelvanePluginWindow::sliderDragEnded (juce::Slider* slider)
+void KelvanePluginWindow::sliderDragEnded (juce::Slider*)
 {
-    if (auto* knob = dynamic_cast<tavric::TavricKnob*> (slider))
-        endGesture (knob->getParameter());
+    // The gesture ended in the attachment; nothing else follows a drag.
 }
 
 void KelvanePluginWindow::buttonClicked (juce::Button* button)
 {
-    if (auto* toggle = dynamic_cast<tavric::TavricButton*> (button))
-    {
-        if (auto* parameter = toggle->getParameter())
-        {
-            beginGesture (parameter);
-            parameter->setValueNotifyingHost (toggle->getToggleState() ? 1.0f : 0.0f);
-            endGesture (parameter);
-        }
-    }
-
     if (button == &softClipButton)
     {
         flashLabel.setText (softClipButton.getToggleState() ? "ON!" : "OFF!", juce::dontSendNotification);

@@ -35,16 +35,12 @@ namespace windowActions
     // parameter is written here inside a gesture of its own. An asynchronous
     // notification would arrive after a poll had put the old value back on
     // the knob, and then write that old value.
-    void takeRandomValue (KelvanePluginWindow& window, tavric::TavricKnob& knob, double value)
+    void takeRandomValue (tavric::KnobAttachment* attachment, tavric::TavricKnob& knob, double value)
     {
         knob.setValue (value, juce::dontSendNotification);
 
-        if (auto* parameter = knob.getParameter())
-        {
-            window.beginGesture (parameter);
-            parameter->setValueNotifyingHost ((float) knob.getValue()); // as the knob's steps allow
-            window.endGesture (parameter);
-        }
+        if (attachment != nullptr)
+            attachment->setValueAsCompleteGesture ((float) knob.getValue()); // as the knob's steps allow
 
         if (! knob.dragging)
             knob.updateValueText();
@@ -70,23 +66,17 @@ void KelvanePluginWindow::randomiseAll()
         if (knob == &speedKnob || knob == &intensityKnob || knob == &toPanKnob || isRandomLocked (*knob))
             continue;
 
-        takeRandomValue (*this, *knob, twoDecimals (draw (random)));
+        takeRandomValue (attachmentOf (*knob), *knob, twoDecimals (draw (random)));
     }
 
     // Bands have no locks: all of them change.
-    for (auto* band : processor->bandLevelParameters)
-    {
-        if (band == nullptr)
-            continue;
-
-        beginGesture (band);
-        band->setValueNotifyingHost (twoDecimals (draw (random)));
-        endGesture (band);
-    }
+    for (auto& bar : bandAttachments)
+        if (bar != nullptr)
+            bar->setValueAsCompleteGesture (twoDecimals (draw (random)));
 
     updateBandSliders();
 
-    // The click writes the parameter (buttonClicked) and runs the button's
+    // The click writes the parameter (its attachment) and runs the button's
     // own callbacks. A toggle the poll has not caught up with yet takes its
     // parameter first, so the drawn state is what the parameter ends with.
     const auto buttons = lockableButtons;
@@ -95,7 +85,9 @@ void KelvanePluginWindow::randomiseAll()
         if (button->isLocked())
             continue;
 
-        button->syncFromParameter();
+        if (auto* attachment = attachmentOf (*button))
+            attachment->pushParameterValue();
+
         button->setToggleState (random.nextBool(), juce::sendNotification);
     }
 
@@ -106,14 +98,14 @@ void KelvanePluginWindow::randomiseAll()
         // Synced: one of the divisions 4 BARS, 3 BARS, 2 BARS and 1 BAR.
         const double speed = isOn (processor->tripSyncParameter) ? (random.nextInt (4) + 4) / 25.0
                                                                  : draw (random) * 0.18f + 0.12f;
-        takeRandomValue (*this, speedKnob, speed);
+        takeRandomValue (attachmentOf (speedKnob), speedKnob, speed);
     }
 
     if (! isRandomLocked (intensityKnob))
-        takeRandomValue (*this, intensityKnob, draw (random) * 0.2f + 0.05f);
+        takeRandomValue (attachmentOf (intensityKnob), intensityKnob, draw (random) * 0.2f + 0.05f);
 
     if (! isRandomLocked (toPanKnob))
-        takeRandomValue (*this, toPanKnob, draw (random) * 0.15f);
+        takeRandomValue (attachmentOf (toPanKnob), toPanKnob, draw (random) * 0.15f);
 }
 
 //==============================================================================
@@ -139,14 +131,8 @@ void KelvanePluginWindow::flipBandLevels()
     }
 
     for (int band = 0; band < numBands; ++band)
-    {
-        if (auto* parameter = processor->bandLevelParameters[(size_t) band])
-        {
-            beginGesture (parameter);
-            parameter->setValueNotifyingHost (std::clamp (1.0f - source[(size_t) band], 0.0f, 1.0f));
-            endGesture (parameter);
-        }
-    }
+        if (auto& bar = bandAttachments[(size_t) band])
+            bar->setValueAsCompleteGesture (std::clamp (1.0f - source[(size_t) band], 0.0f, 1.0f));
 
     updateBandSliders();
     showBandInfo (readoutBand);
@@ -179,14 +165,8 @@ void KelvanePluginWindow::setAnalysing (bool on, bool apply)
     {
         // APPLY: the captured shape becomes the band levels.
         for (int band = 0; band < numBands; ++band)
-        {
-            if (auto* parameter = processor->bandLevelParameters[(size_t) band])
-            {
-                beginGesture (parameter);
-                parameter->setValueNotifyingHost (std::clamp (analysisGhost[(size_t) band], 0.0f, 1.0f));
-                endGesture (parameter);
-            }
-        }
+            if (auto& bar = bandAttachments[(size_t) band])
+                bar->setValueAsCompleteGesture (std::clamp (analysisGhost[(size_t) band], 0.0f, 1.0f));
 
         analysing = false;
     }

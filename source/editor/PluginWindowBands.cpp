@@ -66,9 +66,10 @@ void KelvanePluginWindow::mouseDown (const juce::MouseEvent& event)
 
     drawingBands = true;
 
-    // Through the window's set of open gestures, so a closing editor ends them.
-    for (auto* parameter : processor->bandLevelParameters)
-        beginGesture (parameter);
+    // Through the bars' attachments, so a closing editor ends them.
+    for (auto& bar : bandAttachments)
+        if (bar != nullptr)
+            bar->beginGesture();
 
     setBandLevelAt (position);
 }
@@ -92,8 +93,9 @@ void KelvanePluginWindow::mouseDrag (const juce::MouseEvent& event)
 
         drawingBands = true;
 
-        for (auto* parameter : processor->bandLevelParameters)
-            beginGesture (parameter);
+        for (auto& bar : bandAttachments)
+            if (bar != nullptr)
+                bar->beginGesture();
     }
     else if (! drawingBands)
     {
@@ -121,8 +123,9 @@ void KelvanePluginWindow::mouseUp (const juce::MouseEvent&)
     {
         drawingBands = false;
 
-        for (auto* parameter : processor->bandLevelParameters)
-            endGesture (parameter);
+        for (auto& bar : bandAttachments)
+            if (bar != nullptr)
+                bar->endGesture();
     }
 }
 
@@ -163,7 +166,7 @@ void KelvanePluginWindow::setBandLevelAt (juce::Point<int> position)
 {
     const int band = bandIndexAt (position.x);
 
-    // The bar's own change callback writes the band parameter for the host.
+    // The bar's attachment writes the band parameter for the host.
     bandSliders[(size_t) band].setValue (bandLevelOf (position.y, bandSliders.front().getBounds()),
                                          juce::sendNotificationSync);
     showBandInfo (band);

@@ -270,7 +270,7 @@ void KelvanePluginWindow::buildHeader()
     addAndMakeVisible (bypassButton);
     bypassButton.setup (processor->dspBypassParameter, headerImage (headerImages, HeaderImage::bypass, false),
                         headerImage (headerImages, HeaderImage::bypass, true), 919, 12);
-    bypassButton.addListener (this);
+    attachButton (bypassButton);
     bypassButton.setLockable (false);
     bypassButton.setLocked (true);
     bypassButton.setImageScale (buttonPixelScale);
@@ -332,10 +332,9 @@ void KelvanePluginWindow::setOversamplingChoice (int index)
     if (parameter == nullptr)
         return;
 
+    // A menu choice, not a control: one whole gesture, nothing left to keep.
     const auto& range = parameter->getNormalisableRange();
-    beginGesture (parameter);
-    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue ((float) index)));
-    endGesture (parameter);
+    tavric::ControlAttachment (*parameter).setValueAsCompleteGesture (range.convertTo0to1 (range.snapToLegalValue ((float) index)));
 }
 
 //==============================================================================
@@ -351,22 +350,6 @@ juce::String KelvanePluginWindow::dropDownPresetPath() const
         return paths[index - 1];
 
     return {};
-}
-
-void KelvanePluginWindow::syncControlsFromParameters()
-{
-    for (auto* knob : lockableKnobs)
-        knob->syncFromParameter();
-
-    for (auto* button : lockableButtons)
-        if (auto* parameter = button->getParameter())
-            button->setToggleState (parameter->getValue() > 0.5f, juce::dontSendNotification);
-
-    for (auto* box : lockableBoxes)
-        box->syncFromParameter();
-
-    // The readout's level is the band parameter's, which the load changed.
-    showBandInfo (readoutBand);
 }
 
 void KelvanePluginWindow::stepPresetBackward()
@@ -393,6 +376,9 @@ void KelvanePluginWindow::changeListenerCallback (juce::ChangeBroadcaster* sourc
         processor->loadPresetFile (path);
 
     syncControlsFromParameters();
+
+    // The readout's level is the band parameter's, which the load changed.
+    showBandInfo (readoutBand);
 }
 
 void KelvanePluginWindow::openPresetBrowser()
@@ -412,6 +398,7 @@ void KelvanePluginWindow::loadBrowserPreset()
         processor->loadPresetFile (path);
 
     syncControlsFromParameters();
+    showBandInfo (readoutBand);
     updateBandSliders();
 }
 

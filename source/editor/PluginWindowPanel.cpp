@@ -37,7 +37,8 @@ void KelvanePluginWindow::addToggleButton (tavric::TavricButton& button, juce::R
 
     const auto position = button.getPosition();
     button.setup (parameter, offImage, onImage, 0, 0);
-    button.addListeners (this, this);
+    button.addActionListener (this);
+    attachButton (button);
     button.setImageScale (buttonPixelScale);
     button.setBounds (position.x, position.y, width, height);
     button.setLockIconOffset (toggleLockIconOffset (offText, onText, width, height, small));
@@ -53,7 +54,8 @@ void KelvanePluginWindow::addKnobControl (tavric::TavricKnob& knob, juce::Ranged
     knob.setParameter (parameter);
     knob.setStyle (makeKnobStyle (colours.foreground, colours.secondary), false);
     knob.setSizeFromFrame (knob.getValuePopupStyle() == tavric::ValuePopupStyle::caption ? 10.0f : 0.0f);
-    setUpKnob (knob, *this, processor->swapMouseButtons);
+    setUpKnob (knob, nullptr, this, processor->swapMouseButtons);
+    attachKnob (knob);
 }
 
 void KelvanePluginWindow::addStyledLabel (juce::Label& label, const juce::String& text, juce::Colour colour)
@@ -81,26 +83,17 @@ void KelvanePluginWindow::setUpBandBar (int band)
     // The window's own mouse handlers draw the bands.
     bar.setInterceptsMouseClicks (false, false);
 
-    if (parameter == nullptr)
-    {
-        bar.onDragStart = nullptr;
-        bar.onValueChange = nullptr;
-        bar.onDragEnd = nullptr;
-        return;
-    }
+    // The bar's own changes (wheel, a drawn level) write the band, and the
+    // window then shows it. Kept across rebuilds while the band stays.
+    auto& attachment = bandAttachments[(size_t) band];
 
-    // The bar's own changes (wheel, a drawn level) write the band and show it.
-    bar.onDragStart = [this, parameter, band]
-    {
-        beginGesture (parameter);
-        showBandInfo (band);
-    };
-    bar.onValueChange = [this, parameter, &bar, band]
-    {
-        parameter->setValueNotifyingHost ((float) bar.getValue());
-        showBandInfo (band);
-    };
-    bar.onDragEnd = [this, parameter] { endGesture (parameter); };
+    if (attachment != nullptr && &attachment->getParameter() == parameter)
+        return;
+
+    attachment.reset();
+
+    if (parameter != nullptr)
+        attachment = std::make_unique<tavric::SliderAttachment> (bar, *parameter, this, barValueStep);
 }
 
 void KelvanePluginWindow::buildControlPanel()
@@ -155,7 +148,8 @@ void KelvanePluginWindow::buildControlPanel()
     shapeKnob.setTripPhaseParameter (processor->tripPhaseParameter);
     shapeKnob.waveformColour = F;
     shapeKnob.repaint();
-    setUpKnob (shapeKnob, *this, processor->swapMouseButtons);
+    setUpKnob (shapeKnob, nullptr, this, processor->swapMouseButtons);
+    attachKnob (shapeKnob);
 
     addKnobControl (intensityKnob, processor->tripIntensityParameter);
     addKnobControl (toPanKnob, processor->tripToPanParameter);

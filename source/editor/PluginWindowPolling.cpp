@@ -19,7 +19,6 @@ namespace windowPolling
 {
     // Below these a change is not worth a repaint.
     constexpr float tripPanStep = 0.001f;
-    constexpr double barValueStep = 0.00001;
     constexpr float tripDepthThreshold = 0.0001f;
 
     // The engine publishes levels up to just under 1 in MIDI Mode.
@@ -61,17 +60,7 @@ void KelvanePluginWindow::timerCallback (int timerId)
 
 void KelvanePluginWindow::pollProcessor()
 {
-    // A knob being dragged keeps the user's value.
-    for (auto* knob : lockableKnobs)
-        knob->syncFromParameter();
-
-    for (auto* button : lockableButtons)
-        if (auto* parameter = button->getParameter())
-            button->setToggleState (parameter->getValue() > 0.5f, juce::dontSendNotification);
-
-    for (auto* box : lockableBoxes)
-        box->syncFromParameter();
-
+    syncControlsFromParameters();
     updateAnalysisGhost();
     updateBandSliders();
     refreshFromProcessor();
@@ -113,6 +102,20 @@ void KelvanePluginWindow::pollProcessor()
     updateNotificationsButton();
 }
 
+void KelvanePluginWindow::syncControlsFromParameters()
+{
+    // The poll is when a control learns its parameter's value: each
+    // attachment hands it over (a knob being dragged keeps the user's value).
+    for (auto& attachment : knobAttachments)
+        attachment->pushParameterValue();
+
+    for (auto& attachment : buttonAttachments)
+        attachment->pushParameterValue();
+
+    for (auto& attachment : boxAttachments)
+        attachment->pushParameterValue();
+}
+
 void KelvanePluginWindow::setMillisecondClock (MillisecondClock clock)
 {
     millisecondClock = std::move (clock);
@@ -137,13 +140,13 @@ void KelvanePluginWindow::updateBandSliders()
 
     for (int band = 0; band < numBands; ++band)
     {
-        auto* parameter = processor->bandLevelParameters[(size_t) band];
-        if (parameter == nullptr)
+        auto* bar = bandAttachments[(size_t) band].get();
+        if (bar == nullptr)
             continue;
 
         // In MIDI Mode the bars show what the played notes give the bands.
         float level = midiMode ? std::sqrt (clampUnit (engine.displayLevels (band) / fullDisplayLevel))
-                               : clampUnit (parameter->getValue());
+                               : bar->readValue().value_or (0.0f);
 
         if (depth > tripDepthThreshold)
         {
@@ -152,9 +155,7 @@ void KelvanePluginWindow::updateBandSliders()
             level = clampUnit (numberOr (((lfo - 1.0f) * depth + 1.0f) * level, level));
         }
 
-        auto& bar = bandSliders[(size_t) band];
-        if (std::abs (bar.getValue() - (double) level) > barValueStep)
-            bar.setValue (level, juce::dontSendNotification);
+        bar->showValue (level);
     }
 }
 
@@ -210,8 +211,14 @@ void KelvanePluginWindow::expireTimedHighlights()
 //==============================================================================
 void KelvanePluginWindow::refreshFromProcessor()
 {
-    if (processor->midiModeParameter != nullptr)
-        midiKeysButton.setToggleState (processor->midiModeParameter->getValue() > 0.5f, juce::dontSendNotification);
+    // The toggles named here take their parameters' values now, not only at the next poll.
+    const auto pushToggle = [this] (const juce::Button& button)
+    {
+        if (auto* attachment = attachmentOf (button))
+            attachment->pushParameterValue();
+    };
+
+    pushToggle (midiKeysButton);
 
     const bool midiMode = isMidiModeOn();
     const bool modeChanged = midiMode != shownMidiMode;
@@ -268,11 +275,11 @@ void KelvanePluginWindow::refreshFromProcessor()
 
     const auto on = [] (juce::RangedAudioParameter* parameter) { return parameter != nullptr && parameter->getValue() > 0.5f; };
 
-    slopeButton.setToggleState (on (processor->slopeParameter), juce::dontSendNotification);
-    tripOnButton.setToggleState (on (processor->tripOnParameter), juce::dontSendNotification);
+    pushToggle (slopeButton);
+    pushToggle (tripOnButton);
 
     const bool phase = on (processor->tripPhaseParameter);
-    phaseButton.setToggleState (phase, juce::dontSendNotification);
+    pushToggle (phaseButton);
     if (shownTripPhase != phase)
     {
         shownTripPhase = phase;
@@ -280,7 +287,7 @@ void KelvanePluginWindow::refreshFromProcessor()
     }
 
     const bool sync = on (processor->tripSyncParameter);
-    syncButton.setToggleState (sync, juce::dontSendNotification);
+    pushToggle (syncButton);
     if (shownTripSync != sync)
     {
         // One step per sync division while synced, continuous while free.
@@ -289,8 +296,8 @@ void KelvanePluginWindow::refreshFromProcessor()
         speedKnob.repaint();
     }
 
-    ringModButton.setToggleState (on (processor->ringModParameter), juce::dontSendNotification);
-    downsampleButton.setToggleState (on (processor->downsampleParameter), juce::dontSendNotification);
+    pushToggle (ringModButton);
+    pushToggle (downsampleButton);
 }
 
 }

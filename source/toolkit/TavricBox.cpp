@@ -168,6 +168,12 @@ void TavricBox::selectPrevious()
 
 void TavricBox::syncFromParameter()
 {
+    if (parameter != nullptr)
+        showParameterValue (parameter->getValue());
+}
+
+void TavricBox::showParameterValue (float normalisedValue)
+{
     if (parameter == nullptr || isPopupActive())
         return;
 
@@ -175,7 +181,7 @@ void TavricBox::syncFromParameter()
         if (isTimerRunning (id))
             return;
 
-    const float index = parameter->getNormalisableRange().convertFrom0to1 (parameter->getValue());
+    const float index = parameter->getNormalisableRange().convertFrom0to1 (normalisedValue);
 
     if (! std::isfinite (index))
         return;

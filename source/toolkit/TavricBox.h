@@ -36,6 +36,9 @@ namespace tavric
         juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
         void syncFromParameter();
 
+        // The same for a value of the parameter read elsewhere (its attachment).
+        void showParameterValue (float normalisedValue);
+
         void selectIndex (int index);
         void selectNext();
         void selectPrevious();

@@ -1,5 +1,7 @@
 #include "TavricButton.h"
 
+#include "ControlAttachment.h"
+
 namespace tavric
 {
 namespace
@@ -179,9 +181,7 @@ void TavricButton::writeParameter (float value)
     if (parameter == nullptr)
         return;
 
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (value);
-    parameter->endChangeGesture();
+    ControlAttachment (*parameter).setValueAsCompleteGesture (value);
 }
 
 void TavricButton::mouseDown (const juce::MouseEvent& event)

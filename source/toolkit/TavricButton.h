@@ -12,8 +12,9 @@ namespace tavric
     // through the shared lock menu, toggled with the mouse wheel when it is
     // bound, and it ignores the keyboard.
     //
-    // Like the knob it does not write its parameter: button listeners (the
-    // window) do, except for a momentary button's press and release.
+    // Like the knob it does not write its parameter: its attachment
+    // (ButtonAttachment) does, except for a momentary button's press and
+    // release.
     class TavricButton : public juce::ImageButton,
                          public juce::ActionBroadcaster,
                          private juce::Timer

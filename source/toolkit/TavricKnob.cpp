@@ -105,10 +105,14 @@ double TavricKnob::getStepInterval() const
 
 void TavricKnob::syncFromParameter()
 {
-    if (parameter == nullptr || dragging)
-        return;
+    if (parameter != nullptr)
+        showParameterValue (parameter->getValue());
+}
 
-    const double value = parameter->getValue();
+void TavricKnob::showParameterValue (double value)
+{
+    if (dragging || std::isnan (value))
+        return;
 
     if (! juce::approximatelyEqual (getValue(), value))
     {

@@ -23,11 +23,11 @@ namespace tavric
     // The toolkit's rotary control for one host parameter.
     //
     // The knob does not write its parameter: dragging, the wheel, double- and
-    // alt-click and typed values move the slider, and the window, as slider
-    // listener, writes the parameter between the slider's drag start and end
-    // (a host gesture). Every such change here is wrapped in a drag start and
+    // alt-click and typed values move the slider, and its attachment
+    // (KnobAttachment), as slider listener, writes the parameter between the
+    // slider's drag start and end (a host gesture). Every such change here is wrapped in a drag start and
     // end. The one exception is the edit-value bubble, which writes the
-    // parameter itself, inside a gesture of its own.
+    // parameter itself, inside a whole gesture of its own.
     //
     // Choices in its context menu reach action listeners as the texts of
     // ActionMessage.
@@ -62,6 +62,9 @@ namespace tavric
 
         // Takes the parameter's value unless the user is dragging.
         void syncFromParameter();
+
+        // The same for a value of the parameter read elsewhere (its attachment).
+        void showParameterValue (double normalisedValue);
 
         void setStyle (const KnobStyle& newStyle, bool relayout);
         const KnobStyle& getStyle() const noexcept { return style; }

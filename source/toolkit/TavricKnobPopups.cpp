@@ -1,5 +1,6 @@
 #include "TavricKnobPopups.h"
 
+#include "ControlAttachment.h"
 #include "TavricFonts.h"
 
 #include <cmath>
@@ -193,11 +194,7 @@ void TavricKnob::TavricBubbleEditValueKnob::textEditorReturnKeyPressed (juce::Te
 
     // A text that reads as no number is not sent to the host.
     if (std::isfinite (value))
-    {
-        shownParameter->beginChangeGesture();
-        shownParameter->setValueNotifyingHost (value);
-        shownParameter->endChangeGesture();
-    }
+        ControlAttachment (*shownParameter).setValueAsCompleteGesture (value);
 
     editor.setText (shownParameter->getText (shownParameter->getValue(), 12), false);
     editor.grabKeyboardFocus();

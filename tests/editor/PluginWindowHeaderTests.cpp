@@ -282,8 +282,8 @@ TEST_F (HeaderTest, BypassIsBoundButNeverShowsALockOrGetsRandomised)
     GestureRecorder host;
     p.addListener (&host);
     const int index = p.dspBypassParameter->getParameterIndex();
-    bypass.setToggleState (true, juce::dontSendNotification);
-    w.buttonClicked (&bypass);
+    bypass.setToggleState (false, juce::dontSendNotification);
+    bypass.setToggleState (true, juce::sendNotificationSync); // the click reaches its listeners
     EXPECT_EQ (p.dspBypassParameter->getValue(), 1.0f);
     EXPECT_EQ (host.begins[index], 1);
     EXPECT_EQ (host.ends[index], 1);

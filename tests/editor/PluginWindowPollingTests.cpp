@@ -46,6 +46,35 @@ TEST_F (WindowPollTest, ADraggedKnobKeepsTheUsersValueWhileTheOthersFollowTheHos
     EXPECT_NEAR (mix.getValue(), 0.3, 1.0e-6);
 }
 
+// Nothing listens to the parameters: a change the host makes reaches the
+// controls when the poll hands it over, not before.
+TEST_F (WindowPollTest, AHostsChangeReachesTheControlsAtThePollNotBefore)
+{
+    auto& p = makeProcessor();
+    auto& w = open();
+    auto& mix = Probe::mixKnob (w);
+    auto& slope = Probe::slopeButton (w);
+    auto& bar = Probe::bar (w, 7);
+
+    const double mixBefore = mix.getValue(), barBefore = bar.getValue();
+    const bool slopeBefore = slope.getToggleState();
+    const float mixNow = mixBefore > 0.5 ? 0.2f : 0.8f, barNow = barBefore > 0.5 ? 0.25f : 0.75f;
+
+    p.mixParameter->setValueNotifyingHost (mixNow);
+    p.slopeParameter->setValueNotifyingHost (slopeBefore ? 0.0f : 1.0f);
+    p.bandLevelParameters[7]->setValueNotifyingHost (barNow);
+    while (dispatchPendingMessage()) {}
+
+    EXPECT_DOUBLE_EQ (mix.getValue(), mixBefore);
+    EXPECT_EQ (slope.getToggleState(), slopeBefore);
+    EXPECT_DOUBLE_EQ (bar.getValue(), barBefore);
+
+    pollAt (now + 55.0);
+    EXPECT_NEAR (mix.getValue(), mixNow, 1.0e-6);
+    EXPECT_EQ (slope.getToggleState(), ! slopeBefore);
+    EXPECT_NEAR (bar.getValue(), barNow, 1.0e-4);
+}
+
 TEST_F (WindowPollTest, EveryToggleFollowsItsParameterWithinOnePoll)
 {
     auto& p = makeProcessor();

@@ -378,7 +378,8 @@ TEST_F (PluginWindowTest, ClosingMidDragEndsTheOpenGestureOnce)
 
     // A bar's wheel gesture left open, as a drag of the band area leaves them.
     auto& bar = Probe::bar (w, 3);
-    w.beginGesture (p.bandLevelParameters[3]);
+    ASSERT_NE (Probe::bandAttachment (w, 3), nullptr);
+    Probe::bandAttachment (w, 3)->beginGesture();
     bar.setValue (0.75, juce::sendNotificationSync);
 
     EXPECT_EQ (w.countOpenGestures(), 2);
@@ -401,12 +402,14 @@ TEST_F (PluginWindowTest, AnEndWithoutItsBeginNeverReachesTheHost)
     HostRecorder host;
     p.addListener (&host);
     auto& w = open();
+    auto* mix = Probe::knobAttachment (w, Probe::mixKnob (w));
+    ASSERT_NE (mix, nullptr);
+    ASSERT_EQ (&mix->getParameter(), p.mixParameter);
 
-    w.endGesture (p.mixParameter);
-    w.endGesture (nullptr);
-    w.beginGesture (p.mixParameter);
-    w.beginGesture (p.mixParameter);
-    w.endGesture (p.mixParameter);
+    mix->endGesture();
+    mix->beginGesture();
+    mix->beginGesture();
+    mix->endGesture();
     EXPECT_EQ (w.countOpenGestures(), 1);
     close();
 
@@ -429,6 +432,12 @@ TEST_F (PluginWindowTest, AStrayEndAfterAClosedPairNeverReachesTheHost)
     auto& input = Probe::inputKnob (w);
     auto& slope = Probe::slopeButton (w);
     auto& bar = Probe::bar (w, 5);
+    auto* inputAttachment = Probe::knobAttachment (w, input);
+    auto* slopeAttachment = Probe::buttonAttachment (w, slope);
+    auto* barAttachment = Probe::bandAttachment (w, 5);
+    auto* mixAttachment = Probe::knobAttachment (w, Probe::mixKnob (w));
+    ASSERT_TRUE (inputAttachment != nullptr && slopeAttachment != nullptr && barAttachment != nullptr
+                 && mixAttachment != nullptr);
 
     const struct
     {
@@ -444,27 +453,29 @@ TEST_F (PluginWindowTest, AStrayEndAfterAClosedPairNeverReachesTheHost)
               input.mouseDrag (mouseEventAt (input, { 35.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier, 1, true));
               input.mouseUp (mouseEventAt (input, { 35.0f, 10.0f }, juce::ModifierKeys(), 1, true));
           },
-          [&] { w.sliderDragEnded (&input); } },
+          [&]
+          {
+              w.sliderDragEnded (&input);
+              inputAttachment->endGesture();
+          } },
         { "a toggle's click", slope.getParameter(),
           [&] { click (slope); },
-          [&] { w.endGesture (slope.getParameter()); } },
+          [&] { slopeAttachment->endGesture(); } },
         { "a bar's own drag", p.bandLevelParameters[5],
           [&]
           {
-              ASSERT_TRUE (bar.onDragStart != nullptr && bar.onDragEnd != nullptr);
-              bar.onDragStart();
+              const juce::Slider::ScopedDragNotification drag (bar);
               bar.setValue (0.25, juce::sendNotificationSync);
-              bar.onDragEnd();
           },
-          [&] { bar.onDragEnd(); } },
-        { "a pair through the window", p.mixParameter,
+          [&] { barAttachment->endGesture(); } },
+        { "a pair through an attachment", p.mixParameter,
           [&]
           {
-              w.beginGesture (p.mixParameter);
-              p.mixParameter->setValueNotifyingHost (0.3f);
-              w.endGesture (p.mixParameter);
+              mixAttachment->beginGesture();
+              mixAttachment->getAttachment().setValueAsPartOfGesture (0.3f);
+              mixAttachment->endGesture();
           },
-          [&] { w.endGesture (p.mixParameter); } },
+          [&] { mixAttachment->endGesture(); } },
     };
 
     for (const auto& route : routes)

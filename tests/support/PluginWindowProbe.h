@@ -106,5 +106,10 @@ struct KelvanePluginWindowProbe
     static AboutWindow& aboutWindow (W& w) noexcept                 { return w.aboutWindow; }
     static tavric::LoadingOverlay& loadingOverlay (W& w) noexcept   { return w.loadingOverlay; }
     static void pollProcessor (W& w)                                { w.pollProcessor(); }
+
+    // How the controls follow their parameters.
+    static tavric::SliderAttachment* bandAttachment (W& w, int band) { return w.bandAttachments[(size_t) band].get(); }
+    static tavric::KnobAttachment* knobAttachment (W& w, const tavric::TavricKnob& knob) { return w.attachmentOf (knob); }
+    static tavric::ButtonAttachment* buttonAttachment (W& w, const juce::Button& button) { return w.attachmentOf (button); }
 };
 }
