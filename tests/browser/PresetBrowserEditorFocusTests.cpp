@@ -28,7 +28,7 @@ namespace
 
         static bool focused (juce::Component& field)
         {
-            return runMessageLoopUntil ([&] { return field.hasKeyboardFocus (true); }, 5000);
+            return runMessageLoopUntil ([&] { return field.hasKeyboardFocus (true); });
         }
 
         // The focus goes to another field; the loss message stays unserved.

@@ -27,7 +27,7 @@ namespace browser_frame_tests
         void openFully()
         {
             openAndScan();
-            ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading(); }, 5000));
+            ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading(); }));
             ASSERT_FLOAT_EQ (browser->getAlpha(), 1.0f);
             ASSERT_TRUE (browser->isVisible());
         }
@@ -496,7 +496,7 @@ TEST_F (BrowserFrameTest, ClosingAtAlphaZeroNeitherFadesNorHides)
     EXPECT_TRUE (browser->isVisible());
 
     // Once seen, it goes.
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return browser->getAlpha() > 0.0f; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return browser->getAlpha() > 0.0f; }));
     browser->close();
     EXPECT_FALSE (browser->isVisible());
 }
@@ -664,7 +664,7 @@ TEST_F (BrowserFramePictureTest, DarkPanelMatchesItsReference)
     browser->darkModeButton.triggerClick();
     runMessageLoop (30);
     paintToImage (browser->darkModeButton);
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return browser->isDarkMode() && ! browser->darkModeButton.isDown(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return browser->isDarkMode() && ! browser->darkModeButton.isDown(); }));
 
     const auto image = pictureOfTheOpenPanel();
     const auto background = juce::Colour (0xff3a4450);

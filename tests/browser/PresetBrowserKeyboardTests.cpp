@@ -46,7 +46,7 @@ namespace browser_keyboard_tests
         void openWithFocus()
         {
             openAndScan();
-            ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading() && browser->hasKeyboardFocus (false); }, 5000));
+            ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading() && browser->hasKeyboardFocus (false); }));
         }
 
         bool press (int keyCode, juce::ModifierKeys modifiers = {}, juce::juce_wchar character = 0)
@@ -197,7 +197,7 @@ TEST_F (BrowserKeyboardTest, EscapeClosesWithAFadeAndShiftEscapeKeepsItOpen)
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (browser->isVisible());
     EXPECT_TRUE (browser->isFading()) << "the proxy fades out";
-    EXPECT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading(); }, 5000));
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading(); }));
 
     // Open again: the same panel, the focus back on it.
     openWithFocus();

@@ -26,7 +26,7 @@ namespace kelvane::testing
         void search (const juce::String& text)
         {
             browser->searchEditor.setText (text, true);
-            ASSERT_TRUE (runMessageLoopUntil ([this, text] { return browser->getLibrary().getSelection().search == text; }, 5000));
+            ASSERT_TRUE (runMessageLoopUntil ([this, text] { return browser->getLibrary().getSelection().search == text; }));
         }
 
         // The rating hit component a preset row holds, and the list's row

@@ -35,7 +35,7 @@ namespace browser_list_keyboard_tests
         void focus (juce::Component& list)
         {
             list.grabKeyboardFocus();
-            ASSERT_TRUE (runMessageLoopUntil ([&list] { return list.hasKeyboardFocus (true); }, 5000));
+            ASSERT_TRUE (runMessageLoopUntil ([&list] { return list.hasKeyboardFocus (true); }));
         }
 
         bool press (int keyCode, juce::ModifierKeys mods = {})
@@ -164,7 +164,7 @@ TEST_F (ListKeyboardTest, APressOnABankRowFocusesTheBankList)
     auto* allPresets = sidebarRow (true, 0);
     ASSERT_NE (allPresets, nullptr);
     PresetBrowserListTest::press (*allPresets, 20);
-    EXPECT_TRUE (runMessageLoopUntil ([this] { return browser->bankList.hasKeyboardFocus (true); }, 5000));
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return browser->bankList.hasKeyboardFocus (true); }));
     EXPECT_EQ (browser->getLibrary().getShownBank(), "All Presets");
 }
 

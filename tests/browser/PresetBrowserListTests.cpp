@@ -866,7 +866,7 @@ TEST_F (PresetBrowserListTest, ASelectedPhotoTileIsOutlinedInTheThemesWay)
     EXPECT_GT ((int) outline (false).getRed(), 150);
 
     browser->darkModeButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return browser->isDarkMode(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return browser->isDarkMode(); }));
     EXPECT_TRUE (coloursMatch (outline (true), juce::Colours::white, 8)) << outline (true).toDisplayString (true);
 }
 }

@@ -31,7 +31,7 @@ namespace browser_flow_key_tests
         void openWithFocus()
         {
             openAndScan();
-            ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading() && browser->hasKeyboardFocus (false); }, 5000));
+            ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading() && browser->hasKeyboardFocus (false); }));
         }
 
         bool key (int keyCode, juce::ModifierKeys modifiers = {}, juce::juce_wchar character = 0)
@@ -52,7 +52,7 @@ namespace browser_flow_key_tests
 
         bool hasFocus (juce::Component& c) const
         {
-            return runMessageLoopUntil ([&c] { return c.hasKeyboardFocus (true); }, 5000);
+            return runMessageLoopUntil ([&c] { return c.hasKeyboardFocus (true); });
         }
 
         // A double click on a row component as the framework delivers it.
@@ -301,7 +301,7 @@ TEST_F (PanelFlowKeyTest, AWholeSessionByKeyboardAlone)
     // A word typed filters the presets of every bank.
     type ("pad");
     EXPECT_EQ (b.searchEditor.getText(), "pad");
-    ASSERT_TRUE (runMessageLoopUntil ([&b] { return b.getLibrary().getSelection().search == "pad"; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&b] { return b.getLibrary().getSelection().search == "pad"; }));
     EXPECT_EQ (b.getLibrary().getPresetRows().size(), 2u);
     EXPECT_EQ (loads, 3);
 
@@ -335,7 +335,7 @@ TEST_F (PanelFlowKeyTest, RealClicksOpenTheFieldsAndAClickElsewhereWritesBeforeI
         tagsAtLoad.add (metadataOf ("Keys/a.qzp").tags);
     });
     ASSERT_TRUE (browser->getLibrary().waitForScanAndApply (20000));
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading() && browser->getAlpha() >= 1.0f; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading() && browser->getAlpha() >= 1.0f; }));
     showBank ("Keys");
     auto& b = *browser;
 

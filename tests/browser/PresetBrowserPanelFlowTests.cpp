@@ -104,7 +104,7 @@ namespace browser_flow_tests
         void openFully()
         {
             layOut();
-            ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading() && browser->getAlpha() >= 1.0f; }, 5000));
+            ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->isFading() && browser->getAlpha() >= 1.0f; }));
         }
 
         void showBank (const juce::String& bank)

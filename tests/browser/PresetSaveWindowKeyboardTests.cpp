@@ -50,7 +50,7 @@ namespace
                 saves.push_back (d);
                 return juce::Result::ok();
             });
-            ASSERT_TRUE (runMessageLoopUntil ([] { return juce::Component::getCurrentlyFocusedComponent() != nullptr; }, 5000));
+            ASSERT_TRUE (runMessageLoopUntil ([] { return juce::Component::getCurrentlyFocusedComponent() != nullptr; }));
         }
 
         bool press (int keyCode, juce::ModifierKeys mods = {})
@@ -214,7 +214,7 @@ TEST_F (SaveWindowKeyboardTest, EscapeClosesFromAnyPart)
         }
 
         press (juce::KeyPress::escapeKey);
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! window.isOpen(); }, 5000));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! window.isOpen(); }));
     }
     EXPECT_TRUE (saves.empty());
 }
@@ -326,13 +326,13 @@ TEST (PresetBrowserMetadataEditorFocus, SearchPlaceholderHidesWhileFocused)
     };
 
     search.grabKeyboardFocus();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return search.hasKeyboardFocus (true); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return search.hasKeyboardFocus (true); }));
     EXPECT_FALSE (search.isPlaceholderShown());
     EXPECT_EQ (redPixels (search), 0);
     EXPECT_GT (redPixels (tags), 10);
 
     tags.grabKeyboardFocus();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return tags.hasKeyboardFocus (true); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return tags.hasKeyboardFocus (true); }));
     EXPECT_TRUE (search.isPlaceholderShown());
     EXPECT_GT (redPixels (search), 10);
     EXPECT_TRUE (tags.isPlaceholderShown());
