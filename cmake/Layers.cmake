@@ -272,6 +272,7 @@ kelvane_add_layer(kelvane_tavric FOLDER processor/tavric
         ParameterTexts.cpp
         TavricParameters.cpp
         TavricProcessor.cpp
+        TavricViewSettings.cpp
         SharedData.cpp
         Playback.cpp
     LINKS kelvane_settings kelvane_dsp)
@@ -283,12 +284,14 @@ kelvane_add_layer(kelvane_processor FOLDER processor
         KelvaneChain.cpp
         KelvaneMidi.cpp
         KelvaneTripSync.cpp
+        KelvaneDisplaySnapshot.cpp
+        KelvaneEditorView.cpp
+        KelvanePlugin.cpp
         HalfBandOversampler.cpp
     LINKS kelvane_tavric)
 
 kelvane_add_layer(kelvane_editor FOLDER editor
     SOURCES
-        KelvanePlugin.cpp
         # The look: pixel font, palettes, the retro look-and-feel and band
         # bars, the CRT overlay, toggle-button pictures and the knob style
         PixelFont.cpp
@@ -326,8 +329,8 @@ kelvane_add_layer(kelvane_editor FOLDER editor
         PluginWindowSettings.cpp
     LINKS kelvane_processor kelvane_browser kelvane_presets kelvane_toolkit kelvane_resources)
 
-# Kelvane::createEditor is defined by the editor layer: an edge upward at link
-# time only (the processor sees none of the editor's headers), so whatever
+# createKelvaneEditor, which Kelvane::createEditor calls, is defined by the
+# editor layer: an edge upward at link time only (the processor sees none of the editor's headers), so whatever
 # links the processor finds its editor.
 target_link_libraries(kelvane_processor INTERFACE "$<LINK_ONLY:kelvane_editor>")
 

@@ -20,22 +20,6 @@ namespace windowPolling
     // Below these a change is not worth a repaint.
     constexpr float tripPanStep = 0.001f;
     constexpr double barValueStep = 0.00001;
-    constexpr float tripDepthThreshold = 0.0001f;
-
-    // The engine publishes levels up to just under 1 in MIDI Mode.
-    constexpr float fullDisplayLevel = 0.99f;
-
-    // A value from the audio thread that is not a number is shown as this;
-    // infinities clamp like any other value out of range.
-    inline float numberOr (float value, float fallback) noexcept
-    {
-        return std::isnan (value) ? fallback : value;
-    }
-
-    inline float clampUnit (float value) noexcept
-    {
-        return juce::jlimit (0.0f, 1.0f, numberOr (value, 0.0f));
-    }
 
     // The bars' look reads these; made once, not looked up on every poll.
     static const juce::Identifier& ringModSelectedId()
@@ -76,7 +60,7 @@ void KelvanePluginWindow::pollProcessor()
     updateBandSliders();
     refreshFromProcessor();
 
-    const float pan = juce::jlimit (-1.0f, 1.0f, windowPolling::numberOr (processor->engine.displayTripPan(), 0.0f));
+    const float pan = view.display.tripPan();
     if (std::abs (pan - tripPanDisplay.getPanPosition()) > windowPolling::tripPanStep)
     {
         tripPanDisplay.setPanPosition (pan);
@@ -95,7 +79,7 @@ void KelvanePluginWindow::pollProcessor()
     // A preset the host or the processor changed: the browser follows, and
     // the drop-down shows its name without rebuilding its menu. Told once
     // per path, so a browser not yet bound costs nothing per poll.
-    const auto& presetPath = processor->presetPath;
+    const auto& presetPath = view.viewSettings.presetPath;
     if (presetBrowser.getCurrentPresetPath() != presetPath)
     {
         presetBrowser.pollCurrentPreset();
@@ -131,26 +115,17 @@ void KelvanePluginWindow::updateBandSliders()
 
     using namespace windowPolling;
 
-    const auto& engine = processor->engine;
-    const float depth = numberOr (engine.displayTripDepth(), 0.0f);
+    const auto& display = view.display;
+    const float depth = display.tripDepth();
     const bool midiMode = isMidiModeOn();
 
     for (int band = 0; band < numBands; ++band)
     {
-        auto* parameter = processor->bandLevelParameters[(size_t) band];
+        auto* parameter = view.parameters.bandLevelParameters[(size_t) band];
         if (parameter == nullptr)
             continue;
 
-        // In MIDI Mode the bars show what the played notes give the bands.
-        float level = midiMode ? std::sqrt (clampUnit (engine.displayLevels (band) / fullDisplayLevel))
-                               : clampUnit (parameter->getValue());
-
-        if (depth > tripDepthThreshold)
-        {
-            // Infinities can meet a zero here: such a product leaves the level as it is.
-            const float lfo = numberOr (engine.displayLfo (band), 1.0f);
-            level = clampUnit (numberOr (((lfo - 1.0f) * depth + 1.0f) * level, level));
-        }
+        const float level = display.shownBandLevel (band, parameter->getValue(), midiMode, depth);
 
         auto& bar = bandSliders[(size_t) band];
         if (std::abs (bar.getValue() - (double) level) > barValueStep)
@@ -160,8 +135,8 @@ void KelvanePluginWindow::updateBandSliders()
 
 void KelvanePluginWindow::updateRingModDisplay()
 {
-    const bool ringModOn = processor->ringModParameter != nullptr && processor->ringModParameter->getValue() >= 0.5f;
-    const auto mask = processor->getRingModBands() & Kelvane::allBandsMask;
+    const bool ringModOn = view.parameters.ringModParameter != nullptr && view.parameters.ringModParameter->getValue() >= 0.5f;
+    const auto mask = view.display.ringModSet() & KelvaneDisplaySnapshot::allBandsMask;
 
     const char* text = mask != 0 ? "CLEAR" : "RANDOM";
     if (ringModActionButton.getButtonText() != text)
@@ -210,8 +185,8 @@ void KelvanePluginWindow::expireTimedHighlights()
 //==============================================================================
 void KelvanePluginWindow::refreshFromProcessor()
 {
-    if (processor->midiModeParameter != nullptr)
-        midiKeysButton.setToggleState (processor->midiModeParameter->getValue() > 0.5f, juce::dontSendNotification);
+    if (view.parameters.midiModeParameter != nullptr)
+        midiKeysButton.setToggleState (view.parameters.midiModeParameter->getValue() > 0.5f, juce::dontSendNotification);
 
     const bool midiMode = isMidiModeOn();
     const bool modeChanged = midiMode != shownMidiMode;
@@ -232,10 +207,7 @@ void KelvanePluginWindow::refreshFromProcessor()
     bool retuned = modeChanged;
     for (int band = 0; band < numBands; ++band)
     {
-        // A frequency that is not finite counts as no retuning.
-        float frequency = midiMode ? processor->retunedFrequencies[(size_t) band].load (std::memory_order_relaxed) : 0.0f;
-        if (! std::isfinite (frequency))
-            frequency = 0.0f;
+        const float frequency = midiMode ? view.display.retunedFrequency (band) : 0.0f;
 
         if (frequency != shownRetunedFrequencies[(size_t) band])
         {
@@ -253,7 +225,7 @@ void KelvanePluginWindow::refreshFromProcessor()
         repaint (40, 102, width, height);
     }
 
-    if (processor->shiftParameter != nullptr)
+    if (view.parameters.shiftParameter != nullptr)
     {
         const int shift = shiftIndex();
         const int previous = std::exchange (shownShiftIndex, shift);
@@ -268,10 +240,10 @@ void KelvanePluginWindow::refreshFromProcessor()
 
     const auto on = [] (juce::RangedAudioParameter* parameter) { return parameter != nullptr && parameter->getValue() > 0.5f; };
 
-    slopeButton.setToggleState (on (processor->slopeParameter), juce::dontSendNotification);
-    tripOnButton.setToggleState (on (processor->tripOnParameter), juce::dontSendNotification);
+    slopeButton.setToggleState (on (view.parameters.slopeParameter), juce::dontSendNotification);
+    tripOnButton.setToggleState (on (view.parameters.tripOnParameter), juce::dontSendNotification);
 
-    const bool phase = on (processor->tripPhaseParameter);
+    const bool phase = on (view.parameters.tripPhaseParameter);
     phaseButton.setToggleState (phase, juce::dontSendNotification);
     if (shownTripPhase != phase)
     {
@@ -279,7 +251,7 @@ void KelvanePluginWindow::refreshFromProcessor()
         shapeKnob.repaint();
     }
 
-    const bool sync = on (processor->tripSyncParameter);
+    const bool sync = on (view.parameters.tripSyncParameter);
     syncButton.setToggleState (sync, juce::dontSendNotification);
     if (shownTripSync != sync)
     {
@@ -289,8 +261,8 @@ void KelvanePluginWindow::refreshFromProcessor()
         speedKnob.repaint();
     }
 
-    ringModButton.setToggleState (on (processor->ringModParameter), juce::dontSendNotification);
-    downsampleButton.setToggleState (on (processor->downsampleParameter), juce::dontSendNotification);
+    ringModButton.setToggleState (on (view.parameters.ringModParameter), juce::dontSendNotification);
+    downsampleButton.setToggleState (on (view.parameters.downsampleParameter), juce::dontSendNotification);
 }
 
 }

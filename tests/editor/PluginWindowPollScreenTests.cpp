@@ -142,7 +142,7 @@ protected:
         }
     }
 
-    bool midiMode() const { return processor->midiModeParameter->getValue() >= 0.5f; }
+    bool midiMode() const { return processor->getKelvaneParameters().midiModeParameter->getValue() >= 0.5f; }
 
     std::vector<juce::Rectangle<int>> barAreas()
     {
@@ -183,7 +183,7 @@ TEST_F (ModeChangeScreenTest, TheDisplayAfterAModeChangeIsWhatAFreshWindowInThat
         {
             clearMakerFolder();
             switchNotificationsOff();
-            makeProcessor().midiModeParameter->setValueNotifyingHost (c.midiBefore ? 1.0f : 0.0f);
+            makeProcessor().getKelvaneParameters().midiModeParameter->setValueNotifyingHost (c.midiBefore ? 1.0f : 0.0f);
 
             std::optional<DesktopWindow> shown;
             auto& w = openShown (shown);

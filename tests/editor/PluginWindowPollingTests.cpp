@@ -3,6 +3,7 @@
 // changed repaints nothing. Every time comes from the test's clock.
 
 #include "WindowPollFixture.h"
+#include "KelvaneProbe.h"
 
 #include <cmath>
 #include <limits>
@@ -30,18 +31,18 @@ TEST_F (WindowPollTest, ADraggedKnobKeepsTheUsersValueWhileTheOthersFollowTheHos
     const double dragged = mix.getValue();
 
     // The host automates both while the user holds MIX.
-    p.mixParameter->setValueNotifyingHost (dragged > 0.5 ? 0.1f : 0.9f);
-    p.inputParameter->setValueNotifyingHost (0.125f);
-    p.ringModParameter->setValueNotifyingHost (p.ringModParameter->getValue() > 0.5f ? 0.0f : 1.0f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (dragged > 0.5 ? 0.1f : 0.9f);
+    p.getKelvaneParameters().inputParameter->setValueNotifyingHost (0.125f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (p.getKelvaneParameters().ringModParameter->getValue() > 0.5f ? 0.0f : 1.0f);
 
     pollAt (now + 55.0);
     EXPECT_DOUBLE_EQ (mix.getValue(), dragged);
     EXPECT_NEAR (input.getValue(), 0.125, 1.0e-6);
-    EXPECT_EQ (Probe::ringModButton (w).getToggleState(), p.ringModParameter->getValue() > 0.5f);
+    EXPECT_EQ (Probe::ringModButton (w).getToggleState(), p.getKelvaneParameters().ringModParameter->getValue() > 0.5f);
 
     // Released: the next poll brings it to the parameter.
     mix.mouseUp (mouseEventAt (mix, { 35.0f, 60.0f }, {}));
-    p.mixParameter->setValueNotifyingHost (0.3f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.3f);
     pollAt (now + 55.0);
     EXPECT_NEAR (mix.getValue(), 0.3, 1.0e-6);
 }
@@ -52,10 +53,10 @@ TEST_F (WindowPollTest, EveryToggleFollowsItsParameterWithinOnePoll)
     auto& w = open();
 
     const std::pair<tavric::TavricButton*, juce::RangedAudioParameter*> toggles[] = {
-        { &Probe::midiKeysButton (w), p.midiModeParameter },   { &Probe::ringModButton (w), p.ringModParameter },
-        { &Probe::downsampleButton (w), p.downsampleParameter }, { &Probe::slopeButton (w), p.slopeParameter },
-        { &Probe::softClipButton (w), p.softClipParameter },   { &Probe::tripOnButton (w), p.tripOnParameter },
-        { &Probe::syncButton (w), p.tripSyncParameter },       { &Probe::phaseButton (w), p.tripPhaseParameter },
+        { &Probe::midiKeysButton (w), p.getKelvaneParameters().midiModeParameter },   { &Probe::ringModButton (w), p.getKelvaneParameters().ringModParameter },
+        { &Probe::downsampleButton (w), p.getKelvaneParameters().downsampleParameter }, { &Probe::slopeButton (w), p.getKelvaneParameters().slopeParameter },
+        { &Probe::softClipButton (w), p.getKelvaneParameters().softClipParameter },   { &Probe::tripOnButton (w), p.getKelvaneParameters().tripOnParameter },
+        { &Probe::syncButton (w), p.getKelvaneParameters().tripSyncParameter },       { &Probe::phaseButton (w), p.getKelvaneParameters().tripPhaseParameter },
     };
 
     for (const float value : { 1.0f, 0.0f, 1.0f })
@@ -85,7 +86,7 @@ TEST_F (WindowPollTest, MidiModeFromTheHostRelaysOutWithinOnePoll)
 
     for (auto& step : steps)
     {
-        p.midiModeParameter->setValueNotifyingHost (step.value);
+        p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (step.value);
         pollAt (now + 55.0);
 
         for (int band = 0; band < 48; ++band)
@@ -109,9 +110,9 @@ TEST_F (WindowPollTest, AtExactlyOneHalfTheModesAreOnWhileTheTogglesShowOff)
     auto& w = open();
     p.setRingModBands (0b11);
 
-    p.midiModeParameter->setValueNotifyingHost (0.5f);
-    p.ringModParameter->setValueNotifyingHost (0.5f);
-    ASSERT_EQ (p.midiModeParameter->getValue(), 0.5f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (0.5f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (0.5f);
+    ASSERT_EQ (p.getKelvaneParameters().midiModeParameter->getValue(), 0.5f);
     pollAt (now + 55.0);
 
     EXPECT_EQ (Probe::bar (w, 0).getHeight(), 212);
@@ -124,8 +125,8 @@ TEST_F (WindowPollTest, AtExactlyOneHalfTheModesAreOnWhileTheTogglesShowOff)
     EXPECT_FALSE (Probe::ringModButton (w).getToggleState());
 
     // Just under one half: off.
-    p.midiModeParameter->setValueNotifyingHost (0.4999f);
-    p.ringModParameter->setValueNotifyingHost (0.4999f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (0.4999f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (0.4999f);
     pollAt (now + 55.0);
     EXPECT_EQ (Probe::bar (w, 0).getHeight(), 266);
     EXPECT_FALSE (Probe::ringModActionButton (w).isVisible());
@@ -139,8 +140,8 @@ TEST_F (WindowPollTest, BarsShowTheParametersWithoutTripDepthAndTheModulatedLeve
 
     for (int band = 0; band < 48; ++band)
     {
-        p.bandLevelParameters[(size_t) band]->setValueNotifyingHost ((float) (band + 1) / 50.0f);
-        Engine::publishDisplayLfo (p.engine, band, band % 2 == 0 ? 0.2f : 1.0f);
+        p.getKelvaneParameters().bandLevelParameters[(size_t) band]->setValueNotifyingHost ((float) (band + 1) / 50.0f);
+        Engine::publishDisplayLfo (KelvaneProbe::engine (p), band, band % 2 == 0 ? 0.2f : 1.0f);
     }
 
     const struct
@@ -157,12 +158,12 @@ TEST_F (WindowPollTest, BarsShowTheParametersWithoutTripDepthAndTheModulatedLeve
 
     for (auto& c : cases)
     {
-        Engine::publishDisplayTripDepth (p.engine, c.depth);
+        Engine::publishDisplayTripDepth (KelvaneProbe::engine (p), c.depth);
         pollAt (now + 55.0);
 
         for (int band = 0; band < 48; ++band)
         {
-            const double level = p.bandLevelParameters[(size_t) band]->getValue();
+            const double level = p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue();
             EXPECT_NEAR (Probe::bar (w, band).getValue(), c.expected (band, level), 2.0e-4)
                 << "band " << band << ", depth " << c.depth;
         }
@@ -172,7 +173,7 @@ TEST_F (WindowPollTest, BarsShowTheParametersWithoutTripDepthAndTheModulatedLeve
 TEST_F (WindowPollTest, InMidiModeTheBarsShowTheLevelsTheNotesGive)
 {
     auto& p = makeProcessor();
-    p.midiModeParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (1.0f);
     auto& w = open();
 
     const struct
@@ -185,9 +186,9 @@ TEST_F (WindowPollTest, InMidiModeTheBarsShowTheLevelsTheNotesGive)
     };
 
     for (int band = 0; band < 48; ++band)
-        Engine::publishDisplayLevel (p.engine, band, cases[(size_t) band % std::size (cases)].published);
+        Engine::publishDisplayLevel (KelvaneProbe::engine (p), band, cases[(size_t) band % std::size (cases)].published);
 
-    Engine::publishDisplayTripDepth (p.engine, 0.0f);
+    Engine::publishDisplayTripDepth (KelvaneProbe::engine (p), 0.0f);
     pollAt (now + 55.0);
 
     for (int band = 0; band < 48; ++band)
@@ -195,11 +196,11 @@ TEST_F (WindowPollTest, InMidiModeTheBarsShowTheLevelsTheNotesGive)
 
     // The modulator scales the notes' levels as it scales the parameters; a
     // modulator value that is not a number leaves the level alone.
-    Engine::publishDisplayTripDepth (p.engine, 0.5f);
-    Engine::publishDisplayLevel (p.engine, 0, 0.99f);
-    Engine::publishDisplayLfo (p.engine, 0, 0.0f);
-    Engine::publishDisplayLevel (p.engine, 1, 0.99f);
-    Engine::publishDisplayLfo (p.engine, 1, nan);
+    Engine::publishDisplayTripDepth (KelvaneProbe::engine (p), 0.5f);
+    Engine::publishDisplayLevel (KelvaneProbe::engine (p), 0, 0.99f);
+    Engine::publishDisplayLfo (KelvaneProbe::engine (p), 0, 0.0f);
+    Engine::publishDisplayLevel (KelvaneProbe::engine (p), 1, 0.99f);
+    Engine::publishDisplayLfo (KelvaneProbe::engine (p), 1, nan);
     pollAt (now + 55.0);
     EXPECT_NEAR (Probe::bar (w, 0).getValue(), 0.5, 2.0e-4);
     EXPECT_NEAR (Probe::bar (w, 1).getValue(), 1.0, 2.0e-4);
@@ -210,7 +211,7 @@ TEST_F (WindowPollTest, AStrokeOrAnAnalysisKeepsTheBarsFromThePoll)
     auto& p = makeProcessor();
     auto& w = open();
     Probe::bar (w, 7).setValue (0.9, juce::dontSendNotification);
-    p.bandLevelParameters[7]->setValueNotifyingHost (0.1f);
+    p.getKelvaneParameters().bandLevelParameters[7]->setValueNotifyingHost (0.1f);
 
     for (auto [drawing, analysing] : { std::pair { true, false }, std::pair { false, true } })
     {
@@ -240,7 +241,7 @@ TEST_F (WindowPollTest, TheTripPanDisplayMovesOnlyBeyondItsStep)
 
     for (auto& step : steps)
     {
-        Engine::publishDisplayTripPan (p.engine, step.published);
+        Engine::publishDisplayTripPan (KelvaneProbe::engine (p), step.published);
         pollAt (now + 55.0);
         EXPECT_FLOAT_EQ (display.getPanPosition(), step.shown) << step.published;
     }
@@ -256,7 +257,7 @@ TEST_F (WindowPollTest, RingModOffHidesRandomClearAndClearsEveryMark)
     { return (bool) Probe::bar (w, band).getProperties().getWithDefault (RetroLookAndFeel::ringModSelectedProperty, false); };
 
     p.setRingModBands (0b100101);
-    p.ringModParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (1.0f);
     pollAt (now + 55.0);
 
     EXPECT_TRUE (action.isVisible());
@@ -265,7 +266,7 @@ TEST_F (WindowPollTest, RingModOffHidesRandomClearAndClearsEveryMark)
         EXPECT_EQ (marked (band), band == 0 || band == 2 || band == 5) << band;
 
     // Off from the host: the marks go, the mask stays.
-    p.ringModParameter->setValueNotifyingHost (0.0f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (0.0f);
     pollAt (now + 55.0);
     EXPECT_FALSE (action.isVisible());
     for (int band = 0; band < 48; ++band)
@@ -274,7 +275,7 @@ TEST_F (WindowPollTest, RingModOffHidesRandomClearAndClearsEveryMark)
 
     // On again with an empty mask.
     p.setRingModBands (0);
-    p.ringModParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (1.0f);
     pollAt (now + 55.0);
     EXPECT_TRUE (action.isVisible());
     EXPECT_EQ (action.getButtonText(), "RANDOM");
@@ -299,7 +300,7 @@ TEST_F (WindowPollTest, AHostSidePresetPathReachesTheDropDown)
 
     for (auto& preset : { first, second })
     {
-        p.presetPath = preset.getFullPathName();
+        p.getViewSettings().presetPath = preset.getFullPathName();
         pollAt (now + 55.0);
         EXPECT_EQ (box.getShownName(), preset.getFileNameWithoutExtension());
         EXPECT_EQ (Probe::shownPresetPath (w), preset.getFullPathName());
@@ -382,13 +383,13 @@ TEST_F (WindowPollTest, AChangeRepaintsOnlyWhatShowsIt)
         std::function<void()> change;
         std::vector<juce::Rectangle<int>> allowed;
     } cases[] = {
-        { "band 5", [&] { p.bandLevelParameters[5]->setValueNotifyingHost (0.77f); }, { boundsOf (Probe::bar (w, 5)) } },
-        { "trip pan", [&] { Engine::publishDisplayTripPan (p.engine, 0.6f); }, { boundsOf (Probe::tripPanDisplay (w)) } },
-        { "shift", [&] { p.shiftParameter->setValueNotifyingHost (p.shiftParameter->getValue() > 0.7f ? 0.0f : 1.0f); },
+        { "band 5", [&] { p.getKelvaneParameters().bandLevelParameters[5]->setValueNotifyingHost (0.77f); }, { boundsOf (Probe::bar (w, 5)) } },
+        { "trip pan", [&] { Engine::publishDisplayTripPan (KelvaneProbe::engine (p), 0.6f); }, { boundsOf (Probe::tripPanDisplay (w)) } },
+        { "shift", [&] { p.getKelvaneParameters().shiftParameter->setValueNotifyingHost (p.getKelvaneParameters().shiftParameter->getValue() > 0.7f ? 0.0f : 1.0f); },
           { strip, readout, boundsOf (Probe::shiftButton (w)) } },
-        { "mix", [&] { p.mixParameter->setValueNotifyingHost (p.mixParameter->getValue() > 0.5f ? 0.2f : 0.8f); },
+        { "mix", [&] { p.getKelvaneParameters().mixParameter->setValueNotifyingHost (p.getKelvaneParameters().mixParameter->getValue() > 0.5f ? 0.2f : 0.8f); },
           { boundsOf (Probe::mixKnob (w)).expanded (0, 24) } },
-        { "downsample", [&] { p.downsampleParameter->setValueNotifyingHost (p.downsampleParameter->getValue() > 0.5f ? 0.0f : 1.0f); },
+        { "downsample", [&] { p.getKelvaneParameters().downsampleParameter->setValueNotifyingHost (p.getKelvaneParameters().downsampleParameter->getValue() > 0.5f ? 0.0f : 1.0f); },
           { boundsOf (Probe::downsampleButton (w)) } },
     };
 
@@ -420,7 +421,7 @@ TEST_F (WindowPollTest, AChangeRepaintsOnlyWhatShowsIt)
 TEST_F (WindowPollTest, RetunedNotesRepaintTheBandFieldOnceAndNotANumberCountsAsNone)
 {
     auto& p = makeProcessor();
-    p.midiModeParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (1.0f);
     auto& w = open();
     w.toggleCrt();
     pollAt (now + 55.0);
@@ -441,7 +442,7 @@ TEST_F (WindowPollTest, RetunedNotesRepaintTheBandFieldOnceAndNotANumberCountsAs
     for (auto& step : steps)
     {
         repaints.clear();
-        p.retunedFrequencies[12].store (step.published);
+        p.getDisplaySnapshot().publishRetunedFrequency (12, step.published);
         pollAt (now + 55.0);
 
         EXPECT_FLOAT_EQ (Probe::shownRetunedFrequency (w, 12), step.shown) << step.published;
@@ -451,7 +452,7 @@ TEST_F (WindowPollTest, RetunedNotesRepaintTheBandFieldOnceAndNotANumberCountsAs
     }
 
     // Outside MIDI Mode the retuned frequencies are not shown.
-    p.midiModeParameter->setValueNotifyingHost (0.0f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (0.0f);
     pollAt (now + 55.0);
     EXPECT_EQ (Probe::shownRetunedFrequency (w, 12), 0.0f);
 
@@ -466,10 +467,10 @@ TEST_F (WindowPollTest, ShiftChangesFromTheHostReachTheButtonText)
 
     for (int index : { 0, 2, 1 })
     {
-        p.shiftParameter->setValueNotifyingHost (p.shiftParameter->getNormalisableRange().convertTo0to1 ((float) index));
+        p.getKelvaneParameters().shiftParameter->setValueNotifyingHost (p.getKelvaneParameters().shiftParameter->getNormalisableRange().convertTo0to1 ((float) index));
         pollAt (now + 55.0);
         EXPECT_EQ (Probe::shownShiftIndex (w), index);
-        EXPECT_EQ (shift.getButtonText(), p.shiftParameter->choices[index]);
+        EXPECT_EQ (shift.getButtonText(), p.getKelvaneParameters().shiftParameter->choices[index]);
     }
 }
 
@@ -479,7 +480,7 @@ TEST_F (WindowPollTest, TimerZeroRunsAtTheProcessorsRefreshIntervalAndTimerOneOn
     auto& w = open();
 
     EXPECT_TRUE (w.isTimerRunning (0));
-    EXPECT_EQ (w.getTimerInterval (0), p.guiRefreshInterval);
+    EXPECT_EQ (w.getTimerInterval (0), p.getViewSettings().guiRefreshInterval);
     EXPECT_TRUE (w.isTimerRunning (1));
     EXPECT_EQ (w.getTimerInterval (1), 1000);
 
