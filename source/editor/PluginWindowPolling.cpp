@@ -3,8 +3,8 @@
 // restores the stored locks once after each control-panel build.
 //
 // The audio thread never waits for any of this: the poll reads only values
-// the processor publishes as atomics (parameters, the engine's display
-// snapshot, the retuned frequencies, the ring-mod mask) and takes no lock.
+// the processor publishes as atomics (parameters and its display snapshot:
+// levels, Trip, analysis, retuned frequencies, ring-mod set) and takes no lock.
 
 #include "KelvanePluginWindow.h"
 #include "WindowPainting.h"

@@ -31,7 +31,7 @@ namespace kelvane
 
     // The SHAPE knob: the toolkit's knob with a small picture of what the
     // trip does across the bands at the knob's shape, from one smooth cycle
-    // (0) over odd against even bands (0.5) to the engine's fixed scatter (1).
+    // (0) over odd against even bands (0.5) to the processor's fixed scatter (1).
     class TripShapeKnob : public tavric::TavricKnob
     {
     public:

@@ -2,6 +2,8 @@
 #include "KelvaneProbe.h"
 #include "BandFilterEngineProbe.h"
 
+#include <limits>
+
 using namespace kelvane;
 using namespace tavric;
 
@@ -58,6 +60,38 @@ TEST_F (ChainTests, PrepareAppliesEveryDefault)
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_EQ (KelvaneProbe::dirtyFlags (processor).load(), 0u);
     EXPECT_EQ (KelvaneProbe::dirtyBands (processor).load(), 0u);
+}
+
+TEST_F (ChainTests, ABandPlaysAtTheLevelItsShownValueStandsFor)
+{
+    // One rule both ways: the level a value plays at, and the value a level shows as.
+    for (const float value : { 0.0f, 0.1f, 0.5f, 0.73f, 0.999f, 1.0f })
+    {
+        Kelvane processor;
+        processor.getKelvaneParameters().bandLevelParameters[7]->setValue (value);
+        prepare (processor);
+
+        const float level = probe (KelvaneProbe::engine (processor)).bandLevelTarget (7);
+        EXPECT_EQ (level, KelvaneDisplaySnapshot::levelOfBandValue (value)) << value;
+        EXPECT_NEAR (level, value * value * 0.99f, 1.0e-7f) << value;
+        EXPECT_NEAR (KelvaneDisplaySnapshot::bandValueOfLevel (level), value, 1.0e-6f) << value;
+    }
+}
+
+TEST (DisplaySnapshotRule, LevelsOutsideTheRangeShowAsItsEnds)
+{
+    const struct
+    {
+        float level, shown;
+    } cases[] = {
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f }, { -1.0f, 0.0f }, { -std::numeric_limits<float>::infinity(), 0.0f },
+        { 0.99f, 1.0f }, { 5.0f, 1.0f }, { 1.0e30f, 1.0f }, { std::numeric_limits<float>::infinity(), 1.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (KelvaneDisplaySnapshot::bandValueOfLevel (c.level), c.shown) << c.level;
+
+    EXPECT_EQ (KelvaneDisplaySnapshot::levelOfBandValue (2.0f), 1.0f);
 }
 
 TEST_F (ChainTests, BandBypassLeavesTheInputGainAndTheSoftClip)
