@@ -7,6 +7,7 @@
 // is what a processor without AVX-512 runs.
 
 #include "processor/Kelvane.h"
+#include "KelvaneProbe.h"
 
 #include "BenchHome.h"
 
@@ -55,26 +56,26 @@ namespace
         Kelvane processor;
         Transport transport;
         processor.setPlayHead (&transport);
-        processor.oversamplingParameter->setValue ((float) setup.oversampling / 4.0f);
-        processor.slopeParameter->setValue (setup.steep ? 1.0f : 0.0f);
+        processor.getKelvaneParameters().oversamplingParameter->setValue ((float) setup.oversampling / 4.0f);
+        processor.getKelvaneParameters().slopeParameter->setValue (setup.steep ? 1.0f : 0.0f);
 
         if (setup.trip != Trip::off)
         {
-            processor.tripIntensityParameter->setValue (0.5f);
-            processor.tripSpeedParameter->setValue (0.5f);
-            processor.tripSyncParameter->setValue (setup.trip == Trip::synced ? 1.0f : 0.0f);
+            processor.getKelvaneParameters().tripIntensityParameter->setValue (0.5f);
+            processor.getKelvaneParameters().tripSpeedParameter->setValue (0.5f);
+            processor.getKelvaneParameters().tripSyncParameter->setValue (setup.trip == Trip::synced ? 1.0f : 0.0f);
         }
 
         if (setup.ringMod)
         {
-            processor.ringModParameter->setValue (1.0f);
+            processor.getKelvaneParameters().ringModParameter->setValue (1.0f);
             processor.setRingModBands (0x00000ff000000000ull >> 8);
         }
 
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
 
-        if (setup.avx2 && ! processor.engine.setKernelPath (BandFilterEngine::KernelPath::avx2))
+        if (setup.avx2 && ! KelvaneProbe::engine (processor).setKernelPath (BandFilterEngine::KernelPath::avx2))
         {
             state.SkipWithError ("this processor has no AVX2");
             return;

@@ -13,6 +13,7 @@
 #include "editor/KelvanePluginWindow.h"
 #include "editor/Palettes.h"
 #include "editor/WindowPainting.h"
+#include "processor/Kelvane.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -7,6 +7,7 @@
 
 #include "editor/KelvaneEditor.h"
 #include "editor/KelvanePluginWindow.h"
+#include "processor/Kelvane.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,7 +38,7 @@ namespace
             return;
         }
 
-        open.processor.midiModeParameter->setValueNotifyingHost (midiMode ? 1.0f : 0.0f);
+        open.processor.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (midiMode ? 1.0f : 0.0f);
 
         // The first polls take up what the build left to them.
         for (int i = 0; i < 3; ++i)
@@ -65,7 +66,7 @@ namespace
         for (auto _ : state)
         {
             level = level > 0.7f ? 0.25f : level + 0.01f;
-            for (auto* band : open.processor.bandLevelParameters)
+            for (auto* band : open.processor.getKelvaneParameters().bandLevelParameters)
                 band->setValueNotifyingHost (level);
 
             open.window->pollProcessor();

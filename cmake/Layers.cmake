@@ -339,6 +339,7 @@ kelvane_add_layer(kelvane_tavric
         ParameterTexts.cpp
         TavricParameters.cpp
         TavricProcessor.cpp
+        TavricViewSettings.cpp
         SharedData.cpp
         Playback.cpp)
 
@@ -349,11 +350,13 @@ kelvane_add_layer(kelvane_processor
         KelvaneChain.cpp
         KelvaneMidi.cpp
         KelvaneTripSync.cpp
+        KelvaneDisplaySnapshot.cpp
+        KelvaneEditorView.cpp
+        KelvanePlugin.cpp
         HalfBandOversampler.cpp)
 
 kelvane_add_layer(kelvane_editor
     SOURCES
-        KelvanePlugin.cpp
         # The look: pixel font, palettes, the retro look-and-feel and band
         # bars, the CRT overlay, toggle-button pictures and the knob style
         PixelFont.cpp
@@ -390,9 +393,9 @@ kelvane_add_layer(kelvane_editor
         PluginWindowHeader.cpp
         PluginWindowSettings.cpp)
 
-# Kelvane::createEditor is defined by the editor layer: an edge upward at link
-# time only (the processor sees none of the editor's headers), so whatever
-# links the processor finds its editor.
+# createKelvaneEditor, which Kelvane::createEditor calls, is defined by the
+# editor layer: an edge upward at link time only (the processor sees none of
+# the editor's headers), so whatever links the processor finds its editor.
 target_link_libraries(kelvane_processor INTERFACE "$<LINK_ONLY:kelvane_editor>")
 
 # Everything a module of the plug-in holds; what tests and benchmarks link.

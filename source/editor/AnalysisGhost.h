@@ -33,7 +33,7 @@ namespace kelvane
             float& decayingMax;
         };
 
-        // One poll at time now (ms) with the engine's band energies. An energy
+        // One poll at time now (ms) with the processor's published band energies. An energy
         // that is negative or not finite counts as silence. True when any band
         // carried signal.
         static bool step (State state, const Levels& energies, double now) noexcept;

@@ -1,7 +1,6 @@
 #include "KelvaneEditor.h"
 
 #include "KelvanePluginWindow.h"
-#include "processor/Kelvane.h"
 
 #include <cmath>
 
@@ -100,9 +99,9 @@ void KelvaneResizeGrip::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-KelvaneEditor::KelvaneEditor (Kelvane& processorToEdit)
+KelvaneEditor::KelvaneEditor (juce::AudioProcessor& processorToEdit, const KelvaneEditorView& processorView)
     : juce::AudioProcessorEditor (processorToEdit),
-      kelvane (processorToEdit)
+      view (processorView)
 {
     setLookAndFeel (&lookAndFeel);
 
@@ -111,12 +110,12 @@ KelvaneEditor::KelvaneEditor (Kelvane& processorToEdit)
     getConstrainer()->setFixedAspectRatio (aspectRatio);
 
     // No window yet, so resized() does nothing here.
-    const double scale = usableScale (kelvane.windowScale);
+    const double scale = usableScale (view.viewSettings.windowScale);
     setSize ((int) (scale * designWidth), (int) (scale * designHeight));
     setOpaque (true);
 
     // The window's constructor already sets the grip colour.
-    window = std::make_unique<KelvanePluginWindow> (kelvane, *this);
+    window = std::make_unique<KelvanePluginWindow> (view, *this);
     addAndMakeVisible (*window);
 
     grip = std::make_unique<KelvaneResizeGrip> (*this, getConstrainer(), gripColour);
@@ -136,10 +135,10 @@ KelvaneEditor::~KelvaneEditor()
     if (isTimerRunning())
     {
         if (getTimerInterval() == resetDelayMilliseconds)
-            kelvane.windowScale = 1.0;
+            view.viewSettings.windowScale = 1.0;
 
         stopTimer();
-        kelvane.saveViewSettings();
+        view.viewSettings.saveViewSettings();
     }
 
     // Before the window, whose look its controls' menus draw with.
@@ -174,7 +173,7 @@ void KelvaneEditor::resized()
         return;
 
     const double scale = juce::jlimit (minimumScale, maximumScale, getWidth() / (double) designWidth);
-    kelvane.windowScale = scale;
+    view.viewSettings.windowScale = scale;
 
     window->setTransform (juce::AffineTransform::scale ((float) scale));
     window->setBounds (0, 0, window->getWidth(), window->getHeight());
@@ -212,7 +211,7 @@ void KelvaneEditor::updateShownPixelScale()
     // The display's scale comes from the peer; without one, none.
     const auto* peer = getPeer();
     const double displayScale = peer != nullptr ? peer->getPlatformScaleFactor() : 1.0;
-    window->setShownPixelScale (kelvane.windowScale * (displayScale > 0.0 ? displayScale : 1.0));
+    window->setShownPixelScale (view.viewSettings.windowScale * (displayScale > 0.0 ? displayScale : 1.0));
 }
 
 void KelvaneEditor::mouseDown (const juce::MouseEvent& event)
@@ -227,7 +226,7 @@ void KelvaneEditor::mouseDown (const juce::MouseEvent& event)
 
 void KelvaneEditor::applyDesignSize()
 {
-    kelvane.windowScale = 1.0;
+    view.viewSettings.windowScale = 1.0;
     setBounds (getX(), getY(), designWidth, designHeight);
     repaint();
 
@@ -241,14 +240,14 @@ void KelvaneEditor::timerCallback()
     if (getTimerInterval() == resetDelayMilliseconds)
         applyDesignSize();
 
-    kelvane.saveViewSettings();
+    view.viewSettings.saveViewSettings();
     stopTimer();
 }
 }
 
 //==============================================================================
 // The processor's editor is this layer's; the processor does not include it.
-juce::AudioProcessorEditor* kelvane::Kelvane::createEditor()
+juce::AudioProcessorEditor* kelvane::createKelvaneEditor (juce::AudioProcessor& processor, const KelvaneEditorView& view)
 {
-    return new KelvaneEditor (*this);
+    return new KelvaneEditor (processor, view);
 }

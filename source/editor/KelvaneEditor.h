@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/KelvaneEditorView.h"
 #include "toolkit/TavricLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,7 +9,6 @@
 
 namespace kelvane
 {
-    class Kelvane;
     class KelvanePluginWindow;
 
     // The product's own corner grip: a quarter-round arc in the palette's
@@ -64,7 +64,7 @@ namespace kelvane
 
         static constexpr juce::uint32 backgroundColour = 0xff2c2c2d;
 
-        explicit KelvaneEditor (Kelvane& processor);
+        KelvaneEditor (juce::AudioProcessor& processor, const KelvaneEditorView& processorView);
         ~KelvaneEditor() override;
 
         // The window sets the palette's foreground here each time it builds
@@ -76,7 +76,6 @@ namespace kelvane
         // inherited by the window and everything in it. It outlives them all.
         tavric::TavricLookAndFeel& getToolkitLookAndFeel() noexcept { return lookAndFeel; }
 
-        Kelvane& getKelvane() const noexcept { return kelvane; }
         KelvanePluginWindow* getWindow() const noexcept { return window.get(); }
         KelvaneResizeGrip* getGrip() const noexcept { return grip.get(); }
 
@@ -103,7 +102,7 @@ namespace kelvane
         std::unique_ptr<KelvanePluginWindow> window;
         std::unique_ptr<KelvaneResizeGrip> grip;
         juce::Colour gripColour { 0xffffffff };
-        Kelvane& kelvane;
+        KelvaneEditorView view;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvaneEditor)
     };

@@ -13,7 +13,7 @@
 
 #include "browser/PresetSaveWindow.h"
 #include "browser/PresetBrowser.h"
-#include "processor/Kelvane.h"
+#include "processor/KelvaneEditorView.h"
 #include "settings/GlobalSettings.h"
 #include "toolkit/ComboboxSubmenu.h"
 #include "toolkit/ControlAttachment.h"
@@ -52,20 +52,20 @@ namespace kelvane
     public:
         static constexpr int designWidth = 960;
         static constexpr int designHeight = 530;
-        static constexpr int numBands = Kelvane::numBands;
+        static constexpr int numBands = KelvaneParameters::numBands;
         static constexpr int captionCount = 12;
 
         // What the window needs of the editor that owns it: the component the
         // OpenGL context attaches to, and where the grip's colour goes.
         using GripColourSetter = std::function<void (juce::Colour)>;
 
-        KelvanePluginWindow (Kelvane& processor, juce::AudioProcessorEditor& editorComponent,
+        KelvanePluginWindow (const KelvaneEditorView& processorView, juce::AudioProcessorEditor& editorComponent,
                              GripColourSetter setGripColour);
 
         // The editor shell's way in: any editor with setGripColour (KelvaneEditor).
         template <typename Editor>
-        KelvanePluginWindow (Kelvane& processorToUse, Editor& editorToUse)
-            : KelvanePluginWindow (processorToUse, static_cast<juce::AudioProcessorEditor&> (editorToUse),
+        KelvanePluginWindow (const KelvaneEditorView& processorView, Editor& editorToUse)
+            : KelvanePluginWindow (processorView, static_cast<juce::AudioProcessorEditor&> (editorToUse),
                                    [&editorToUse] (juce::Colour colour) { editorToUse.setGripColour (colour); })
         {
         }
@@ -353,7 +353,9 @@ namespace kelvane
         tavric::ComboboxSubmenu presetBox;
 
         tavric::GlobalSettings settings;
-        Kelvane* processor = nullptr;
+        // The processor as the window sees it: parameters, display snapshot,
+        // view settings and the actions it may ask for.
+        KelvaneEditorView view;
         juce::AudioProcessorEditor* editor = nullptr;
         GripColourSetter gripColourSetter;
 

@@ -71,10 +71,10 @@ namespace windowAttachments
     }
 }
 
-KelvanePluginWindow::KelvanePluginWindow (Kelvane& processorToUse, juce::AudioProcessorEditor& editorComponent,
+KelvanePluginWindow::KelvanePluginWindow (const KelvaneEditorView& processorView, juce::AudioProcessorEditor& editorComponent,
                                           GripColourSetter setGripColour)
     : tooltipWindow (this),
-      processor (&processorToUse),
+      view (processorView),
       editor (&editorComponent),
       gripColourSetter (std::move (setGripColour))
 {
@@ -108,7 +108,7 @@ KelvanePluginWindow::KelvanePluginWindow (Kelvane& processorToUse, juce::AudioPr
 
     // The poll and the processor's refresh interval; the lock restore
     // (timer 1) is started by each control-panel build.
-    startTimer (windowTimers::pollTimerId, processor->guiRefreshInterval);
+    startTimer (windowTimers::pollTimerId, view.viewSettings.guiRefreshInterval);
 
     const auto addOverlay = [this] (juce::Component& overlay)
     {
@@ -301,12 +301,12 @@ void KelvanePluginWindow::buttonClicked (juce::Button* button)
 //==============================================================================
 bool KelvanePluginWindow::isMidiModeOn() const
 {
-    return processor->midiModeParameter != nullptr && processor->midiModeParameter->getValue() >= 0.5f;
+    return view.parameters.midiModeParameter != nullptr && view.parameters.midiModeParameter->getValue() >= 0.5f;
 }
 
 int KelvanePluginWindow::shiftIndex() const
 {
-    if (auto* shift = processor->shiftParameter)
+    if (auto* shift = view.parameters.shiftParameter)
         return shift->getIndex();
 
     return -1;
@@ -324,10 +324,9 @@ void KelvanePluginWindow::paint (juce::Graphics& g)
     const auto shift = shiftIndex();
 
     for (int band = 0; band < numBands; ++band)
-    {
         inputs.bars[(size_t) band] = bandSliders[(size_t) band].getBounds();
-        inputs.retunedFrequencies[(size_t) band] = processor->retunedFrequencies[(size_t) band].load (std::memory_order_relaxed);
-    }
+
+    inputs.retunedFrequencies = view.display.retunedFrequencies();
 
     for (int band = 0; band < numBands; ++band)
         inputs.bandFrequencies[(size_t) band] = kelvane::bandFrequency (inputs.midiMode, inputs.retunedFrequencies, shift, band);

@@ -96,7 +96,7 @@ void KelvanePluginWindow::randomiseAll()
     if (! isRandomLocked (speedKnob))
     {
         // Synced: one of the divisions 4 BARS, 3 BARS, 2 BARS and 1 BAR.
-        const double speed = isOn (processor->tripSyncParameter) ? (random.nextInt (4) + 4) / 25.0
+        const double speed = isOn (view.parameters.tripSyncParameter) ? (random.nextInt (4) + 4) / 25.0
                                                                  : draw (random) * 0.18f + 0.12f;
         takeRandomValue (attachmentOf (speedKnob), speedKnob, speed);
     }
@@ -117,7 +117,7 @@ void KelvanePluginWindow::flipBandLevels()
 
     for (int band = 0; band < numBands; ++band)
     {
-        auto* parameter = processor->bandLevelParameters[(size_t) band];
+        auto* parameter = view.parameters.bandLevelParameters[(size_t) band];
         source[(size_t) band] = fromGhost ? analysisGhost[(size_t) band]
                                           : (parameter != nullptr ? parameter->getValue() : 0.0f);
     }
@@ -182,7 +182,7 @@ void KelvanePluginWindow::updateAnalysisGhost()
 {
     AnalysisGhost::Levels energies;
     for (int band = 0; band < numBands; ++band)
-        energies[(size_t) band] = processor->engine.displayAnalysis (band);
+        energies[(size_t) band] = view.display.analysis (band);
 
     const bool signal = AnalysisGhost::step ({ analysisGhost, analysisPeak, analysisPeakHoldUntil, analysisDecayingMax },
                                              energies, nowMilliseconds());
@@ -233,7 +233,7 @@ void KelvanePluginWindow::randomiseRingModBands()
     // RANDOM when no band is chosen, CLEAR otherwise.
     uint64_t mask = 0;
 
-    if (processor->getRingModBands() == 0)
+    if (view.display.ringModSet() == 0)
     {
         auto& systemRandom = juce::Random::getSystemRandom();
         const int wanted = systemRandom.nextInt (6) + 2;
@@ -249,7 +249,7 @@ void KelvanePluginWindow::randomiseRingModBands()
         }
     }
 
-    processor->setRingModBands (mask);
+    view.actions.setRingModBands (mask);
     updateRingModDisplay();
 }
 }

@@ -50,7 +50,7 @@ void KelvanePluginWindow::mouseDown (const juce::MouseEvent& event)
     if (drawingBands || pendingRingModBand >= 0)
         return;
 
-    const auto* ringMod = processor->ringModParameter;
+    const auto* ringMod = view.parameters.ringModParameter;
 
     if (ringMod != nullptr && ringMod->getValue() >= 0.5f)
     {
@@ -113,7 +113,7 @@ void KelvanePluginWindow::mouseUp (const juce::MouseEvent&)
         pendingRingModBand = -1;
 
         if (band < numBands)
-            processor->setRingModBands ((processor->getRingModBands() ^ (uint64_t (1) << band)) & Kelvane::allBandsMask);
+            view.actions.setRingModBands ((view.display.ringModSet() ^ (uint64_t (1) << band)) & KelvaneDisplaySnapshot::allBandsMask);
 
         updateRingModDisplay();
         showBandInfo (band);
@@ -177,7 +177,7 @@ void KelvanePluginWindow::showBandInfo (int band)
     band = juce::jlimit (0, numBands - 1, band);
     readoutBand = band;
 
-    const auto* parameter = processor->bandLevelParameters[(size_t) band];
+    const auto* parameter = view.parameters.bandLevelParameters[(size_t) band];
 
     // During an analysis the bars show the captured shape, not the bands.
     const double level = analysing || parameter == nullptr ? bandSliders[(size_t) band].getValue()
@@ -188,11 +188,7 @@ void KelvanePluginWindow::showBandInfo (int band)
 
 float KelvanePluginWindow::bandFrequency (int band) const
 {
-    std::array<float, numBands> retuned {};
-    for (int i = 0; i < numBands; ++i)
-        retuned[(size_t) i] = processor->retunedFrequencies[(size_t) i].load (std::memory_order_relaxed);
-
-    return kelvane::bandFrequency (isMidiModeOn(), retuned, shiftIndex(), band);
+    return kelvane::bandFrequency (isMidiModeOn(), view.display.retunedFrequencies(), shiftIndex(), band);
 }
 
 void KelvanePluginWindow::dimPanBands (int parity)

@@ -227,14 +227,14 @@ void KelvanePluginWindow::buildHeader()
     presetBox.setBounds (nextPresetButton.getRight(), 9, presetBoxWidth, presetBoxHeight);
     presetBox.removeChangeListener (this);
     presetBox.addChangeListener (this);
-    presetBrowser.bindPresetDisplay (&presetBox, [this] { return processor->presetPath; },
+    presetBrowser.bindPresetDisplay (&presetBox, [this] { return view.viewSettings.presetPath; },
                                      [this] { loadBrowserPreset(); });
     // A click on the name opens the browser instead of the folder menu.
     presetBox.clickHandler = [this] (const juce::MouseEvent&) { openPresetBrowser(); };
     presetBrowser.setPreferredPanelSize (850, 490);
     presetBrowser.resized();
     presetBrowser.pollCurrentPreset();
-    presetBox.setCurrentPreset (processor->presetPath, false, true);
+    presetBox.setCurrentPreset (view.viewSettings.presetPath, false, true);
     presetBox.setTitle ("Preset Box");
 
     const int afterBox = presetBox.getRight() + 1;
@@ -258,7 +258,7 @@ void KelvanePluginWindow::buildHeader()
     addAndMakeVisible (notificationBadge);
     notificationBadge.setInterceptsMouseClicks (false, false);
     notificationBadge.setBounds (notificationsAt.x + 12, notificationsAt.y - 3, 10, 20);
-    notificationBadge.setAmount (processor->notifications.getHasNewNotification());
+    notificationBadge.setAmount (view.actions.getNotifications().getHasNewNotification());
     notificationWindow.setAnchor (notificationsAt.x + 19, notificationsAt.y + 3);
 
     addHeaderButton (optionsButton, HeaderImage::options, 889, 12, "Options");
@@ -268,7 +268,7 @@ void KelvanePluginWindow::buildHeader()
     // the randomiser nor "lock all" ever touches it.
     lockableButtons.add (&bypassButton);
     addAndMakeVisible (bypassButton);
-    bypassButton.setup (processor->dspBypassParameter, headerImage (headerImages, HeaderImage::bypass, false),
+    bypassButton.setup (view.parameters.dspBypassParameter, headerImage (headerImages, HeaderImage::bypass, false),
                         headerImage (headerImages, HeaderImage::bypass, true), 919, 12);
     attachButton (bypassButton);
     bypassButton.setLockable (false);
@@ -327,7 +327,7 @@ void KelvanePluginWindow::showOptions()
 
 void KelvanePluginWindow::setOversamplingChoice (int index)
 {
-    auto* parameter = processor->oversamplingParameter;
+    auto* parameter = view.parameters.oversamplingParameter;
 
     if (parameter == nullptr)
         return;
@@ -373,7 +373,7 @@ void KelvanePluginWindow::changeListenerCallback (juce::ChangeBroadcaster* sourc
     const auto path = dropDownPresetPath();
 
     if (juce::File::isAbsolutePath (path))
-        processor->loadPresetFile (path);
+        view.actions.loadPresetFile (path);
 
     syncControlsFromParameters();
 
@@ -391,11 +391,11 @@ void KelvanePluginWindow::loadBrowserPreset()
 {
     const auto path = presetBrowser.getCurrentPresetPath();
 
-    processor->presetPath = path;
+    view.viewSettings.presetPath = path;
     presetBox.setCurrentPreset (path, false, false);
 
     if (juce::File::isAbsolutePath (path))
-        processor->loadPresetFile (path);
+        view.actions.loadPresetFile (path);
 
     syncControlsFromParameters();
     showBandInfo (readoutBand);
@@ -458,7 +458,7 @@ void KelvanePluginWindow::openSaveWindow()
     saveWindow.setPresetsRoot (settings.getPresetsFolder());
     saveWindow.setBounds (getLocalBounds());
 
-    saveWindow.open (processor->presetPath,
+    saveWindow.open (view.viewSettings.presetPath,
                      [this] (const tavric::PresetSaveWindow::SaveDetails& details)
                      {
                          return saveFromSaveWindow (details);
@@ -474,7 +474,7 @@ juce::Result KelvanePluginWindow::saveFromSaveWindow (const tavric::PresetSaveWi
 
     // Body and metadata in one write: a save that fails half way (a full
     // disk) would otherwise leave a new preset without its metadata.
-    if (const auto written = processor->savePresetFile (details.file, [&info] (juce::XmlElement& root)
+    if (const auto written = view.actions.savePresetFile (details.file, [&info] (juce::XmlElement& root)
                                                         {
                                                             tavric::setPresetMetadata (root, info);
                                                         });
@@ -482,7 +482,7 @@ juce::Result KelvanePluginWindow::saveFromSaveWindow (const tavric::PresetSaveWi
         return written;
 
     const auto path = details.file.getFullPathName();
-    processor->presetPath = path;
+    view.viewSettings.presetPath = path;
 
     // The new file joins the drop-down's menu, and the browser follows (its
     // display hook shows the name in the drop-down).
@@ -514,7 +514,7 @@ void KelvanePluginWindow::showNotifications()
         return;
     }
 
-    const auto& items = processor->notifications.getLatestNotifications();
+    const auto& items = view.actions.getNotifications().getLatestNotifications();
 
     if (items.empty())
         addFixed (noNotificationsEntry());
@@ -526,7 +526,7 @@ void KelvanePluginWindow::showNotifications()
 
     notificationBadge.setAmount (0);
     notificationBadge.repaint();
-    processor->notifications.clearHasNewNotification();
+    view.actions.getNotifications().clearHasNewNotification();
 }
 
 void KelvanePluginWindow::updateNotificationsButton()

@@ -86,8 +86,8 @@ void KelvanePluginWindow::storeParameterLocks()
     if (auto* shift = shiftButton.getParameter(); shift != nullptr && shiftButton.isLocked())
         names.add (nameOf (*shift));
 
-    processor->lockedParameterList = names.joinIntoString ("|");
-    processor->lockedParameters = std::move (names);
+    view.viewSettings.lockedParameterList = names.joinIntoString ("|");
+    view.viewSettings.lockedParameters = std::move (names);
 }
 
 void KelvanePluginWindow::restoreParameterLocks()
@@ -96,7 +96,7 @@ void KelvanePluginWindow::restoreParameterLocks()
 
     // Only sets locks: controls whose names are absent keep their state, and
     // the processor's list stays as it was (names no control has included).
-    const auto stored = processor->lockedParameters;
+    const auto stored = view.viewSettings.lockedParameters;
 
     for (auto* knob : lockableKnobs)
         if (isListed (stored, knob->getParameter()))

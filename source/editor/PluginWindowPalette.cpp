@@ -15,7 +15,7 @@ int KelvanePluginWindow::clampPaletteIndex (int index) noexcept
 
 PaletteColours KelvanePluginWindow::paletteColoursOf (int index) const
 {
-    return paletteColours (index, crtOn, processor->displayBrightness, processor->displayContrast);
+    return paletteColours (index, crtOn, view.viewSettings.displayBrightness, view.viewSettings.displayContrast);
 }
 
 PaletteColours KelvanePluginWindow::currentPaletteColours() const
@@ -172,7 +172,7 @@ void KelvanePluginWindow::rebuildForDisplaySettings()
     // The worker runs quick choices in order; only the last hides the overlay.
     ++pendingDisplayRebuilds;
 
-    processor->displayWorker->startUpdate (processor->displayBrightness, processor->displayContrast, [safeWindow]
+    view.actions.getDisplayWorker().startUpdate (view.viewSettings.displayBrightness, view.viewSettings.displayContrast, [safeWindow]
     {
         const auto lock = tavric::SharedData::lockMessageThread();
 

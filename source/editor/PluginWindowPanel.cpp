@@ -42,7 +42,7 @@ void KelvanePluginWindow::addToggleButton (tavric::TavricButton& button, juce::R
     button.setImageScale (buttonPixelScale);
     button.setBounds (position.x, position.y, width, height);
     button.setLockIconOffset (toggleLockIconOffset (offText, onText, width, height, small));
-    button.setSwapMouseButtons (processor->swapMouseButtons);
+    button.setSwapMouseButtons (view.viewSettings.swapMouseButtons);
 }
 
 void KelvanePluginWindow::addKnobControl (tavric::TavricKnob& knob, juce::RangedAudioParameter* parameter)
@@ -54,7 +54,7 @@ void KelvanePluginWindow::addKnobControl (tavric::TavricKnob& knob, juce::Ranged
     knob.setParameter (parameter);
     knob.setStyle (makeKnobStyle (colours.foreground, colours.secondary), false);
     knob.setSizeFromFrame (knob.getValuePopupStyle() == tavric::ValuePopupStyle::caption ? 10.0f : 0.0f);
-    setUpKnob (knob, nullptr, this, processor->swapMouseButtons);
+    setUpKnob (knob, nullptr, this, view.viewSettings.swapMouseButtons);
     attachKnob (knob);
 }
 
@@ -71,7 +71,7 @@ void KelvanePluginWindow::addStyledLabel (juce::Label& label, const juce::String
 void KelvanePluginWindow::setUpBandBar (int band)
 {
     auto& bar = bandSliders[(size_t) band];
-    auto* parameter = processor->bandLevelParameters[(size_t) band];
+    auto* parameter = view.parameters.bandLevelParameters[(size_t) band];
 
     addAndMakeVisible (bar);
     bar.setLookAndFeel (&retroLookAndFeel);
@@ -131,30 +131,30 @@ void KelvanePluginWindow::buildControlPanel()
     for (int band = 0; band < numBands; ++band)
         setUpBandBar (band);
 
-    addKnobControl (inputKnob, processor->inputParameter);
-    addKnobControl (outputKnob, processor->outputParameter);
-    addKnobControl (mixKnob, processor->mixParameter);
-    addKnobControl (resonanceKnob, processor->resonanceParameter);
-    addKnobControl (speedKnob, processor->tripSpeedParameter);
+    addKnobControl (inputKnob, view.parameters.inputParameter);
+    addKnobControl (outputKnob, view.parameters.outputParameter);
+    addKnobControl (mixKnob, view.parameters.mixParameter);
+    addKnobControl (resonanceKnob, view.parameters.resonanceParameter);
+    addKnobControl (speedKnob, view.parameters.tripSpeedParameter);
 
     lockableKnobs.add (&shapeKnob);
     addAndMakeVisible (shapeKnob);
-    shapeKnob.setParameter (processor->tripShapeParameter);
+    shapeKnob.setParameter (view.parameters.tripShapeParameter);
     auto shapeStyle = makeKnobStyle (F, S);
     shapeStyle.showValueText = false; // the waveform takes its place
     shapeKnob.setStyle (shapeStyle, false);
     shapeKnob.setSizeFromFrame (shapeKnob.getValuePopupStyle() == tavric::ValuePopupStyle::caption ? 10.0f : 0.0f);
-    shapeKnob.setBandEngine (&processor->engine);
-    shapeKnob.setTripPhaseParameter (processor->tripPhaseParameter);
+    shapeKnob.setPhaseOrder (view.display.phaseOrder());
+    shapeKnob.setTripPhaseParameter (view.parameters.tripPhaseParameter);
     shapeKnob.waveformColour = F;
     shapeKnob.repaint();
-    setUpKnob (shapeKnob, nullptr, this, processor->swapMouseButtons);
+    setUpKnob (shapeKnob, nullptr, this, view.viewSettings.swapMouseButtons);
     attachKnob (shapeKnob);
 
-    addKnobControl (intensityKnob, processor->tripIntensityParameter);
-    addKnobControl (toPanKnob, processor->tripToPanParameter);
-    addKnobControl (panOddKnob, processor->panOddParameter);
-    addKnobControl (panEvenKnob, processor->panEvenParameter);
+    addKnobControl (intensityKnob, view.parameters.tripIntensityParameter);
+    addKnobControl (toPanKnob, view.parameters.tripToPanParameter);
+    addKnobControl (panOddKnob, view.parameters.panOddParameter);
+    addKnobControl (panEvenKnob, view.parameters.panEvenParameter);
 
     for (auto* panKnob : { &panOddKnob, &panEvenKnob })
     {
@@ -162,23 +162,23 @@ void KelvanePluginWindow::buildControlPanel()
         panKnob->repaint();
     }
 
-    addToggleButton (midiKeysButton, processor->midiModeParameter, midiKeysIconText, midiKeysIconText, 46, 28, false);
+    addToggleButton (midiKeysButton, view.parameters.midiModeParameter, midiKeysIconText, midiKeysIconText, 46, 28, false);
     midiKeysButton.setTitle ("MIDI Keyboard Mode");
     midiKeysButton.setTooltip ("Retune the closest band to each MIDI note");
 
     // A new keyboard replaces the old one; the processor's keyboard state outlives both.
-    bandKeyboard = std::make_unique<BandKeyboard> (processor->keyboardState);
+    bandKeyboard = std::make_unique<BandKeyboard> (view.actions.getKeyboardState());
     bandKeyboard->setPaletteColours (F, S);
     addChildComponent (*bandKeyboard);
 
-    addToggleButton (ringModButton, processor->ringModParameter, "RING MOD", "RING MOD", 104, 28, false);
-    addToggleButton (downsampleButton, processor->downsampleParameter, "DOWNSAMPLE", "DOWNSAMPLE", 104, 28, false);
+    addToggleButton (ringModButton, view.parameters.ringModParameter, "RING MOD", "RING MOD", 104, 28, false);
+    addToggleButton (downsampleButton, view.parameters.downsampleParameter, "DOWNSAMPLE", "DOWNSAMPLE", 104, 28, false);
 
     addAndMakeVisible (shiftButton);
-    shiftButton.setParameter (processor->shiftParameter);
+    shiftButton.setParameter (view.parameters.shiftParameter);
     shiftButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    if (processor->shiftParameter != nullptr)
-        shiftButton.setTitle (processor->shiftParameter->getName (50));
+    if (view.parameters.shiftParameter != nullptr)
+        shiftButton.setTitle (view.parameters.shiftParameter->getName (50));
 
     shiftButton.onClick = [this]
     {
@@ -194,13 +194,13 @@ void KelvanePluginWindow::buildControlPanel()
     };
     shiftButton.setLookAndFeel (&retroLookAndFeel);
     shiftButton.addActionListener (this);
-    shiftButton.setSwapMouseButtons (processor->swapMouseButtons);
+    shiftButton.setSwapMouseButtons (view.viewSettings.swapMouseButtons);
 
-    addToggleButton (slopeButton, processor->slopeParameter, "12 dB/OCT", "24 dB/OCT", 74, 30, false);
-    addToggleButton (softClipButton, processor->softClipParameter, "SOFT CLIP", "SOFT CLIP", 58, 14, true);
-    addToggleButton (tripOnButton, processor->tripOnParameter, "OFF", "ON", 34, 14, true);
-    addToggleButton (syncButton, processor->tripSyncParameter, "SYNC", "SYNC", 36, 14, true);
-    addToggleButton (phaseButton, processor->tripPhaseParameter, "PHASE", "PHASE", 34, 14, true);
+    addToggleButton (slopeButton, view.parameters.slopeParameter, "12 dB/OCT", "24 dB/OCT", 74, 30, false);
+    addToggleButton (softClipButton, view.parameters.softClipParameter, "SOFT CLIP", "SOFT CLIP", 58, 14, true);
+    addToggleButton (tripOnButton, view.parameters.tripOnParameter, "OFF", "ON", 34, 14, true);
+    addToggleButton (syncButton, view.parameters.tripSyncParameter, "SYNC", "SYNC", 36, 14, true);
+    addToggleButton (phaseButton, view.parameters.tripPhaseParameter, "PHASE", "PHASE", 34, 14, true);
 
     addAndMakeVisible (tripPanDisplay);
     tripPanDisplay.fillColour = F;

@@ -3,8 +3,8 @@
 // restores the stored locks once after each control-panel build.
 //
 // The audio thread never waits for any of this: the poll reads only values
-// the processor publishes as atomics (parameters, the engine's display
-// snapshot, the retuned frequencies, the ring-mod mask) and takes no lock.
+// the processor publishes as atomics (parameters and its display snapshot:
+// levels, Trip, analysis, retuned frequencies, ring-mod set) and takes no lock.
 
 #include "KelvanePluginWindow.h"
 #include "WindowPainting.h"
@@ -19,22 +19,6 @@ namespace windowPolling
 {
     // Below these a change is not worth a repaint.
     constexpr float tripPanStep = 0.001f;
-    constexpr float tripDepthThreshold = 0.0001f;
-
-    // The engine publishes levels up to just under 1 in MIDI Mode.
-    constexpr float fullDisplayLevel = 0.99f;
-
-    // A value from the audio thread that is not a number is shown as this;
-    // infinities clamp like any other value out of range.
-    inline float numberOr (float value, float fallback) noexcept
-    {
-        return std::isnan (value) ? fallback : value;
-    }
-
-    inline float clampUnit (float value) noexcept
-    {
-        return juce::jlimit (0.0f, 1.0f, numberOr (value, 0.0f));
-    }
 
     // The bars' look reads these; made once, not looked up on every poll.
     static const juce::Identifier& ringModSelectedId()
@@ -65,7 +49,7 @@ void KelvanePluginWindow::pollProcessor()
     updateBandSliders();
     refreshFromProcessor();
 
-    const float pan = juce::jlimit (-1.0f, 1.0f, windowPolling::numberOr (processor->engine.displayTripPan(), 0.0f));
+    const float pan = view.display.tripPan();
     if (std::abs (pan - tripPanDisplay.getPanPosition()) > windowPolling::tripPanStep)
     {
         tripPanDisplay.setPanPosition (pan);
@@ -84,7 +68,7 @@ void KelvanePluginWindow::pollProcessor()
     // A preset the host or the processor changed: the browser follows, and
     // the drop-down shows its name without rebuilding its menu. Told once
     // per path, so a browser not yet bound costs nothing per poll.
-    const auto& presetPath = processor->presetPath;
+    const auto& presetPath = view.viewSettings.presetPath;
     if (presetBrowser.getCurrentPresetPath() != presetPath)
     {
         presetBrowser.pollCurrentPreset();
@@ -134,8 +118,8 @@ void KelvanePluginWindow::updateBandSliders()
 
     using namespace windowPolling;
 
-    const auto& engine = processor->engine;
-    const float depth = numberOr (engine.displayTripDepth(), 0.0f);
+    const auto& display = view.display;
+    const float depth = display.tripDepth();
     const bool midiMode = isMidiModeOn();
 
     for (int band = 0; band < numBands; ++band)
@@ -144,16 +128,7 @@ void KelvanePluginWindow::updateBandSliders()
         if (bar == nullptr)
             continue;
 
-        // In MIDI Mode the bars show what the played notes give the bands.
-        float level = midiMode ? std::sqrt (clampUnit (engine.displayLevels (band) / fullDisplayLevel))
-                               : bar->readValue().value_or (0.0f);
-
-        if (depth > tripDepthThreshold)
-        {
-            // Infinities can meet a zero here: such a product leaves the level as it is.
-            const float lfo = numberOr (engine.displayLfo (band), 1.0f);
-            level = clampUnit (numberOr (((lfo - 1.0f) * depth + 1.0f) * level, level));
-        }
+        const float level = display.shownBandLevel (band, bar->readValue().value_or (0.0f), midiMode, depth);
 
         bar->showValue (level);
     }
@@ -161,8 +136,8 @@ void KelvanePluginWindow::updateBandSliders()
 
 void KelvanePluginWindow::updateRingModDisplay()
 {
-    const bool ringModOn = processor->ringModParameter != nullptr && processor->ringModParameter->getValue() >= 0.5f;
-    const auto mask = processor->getRingModBands() & Kelvane::allBandsMask;
+    const bool ringModOn = view.parameters.ringModParameter != nullptr && view.parameters.ringModParameter->getValue() >= 0.5f;
+    const auto mask = view.display.ringModSet() & KelvaneDisplaySnapshot::allBandsMask;
 
     const char* text = mask != 0 ? "CLEAR" : "RANDOM";
     if (ringModActionButton.getButtonText() != text)
@@ -239,10 +214,7 @@ void KelvanePluginWindow::refreshFromProcessor()
     bool retuned = modeChanged;
     for (int band = 0; band < numBands; ++band)
     {
-        // A frequency that is not finite counts as no retuning.
-        float frequency = midiMode ? processor->retunedFrequencies[(size_t) band].load (std::memory_order_relaxed) : 0.0f;
-        if (! std::isfinite (frequency))
-            frequency = 0.0f;
+        const float frequency = midiMode ? view.display.retunedFrequency (band) : 0.0f;
 
         if (frequency != shownRetunedFrequencies[(size_t) band])
         {
@@ -260,7 +232,7 @@ void KelvanePluginWindow::refreshFromProcessor()
         repaint (40, 102, width, height);
     }
 
-    if (processor->shiftParameter != nullptr)
+    if (view.parameters.shiftParameter != nullptr)
     {
         const int shift = shiftIndex();
         const int previous = std::exchange (shownShiftIndex, shift);
@@ -278,7 +250,7 @@ void KelvanePluginWindow::refreshFromProcessor()
     pushToggle (slopeButton);
     pushToggle (tripOnButton);
 
-    const bool phase = on (processor->tripPhaseParameter);
+    const bool phase = on (view.parameters.tripPhaseParameter);
     pushToggle (phaseButton);
     if (shownTripPhase != phase)
     {
@@ -286,7 +258,7 @@ void KelvanePluginWindow::refreshFromProcessor()
         shapeKnob.repaint();
     }
 
-    const bool sync = on (processor->tripSyncParameter);
+    const bool sync = on (view.parameters.tripSyncParameter);
     pushToggle (syncButton);
     if (shownTripSync != sync)
     {

@@ -110,8 +110,8 @@ void KelvanePluginWindow::buildSettingsMenu()
     // 1: Oversampling. Its items may outlive the window in an open menu.
     {
         juce::Component::SafePointer<KelvanePluginWindow> safeWindow (this);
-        const int current = processor->oversamplingParameter != nullptr
-                                ? juce::roundToInt (processor->oversamplingParameter->getIndex())
+        const int current = view.parameters.oversamplingParameter != nullptr
+                                ? juce::roundToInt (view.parameters.oversamplingParameter->getIndex())
                                 : -1;
 
         const char* names[] = { "Off", "2x", "4x", "8x", "16x" };
@@ -138,7 +138,7 @@ void KelvanePluginWindow::buildSettingsMenu()
     {
         juce::PopupMenu clipboard;
         clipboard.addItem (item (copyId, t.copy, false, [this] { copyStateToClipboard(); }));
-        clipboard.addItem (item (pasteId, t.paste, false, [this] { processor->pasteSettingsFromClipboard(); }));
+        clipboard.addItem (item (pasteId, t.paste, false, [this] { view.actions.pasteSettingsFromClipboard(); }));
         settingsMenu.addSubMenu (t.copyPaste, clipboard);
     }
 
@@ -156,14 +156,14 @@ void KelvanePluginWindow::buildSettingsMenu()
         settings.saveGlobalSettings();
     }));
 
-    settingsMenu.addItem (item (swapMouseId, Text::swapMouseButtons, processor->swapMouseButtons, [this]
+    settingsMenu.addItem (item (swapMouseId, Text::swapMouseButtons, view.viewSettings.swapMouseButtons, [this]
     {
         settings.reloadGlobalSettings();
-        processor->swapMouseButtons = ! processor->swapMouseButtons;
-        settings.setGlobalInt (texts().swapMouseKey, processor->swapMouseButtons ? 1 : 0);
+        view.viewSettings.swapMouseButtons = ! view.viewSettings.swapMouseButtons;
+        settings.setGlobalInt (texts().swapMouseKey, view.viewSettings.swapMouseButtons ? 1 : 0);
         settings.saveGlobalSettings();
 
-        const bool swap = processor->swapMouseButtons;
+        const bool swap = view.viewSettings.swapMouseButtons;
         for (auto* knob : lockableKnobs)
             knob->setSwapMouseButtons (swap);
         for (auto* button : lockableButtons)
@@ -174,16 +174,16 @@ void KelvanePluginWindow::buildSettingsMenu()
     settingsMenu.addSeparator();
 
     // 8: read again on every build, so another instance's choice shows.
-    processor->accelerateGui = settings.getGlobalBool (t.accelerationKey, false);
+    view.viewSettings.accelerateGui = settings.getGlobalBool (t.accelerationKey, false);
 
-    settingsMenu.addItem (item (accelerationId, Text::guiAcceleration, processor->accelerateGui, [this]
+    settingsMenu.addItem (item (accelerationId, Text::guiAcceleration, view.viewSettings.accelerateGui, [this]
     {
-        processor->accelerateGui = ! processor->accelerateGui;
+        view.viewSettings.accelerateGui = ! view.viewSettings.accelerateGui;
         settings.reloadGlobalSettings();
-        settings.setGlobalInt (texts().accelerationKey, processor->accelerateGui ? 1 : 0);
+        settings.setGlobalInt (texts().accelerationKey, view.viewSettings.accelerateGui ? 1 : 0);
         settings.saveGlobalSettings();
 
-        if (processor->accelerateGui)
+        if (view.viewSettings.accelerateGui)
             openGLContext.attachTo (*editor);
         else
             openGLContext.detach();
@@ -199,9 +199,9 @@ void KelvanePluginWindow::buildSettingsMenu()
         for (int i = 0; i < (int) values.size(); ++i)
         {
             const float value = values[(size_t) i];
-            brightness.addItem (item (brightnessBase + i, levelText (i), processor->displayBrightness == value,
+            brightness.addItem (item (brightnessBase + i, levelText (i), view.viewSettings.displayBrightness == value,
                                       [this, value] { chooseDisplayLevel (true, value); }));
-            contrast.addItem (item (contrastBase + i, levelText (i), processor->displayContrast == value,
+            contrast.addItem (item (contrastBase + i, levelText (i), view.viewSettings.displayContrast == value,
                                     [this, value] { chooseDisplayLevel (false, value); }));
         }
 
@@ -211,9 +211,9 @@ void KelvanePluginWindow::buildSettingsMenu()
         graphics.addSeparator();
         graphics.addItem (item (resetId, Text::reset, false, [this]
         {
-            processor->displayBrightness = 0.0f;
-            processor->displayContrast = 0.0f;
-            processor->saveViewSettings();
+            view.viewSettings.displayBrightness = 0.0f;
+            view.viewSettings.displayContrast = 0.0f;
+            view.viewSettings.saveViewSettings();
             rebuildForDisplaySettings();
         }));
 
@@ -227,7 +227,7 @@ void KelvanePluginWindow::buildSettingsMenu()
         for (int i = 0; i < (int) windowScales.size(); ++i)
         {
             const double scale = windowScales[(size_t) i];
-            sizes.addItem (item (windowSizeBase + i, t.windowSizes[(size_t) i], scaleTicks (i, processor->windowScale),
+            sizes.addItem (item (windowSizeBase + i, t.windowSizes[(size_t) i], scaleTicks (i, view.viewSettings.windowScale),
                                  [this, scale] { setWindowScale (scale); }));
         }
 
@@ -255,18 +255,18 @@ void KelvanePluginWindow::buildSettingsMenu()
 
 void KelvanePluginWindow::chooseDisplayLevel (bool brightness, float value)
 {
-    (brightness ? processor->displayBrightness : processor->displayContrast) = value;
-    processor->saveViewSettings();
+    (brightness ? view.viewSettings.displayBrightness : view.viewSettings.displayContrast) = value;
+    view.viewSettings.saveViewSettings();
     rebuildForDisplaySettings();
 }
 
 void KelvanePluginWindow::setWindowScale (double scale)
 {
-    processor->windowScale = scale;
+    view.viewSettings.windowScale = scale;
 
     // The editor rescales the window to its new size.
     editor->setBounds (editor->getX(), editor->getY(), (int) (scale * designWidth), (int) (scale * designHeight));
-    processor->saveViewSettings();
+    view.viewSettings.saveViewSettings();
 }
 
 void KelvanePluginWindow::showAboutWindow()
@@ -276,7 +276,7 @@ void KelvanePluginWindow::showAboutWindow()
 
 void KelvanePluginWindow::copyStateToClipboard()
 {
-    processor->copySettingsToClipboard();
+    view.actions.copySettingsToClipboard();
 }
 
 //==============================================================================

@@ -80,16 +80,6 @@ bool BipolarPanKnob::drawKnob (juce::Graphics& g, juce::Rectangle<float> area, f
 }
 
 //==============================================================================
-TripShapeKnob::PhaseOrder TripShapeKnob::phaseOrderOf (const BandFilterEngine& bandEngine)
-{
-    PhaseOrder order {};
-
-    for (int band = 0; band < BandFilterEngine::numBands; ++band)
-        order[(size_t) band] = bandEngine.phaseOrder (band);
-
-    return order;
-}
-
 std::vector<juce::Point<float>> TripShapeKnob::previewPoints (juce::Rectangle<float> area, float proportion,
                                                               const PhaseOrder& order, bool inverted)
 {
@@ -112,7 +102,7 @@ std::vector<juce::Point<float>> TripShapeKnob::previewPoints (juce::Rectangle<fl
     const float divisor = f + 1 > 2 ? (float) f : 1.0f;
     const float q = juce::jmin (proportion, 1.0f);
     const float steepness = std::tanh (3.25f);
-    const int lastBand = BandFilterEngine::numBands - 1;
+    const int lastBand = KelvaneDisplaySnapshot::numBands - 1;
 
     std::vector<juce::Point<float>> points;
     points.reserve ((size_t) count);
@@ -151,11 +141,11 @@ bool TripShapeKnob::drawKnob (juce::Graphics& g, juce::Rectangle<float> area, fl
 {
     const bool drawn = tavric::TavricKnob::drawKnob (g, area, proportion);
 
-    if (engine == nullptr || ! isKnobFrame (area))
+    if (! phaseOrder.has_value() || ! isKnobFrame (area))
         return drawn;
 
     const bool inverted = tripPhase != nullptr && tripPhase->getValue() >= 0.5f;
-    const auto points = previewPoints (area, proportion, phaseOrderOf (*engine), inverted);
+    const auto points = previewPoints (area, proportion, *phaseOrder, inverted);
 
     if (points.empty())
         return drawn;

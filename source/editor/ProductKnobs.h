@@ -1,9 +1,10 @@
 #pragma once
 
-#include "processor/engine/BandFilterEngine.h"
+#include "processor/KelvaneDisplaySnapshot.h"
 #include "toolkit/TavricKnob.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace kelvane
@@ -30,25 +31,23 @@ namespace kelvane
 
     // The SHAPE knob: the toolkit's knob with a small picture of what the
     // trip does across the bands at the knob's shape, from one smooth cycle
-    // (0) over odd against even bands (0.5) to the engine's fixed scatter (1).
+    // (0) over odd against even bands (0.5) to the processor's fixed scatter (1).
     class TripShapeKnob : public tavric::TavricKnob
     {
     public:
-        using PhaseOrder = std::array<int, BandFilterEngine::numBands>;
+        using PhaseOrder = KelvaneDisplaySnapshot::PhaseOrder;
 
         TripShapeKnob() = default;
 
-        // The engine whose phase order the picture follows (not owned); none
-        // draws no picture.
-        void setBandEngine (const BandFilterEngine* engineToShow) noexcept { engine = engineToShow; }
-        const BandFilterEngine* getBandEngine() const noexcept { return engine; }
+        // The order in which the Trip's phases reach the bands (the display
+        // snapshot's); without one the knob draws no picture.
+        void setPhaseOrder (std::optional<PhaseOrder> orderToShow) noexcept { phaseOrder = orderToShow; }
+        const std::optional<PhaseOrder>& getPhaseOrder() const noexcept { return phaseOrder; }
 
         // "Trip Phase" (not owned): at 0.5 or more the picture is upside down.
         void setTripPhaseParameter (juce::RangedAudioParameter* phase) noexcept { tripPhase = phase; }
 
         juce::Colour waveformColour { juce::Colours::white };
-
-        static PhaseOrder phaseOrderOf (const BandFilterEngine& engine);
 
         // The picture's points in the knob's frame for the proportion; empty
         // for a frame that is not a finite size or absurdly wide.
@@ -58,7 +57,7 @@ namespace kelvane
         bool drawKnob (juce::Graphics& g, juce::Rectangle<float> area, float proportion) override;
 
     private:
-        const BandFilterEngine* engine = nullptr;
+        std::optional<PhaseOrder> phaseOrder;
         juce::RangedAudioParameter* tripPhase = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TripShapeKnob)

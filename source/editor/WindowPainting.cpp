@@ -2,7 +2,7 @@
 
 #include "CrtOverlay.h"
 #include "PixelFont.h"
-#include "processor/engine/BandFilterEngine.h"
+#include "processor/KelvaneDisplaySnapshot.h"
 
 #include <cmath>
 
@@ -184,10 +184,10 @@ float bandFrequency (bool midiMode, const std::array<float, windowBandCount>& re
         if (band >= 0 && band < windowBandCount && retunedFrequencies[(size_t) band] > 0.0f)
             return retunedFrequencies[(size_t) band];
 
-        return bandIndexToFrequency (band);
+        return KelvaneDisplaySnapshot::midiGridFrequency (band);
     }
 
-    return shiftedBandFrequency (band, shiftIndexOrMinus1 < 0 ? 0 : shiftIndexOrMinus1 - 1);
+    return KelvaneDisplaySnapshot::shiftedGridFrequency (band, shiftIndexOrMinus1 < 0 ? 0 : shiftIndexOrMinus1 - 1);
 }
 
 juce::String frequencyMarkText (float hz)

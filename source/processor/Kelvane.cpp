@@ -27,13 +27,13 @@ Kelvane::Kelvane()
                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       notifications (noticeResourceName())
 {
-    presetPath = "(Init)";
+    viewSettings.presetPath = "(Init)";
     setBypassed (false);
 
     // Both files now: each is read once per instance.
     settings.reloadBothSettings();
-    swapMouseButtons = settings.getGlobalBool ("QZ-LHMouse", false);
-    accelerateGui = settings.getGlobalBool ("QZ-AccelerateGUI", false);
+    viewSettings.swapMouseButtons = settings.getGlobalBool ("QZ-LHMouse", false);
+    viewSettings.accelerateGui = settings.getGlobalBool ("QZ-AccelerateGUI", false);
     const bool notificationsOn = settings.getGlobalBool ("QZ-pn1", true);
 
     // A value that is not a number at all falls back to the default.
@@ -43,13 +43,13 @@ Kelvane::Kelvane()
         return std::isfinite (stored) ? juce::jlimit (low, high, stored) : fallback;
     };
 
-    windowScale = readClamped ("WindowSize", 1.0, 0.5, 2.0);
-    displayBrightness = (float) readClamped ("Brightness", 0.0, -0.5, 0.5);
-    displayContrast = (float) readClamped ("Contrast", 0.0, -0.5, 0.5);
+    viewSettings.windowScale = readClamped ("WindowSize", 1.0, 0.5, 2.0);
+    viewSettings.displayBrightness = (float) readClamped ("Brightness", 0.0, -0.5, 0.5);
+    viewSettings.displayContrast = (float) readClamped ("Contrast", 0.0, -0.5, 0.5);
 
     // Only records the stored display settings; no job runs.
-    if (displayBrightness != 0.0f || displayContrast != 0.0f)
-        displayWorker->startUpdate (displayBrightness, displayContrast, {});
+    if (viewSettings.displayBrightness != 0.0f || viewSettings.displayContrast != 0.0f)
+        displayWorker->startUpdate (viewSettings.displayBrightness, viewSettings.displayContrast, {});
 
     for (int note = 0; note < 128; ++note)
     {
@@ -102,48 +102,48 @@ void Kelvane::createParameters()
     };
 
     for (int band = 0; band < numBands; ++band)
-        bandLevelParameters[(size_t) band] = addFloat ("Band " + juce::String (band + 1), 0.5f, bandCallback (band), RangeKind::percent);
+        parameters.bandLevelParameters[(size_t) band] = addFloat ("Band " + juce::String (band + 1), 0.5f, bandCallback (band), RangeKind::percent);
 
-    mixParameter = addFloat ("Mix", 1.0f, {}, RangeKind::percent);
-    inputParameter = addFloat ("Input", 0.5f, {}, RangeKind::logGain, 0.063096f, 15.848932f);
-    outputParameter = addFloat ("Output", 0.5f, {}, RangeKind::logGain, 0.063096f, 15.848932f);
+    parameters.mixParameter = addFloat ("Mix", 1.0f, {}, RangeKind::percent);
+    parameters.inputParameter = addFloat ("Input", 0.5f, {}, RangeKind::logGain, 0.063096f, 15.848932f);
+    parameters.outputParameter = addFloat ("Output", 0.5f, {}, RangeKind::logGain, 0.063096f, 15.848932f);
 
-    shiftParameter = new TavricParameterChoice ("Shift", 1, 0.5f, flagCallback (shiftChanged), { "-1 ST", "OFF", "+1 ST" });
-    addParameter (shiftParameter);
+    parameters.shiftParameter = new TavricParameterChoice ("Shift", 1, 0.5f, flagCallback (shiftChanged), { "-1 ST", "OFF", "+1 ST" });
+    addParameter (parameters.shiftParameter);
 
-    slopeParameter = addBool ("24 dB Oct", false, flagCallback (slopeChanged));
-    resonanceParameter = addFloat ("Resonance", 0.45f, flagCallback (resonanceChanged), RangeKind::percent);
+    parameters.slopeParameter = addBool ("24 dB Oct", false, flagCallback (slopeChanged));
+    parameters.resonanceParameter = addFloat ("Resonance", 0.45f, flagCallback (resonanceChanged), RangeKind::percent);
 
     // Created before Trip Sync: until that exists the texts are the free rates.
-    tripSpeedParameter = new TavricParameterFloat (
+    parameters.tripSpeedParameter = new TavricParameterFloat (
         "Trip Speed", 1, 0.18f, juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f),
         [this] (float, float normalised, int) { return syncRateValueToText (normalised, isTripSynced()); },
         [this] (const juce::String& text) { return syncRateTextToValue (text, isTripSynced()); },
         flagCallback (tripChanged));
-    addParameter (tripSpeedParameter);
+    addParameter (parameters.tripSpeedParameter);
 
-    tripShapeParameter = addFloat ("Trip Shape", 0.0f, flagCallback (tripChanged), RangeKind::percent);
-    tripIntensityParameter = addFloat ("Trip Intensity", 0.0f, flagCallback (tripChanged), RangeKind::percent);
-    tripToPanParameter = addFloat ("Trip To Pan", 0.0f, flagCallback (tripChanged), RangeKind::percent);
-    panOddParameter = addFloat ("Pan Odd", 0.5f, flagCallback (panChanged), RangeKind::panDash, -100.0f, 100.0f);
-    panEvenParameter = addFloat ("Pan Even", 0.5f, flagCallback (panChanged), RangeKind::panDash, -100.0f, 100.0f);
-    bandBypassParameter = addBool ("Band Bypass", false, flagCallback (bandBypassChanged));
-    softClipParameter = addBool ("SoftClip", true, {});
-    dspBypassParameter = addBool ("DSPBypass", true, flagCallback (dspBypassChanged));
-    tripOnParameter = addBool ("Trip On", true, flagCallback (tripChanged));
-    tripPhaseParameter = addBool ("Trip Phase", false, flagCallback (tripChanged));
-    ringModParameter = addBool ("RingMod", false, {});
-    tripSyncParameter = addBool ("Trip Sync", false, flagCallback (tripChanged));
-    downsampleParameter = addBool ("Downsample", false, {});
-    midiModeParameter = addBool ("MIDI Mode", false, {});
+    parameters.tripShapeParameter = addFloat ("Trip Shape", 0.0f, flagCallback (tripChanged), RangeKind::percent);
+    parameters.tripIntensityParameter = addFloat ("Trip Intensity", 0.0f, flagCallback (tripChanged), RangeKind::percent);
+    parameters.tripToPanParameter = addFloat ("Trip To Pan", 0.0f, flagCallback (tripChanged), RangeKind::percent);
+    parameters.panOddParameter = addFloat ("Pan Odd", 0.5f, flagCallback (panChanged), RangeKind::panDash, -100.0f, 100.0f);
+    parameters.panEvenParameter = addFloat ("Pan Even", 0.5f, flagCallback (panChanged), RangeKind::panDash, -100.0f, 100.0f);
+    parameters.bandBypassParameter = addBool ("Band Bypass", false, flagCallback (bandBypassChanged));
+    parameters.softClipParameter = addBool ("SoftClip", true, {});
+    parameters.dspBypassParameter = addBool ("DSPBypass", true, flagCallback (dspBypassChanged));
+    parameters.tripOnParameter = addBool ("Trip On", true, flagCallback (tripChanged));
+    parameters.tripPhaseParameter = addBool ("Trip Phase", false, flagCallback (tripChanged));
+    parameters.ringModParameter = addBool ("RingMod", false, {});
+    parameters.tripSyncParameter = addBool ("Trip Sync", false, flagCallback (tripChanged));
+    parameters.downsampleParameter = addBool ("Downsample", false, {});
+    parameters.midiModeParameter = addBool ("MIDI Mode", false, {});
 
-    oversamplingParameter = new TavricParameterChoice ("Oversampling", 2, 0.0f, {}, { "OFF", "2X", "4X", "8X", "16X" });
-    addParameter (oversamplingParameter);
+    parameters.oversamplingParameter = new TavricParameterChoice ("Oversampling", 2, 0.0f, {}, { "OFF", "2X", "4X", "8X", "16X" });
+    addParameter (parameters.oversamplingParameter);
 }
 
 bool Kelvane::isTripSynced() const
 {
-    return tripSyncParameter != nullptr && tripSyncParameter->getValue() >= 0.5f;
+    return parameters.tripSyncParameter != nullptr && parameters.tripSyncParameter->getValue() >= 0.5f;
 }
 
 //==============================================================================
@@ -159,7 +159,7 @@ void Kelvane::markBandDirty (int band)
 float Kelvane::bandValue (int band) const noexcept
 {
     return (noteDrivenBands & (uint64_t (1) << band)) != 0 ? noteBandLevels[band]
-                                                           : bandLevelParameters[(size_t) band]->getValue();
+                                                           : parameters.bandLevelParameters[(size_t) band]->getValue();
 }
 
 void Kelvane::setBandFromNotes (int band, float value) noexcept

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "HalfBandOversampler.h"
+#include "KelvaneDisplaySnapshot.h"
+#include "KelvaneEditorView.h"
+#include "KelvaneParameters.h"
 #include "engine/BandFilterEngine.h"
 #include "engine/DryWetMix.h"
 #include "engine/RingModulator.h"
@@ -43,8 +46,8 @@ public:
         allFlags = 127
     };
 
-    static constexpr int numBands = 48;
-    static constexpr uint64_t allBandsMask = (uint64_t (1) << numBands) - 1;
+    static constexpr int numBands = KelvaneParameters::numBands;
+    static constexpr uint64_t allBandsMask = KelvaneDisplaySnapshot::allBandsMask;
 
     Kelvane();
     ~Kelvane() override;
@@ -59,7 +62,7 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void reset() override;
 
-    // Defined by the editor layer, which the processor does not include.
+    // The editor layer's editor, on this processor's editor view.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
@@ -110,53 +113,48 @@ public:
     void pasteSettingsFromClipboard();
 
     //==============================================================================
-    std::array<tavric::TavricParameterFloat*, numBands> bandLevelParameters {};
-    tavric::TavricParameterFloat* inputParameter = nullptr;
-    tavric::TavricParameterFloat* outputParameter = nullptr;
-    tavric::TavricParameterFloat* mixParameter = nullptr;
-    tavric::TavricParameterFloat* resonanceParameter = nullptr;
-    tavric::TavricParameterFloat* tripSpeedParameter = nullptr;
-    tavric::TavricParameterFloat* tripShapeParameter = nullptr;
-    tavric::TavricParameterFloat* tripIntensityParameter = nullptr;
-    tavric::TavricParameterFloat* tripToPanParameter = nullptr;
-    tavric::TavricParameterBool* tripOnParameter = nullptr;
-    tavric::TavricParameterBool* tripPhaseParameter = nullptr;
-    tavric::TavricParameterBool* ringModParameter = nullptr;
-    tavric::TavricParameterBool* downsampleParameter = nullptr;
-    tavric::TavricParameterBool* midiModeParameter = nullptr;
-    tavric::TavricParameterChoice* oversamplingParameter = nullptr;
+    // What the editor sees: the parameters, the display snapshot, the view
+    // settings (getViewSettings) and the few things it asks the processor to do.
+    const KelvaneParameters& getKelvaneParameters() const noexcept { return parameters; }
+    KelvaneDisplaySnapshot& getDisplaySnapshot() noexcept { return displaySnapshot; }
+    const KelvaneDisplaySnapshot& getDisplaySnapshot() const noexcept { return displaySnapshot; }
+    KelvaneEditorView getEditorView() noexcept;
+
+    // The on-screen keyboard's notes, merged into each block under the state's own lock.
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+
+    // Checked once, last in the constructor; the editor reads its list and flag.
+    tavric::PluginNotifications& getNotifications() noexcept { return notifications; }
+
+    // The process-wide display-update worker, shared with every other processor.
+    tavric::SharedData& getDisplayWorker() noexcept { return *displayWorker; }
+
+private:
+    friend struct KelvaneProbe; // tests look inside
+
+    KelvaneParameters parameters;
     juce::MidiKeyboardState keyboardState;
-    tavric::TavricParameterBool* tripSyncParameter = nullptr;
-    tavric::TavricParameterFloat* panOddParameter = nullptr;
-    tavric::TavricParameterFloat* panEvenParameter = nullptr;
-    tavric::TavricParameterChoice* shiftParameter = nullptr;
-    tavric::TavricParameterBool* slopeParameter = nullptr;
-    tavric::TavricParameterBool* softClipParameter = nullptr;
-    tavric::TavricParameterBool* bandBypassParameter = nullptr;
-    tavric::TavricParameterBool* dspBypassParameter = nullptr;
 
     uint8_t circuitView = 0;
 
-    // The 48-band engine; the editor reads its display values.
+    // The 48-band engine; it publishes its display values through the snapshot.
     BandFilterEngine engine;
 
     // Dormant: nothing in this product starts it.
     tavric::Playback playback;
 
-    // Checked once, last in the constructor; the editor reads its list and flag.
     tavric::PluginNotifications notifications;
-
-    // The process-wide display-update worker, shared with every other processor.
     std::shared_ptr<tavric::SharedData> displayWorker = tavric::SharedData::getShared();
 
     // 2x, 4x, 8x and 16x, all built up front so a switch allocates nothing.
     std::array<std::unique_ptr<HalfBandOversampler>, 4> oversamplers;
 
-    // Frequencies the played notes retuned each band to, 0 for none (MIDI Mode).
-    std::array<std::atomic<float>, numBands> retunedFrequencies {};
+    std::atomic<uint64_t> ringModBands { 0 };
 
-private:
-    friend struct KelvaneProbe; // tests look inside
+    // Levels as shown, the Trip, the analysis, the retuned frequencies and the
+    // ring-mod set, as the editor reads them.
+    KelvaneDisplaySnapshot displaySnapshot { engine, ringModBands };
+    KelvaneEditorActions editorActions { *this };
 
     // Work for the next audio block, raised from any thread.
     std::atomic<uint64_t> dirtyBands { allBandsMask };
@@ -193,8 +191,6 @@ private:
     void syncTripToHost();
     void createParameters();
     bool isTripSynced() const;
-
-    std::atomic<uint64_t> ringModBands { 0 };
 
     //==============================================================================
     // Chain state (audio thread).

@@ -39,7 +39,7 @@ void Kelvane::prepareToPlay (double sampleRate, int maximumBlockSize)
     keyboardInput.ensureSize ((size_t) keyboardBatchSize * 16);
     keyboardEvents.ensureSize (8192);
 
-    setOversampling (oversamplingParameter->getIndex());
+    setOversampling (parameters.oversamplingParameter->getIndex());
     applyParameterChanges (true);
     reset (true);
     parametersChanged.store (0);
@@ -130,7 +130,7 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     if (noteResetRequested.exchange (0) != 0)
         resetNotes();
 
-    const bool midiGrid = midiModeParameter->getValue() >= 0.5f;
+    const bool midiGrid = parameters.midiModeParameter->getValue() >= 0.5f;
 
     if (midiGrid != engine.isMidiGrid())
         engine.setMidiGrid (midiGrid);
@@ -145,7 +145,7 @@ void Kelvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     if (takeParameterChanges())
         applyParameterChanges (false);
 
-    if (tripSyncParameter->getValue() >= 0.5f)
+    if (parameters.tripSyncParameter->getValue() >= 0.5f)
         syncTripToHost();
 
     // The host's events and the keyboard strip's, in time order; at the same
@@ -213,7 +213,7 @@ bool Kelvane::canDeferBandChanges() const noexcept
     // One event can move every band, with its rise and fall times and the level compensation.
     return ! midiModeActive.load()
         && engine.deferredSpace() >= numBands + 2
-        && oversamplingParameter->getIndex() == oversamplingIndex
+        && parameters.oversamplingParameter->getIndex() == oversamplingIndex
         && switchFadePosition == switchFadeLength;
 }
 
@@ -295,7 +295,7 @@ void Kelvane::processSegment (juce::AudioBuffer<float>& buffer, int start, int n
     while (numSamples > 0)
     {
         // The oversampling switch: fade out, switch while silent, fade back in.
-        const int wanted = juce::jlimit (0, 4, oversamplingParameter->getIndex());
+        const int wanted = juce::jlimit (0, 4, parameters.oversamplingParameter->getIndex());
 
         if (switchFadePosition == 0 && wanted != oversamplingIndex)
             setOversampling (wanted);
@@ -455,12 +455,12 @@ void Kelvane::setOversampling (int index)
 
 void Kelvane::updateRamps()
 {
-    inputRamp.setTarget (inputParameter->get());
-    outputRamp.setTarget (outputParameter->get());
-    dryWetMix.setAmount (mixParameter->getValue());
-    ringModulator.setAmount (ringModParameter->getValue());
-    sampleAndHold.setAmount (downsampleParameter->getValue());
-    softClipper.setAmount (softClipParameter->getValue());
+    inputRamp.setTarget (parameters.inputParameter->get());
+    outputRamp.setTarget (parameters.outputParameter->get());
+    dryWetMix.setAmount (parameters.mixParameter->getValue());
+    ringModulator.setAmount (parameters.ringModParameter->getValue());
+    sampleAndHold.setAmount (parameters.downsampleParameter->getValue());
+    softClipper.setAmount (parameters.softClipParameter->getValue());
 }
 
 //==============================================================================
@@ -487,41 +487,41 @@ void Kelvane::applyParameterChanges (bool force)
     }
 
     if ((flags & bandBypassChanged) != 0)
-        engine.setBankAmount (bandBypassParameter->getValue() >= 0.5f ? 0.0f : 1.0f);
+        engine.setBankAmount (parameters.bandBypassParameter->getValue() >= 0.5f ? 0.0f : 1.0f);
 
     if ((flags & shiftChanged) != 0)
-        engine.setShift (juce::jlimit (-1, 1, shiftParameter->getIndex() - 1));
+        engine.setShift (juce::jlimit (-1, 1, parameters.shiftParameter->getIndex() - 1));
 
     if ((flags & slopeChanged) != 0)
-        engine.setSteepSlope (slopeParameter->getValue() >= 0.5f);
+        engine.setSteepSlope (parameters.slopeParameter->getValue() >= 0.5f);
 
     if ((flags & resonanceChanged) != 0)
     {
-        const float r = juce::jlimit (0.0f, 1.0f, 0.5f * resonanceParameter->getValue() + 0.5f);
+        const float r = juce::jlimit (0.0f, 1.0f, 0.5f * parameters.resonanceParameter->getValue() + 0.5f);
         engine.setResonance (r);
         engine.setInputGain (r <= 0.5f ? 0.666f : 0.666f - (r - 0.5f) * 0.51600003f * 2.0f);
     }
 
     if ((flags & tripChanged) != 0)
-        engine.setTrip (tripOnParameter->getValue() >= 0.5f, tripPhaseParameter->getValue() >= 0.5f,
-                        tripSpeedParameter->getValue(), tripShapeParameter->getValue(),
-                        tripIntensityParameter->getValue(), tripToPanParameter->getValue());
+        engine.setTrip (parameters.tripOnParameter->getValue() >= 0.5f, parameters.tripPhaseParameter->getValue() >= 0.5f,
+                        parameters.tripSpeedParameter->getValue(), parameters.tripShapeParameter->getValue(),
+                        parameters.tripIntensityParameter->getValue(), parameters.tripToPanParameter->getValue());
 
     if ((flags & panChanged) != 0)
-        engine.setPan (juce::jlimit (0.0f, 1.0f, panOddParameter->getValue()) * 2.0f - 1.0f,
-                       juce::jlimit (0.0f, 1.0f, panEvenParameter->getValue()) * 2.0f - 1.0f);
+        engine.setPan (juce::jlimit (0.0f, 1.0f, parameters.panOddParameter->getValue()) * 2.0f - 1.0f,
+                       juce::jlimit (0.0f, 1.0f, parameters.panEvenParameter->getValue()) * 2.0f - 1.0f);
 
     for (; bands != 0; bands &= bands - 1)
     {
         const int band = __builtin_ctzll (bands);
         const float v = bandValue (band);
-        engine.setBandLevel (band, juce::jlimit (0.0f, 1.0f, v * v * 0.99f));
+        engine.setBandLevel (band, KelvaneDisplaySnapshot::levelOfBandValue (v));
     }
 
     engine.updateLevelCompensationIfPending();
 
     if ((flags & dspBypassChanged) != 0)
-        setBypassed (dspBypassParameter->getValue() < 0.5f);
+        setBypassed (parameters.dspBypassParameter->getValue() < 0.5f);
 }
 
 //==============================================================================

@@ -98,7 +98,7 @@ bool Kelvane::handleMidiEvent (const uint8_t* data, int size)
 void Kelvane::retuneBandsFromNotes()
 {
     const bool midiMode = midiModeActive.load();
-    const int shiftIndex = shiftParameter->getIndex();
+    const int shiftIndex = parameters.shiftParameter->getIndex();
     lastShiftIndex = shiftIndex;
 
     // Filled only for the bands in `held`: a note event runs this, and
@@ -177,10 +177,7 @@ void Kelvane::publishRetunedFrequency (int band, float frequency) noexcept
 {
     // The editor reads each value on its own; a locked exchange per band and
     // note would cost more than the retune itself.
-    auto& published = retunedFrequencies[(size_t) band];
-
-    if (published.load (std::memory_order_relaxed) != frequency)
-        published.store (frequency, std::memory_order_relaxed);
+    displaySnapshot.publishRetunedFrequency (band, frequency);
 
     const auto bit = uint64_t (1) << band;
     publishedFrequencies = frequency != 0.0f ? (publishedFrequencies | bit) : (publishedFrequencies & ~bit);
@@ -221,7 +218,7 @@ void Kelvane::resetNotes()
 
 void Kelvane::applyMidiModeSwitch()
 {
-    const bool wanted = midiModeParameter->getValue() >= 0.5f;
+    const bool wanted = parameters.midiModeParameter->getValue() >= 0.5f;
 
     if (wanted != midiModeActive.load())
     {
@@ -261,7 +258,7 @@ void Kelvane::applyMidiModeSwitch()
         heldNoteBands = 0;
         retuneBandsFromNotes();
     }
-    else if (! wanted && heldNoteBands != 0 && shiftParameter->getIndex() != lastShiftIndex)
+    else if (! wanted && heldNoteBands != 0 && parameters.shiftParameter->getIndex() != lastShiftIndex)
     {
         // Held notes move to the bands of the shifted grid.
         retuneBandsFromNotes();

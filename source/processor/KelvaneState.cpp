@@ -141,7 +141,7 @@ void Kelvane::applySettingsXml (const juce::XmlElement* element, bool asPreset)
             if (asPreset && ranged->getName (50).removeCharacters (" ") == "DSPBypass")
                 continue;
 
-            if (asPreset && lockedParameters.contains (ranged->getName (50)))
+            if (asPreset && viewSettings.lockedParameters.contains (ranged->getName (50)))
                 continue;
 
             const auto attribute = parameterAttributeName (*ranged);
@@ -152,7 +152,7 @@ void Kelvane::applySettingsXml (const juce::XmlElement* element, bool asPreset)
                 const auto text = element->getStringAttribute (attribute);
 
                 // Older files stored Shift as a number.
-                if (choice == shiftParameter && text.isNotEmpty() && ! choice->choices.contains (text))
+                if (choice == parameters.shiftParameter && text.isNotEmpty() && ! choice->choices.contains (text))
                     value = readLeadingDouble (text) >= 0.5 ? 1.0f : 0.5f;
                 else if (text.isNotEmpty())
                     value = choice->getValueForText (text);
@@ -186,8 +186,8 @@ void Kelvane::applySettingsXml (const juce::XmlElement* element, bool asPreset)
 void Kelvane::getStateInformation (juce::MemoryBlock& destination)
 {
     auto element = createSettingsXml();
-    element->setAttribute ("ParameterLock", lockedParameterList);
-    element->setAttribute ("Preset", presetPath);
+    element->setAttribute ("ParameterLock", viewSettings.lockedParameterList);
+    element->setAttribute ("Preset", viewSettings.presetPath);
     copyXmlToBinary (*element, destination);
 }
 
@@ -224,10 +224,10 @@ bool Kelvane::restoreHostState (const void* data, int sizeInBytes)
     if (element == nullptr || element->getTagName() != settingsTag (*this))
         return false;
 
-    presetPath = element->getStringAttribute ("Preset");
-    lockedParameters.clear();
-    lockedParameterList = element->getStringAttribute ("ParameterLock");
-    lockedParameters.addTokens (lockedParameterList, "|", "");
+    viewSettings.presetPath = element->getStringAttribute ("Preset");
+    viewSettings.lockedParameters.clear();
+    viewSettings.lockedParameterList = element->getStringAttribute ("ParameterLock");
+    viewSettings.lockedParameters.addTokens (viewSettings.lockedParameterList, "|", "");
 
     applySettingsXml (element.get(), false);
     return true;
@@ -236,7 +236,7 @@ bool Kelvane::restoreHostState (const void* data, int sizeInBytes)
 //==============================================================================
 void Kelvane::loadPresetFile (const juce::String& path)
 {
-    presetPath = path;
+    viewSettings.presetPath = path;
 
     // Only a full path to a real file; a relative path would depend on the host's working folder.
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))

@@ -33,7 +33,7 @@ void Kelvane::syncTripToHost()
         }
     }
 
-    const double bars = kelvane::trip::syncDivisionBars[kelvane::trip::syncDivisionIndex (tripSpeedParameter->getValue())];
+    const double bars = kelvane::trip::syncDivisionBars[kelvane::trip::syncDivisionIndex (parameters.tripSpeedParameter->getValue())];
     engine.setTripSpeedHz (juce::jmax (tempo / (240.0 * bars), 0.0));
 
     // While the host plays, the phase follows its position; stopped, it runs on freely.

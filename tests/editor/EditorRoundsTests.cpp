@@ -246,11 +246,11 @@ TEST_F (EditorRoundsTest, ClosingWithAMenuABoxAndAWorkerJobOpen)
 
         // The first rebuild takes the worker and waits for the message
         // thread, which this test holds; the second waits behind it.
-        processor->displayBrightness = 0.2f;
+        processor->getViewSettings().displayBrightness = 0.2f;
         window->rebuildForDisplaySettings();
         window->rebuildForDisplaySettings();
         juce::Thread::sleep (50);
-        ASSERT_TRUE (processor->displayWorker->isThreadRunning());
+        ASSERT_TRUE (processor->getDisplayWorker().isThreadRunning());
 
         closeEditor();
 
@@ -261,7 +261,7 @@ TEST_F (EditorRoundsTest, ClosingWithAMenuABoxAndAWorkerJobOpen)
         // Time for every late callback: the closed menu's and box's answers
         // and the rebuilds, which find no window.
         runMessageLoop (1000);
-        EXPECT_TRUE (runMessageLoopUntil ([this] { return ! processor->displayWorker->isThreadRunning(); }));
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return ! processor->getDisplayWorker().isThreadRunning(); }));
         EXPECT_EQ (openMenus(), 0);
         EXPECT_EQ (openMessageBoxes(), 0);
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
@@ -279,7 +279,7 @@ TEST_F (EditorRoundsTest, ClosingWithAMenuABoxAndAWorkerJobOpen)
             loading = child;
     ASSERT_NE (loading, nullptr);
 
-    processor->displayBrightness = 0.3f;
+    processor->getViewSettings().displayBrightness = 0.3f;
     window->rebuildForDisplaySettings();
     EXPECT_TRUE (loading->isVisible());
     EXPECT_TRUE (runMessageLoopUntil ([loading] { return ! loading->isVisible(); }));

@@ -103,7 +103,7 @@ namespace editor_shell_screen_tests
         click (onGrip());
         EXPECT_EQ (editor->getWidth(), 960);
         EXPECT_EQ (editor->getHeight(), 530);
-        EXPECT_EQ (processor->windowScale, 1.0);
+        EXPECT_EQ (processor->getViewSettings().windowScale, 1.0);
         EXPECT_EQ (editor->getPendingSaveDelay(), KelvaneEditor::resetDelayMilliseconds);
     }
 
@@ -131,7 +131,7 @@ namespace editor_shell_screen_tests
             EXPECT_GE (h, KelvaneEditor::minimumHeight);
             EXPECT_LE (h, KelvaneEditor::maximumHeight);
             EXPECT_LE (std::abs ((double) h - (double) w / KelvaneEditor::aspectRatio), 1.0);
-            EXPECT_DOUBLE_EQ (processor->windowScale, w / 960.0);
+            EXPECT_DOUBLE_EQ (processor->getViewSettings().windowScale, w / 960.0);
 
             mouse (start + (target - juce::Point<float> (960.0f, 530.0f)), false);
 

@@ -116,7 +116,7 @@ namespace editor_shell_tests
 
             EXPECT_EQ (editor->getWidth(), c.width);
             EXPECT_EQ (editor->getHeight(), c.height);
-            EXPECT_DOUBLE_EQ (processor->windowScale, c.scale);
+            EXPECT_DOUBLE_EQ (processor->getViewSettings().windowScale, c.scale);
 
             // The window stays at the design size in its own space, scaled as a whole.
             EXPECT_EQ (window().getBounds(), juce::Rectangle<int> (0, 0, 960, 530));
@@ -171,12 +171,12 @@ namespace editor_shell_tests
                 // A host's resize, as JUCE's wrappers apply it.
                 editor->setBoundsConstrained ({ 0, 0, p.width, p.height });
                 EXPECT_TRUE (keepsLimitsAndAspect (*editor));
-                EXPECT_DOUBLE_EQ (processor->windowScale, editor->getWidth() / 960.0);
+                EXPECT_DOUBLE_EQ (processor->getViewSettings().windowScale, editor->getWidth() / 960.0);
 
                 // The grip's drag: the bottom-right corner moves.
                 constrainer->setBoundsForComponent (editor.get(), { 0, 0, p.width, p.height }, false, false, true, true);
                 EXPECT_TRUE (keepsLimitsAndAspect (*editor));
-                EXPECT_DOUBLE_EQ (processor->windowScale, editor->getWidth() / 960.0);
+                EXPECT_DOUBLE_EQ (processor->getViewSettings().windowScale, editor->getWidth() / 960.0);
             }
         }
     }
@@ -198,12 +198,12 @@ namespace editor_shell_tests
         {
             SCOPED_TRACE (c.scale);
             editor = nullptr;
-            processor->windowScale = c.scale;
+            processor->getViewSettings().windowScale = c.scale;
             openEditor();
             EXPECT_EQ (editor->getWidth(), c.width);
             EXPECT_EQ (editor->getHeight(), c.height);
-            EXPECT_TRUE (std::isfinite (processor->windowScale));
-            EXPECT_DOUBLE_EQ (processor->windowScale, c.width / 960.0);
+            EXPECT_TRUE (std::isfinite (processor->getViewSettings().windowScale));
+            EXPECT_DOUBLE_EQ (processor->getViewSettings().windowScale, c.width / 960.0);
         }
     }
 
@@ -224,7 +224,7 @@ namespace editor_shell_tests
         {
             // Past the constrainer, as a host may do.
             editor->setSize (c.width, c.height);
-            EXPECT_EQ (processor->windowScale, c.scale) << c.width << " x " << c.height;
+            EXPECT_EQ (processor->getViewSettings().windowScale, c.scale) << c.width << " x " << c.height;
             EXPECT_EQ (window().getTransform(), juce::AffineTransform::scale ((float) c.scale));
         }
 
@@ -246,7 +246,7 @@ namespace editor_shell_tests
         const double start = juce::Time::getMillisecondCounterHiRes();
         doubleClickGrip();
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (30, 40, 960, 530));
-        EXPECT_EQ (processor->windowScale, 1.0);
+        EXPECT_EQ (processor->getViewSettings().windowScale, 1.0);
         EXPECT_EQ (editor->getPendingSaveDelay(), KelvaneEditor::resetDelayMilliseconds);
 
         // A host answering with a size of its own, and a resize of ours meanwhile,
@@ -260,7 +260,7 @@ namespace editor_shell_tests
 
         EXPECT_EQ (*savedWindowSize(), 1.0);
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (30, 40, 960, 530)) << "applied once more";
-        EXPECT_EQ (processor->windowScale, 1.0);
+        EXPECT_EQ (processor->getViewSettings().windowScale, 1.0);
         EXPECT_EQ (editor->getPendingSaveDelay(), 0);
         EXPECT_EQ (window().getTransform(), juce::AffineTransform::scale (1.0f));
     }
@@ -283,7 +283,7 @@ namespace editor_shell_tests
         {
             editor->mouseDown (mouseEventAt (*c.component, { 20.0f, 20.0f }, juce::ModifierKeys::leftButtonModifier, c.clicks));
             EXPECT_EQ (editor->getBounds(), bounds) << c.what;
-            EXPECT_EQ (processor->windowScale, 1.25) << c.what;
+            EXPECT_EQ (processor->getViewSettings().windowScale, 1.25) << c.what;
             EXPECT_EQ (editor->getPendingSaveDelay(), KelvaneEditor::saveDelayMilliseconds) << c.what;
         }
     }
@@ -306,7 +306,7 @@ namespace editor_shell_tests
         while (! savedWindowSize().has_value() && millisecondsSince (start) < 20000.0)
         {
             editor->setBoundsConstrained ({ 0, 0, widths[resizes++ % std::size (widths)], 9999 });
-            scaleAtSave = processor->windowScale;
+            scaleAtSave = processor->getViewSettings().windowScale;
             runMessageLoop (50);
         }
 
@@ -405,7 +405,7 @@ namespace editor_shell_tests
         EXPECT_FALSE (savedWindowSize().has_value()) << "no timer of a closed editor fired";
 
         // The processor goes on without its editor.
-        processor->windowScale = 1.5;
+        processor->getViewSettings().windowScale = 1.5;
         EXPECT_TRUE (processor->saveViewSettings());
         EXPECT_EQ (*savedWindowSize(), 1.5);
     }

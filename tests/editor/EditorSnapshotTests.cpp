@@ -11,6 +11,7 @@
 #include "editor/PixelFont.h"
 #include "editor/RetroLookAndFeel.h"
 #include "editor/WindowPainting.h"
+#include "processor/Kelvane.h"
 #include "toolkit/FallbackFonts.h"
 
 #include "GuiTestSupport.h"
@@ -186,7 +187,7 @@ TEST_F (EditorSnapshotTest, TheDefaultEditorMatchesItsReference)
 TEST_F (EditorSnapshotTest, MidiModeWithTheCrtOffMatchesItsReference)
 {
     auto& p = makeProcessor();
-    p.midiModeParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (1.0f);
     auto& e = openEditor();
     window().toggleCrt();
     ASSERT_FALSE (window().isCrtOn());
@@ -209,7 +210,7 @@ TEST_F (EditorSnapshotTest, ProbesOfTheWholeWindowWithItsControls)
 {
     auto& p = makeProcessor();
     constexpr int halfBand = 20;
-    p.bandLevelParameters[(size_t) halfBand]->setValueNotifyingHost (0.5f);
+    p.getKelvaneParameters().bandLevelParameters[(size_t) halfBand]->setValueNotifyingHost (0.5f);
     openEditor();
     auto& w = window();
     w.toggleCrt();
@@ -262,8 +263,8 @@ TEST_F (EditorSnapshotTest, ProbesOfTheWholeWindowWithItsControls)
         EXPECT_TRUE (showsText (image, text, markBox (band))) << band;
 
     // One semitone up: the first mark reads 58.
-    p.shiftParameter->setValueNotifyingHost (p.shiftParameter->convertTo0to1 (2.0f));
-    ASSERT_EQ (p.shiftParameter->getCurrentValueAsText(), "+1 ST");
+    p.getKelvaneParameters().shiftParameter->setValueNotifyingHost (p.getKelvaneParameters().shiftParameter->convertTo0to1 (2.0f));
+    ASSERT_EQ (p.getKelvaneParameters().shiftParameter->getCurrentValueAsText(), "+1 ST");
     w.refreshFromProcessor();
     const auto shifted = paintToImage (w);
     EXPECT_TRUE (showsText (shifted, "58", markBox (0)));
@@ -281,7 +282,7 @@ TEST_F (EditorSnapshotTest, EachScaleMatchesTheWindowPaintedAtThatScale)
     for (auto c : { Case { 0.75, 720, 397 }, Case { 1.25, 1200, 662 }, Case { 2.0, 1920, 1060 } })
     {
         e.setSize (c.width, c.height);
-        ASSERT_DOUBLE_EQ (processor->windowScale, c.scale);
+        ASSERT_DOUBLE_EQ (processor->getViewSettings().windowScale, c.scale);
 
         const auto edited = paintToImage (e);
         const auto direct = paintToImage (window(), (float) c.scale);
@@ -422,7 +423,7 @@ TEST_F (EditorSnapshotTest, EveryTextFitsItsBox)
     for (auto* text : { "ANALYZE", "ANALYZING", "APPLY" })
         textButton (Probe::analyseButton (w), text);
 
-    for (auto& choice : p.shiftParameter->choices)
+    for (auto& choice : p.getKelvaneParameters().shiftParameter->choices)
         textButton (Probe::shiftButton (w), choice);
 
     // Labels draw inside their borders.
@@ -612,7 +613,7 @@ namespace editor_snapshot_tests
             std::array<float, windowBandCount> retuned {};
             retuned.fill (12543.85f);
             const std::array<float, windowBandCount> none {};
-            for (int shift = 0; shift < p.shiftParameter->choices.size(); ++shift)
+            for (int shift = 0; shift < p.getKelvaneParameters().shiftParameter->choices.size(); ++shift)
                 for (int band : { 0, 9, 47 })
                     for (double level : { 0.0, 0.5, 1.0 })
                     {
@@ -632,7 +633,7 @@ namespace editor_snapshot_tests
             textButton ("FLIP", Probe::flipButton (w), "FLIP");
             for (auto* text : { "ANALYZE", "ANALYZING", "APPLY" })
                 textButton ("ANALYZE", Probe::analyseButton (w), text);
-            for (auto& choice : p.shiftParameter->choices)
+            for (auto& choice : p.getKelvaneParameters().shiftParameter->choices)
                 textButton ("SHIFT", Probe::shiftButton (w), choice);
             textButton ("easter egg", Probe::madeWithButton (w), "MADE WITH QUENNICK");
             for (int palette = 0; palette < paletteCount; ++palette)
@@ -721,7 +722,7 @@ TEST_F (EditorScaleTextTest, EveryTextFitsItsBoxAtEveryStoredScale)
         processor = nullptr;
         writeProductSettings (std::string ("WindowSize=\"") + s.stored + "\"");
         auto& e = openEditor();
-        ASSERT_DOUBLE_EQ (processor->windowScale, s.scale);
+        ASSERT_DOUBLE_EQ (processor->getViewSettings().windowScale, s.scale);
         ASSERT_EQ (e.getWidth(), s.width);
         ASSERT_EQ (e.getHeight(), s.height);
         EXPECT_DOUBLE_EQ (e.getWidth() / (double) KelvaneEditor::designWidth, s.scale);

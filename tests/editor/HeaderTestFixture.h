@@ -56,7 +56,7 @@ namespace kelvane::testing::header
                 makeProcessor();
 
             editor = std::make_unique<ShellStandIn> (*processor);
-            window = std::make_unique<KelvanePluginWindow> (*processor, *editor);
+            window = std::make_unique<KelvanePluginWindow> (processor->getEditorView(), *editor);
             return *window;
         }
 

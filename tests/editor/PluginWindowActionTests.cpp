@@ -10,6 +10,7 @@
 #include "PluginWindowProbe.h"
 #include "WindowTestSupport.h"
 #include "TestFiles.h"
+#include "KelvaneProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ namespace plugin_window_action_tests
                 makeProcessor();
 
             editor = std::make_unique<ShellStandIn> (*processor);
-            window = std::make_unique<KelvanePluginWindow> (*processor, *editor);
+            window = std::make_unique<KelvanePluginWindow> (processor->getEditorView(), *editor);
             window->setMillisecondClock ([this] { return now; });
             host.events.clear();
             return *window;
@@ -130,12 +131,12 @@ namespace plugin_window_action_tests
         void publish (const std::vector<std::pair<int, float>>& energies)
         {
             for (int band = 0; band < 48; ++band)
-                BandFilterEngineProbe::publishAnalysis (processor->engine, band, 0.0f);
+                BandFilterEngineProbe::publishAnalysis (KelvaneProbe::engine (*processor), band, 0.0f);
             for (auto [band, energy] : energies)
-                BandFilterEngineProbe::publishAnalysis (processor->engine, band, energy);
+                BandFilterEngineProbe::publishAnalysis (KelvaneProbe::engine (*processor), band, energy);
         }
 
-        int bandIndex (int band) const { return processor->bandLevelParameters[(size_t) band]->getParameterIndex(); }
+        int bandIndex (int band) const { return processor->getKelvaneParameters().bandLevelParameters[(size_t) band]->getParameterIndex(); }
 
         static double ghostProperty (juce::Slider& bar)
         {
@@ -162,22 +163,22 @@ TEST_F (PluginWindowActionTest, RandomiserKeepsItsRulesOverManySeedsAndPollsReve
     auto& p = makeProcessor();
 
     // Off their defaults, so a reset would show too.
-    p.shiftParameter->setValueNotifyingHost (1.0f);
-    p.bandBypassParameter->setValueNotifyingHost (1.0f);
-    p.oversamplingParameter->setValueNotifyingHost (1.0f);
-    p.dspBypassParameter->setValueNotifyingHost (0.0f);
+    p.getKelvaneParameters().shiftParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().bandBypassParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().oversamplingParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().dspBypassParameter->setValueNotifyingHost (0.0f);
 
     auto& w = open();
     const std::vector<std::pair<juce::RangedAudioParameter*, float>> untouched {
-        { p.shiftParameter, p.shiftParameter->getValue() },
-        { p.bandBypassParameter, p.bandBypassParameter->getValue() },
-        { p.oversamplingParameter, p.oversamplingParameter->getValue() },
-        { p.dspBypassParameter, p.dspBypassParameter->getValue() },
+        { p.getKelvaneParameters().shiftParameter, p.getKelvaneParameters().shiftParameter->getValue() },
+        { p.getKelvaneParameters().bandBypassParameter, p.getKelvaneParameters().bandBypassParameter->getValue() },
+        { p.getKelvaneParameters().oversamplingParameter, p.getKelvaneParameters().oversamplingParameter->getValue() },
+        { p.getKelvaneParameters().dspBypassParameter, p.getKelvaneParameters().dspBypassParameter->getValue() },
     };
 
     const std::vector<juce::RangedAudioParameter*> twoDecimalKnobs {
-        p.inputParameter, p.outputParameter, p.mixParameter, p.resonanceParameter,
-        p.tripShapeParameter, p.panOddParameter, p.panEvenParameter,
+        p.getKelvaneParameters().inputParameter, p.getKelvaneParameters().outputParameter, p.getKelvaneParameters().mixParameter, p.getKelvaneParameters().resonanceParameter,
+        p.getKelvaneParameters().tripShapeParameter, p.getKelvaneParameters().panOddParameter, p.getKelvaneParameters().panEvenParameter,
     };
     const std::set<float> divisions { 0.16f, 0.2f, 0.24f, 0.28f };
 
@@ -207,7 +208,7 @@ TEST_F (PluginWindowActionTest, RandomiserKeepsItsRulesOverManySeedsAndPollsReve
             seen[parameter].insert (v);
         }
 
-        for (auto* band : p.bandLevelParameters)
+        for (auto* band : p.getKelvaneParameters().bandLevelParameters)
         {
             const float v = band->getValue();
             EXPECT_TRUE (isTwoDecimals (v)) << band->getName (50) << " " << v;
@@ -215,8 +216,8 @@ TEST_F (PluginWindowActionTest, RandomiserKeepsItsRulesOverManySeedsAndPollsReve
             seen[band].insert (v);
         }
 
-        const float speed = p.tripSpeedParameter->getValue();
-        if (p.tripSyncParameter->getValue() >= 0.5f)
+        const float speed = p.getKelvaneParameters().tripSpeedParameter->getValue();
+        if (p.getKelvaneParameters().tripSyncParameter->getValue() >= 0.5f)
         {
             ++synced;
             const auto nearest = std::min_element (divisions.begin(), divisions.end(), [speed] (float a, float b)
@@ -230,13 +231,13 @@ TEST_F (PluginWindowActionTest, RandomiserKeepsItsRulesOverManySeedsAndPollsReve
             EXPECT_LT (speed, 0.3f);
         }
 
-        const float intensity = p.tripIntensityParameter->getValue();
+        const float intensity = p.getKelvaneParameters().tripIntensityParameter->getValue();
         EXPECT_GE (intensity, 0.05f - 1e-5f);
         EXPECT_LT (intensity, 0.25f);
-        const float toPan = p.tripToPanParameter->getValue();
+        const float toPan = p.getKelvaneParameters().tripToPanParameter->getValue();
         EXPECT_GE (toPan, 0.0f);
         EXPECT_LT (toPan, 0.15f);
-        seen[p.tripToPanParameter].insert (toPan);
+        seen[p.getKelvaneParameters().tripToPanParameter].insert (toPan);
 
         for (auto& [parameter, value] : untouched)
             EXPECT_EQ (parameter->getValue(), value) << parameter->getName (50);
@@ -297,8 +298,8 @@ TEST_F (PluginWindowActionTest, RandomiserDrawsInTheOrderOfItsStepsAndSkipsWhatI
             close();
 
             auto& p = makeProcessor();
-            p.tripSyncParameter->setValueNotifyingHost (row.syncBefore ? 1.0f : 0.0f);
-            p.tripSpeedParameter->setValueNotifyingHost (0.777f);
+            p.getKelvaneParameters().tripSyncParameter->setValueNotifyingHost (row.syncBefore ? 1.0f : 0.0f);
+            p.getKelvaneParameters().tripSpeedParameter->setValueNotifyingHost (0.777f);
             auto& w = open();
 
             if (row.lockSome)
@@ -312,18 +313,18 @@ TEST_F (PluginWindowActionTest, RandomiserDrawsInTheOrderOfItsStepsAndSkipsWhatI
                 Probe::syncButton (w).setLocked (true);
             }
 
-            const float mixBefore = p.mixParameter->getValue();
-            const float ringModBefore = p.ringModParameter->getValue();
+            const float mixBefore = p.getKelvaneParameters().mixParameter->getValue();
+            const float ringModBefore = p.getKelvaneParameters().ringModParameter->getValue();
 
             w.setRandomSeed (seed);
             w.randomiseAll();
 
             Draws draws (seed);
             const std::vector<std::pair<tavric::TavricKnob*, juce::RangedAudioParameter*>> knobs {
-                { &Probe::inputKnob (w), p.inputParameter },         { &Probe::outputKnob (w), p.outputParameter },
-                { &Probe::mixKnob (w), p.mixParameter },             { &Probe::resonanceKnob (w), p.resonanceParameter },
-                { &Probe::shapeKnob (w), p.tripShapeParameter },     { &Probe::panOddKnob (w), p.panOddParameter },
-                { &Probe::panEvenKnob (w), p.panEvenParameter },
+                { &Probe::inputKnob (w), p.getKelvaneParameters().inputParameter },         { &Probe::outputKnob (w), p.getKelvaneParameters().outputParameter },
+                { &Probe::mixKnob (w), p.getKelvaneParameters().mixParameter },             { &Probe::resonanceKnob (w), p.getKelvaneParameters().resonanceParameter },
+                { &Probe::shapeKnob (w), p.getKelvaneParameters().tripShapeParameter },     { &Probe::panOddKnob (w), p.getKelvaneParameters().panOddParameter },
+                { &Probe::panEvenKnob (w), p.getKelvaneParameters().panEvenParameter },
             };
 
             for (auto& [knob, parameter] : knobs)
@@ -336,7 +337,7 @@ TEST_F (PluginWindowActionTest, RandomiserDrawsInTheOrderOfItsStepsAndSkipsWhatI
                 EXPECT_NEAR (knob->getValue(), expected, 1e-5) << parameter->getName (50);
             }
 
-            for (auto* band : p.bandLevelParameters)
+            for (auto* band : p.getKelvaneParameters().bandLevelParameters)
                 EXPECT_NEAR (band->getValue(), draws.twoDecimals(), 1e-6) << band->getName (50);
 
             for (auto* button : Probe::lockableButtons (w))
@@ -348,22 +349,22 @@ TEST_F (PluginWindowActionTest, RandomiserDrawsInTheOrderOfItsStepsAndSkipsWhatI
                 }
             }
 
-            const bool sync = p.tripSyncParameter->getValue() >= 0.5f;
+            const bool sync = p.getKelvaneParameters().tripSyncParameter->getValue() >= 0.5f;
             if (row.lockSome)
             {
                 EXPECT_EQ (sync, row.syncBefore);
-                EXPECT_FLOAT_EQ (p.tripSpeedParameter->getValue(), 0.777f) << "SPEED is locked";
-                EXPECT_FLOAT_EQ (p.mixParameter->getValue(), mixBefore);
-                EXPECT_EQ (p.ringModParameter->getValue(), ringModBefore);
+                EXPECT_FLOAT_EQ (p.getKelvaneParameters().tripSpeedParameter->getValue(), 0.777f) << "SPEED is locked";
+                EXPECT_FLOAT_EQ (p.getKelvaneParameters().mixParameter->getValue(), mixBefore);
+                EXPECT_EQ (p.getKelvaneParameters().ringModParameter->getValue(), ringModBefore);
             }
             else
             {
                 const float expected = sync ? (float) (draws.random.nextInt (4) + 4) / 25.0f : draws.r() * 0.18f + 0.12f;
-                EXPECT_NEAR (p.tripSpeedParameter->getValue(), expected, 1e-5);
+                EXPECT_NEAR (p.getKelvaneParameters().tripSpeedParameter->getValue(), expected, 1e-5);
             }
 
-            EXPECT_NEAR (p.tripIntensityParameter->getValue(), draws.r() * 0.2f + 0.05f, 1e-5);
-            EXPECT_NEAR (p.tripToPanParameter->getValue(), draws.r() * 0.15f, 1e-5);
+            EXPECT_NEAR (p.getKelvaneParameters().tripIntensityParameter->getValue(), draws.r() * 0.2f + 0.05f, 1e-5);
+            EXPECT_NEAR (p.getKelvaneParameters().tripToPanParameter->getValue(), draws.r() * 0.15f, 1e-5);
         }
     }
 }
@@ -431,9 +432,9 @@ TEST_F (PluginWindowActionTest, RandomValuesAreWrittenAtOnceSoAPollCannotUndoThe
     auto& w = open();
 
     const std::vector<std::pair<tavric::TavricKnob*, juce::RangedAudioParameter*>> knobs {
-        { &Probe::inputKnob (w), p.inputParameter },     { &Probe::mixKnob (w), p.mixParameter },
-        { &Probe::speedKnob (w), p.tripSpeedParameter }, { &Probe::intensityKnob (w), p.tripIntensityParameter },
-        { &Probe::toPanKnob (w), p.tripToPanParameter }, { &Probe::panEvenKnob (w), p.panEvenParameter },
+        { &Probe::inputKnob (w), p.getKelvaneParameters().inputParameter },     { &Probe::mixKnob (w), p.getKelvaneParameters().mixParameter },
+        { &Probe::speedKnob (w), p.getKelvaneParameters().tripSpeedParameter }, { &Probe::intensityKnob (w), p.getKelvaneParameters().tripIntensityParameter },
+        { &Probe::toPanKnob (w), p.getKelvaneParameters().tripToPanParameter }, { &Probe::panEvenKnob (w), p.getKelvaneParameters().panEvenParameter },
     };
 
     for (juce::int64 seed : { 3, 4, 5 })
@@ -502,7 +503,7 @@ TEST_F (PluginWindowActionTest, ADrawnToggleStateHoldsWhenTheHostMovedTheParamet
             // The header's Bypass is locked for good: no draw, the host's value stays.
             if (button->isLocked())
             {
-                EXPECT_EQ (button->getParameter(), processor->dspBypassParameter);
+                EXPECT_EQ (button->getParameter(), processor->getKelvaneParameters().dspBypassParameter);
                 continue;
             }
 
@@ -523,18 +524,18 @@ TEST_F (PluginWindowActionTest, FlipWritesOneMinusEachBandInOneGestureEach)
     auto& p = makeProcessor();
     const float levels[] = { 0.0f, 1.0f, 0.1f, 0.9f, 0.25f, 0.5f, 0.333f, 0.01f };
     for (int band = 0; band < 48; ++band)
-        p.bandLevelParameters[(size_t) band]->setValueNotifyingHost (levels[band % 8] * (band < 24 ? 1.0f : 0.5f));
+        p.getKelvaneParameters().bandLevelParameters[(size_t) band]->setValueNotifyingHost (levels[band % 8] * (band < 24 ? 1.0f : 0.5f));
 
     auto& w = open();
     std::vector<float> before;
-    for (auto* band : p.bandLevelParameters)
+    for (auto* band : p.getKelvaneParameters().bandLevelParameters)
         before.push_back (band->getValue());
 
     click (Probe::flipButton (w));
 
     for (int band = 0; band < 48; ++band)
     {
-        EXPECT_NEAR (p.bandLevelParameters[(size_t) band]->getValue(), 1.0f - before[(size_t) band], 1e-6) << band;
+        EXPECT_NEAR (p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue(), 1.0f - before[(size_t) band], 1e-6) << band;
         EXPECT_EQ (host.of (bandIndex (band)), "bce") << band;
     }
 
@@ -544,7 +545,7 @@ TEST_F (PluginWindowActionTest, FlipWritesOneMinusEachBandInOneGestureEach)
     // Twice is where it started.
     w.flipBandLevels();
     for (int band = 0; band < 48; ++band)
-        EXPECT_NEAR (p.bandLevelParameters[(size_t) band]->getValue(), before[(size_t) band], 1e-6) << band;
+        EXPECT_NEAR (p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue(), before[(size_t) band], 1e-6) << band;
 }
 
 TEST_F (PluginWindowActionTest, FlipDuringAnAnalysisEndsItAndFlipsTheAnalysedShapeOnceThereIsOne)
@@ -554,7 +555,7 @@ TEST_F (PluginWindowActionTest, FlipDuringAnAnalysisEndsItAndFlipsTheAnalysedSha
         SCOPED_TRACE (withResult ? "with a result" : "before any signal");
         close();
         auto& p = makeProcessor();
-        for (auto* band : p.bandLevelParameters)
+        for (auto* band : p.getKelvaneParameters().bandLevelParameters)
             band->setValueNotifyingHost (0.3f);
 
         auto& w = open();
@@ -580,13 +581,13 @@ TEST_F (PluginWindowActionTest, FlipDuringAnAnalysisEndsItAndFlipsTheAnalysedSha
         for (int band = 0; band < 48; ++band)
         {
             const float expected = withResult ? 1.0f - ghost[(size_t) band] : 0.7f;
-            EXPECT_NEAR (p.bandLevelParameters[(size_t) band]->getValue(), expected, 1e-6) << band;
+            EXPECT_NEAR (p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue(), expected, 1e-6) << band;
             EXPECT_EQ (host.of (bandIndex (band)), "bce") << band;
         }
 
         if (withResult)
         {
-            EXPECT_NEAR (p.bandLevelParameters[0]->getValue(), 1.0f - (1.0f - std::pow (0.72f, 6.0f)), 1e-5);
+            EXPECT_NEAR (p.getKelvaneParameters().bandLevelParameters[0]->getValue(), 1.0f - (1.0f - std::pow (0.72f, 6.0f)), 1e-5);
         }
     }
 }
@@ -597,17 +598,17 @@ TEST_F (PluginWindowActionTest, AfterEachActionEveryBarShowsItsBandParameter)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    BandFilterEngineProbe::publishDisplayTripDepth (p.engine, 0.0f);
+    BandFilterEngineProbe::publishDisplayTripDepth (KelvaneProbe::engine (p), 0.0f);
 
     // The randomiser would otherwise draw MIDI Mode, whose bars show the notes.
     Probe::midiKeysButton (w).setLocked (true);
-    p.midiModeParameter->setValueNotifyingHost (0.0f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (0.0f);
     publish ({ { 0, 4.0f }, { 11, 1.0f }, { 29, 0.25f }, { 47, 0.01f } });
 
     const auto barsShowTheBands = [&] (const char* after)
     {
         for (int band = 0; band < 48; ++band)
-            EXPECT_NEAR (Probe::bar (w, band).getValue(), p.bandLevelParameters[(size_t) band]->getValue(), 0.00005 + 1e-6)
+            EXPECT_NEAR (Probe::bar (w, band).getValue(), p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue(), 0.00005 + 1e-6)
                 << after << ", band " << band;
     };
 
@@ -632,16 +633,16 @@ TEST_F (PluginWindowActionTest, AfterEachActionEveryBarShowsItsBandParameter)
     for (auto& action : actions)
     {
         std::vector<float> before;
-        for (auto* band : p.bandLevelParameters)
+        for (auto* band : p.getKelvaneParameters().bandLevelParameters)
             before.push_back (band->getValue());
 
         action.act();
         ASSERT_FALSE (Probe::analysing (w)) << action.name;
-        ASSERT_LT (p.midiModeParameter->getValue(), 0.5f) << action.name;
+        ASSERT_LT (p.getKelvaneParameters().midiModeParameter->getValue(), 0.5f) << action.name;
 
         int changed = 0;
         for (int band = 0; band < 48; ++band)
-            changed += std::abs (p.bandLevelParameters[(size_t) band]->getValue() - before[(size_t) band]) > 0.001f ? 1 : 0;
+            changed += std::abs (p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue() - before[(size_t) band]) > 0.001f ? 1 : 0;
         EXPECT_GT (changed, 3) << action.name << " changed too few bands to tell";
 
         barsShowTheBands (action.name);
@@ -737,7 +738,7 @@ TEST_F (PluginWindowActionTest, AnalyzeFollowsConstantEnergiesAndApplyWritesTheC
 
     for (int band = 0; band < 48; ++band)
     {
-        EXPECT_FLOAT_EQ (p.bandLevelParameters[(size_t) band]->getValue(), ghost[(size_t) band]) << band;
+        EXPECT_FLOAT_EQ (p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue(), ghost[(size_t) band]) << band;
         EXPECT_EQ (host.of (bandIndex (band)), "bce") << band;
     }
     EXPECT_EQ (host.touched().size(), 48u);
@@ -774,7 +775,7 @@ TEST_F (PluginWindowActionTest, ThePollTurnsPublishedEnergiesIntoApplyAndTheMark
         SCOPED_TRACE (c.name);
         close();
         auto& p = makeProcessor();
-        for (auto* band : p.bandLevelParameters)
+        for (auto* band : p.getKelvaneParameters().bandLevelParameters)
             band->setValueNotifyingHost (0.6f);
         auto& w = open();
         publish (c.energies);
@@ -818,7 +819,7 @@ TEST_F (PluginWindowActionTest, ThePollTurnsPublishedEnergiesIntoApplyAndTheMark
             EXPECT_NEAR (Probe::bar (w, 0).getValue(), 1.0 - std::pow (0.72, 5), 0.0001);
         }
 
-        for (auto* band : p.bandLevelParameters)
+        for (auto* band : p.getKelvaneParameters().bandLevelParameters)
             EXPECT_EQ (band->getValue(), 0.6f);
     }
 }
@@ -902,7 +903,7 @@ TEST_F (PluginWindowActionTest, APeakMarkHoldsOnTheWindowsClock)
 TEST_F (PluginWindowActionTest, ClosingTheEditorDuringAnAnalysisAppliesNothing)
 {
     auto& p = makeProcessor();
-    for (auto* band : p.bandLevelParameters)
+    for (auto* band : p.getKelvaneParameters().bandLevelParameters)
         band->setValueNotifyingHost (0.42f);
 
     auto& w = open();
@@ -916,7 +917,7 @@ TEST_F (PluginWindowActionTest, ClosingTheEditorDuringAnAnalysisAppliesNothing)
 
     for (int band = 0; band < 48; ++band)
     {
-        EXPECT_EQ (p.bandLevelParameters[(size_t) band]->getValue(), 0.42f) << band;
+        EXPECT_EQ (p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue(), 0.42f) << band;
         EXPECT_EQ (host.of (bandIndex (band)), "") << band;
     }
     EXPECT_TRUE (host.everyChangeInsideAGesture());
@@ -942,7 +943,7 @@ TEST_F (PluginWindowActionTest, TheGhostStaysInRangeWhileTheAudioThreadPublishes
         while (! stop.load())
         {
             for (int band = 0; band < 48; ++band)
-                BandFilterEngineProbe::publishAnalysis (p.engine, band, values[(step + (unsigned) band * 7u) % 9u]);
+                BandFilterEngineProbe::publishAnalysis (KelvaneProbe::engine (p), band, values[(step + (unsigned) band * 7u) % 9u]);
             ++step;
             rounds.fetch_add (1);
         }
@@ -965,7 +966,7 @@ TEST_F (PluginWindowActionTest, TheGhostStaysInRangeWhileTheAudioThreadPublishes
     }
 
     // The last click may have been an APPLY: whatever it wrote is a level.
-    for (auto* band : p.bandLevelParameters)
+    for (auto* band : p.getKelvaneParameters().bandLevelParameters)
         EXPECT_TRUE (band->getValue() >= 0.0f && band->getValue() <= 1.0f);
 
     stop = true;
@@ -1009,7 +1010,7 @@ TEST_F (PluginWindowActionTest, RandomChoosesTwoToSevenBandsAndClearEmptiesTheSe
 
     // A set chosen by hand clears the same way, from the button, which shows
     // only while ring modulation is on.
-    p.ringModParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (1.0f);
     host.events.clear();
     p.setRingModBands (uint64_t (1) << 5);
     w.pollProcessor();

@@ -9,6 +9,7 @@
 #include "PluginWindowProbe.h"
 #include "WindowTestSupport.h"
 #include "TestFiles.h"
+#include "KelvaneProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ namespace band_window_tests
         KelvanePluginWindow& open()
         {
             editor = std::make_unique<FakeEditor> (*processor);
-            window = std::make_unique<KelvanePluginWindow> (*processor, *editor);
+            window = std::make_unique<KelvanePluginWindow> (processor->getEditorView(), *editor);
             window->setMillisecondClock ([this] { return now; });
             return *window;
         }
@@ -86,15 +87,15 @@ namespace band_window_tests
 
         void setAllBands (float level)
         {
-            for (auto* band : p().bandLevelParameters)
+            for (auto* band : p().getKelvaneParameters().bandLevelParameters)
                 setQuietly (band, level);
         }
 
-        void setRingMod (bool on) { setQuietly (p().ringModParameter, on ? 1.0f : 0.0f); }
-        void setMidiMode (bool on) { setQuietly (p().midiModeParameter, on ? 1.0f : 0.0f); }
+        void setRingMod (bool on) { setQuietly (p().getKelvaneParameters().ringModParameter, on ? 1.0f : 0.0f); }
+        void setMidiMode (bool on) { setQuietly (p().getKelvaneParameters().midiModeParameter, on ? 1.0f : 0.0f); }
 
-        float band (int i) { return p().bandLevelParameters[(size_t) i]->getValue(); }
-        int bandIndex (int i) { return p().bandLevelParameters[(size_t) i]->getParameterIndex(); }
+        float band (int i) { return p().getKelvaneParameters().bandLevelParameters[(size_t) i]->getValue(); }
+        int bandIndex (int i) { return p().getKelvaneParameters().bandLevelParameters[(size_t) i]->getParameterIndex(); }
 
         void press (int x, int y) { window->mouseDown (mouseEventAt (*window, { (float) x, (float) y }, leftButton)); }
         void dragTo (int x, int y) { window->mouseDrag (mouseEventAt (*window, { (float) x, (float) y }, leftButton, 1, true)); }
@@ -109,7 +110,7 @@ namespace band_window_tests
         {
             int changes = 0;
             for (auto& event : host.events)
-                for (auto* parameter : processor->bandLevelParameters)
+                for (auto* parameter : processor->getKelvaneParameters().bandLevelParameters)
                     changes += event.kind == 'c' && event.index == parameter->getParameterIndex() ? 1 : 0;
             return changes;
         }
@@ -307,9 +308,9 @@ TEST_F (PluginWindowBandTest, AStrokeOpenWhenTheEditorClosesEndsEachBandsGesture
 
 TEST_F (PluginWindowBandTest, AMissingBandParameterIsLeftOutOfTheStroke)
 {
-    auto* band5 = p().bandLevelParameters[5];
+    auto* band5 = p().getKelvaneParameters().bandLevelParameters[5];
     setQuietly (band5, 0.9f);
-    p().bandLevelParameters[5] = nullptr;
+    KelvaneProbe::parameters (p()).bandLevelParameters[5] = nullptr;
 
     auto& w = open();
     press (barCentreX (5), 235);
@@ -327,7 +328,7 @@ TEST_F (PluginWindowBandTest, AMissingBandParameterIsLeftOutOfTheStroke)
     EXPECT_TRUE (host.everyChangeInsideAGesture());
 
     close();
-    p().bandLevelParameters[5] = band5;
+    KelvaneProbe::parameters (p()).bandLevelParameters[5] = band5;
 }
 
 TEST_F (PluginWindowBandTest, AStrokeDuringAnAnalysisNeverAppliesTheCapturedShape)
@@ -654,7 +655,7 @@ TEST_F (PluginWindowBandTest, HoveringShowsTheBandUnderThePointer)
 
 TEST_F (PluginWindowBandTest, TheReadoutFollowsShiftModeAndLevel)
 {
-    auto* shift = p().shiftParameter;
+    auto* shift = p().getKelvaneParameters().shiftParameter;
     ASSERT_NE (shift, nullptr);
 
     const struct
@@ -667,7 +668,7 @@ TEST_F (PluginWindowBandTest, TheReadoutFollowsShiftModeAndLevel)
         { 2, "BAND 1 - FREQ: 58.3 HZ (A#1) - LEVEL 50%" },
     };
 
-    p().bandLevelParameters[0]->setValueNotifyingHost (0.5f);
+    p().getKelvaneParameters().bandLevelParameters[0]->setValueNotifyingHost (0.5f);
     auto& w = open();
 
     for (const auto& s : shifts)
@@ -696,11 +697,11 @@ TEST_F (PluginWindowBandTest, TheReadoutFollowsShiftModeAndLevel)
 // a host's SHIFT and a retuning in MIDI Mode at the next poll.
 TEST_F (PluginWindowBandTest, TheReadoutFollowsFlipAndThePollBringsShiftAndRetuning)
 {
-    auto* shift = p().shiftParameter;
+    auto* shift = p().getKelvaneParameters().shiftParameter;
     ASSERT_NE (shift, nullptr);
     setQuietly (shift, shift->convertTo0to1 (1.0f));
     setAllBands (0.25f);
-    setQuietly (p().bandLevelParameters[6], 0.3f);
+    setQuietly (p().getKelvaneParameters().bandLevelParameters[6], 0.3f);
     auto& w = open();
     const auto poll = [&] { now += 55.0; w.timerCallback (0); };
 
@@ -745,7 +746,7 @@ TEST_F (PluginWindowBandTest, TheReadoutFollowsFlipAndThePollBringsShiftAndRetun
     for (const auto& n : notes)
     {
         SCOPED_TRACE (n.retuned);
-        p().retunedFrequencies[6].store (n.retuned);
+        p().getDisplaySnapshot().publishRetunedFrequency (6, n.retuned);
         poll();
         if (n.shown != nullptr)
         {
@@ -759,11 +760,11 @@ TEST_F (PluginWindowBandTest, TheReadoutFollowsFlipAndThePollBringsShiftAndRetun
     }
 
     // Another band's retuning leaves the line on band 7.
-    p().retunedFrequencies[30].store (987.0f);
+    p().getDisplaySnapshot().publishRetunedFrequency (30, 987.0f);
     poll();
     EXPECT_EQ (Probe::readoutBand (w), 6);
     EXPECT_NEAR (readoutFrequency (readout()), bandIndexToFrequency (6), 0.05) << readout();
-    p().retunedFrequencies[30].store (0.0f);
+    p().getDisplaySnapshot().publishRetunedFrequency (30, 0.0f);
 }
 
 TEST_F (PluginWindowBandTest, InMidiModeARetunedBandShowsItsNoteAndTheOthersTheMidiGrid)
@@ -771,8 +772,8 @@ TEST_F (PluginWindowBandTest, InMidiModeARetunedBandShowsItsNoteAndTheOthersTheM
     setMidiMode (true);
     auto& w = open();
 
-    p().retunedFrequencies[3].store (1234.5f);
-    p().retunedFrequencies[4].store (0.0f);
+    p().getDisplaySnapshot().publishRetunedFrequency (3, 1234.5f);
+    p().getDisplaySnapshot().publishRetunedFrequency (4, 0.0f);
 
     w.showBandInfo (3);
     EXPECT_TRUE (readout().contains ("FREQ: 1234.5 HZ (D#6)")) << readout();
@@ -783,14 +784,14 @@ TEST_F (PluginWindowBandTest, InMidiModeARetunedBandShowsItsNoteAndTheOthersTheM
     // Out of MIDI mode the retuning plays no part.
     setMidiMode (false);
     w.showBandInfo (3);
-    EXPECT_NEAR (readoutFrequency (readout()), shiftedBandFrequency (3, p().shiftParameter->getIndex() - 1), 0.05);
+    EXPECT_NEAR (readoutFrequency (readout()), shiftedBandFrequency (3, p().getKelvaneParameters().shiftParameter->getIndex() - 1), 0.05);
 
-    p().retunedFrequencies[3].store (0.0f);
+    p().getDisplaySnapshot().publishRetunedFrequency (3, 0.0f);
 }
 
 TEST_F (PluginWindowBandTest, DuringAnAnalysisTheReadoutShowsTheBarNotTheBand)
 {
-    p().bandLevelParameters[2]->setValueNotifyingHost (0.3f);
+    p().getKelvaneParameters().bandLevelParameters[2]->setValueNotifyingHost (0.3f);
     auto& w = open();
     Probe::bar (w, 2).setValue (0.8, juce::dontSendNotification);
 
@@ -815,8 +816,8 @@ TEST_F (PluginWindowBandTest, RetunedFrequenciesWrittenMeanwhileNeverBreakTheRea
                                -1.0f, 3.0e38f, 1.0e-30f, 0.0f, 20000.0f };
         size_t i = 0;
         while (! stop.load())
-            for (auto& f : processor->retunedFrequencies)
-                f.store (values[i++ % std::size (values)], std::memory_order_relaxed);
+            for (int band = 0; band < KelvanePluginWindow::numBands; ++band)
+                processor->getDisplaySnapshot().publishRetunedFrequency (band, values[i++ % std::size (values)]);
     });
 
     for (int round = 0; round < 200; ++round)
@@ -835,8 +836,8 @@ TEST_F (PluginWindowBandTest, RetunedFrequenciesWrittenMeanwhileNeverBreakTheRea
     stop = true;
     audio.join();
 
-    for (auto& f : p().retunedFrequencies)
-        f.store (0.0f);
+    for (int band = 0; band < KelvanePluginWindow::numBands; ++band)
+        p().getDisplaySnapshot().publishRetunedFrequency (band, 0.0f);
 }
 
 //==============================================================================
@@ -941,11 +942,11 @@ TEST_F (PluginWindowBandTest, PollsDuringAStrokeLeaveTheBarsToIt)
     ASSERT_NEAR (drawn10, levelAt (200, 266), 0.00005 + 1e-6);
 
     // The host writes bands meanwhile and the modulator runs.
-    p().bandLevelParameters[10]->setValueNotifyingHost (0.05f);
-    p().bandLevelParameters[30]->setValueNotifyingHost (0.95f);
-    BandFilterEngineProbe::publishDisplayTripDepth (p().engine, 0.8f);
+    p().getKelvaneParameters().bandLevelParameters[10]->setValueNotifyingHost (0.05f);
+    p().getKelvaneParameters().bandLevelParameters[30]->setValueNotifyingHost (0.95f);
+    BandFilterEngineProbe::publishDisplayTripDepth (KelvaneProbe::engine (p()), 0.8f);
     for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
-        BandFilterEngineProbe::publishDisplayLfo (p().engine, i, 0.25f);
+        BandFilterEngineProbe::publishDisplayLfo (KelvaneProbe::engine (p()), i, 0.25f);
 
     for (int i = 0; i < 3; ++i)
     {

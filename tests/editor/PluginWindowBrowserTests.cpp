@@ -61,9 +61,9 @@ TEST_F (HeaderTest, TheOpenBrowserLoadsThroughTheWindow)
 {
     auto& p = makeProcessor();
     const auto file = presetsRoot().getChildFile ("Bank").getChildFile ("Bright Lead.qzp");
-    p.mixParameter->setValueNotifyingHost (0.25f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.25f);
     ASSERT_TRUE (p.savePresetFile (file).wasOk());
-    p.mixParameter->setValueNotifyingHost (0.75f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.75f);
 
     auto& w = open();
     auto& browser = panelOf (w);
@@ -77,8 +77,8 @@ TEST_F (HeaderTest, TheOpenBrowserLoadsThroughTheWindow)
 
     browser.getLibrary().activatePresetRow (0);
     EXPECT_EQ (strayLoads, 0);
-    EXPECT_EQ (p.presetPath, file.getFullPathName());
-    EXPECT_NEAR (p.mixParameter->getValue(), 0.25f, 1.0e-4f);
+    EXPECT_EQ (p.getViewSettings().presetPath, file.getFullPathName());
+    EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), 0.25f, 1.0e-4f);
     EXPECT_EQ (Probe::presetBox (w).getShownName(), "Bright Lead");
 }
 
@@ -89,7 +89,7 @@ TEST_F (HeaderTest, WithNoPresetFileTheHeaderShowsTheInitName)
 {
     const juce::String initName ("(Init)");
     auto& p = makeProcessor();
-    ASSERT_EQ (p.presetPath, initName);
+    ASSERT_EQ (p.getViewSettings().presetPath, initName);
 
     auto& w = open();
     auto& browser = panelOf (w);
@@ -102,7 +102,7 @@ TEST_F (HeaderTest, WithNoPresetFileTheHeaderShowsTheInitName)
 
     Probe::pollProcessor (w);
     EXPECT_EQ (Probe::presetBox (w).getShownName(), initName);
-    EXPECT_EQ (p.presetPath, initName);
+    EXPECT_EQ (p.getViewSettings().presetPath, initName);
 }
 
 // Opening polls the processor's preset first: the browser shows the preset
@@ -114,7 +114,7 @@ TEST_F (HeaderTest, OpeningTheBrowserTakesTheProcessorsPresetFirst)
     const auto file = presetsRoot().getChildFile ("Bank").getChildFile ("Host Chose.qzp");
     ASSERT_TRUE (p.savePresetFile (file).wasOk());
 
-    p.presetPath = file.getFullPathName();
+    p.getViewSettings().presetPath = file.getFullPathName();
     clickDropDown (w);
     EXPECT_EQ (panelOf (w).getCurrentPresetPath(), file.getFullPathName());
 }
@@ -171,11 +171,11 @@ TEST_F (HeaderTest, TheBrowsersPresetListLoadsOnANameClickAndEscapeClosesIt)
 {
     auto& p = makeProcessor();
     const auto bank = presetsRoot().getChildFile ("Bank");
-    p.mixParameter->setValueNotifyingHost (0.2f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.2f);
     ASSERT_TRUE (p.savePresetFile (bank.getChildFile ("Airy Pad.qzp")).wasOk());
-    p.mixParameter->setValueNotifyingHost (0.6f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.6f);
     ASSERT_TRUE (p.savePresetFile (bank.getChildFile ("Deep Bass.qzp")).wasOk());
-    p.mixParameter->setValueNotifyingHost (0.9f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.9f);
 
     auto& w = open();
     auto& browser = panelOf (w);
@@ -212,8 +212,8 @@ TEST_F (HeaderTest, TheBrowsersPresetListLoadsOnANameClickAndEscapeClosesIt)
     }
 
     const auto loaded = bank.getChildFile ("Deep Bass.qzp").getFullPathName();
-    EXPECT_EQ (p.presetPath, loaded);
-    EXPECT_NEAR (p.mixParameter->getValue(), 0.6f, 1.0e-4f);
+    EXPECT_EQ (p.getViewSettings().presetPath, loaded);
+    EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), 0.6f, 1.0e-4f);
     EXPECT_EQ (Probe::presetBox (w).getShownName(), "Deep Bass");
     EXPECT_EQ (browser.getCurrentPresetPath(), loaded);
     EXPECT_TRUE (browser.isVisible());

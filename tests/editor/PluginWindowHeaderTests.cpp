@@ -247,7 +247,7 @@ TEST_F (HeaderTest, NotificationsSwitchedOnShowTheListOrOneEntryAndClearTheBadge
     const auto emptyText = list.getEntry (0)->getContent().getText();
 
     // A published list, in its order.
-    p.notifications.publish ({ { "First", "one", "https://example.org/a", "a" },
+    p.getNotifications().publish ({ { "First", "one", "https://example.org/a", "a" },
                                { "Second", "two", "#", "b" } });
     badge.setAmount (1);
     w.showNotifications();
@@ -256,7 +256,7 @@ TEST_F (HeaderTest, NotificationsSwitchedOnShowTheListOrOneEntryAndClearTheBadge
     EXPECT_EQ (list.getEntry (0)->getLink(), "https://example.org/a");
     EXPECT_TRUE (list.getEntry (1)->getContent().getText().contains ("Second"));
     EXPECT_EQ (badge.getAmount(), 0);
-    EXPECT_EQ (p.notifications.getHasNewNotification(), 0);
+    EXPECT_EQ (p.getNotifications().getHasNewNotification(), 0);
 
     // The switched-off entry is another text than the empty-list one.
     writeGlobalSettings ("QZ-pn1=\"0\"");
@@ -272,7 +272,7 @@ TEST_F (HeaderTest, BypassIsBoundButNeverShowsALockOrGetsRandomised)
     auto& bypass = Probe::bypassButton (w);
 
     EXPECT_TRUE (Probe::lockableButtons (w).contains (&bypass));
-    EXPECT_EQ (bypass.getParameter(), p.dspBypassParameter);
+    EXPECT_EQ (bypass.getParameter(), p.getKelvaneParameters().dspBypassParameter);
     EXPECT_FALSE (bypass.isLockable());
     EXPECT_TRUE (bypass.isLocked());
     EXPECT_FALSE (bypass.getLockIcon().isVisible());
@@ -281,21 +281,21 @@ TEST_F (HeaderTest, BypassIsBoundButNeverShowsALockOrGetsRandomised)
     // Its click writes the parameter, inside one gesture.
     GestureRecorder host;
     p.addListener (&host);
-    const int index = p.dspBypassParameter->getParameterIndex();
+    const int index = p.getKelvaneParameters().dspBypassParameter->getParameterIndex();
     bypass.setToggleState (false, juce::dontSendNotification);
     bypass.setToggleState (true, juce::sendNotificationSync); // the click reaches its listeners
-    EXPECT_EQ (p.dspBypassParameter->getValue(), 1.0f);
+    EXPECT_EQ (p.getKelvaneParameters().dspBypassParameter->getValue(), 1.0f);
     EXPECT_EQ (host.begins[index], 1);
     EXPECT_EQ (host.ends[index], 1);
     p.removeListener (&host);
 
     // The randomiser leaves it as it is, and no rebuild gives it a lock.
-    p.dspBypassParameter->setValueNotifyingHost (0.0f);
+    p.getKelvaneParameters().dspBypassParameter->setValueNotifyingHost (0.0f);
     for (juce::int64 seed : { 1, 2, 3, 42 })
     {
         w.setRandomSeed (seed);
         w.randomiseAll();
-        EXPECT_EQ (p.dspBypassParameter->getValue(), 0.0f) << seed;
+        EXPECT_EQ (p.getKelvaneParameters().dspBypassParameter->getValue(), 0.0f) << seed;
         EXPECT_FALSE (bypass.getLockIcon().isVisible()) << seed;
     }
 
@@ -318,12 +318,12 @@ TEST_F (HeaderTest, BypassIsBoundButNeverShowsALockOrGetsRandomised)
         w.actionListenerCallback (message);
         EXPECT_TRUE (bypass.isLocked()) << message;
         EXPECT_FALSE (bypass.getLockIcon().isVisible()) << message;
-        EXPECT_TRUE (p.lockedParameters.contains ("DSPBypass")) << message;
+        EXPECT_TRUE (p.getViewSettings().lockedParameters.contains ("DSPBypass")) << message;
 
-        p.dspBypassParameter->setValueNotifyingHost (1.0f);
+        p.getKelvaneParameters().dspBypassParameter->setValueNotifyingHost (1.0f);
         w.setRandomSeed (7);
         w.randomiseAll();
-        EXPECT_EQ (p.dspBypassParameter->getValue(), 1.0f) << message;
+        EXPECT_EQ (p.getKelvaneParameters().dspBypassParameter->getValue(), 1.0f) << message;
         EXPECT_TRUE (bypass.getToggleState()) << message;
     }
 
@@ -340,7 +340,7 @@ TEST_F (HeaderTest, OversamplingChoiceSetsTheIndexInOneGesture)
     auto& w = open();
     GestureRecorder host;
     p.addListener (&host);
-    const int index = p.oversamplingParameter->getParameterIndex();
+    const int index = p.getKelvaneParameters().oversamplingParameter->getParameterIndex();
 
     for (int choice : { 2, 4, 0, 1, 3 })
     {
@@ -348,7 +348,7 @@ TEST_F (HeaderTest, OversamplingChoiceSetsTheIndexInOneGesture)
         host.changes.clear();
         host.ends.clear();
         w.setOversamplingChoice (choice);
-        EXPECT_EQ (p.oversamplingParameter->getIndex(), choice);
+        EXPECT_EQ (p.getKelvaneParameters().oversamplingParameter->getIndex(), choice);
         EXPECT_EQ (host.begins[index], 1) << choice;
         EXPECT_EQ (host.changes[index], 1) << choice;
         EXPECT_EQ (host.ends[index], 1) << choice;
@@ -367,7 +367,7 @@ TEST_F (HeaderTest, WithoutTheBrowserPreviousWrapsToTheLastPresetAndAChoiceLoads
     const float mixes[] = { 0.1f, 0.4f, 0.8f };
     for (int i = 0; i < 3; ++i)
     {
-        p.mixParameter->setValueNotifyingHost (mixes[i]);
+        p.getKelvaneParameters().mixParameter->setValueNotifyingHost (mixes[i]);
         ASSERT_TRUE (p.savePresetFile (root.getChildFile ("Bank").getChildFile ("P" + juce::String (i) + ".qzp")).wasOk());
     }
 
@@ -386,38 +386,38 @@ TEST_F (HeaderTest, WithoutTheBrowserPreviousWrapsToTheLastPresetAndAChoiceLoads
     const auto choose = [&] (const std::function<void()>& step, const juce::String expectedPath)
     {
         step();
-        return runMessageLoopUntil ([&] { return p.presetPath == expectedPath; });
+        return runMessageLoopUntil ([&] { return p.getViewSettings().presetPath == expectedPath; });
     };
 
     ASSERT_TRUE (choose ([&] { box.menuItemChosen (1); }, paths[0]));
     EXPECT_EQ (box.getCurrentIndex(), 1);
-    EXPECT_NEAR (p.mixParameter->getValue(), mixes[0], 1.0e-4f);
+    EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), mixes[0], 1.0e-4f);
     EXPECT_NEAR ((float) Probe::mixKnob (w).getValue(), mixes[0], 1.0e-4f);
-    EXPECT_EQ (p.presetPath, paths[0]);
+    EXPECT_EQ (p.getViewSettings().presetPath, paths[0]);
 
     ASSERT_TRUE (choose ([&] { w.stepPresetBackward(); }, paths[2]));
     EXPECT_EQ (box.getCurrentIndex(), 3);
-    EXPECT_NEAR (p.mixParameter->getValue(), mixes[2], 1.0e-4f);
+    EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), mixes[2], 1.0e-4f);
     EXPECT_NEAR ((float) Probe::mixKnob (w).getValue(), mixes[2], 1.0e-4f);
 
     ASSERT_TRUE (choose ([&] { w.stepPresetForward(); }, paths[0]));
     EXPECT_EQ (box.getCurrentIndex(), 1);
-    EXPECT_NEAR (p.mixParameter->getValue(), mixes[0], 1.0e-4f);
+    EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), mixes[0], 1.0e-4f);
 
     // Other broadcasters are not the drop-down.
     juce::ChangeBroadcaster stranger;
-    p.mixParameter->setValueNotifyingHost (0.5f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.5f);
     w.changeListenerCallback (&stranger);
-    EXPECT_FLOAT_EQ (p.mixParameter->getValue(), 0.5f);
+    EXPECT_FLOAT_EQ (p.getKelvaneParameters().mixParameter->getValue(), 0.5f);
 }
 
 TEST_F (HeaderTest, TheBrowserNamesThePresetAndAChangeOfItsPathLoadsIt)
 {
     auto& p = makeProcessor();
     const auto file = presetsRoot().getChildFile ("Bank").getChildFile ("Bright Lead.qzp");
-    p.mixParameter->setValueNotifyingHost (0.25f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.25f);
     ASSERT_TRUE (p.savePresetFile (file).wasOk());
-    p.mixParameter->setValueNotifyingHost (0.75f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.75f);
 
     auto& w = open();
     auto& browser = Probe::presetBrowser (w);
@@ -425,17 +425,17 @@ TEST_F (HeaderTest, TheBrowserNamesThePresetAndAChangeOfItsPathLoadsIt)
     // The browser moved on: its load callback loads and shows that preset.
     browser.setCurrentPresetPath (file.getFullPathName());
     w.loadBrowserPreset();
-    EXPECT_EQ (p.presetPath, file.getFullPathName());
-    EXPECT_NEAR (p.mixParameter->getValue(), 0.25f, 1.0e-4f);
+    EXPECT_EQ (p.getViewSettings().presetPath, file.getFullPathName());
+    EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), 0.25f, 1.0e-4f);
     EXPECT_NEAR ((float) Probe::mixKnob (w).getValue(), 0.25f, 1.0e-4f);
     EXPECT_EQ (Probe::presetBox (w).getShownName(), "Bright Lead");
     EXPECT_EQ (w.dropDownPresetPath(), file.getFullPathName());
 
     // A relative path loads nothing, even with a file of that name in the working folder.
-    p.mixParameter->setValueNotifyingHost (0.6f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.6f);
     browser.setCurrentPresetPath ("(Init)");
     w.loadBrowserPreset();
-    EXPECT_FLOAT_EQ (p.mixParameter->getValue(), 0.6f);
+    EXPECT_FLOAT_EQ (p.getKelvaneParameters().mixParameter->getValue(), 0.6f);
 }
 
 // A load changes the band the readout shows: the readout says the new level
@@ -445,7 +445,7 @@ TEST_F (HeaderTest, ALoadedPresetRefreshesTheBandReadout)
     auto& p = makeProcessor();
     const auto file = presetsRoot().getChildFile ("Bank").getChildFile ("Low Shelf.qzp");
     const auto path = file.getFullPathName();
-    p.bandLevelParameters[5]->setValueNotifyingHost (0.2f);
+    p.getKelvaneParameters().bandLevelParameters[5]->setValueNotifyingHost (0.2f);
     ASSERT_TRUE (p.savePresetFile (file).wasOk());
 
     const struct
@@ -474,8 +474,8 @@ TEST_F (HeaderTest, ALoadedPresetRefreshesTheBandReadout)
     {
         SCOPED_TRACE (flow.how);
         close();
-        p.presetPath = "(Init)";
-        p.bandLevelParameters[5]->setValueNotifyingHost (0.5f);
+        p.getViewSettings().presetPath = "(Init)";
+        p.getKelvaneParameters().bandLevelParameters[5]->setValueNotifyingHost (0.5f);
 
         auto& w = open();
         Probe::pollProcessor (w);
@@ -483,7 +483,7 @@ TEST_F (HeaderTest, ALoadedPresetRefreshesTheBandReadout)
         ASSERT_TRUE (Probe::bandReadoutLabel (w).getText().endsWith ("LEVEL 50%"));
 
         flow.load (w);
-        EXPECT_NEAR (p.bandLevelParameters[5]->getValue(), 0.2f, 1.0e-4f);
+        EXPECT_NEAR (p.getKelvaneParameters().bandLevelParameters[5]->getValue(), 0.2f, 1.0e-4f);
         EXPECT_EQ (Probe::readoutBand (w), 5);
         EXPECT_TRUE (Probe::bandReadoutLabel (w).getText().startsWith ("BAND 6 - "));
         EXPECT_TRUE (Probe::bandReadoutLabel (w).getText().endsWith ("LEVEL 20%")) << Probe::bandReadoutLabel (w).getText();
@@ -497,7 +497,7 @@ TEST_F (HeaderTest, DeleteAsksWithTheFileNameAndOnlyOkDeletes)
     auto& w = open();
     const auto file = writePreset (presetsRoot().getChildFile ("My Bank").getChildFile ("Warm.Pad v2.qzp"));
 
-    p.presetPath = file.getFullPathName();
+    p.getViewSettings().presetPath = file.getFullPathName();
     Probe::presetBrowser (w).pollCurrentPreset();
     ASSERT_EQ (w.dropDownPresetPath(), file.getFullPathName());
 
@@ -520,7 +520,7 @@ TEST_F (HeaderTest, DeleteAsksWithTheFileNameAndOnlyOkDeletes)
     }
 
     // The processor keeps its path.
-    EXPECT_EQ (p.presetPath, file.getFullPathName());
+    EXPECT_EQ (p.getViewSettings().presetPath, file.getFullPathName());
 }
 
 TEST_F (HeaderTest, OnlyARegularPresetFileInsideThePresetsIsEverDeleted)
@@ -579,7 +579,7 @@ TEST_F (HeaderTest, OnlyARegularPresetFileInsideThePresetsIsEverDeleted)
     {
         EXPECT_FALSE (KelvanePluginWindow::isDeletablePresetFile (row.path, root)) << row.what;
 
-        p.presetPath = row.path;
+        p.getViewSettings().presetPath = row.path;
         Probe::presetBrowser (w).pollCurrentPreset();
         w.confirmDeletePreset();
         w.deleteCurrentPreset();
@@ -601,7 +601,7 @@ TEST_F (HeaderTest, OnlyARegularPresetFileInsideThePresetsIsEverDeleted)
 
     // The one that may go.
     EXPECT_TRUE (KelvanePluginWindow::isDeletablePresetFile (inside.getFullPathName(), root));
-    p.presetPath = inside.getFullPathName();
+    p.getViewSettings().presetPath = inside.getFullPathName();
     Probe::presetBrowser (w).pollCurrentPreset();
     w.deleteCurrentPreset();
     EXPECT_FALSE (inside.exists());

@@ -40,12 +40,12 @@ namespace window_poll_tests
             auto& w = open();
             const auto& buttons = Probe::lockableButtons (w);
             const bool hasBypass = std::any_of (buttons.begin(), buttons.end(), [this] (auto* button)
-                                                { return button->getParameter() == processor->dspBypassParameter; });
+                                                { return button->getParameter() == processor->getKelvaneParameters().dspBypassParameter; });
 
             if (! hasBypass)
             {
                 const auto image = makeButtonImage ("BYPASS", 20, 20, juce::Colours::white, juce::Colours::black, false, true);
-                bypassStandIn.setup (processor->dspBypassParameter, image, image, 0, 0);
+                bypassStandIn.setup (processor->getKelvaneParameters().dspBypassParameter, image, image, 0, 0);
                 bypassStandIn.setLockable (false);
                 Probe::insertLockableButton (w, 0, bypassStandIn);
             }
@@ -59,7 +59,7 @@ namespace window_poll_tests
             while (dispatchPendingMessage()) {}
         }
 
-        juce::String storedList() const { return processor->lockedParameterList; }
+        juce::String storedList() const { return processor->getViewSettings().lockedParameterList; }
 
         tavric::TavricButton bypassStandIn;
     };
@@ -74,7 +74,7 @@ TEST_F (WindowLockTest, TheListTakesKnobsBeforeToggles)
     Probe::speedKnob (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
     deliverMessages();
     EXPECT_EQ (storedList(), "Trip Speed|DSPBypass");
-    EXPECT_EQ (processor->lockedParameters, juce::StringArray ({ "Trip Speed", "DSPBypass" }));
+    EXPECT_EQ (processor->getViewSettings().lockedParameters, juce::StringArray ({ "Trip Speed", "DSPBypass" }));
     EXPECT_TRUE (Probe::speedKnob (w).isRandomLocked());
 
     Probe::syncButton (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
@@ -108,7 +108,7 @@ TEST_F (WindowLockTest, LockAllStoresEveryControlAndUnlockAllLeavesOnlyBypass)
         send (true);
         deliverMessages();
         EXPECT_EQ (storedList(), allLocked);
-        EXPECT_EQ (processor->lockedParameters.size(), 20);
+        EXPECT_EQ (processor->getViewSettings().lockedParameters.size(), 20);
 
         for (auto* knob : Probe::lockableKnobs (w))
         {
@@ -142,8 +142,8 @@ TEST_F (WindowLockTest, LockAllStoresEveryControlAndUnlockAllLeavesOnlyBypass)
 TEST_F (WindowLockTest, AStoredListShowsOnlyWhenTimerOneRuns)
 {
     auto& p = makeProcessor();
-    p.lockedParameters = { "Input", "Trip Speed", "RingMod", "Shift", "DSPBypass", "No Such Control" };
-    p.lockedParameterList = p.lockedParameters.joinIntoString ("|");
+    p.getViewSettings().lockedParameters = { "Input", "Trip Speed", "RingMod", "Shift", "DSPBypass", "No Such Control" };
+    p.getViewSettings().lockedParameterList = p.getViewSettings().lockedParameters.joinIntoString ("|");
     openWithBypass();
     auto& w = *window;
 
@@ -176,10 +176,10 @@ TEST_F (WindowLockTest, AStoredListShowsOnlyWhenTimerOneRuns)
     EXPECT_TRUE (Probe::shiftButton (w).getLockIcon().isVisible());
 
     // The restore writes nothing: a name no control has stays until the next store.
-    EXPECT_EQ (p.lockedParameterList, "Input|Trip Speed|RingMod|Shift|DSPBypass|No Such Control");
+    EXPECT_EQ (p.getViewSettings().lockedParameterList, "Input|Trip Speed|RingMod|Shift|DSPBypass|No Such Control");
 
     w.storeParameterLocks();
-    EXPECT_EQ (p.lockedParameterList, "Input|Trip Speed|DSPBypass|RingMod|Shift");
+    EXPECT_EQ (p.getViewSettings().lockedParameterList, "Input|Trip Speed|DSPBypass|RingMod|Shift");
 }
 
 // Every lock message before timer 1 first shows the stored locks, so the
@@ -203,8 +203,8 @@ TEST_F (WindowLockTest, ALockMessageBeforeTimerOneKeepsTheStoredLocks)
     for (auto& c : cases)
     {
         auto& p = makeProcessor();
-        p.lockedParameters = { "Input", "Trip Speed", "RingMod" };
-        p.lockedParameterList = "Input|Trip Speed|RingMod";
+        p.getViewSettings().lockedParameters = { "Input", "Trip Speed", "RingMod" };
+        p.getViewSettings().lockedParameterList = "Input|Trip Speed|RingMod";
         openWithBypass();
         auto& w = *window;
         ASSERT_TRUE (w.isTimerRunning (1));
@@ -213,7 +213,7 @@ TEST_F (WindowLockTest, ALockMessageBeforeTimerOneKeepsTheStoredLocks)
         c.userAction (w);
         w.actionListenerCallback (c.message);
 
-        EXPECT_EQ (p.lockedParameterList, c.expected) << c.message;
+        EXPECT_EQ (p.getViewSettings().lockedParameterList, c.expected) << c.message;
         EXPECT_FALSE (w.isTimerRunning (1)) << c.message;
 
         // The host saves now: the locks go with the state.
@@ -221,7 +221,7 @@ TEST_F (WindowLockTest, ALockMessageBeforeTimerOneKeepsTheStoredLocks)
         p.getStateInformation (state);
         Kelvane reloaded;
         reloaded.setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_EQ (reloaded.lockedParameterList, c.expected) << c.message;
+        EXPECT_EQ (reloaded.getViewSettings().lockedParameterList, c.expected) << c.message;
 
         Probe::removeLockableButton (w, bypassStandIn);
         close();
@@ -237,12 +237,12 @@ TEST_F (WindowLockTest, ARandomiseBeforeTimerOneKeepsTheStoredLocksAndTheirValue
     {
         SCOPED_TRACE (seed);
         auto& p = makeProcessor();
-        p.lockedParameters = { "Mix", "RingMod" };
-        p.lockedParameterList = "Mix|RingMod";
-        p.mixParameter->setValueNotifyingHost (0.377f);
-        p.ringModParameter->setValueNotifyingHost (1.0f);
-        p.inputParameter->setValueNotifyingHost (0.377f);
-        const float mix = p.mixParameter->getValue(), input = p.inputParameter->getValue();
+        p.getViewSettings().lockedParameters = { "Mix", "RingMod" };
+        p.getViewSettings().lockedParameterList = "Mix|RingMod";
+        p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.377f);
+        p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (1.0f);
+        p.getKelvaneParameters().inputParameter->setValueNotifyingHost (0.377f);
+        const float mix = p.getKelvaneParameters().mixParameter->getValue(), input = p.getKelvaneParameters().inputParameter->getValue();
         openWithBypass();
         auto& w = *window;
         ASSERT_TRUE (w.isTimerRunning (1));
@@ -259,31 +259,31 @@ TEST_F (WindowLockTest, ARandomiseBeforeTimerOneKeepsTheStoredLocksAndTheirValue
         EXPECT_TRUE (Probe::ringModButton (w).getLockIcon().isVisible());
         EXPECT_FALSE (Probe::inputKnob (w).isLocked());
 
-        EXPECT_EQ (p.mixParameter->getValue(), mix);
+        EXPECT_EQ (p.getKelvaneParameters().mixParameter->getValue(), mix);
         EXPECT_DOUBLE_EQ (Probe::mixKnob (w).getValue(), mixShown);
-        EXPECT_EQ (p.ringModParameter->getValue(), 1.0f);
+        EXPECT_EQ (p.getKelvaneParameters().ringModParameter->getValue(), 1.0f);
         EXPECT_TRUE (Probe::ringModButton (w).getToggleState());
-        EXPECT_NE (p.inputParameter->getValue(), input) << "an unlocked knob takes a two-decimal value";
+        EXPECT_NE (p.getKelvaneParameters().inputParameter->getValue(), input) << "an unlocked knob takes a two-decimal value";
 
         // Whatever the messages and the next poll bring, the locked values stay.
         deliverMessages();
         w.timerCallback (0);
-        EXPECT_EQ (p.mixParameter->getValue(), mix);
-        EXPECT_EQ (p.ringModParameter->getValue(), 1.0f);
-        EXPECT_EQ (p.lockedParameterList, "Mix|RingMod");
+        EXPECT_EQ (p.getKelvaneParameters().mixParameter->getValue(), mix);
+        EXPECT_EQ (p.getKelvaneParameters().ringModParameter->getValue(), 1.0f);
+        EXPECT_EQ (p.getViewSettings().lockedParameterList, "Mix|RingMod");
 
         // The next lock message writes the list from the controls: both stay.
         Probe::outputKnob (w).setLocked (true);
         w.actionListenerCallback (messages::lockParameterUpdate);
-        EXPECT_EQ (p.lockedParameterList, "Output|Mix|DSPBypass|RingMod");
-        EXPECT_EQ (p.lockedParameters, juce::StringArray ({ "Output", "Mix", "DSPBypass", "RingMod" }));
+        EXPECT_EQ (p.getViewSettings().lockedParameterList, "Output|Mix|DSPBypass|RingMod");
+        EXPECT_EQ (p.getViewSettings().lockedParameters, juce::StringArray ({ "Output", "Mix", "DSPBypass", "RingMod" }));
 
         // And the host's save carries them.
         juce::MemoryBlock state;
         p.getStateInformation (state);
         Kelvane reloaded;
         reloaded.setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_EQ (reloaded.lockedParameterList, "Output|Mix|DSPBypass|RingMod");
+        EXPECT_EQ (reloaded.getViewSettings().lockedParameterList, "Output|Mix|DSPBypass|RingMod");
 
         Probe::removeLockableButton (w, bypassStandIn);
         close();
@@ -293,8 +293,8 @@ TEST_F (WindowLockTest, ARandomiseBeforeTimerOneKeepsTheStoredLocksAndTheirValue
 TEST_F (WindowLockTest, APendingRestoreRunsOnceAndOnlyWhilePending)
 {
     auto& p = makeProcessor();
-    p.lockedParameters = { "Mix", "Trip Sync" };
-    p.lockedParameterList = "Mix|Trip Sync";
+    p.getViewSettings().lockedParameters = { "Mix", "Trip Sync" };
+    p.getViewSettings().lockedParameterList = "Mix|Trip Sync";
     auto& w = open();
 
     // What the randomiser asks for first.
@@ -312,8 +312,8 @@ TEST_F (WindowLockTest, APendingRestoreRunsOnceAndOnlyWhilePending)
 TEST_F (WindowLockTest, RandomLockAndMidiLearnMessagesChangeNothing)
 {
     auto& p = makeProcessor();
-    p.lockedParameters = { "Mix" };
-    p.lockedParameterList = "Mix";
+    p.getViewSettings().lockedParameters = { "Mix" };
+    p.getViewSettings().lockedParameterList = "Mix";
     auto& w = open();
     Probe::outputKnob (w).setLocked (true);
 
@@ -322,8 +322,8 @@ TEST_F (WindowLockTest, RandomLockAndMidiLearnMessagesChangeNothing)
                                  "lockparameterupdate", "LockParameterAll ", "", "unLockParameterAll\n" })
     {
         w.actionListenerCallback (message);
-        EXPECT_EQ (p.lockedParameterList, "Mix") << message;
-        EXPECT_EQ (p.lockedParameters, juce::StringArray ({ "Mix" })) << message;
+        EXPECT_EQ (p.getViewSettings().lockedParameterList, "Mix") << message;
+        EXPECT_EQ (p.getViewSettings().lockedParameters, juce::StringArray ({ "Mix" })) << message;
         EXPECT_TRUE (w.isTimerRunning (1)) << message;
         EXPECT_TRUE (Probe::outputKnob (w).isLocked()) << message;
     }
@@ -339,7 +339,7 @@ TEST_F (WindowLockTest, ARebuildShowsTheLocksAgainASecondLater)
     Probe::resonanceKnob (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
     Probe::phaseButton (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
     deliverMessages();
-    ASSERT_EQ (p.lockedParameterList, "Resonance|DSPBypass|Trip Phase");
+    ASSERT_EQ (p.getViewSettings().lockedParameterList, "Resonance|DSPBypass|Trip Phase");
 
     // A brightness change builds the panel again: the knobs come back unlocked.
     w.buildHeader();
@@ -353,7 +353,7 @@ TEST_F (WindowLockTest, ARebuildShowsTheLocksAgainASecondLater)
     EXPECT_TRUE (Probe::resonanceKnob (w).isLocked());
     EXPECT_TRUE (Probe::resonanceKnob (w).getLockIcon().isVisible());
     EXPECT_TRUE (Probe::phaseButton (w).isLocked());
-    EXPECT_EQ (p.lockedParameterList, "Resonance|DSPBypass|Trip Phase");
+    EXPECT_EQ (p.getViewSettings().lockedParameterList, "Resonance|DSPBypass|Trip Phase");
 }
 
 TEST_F (WindowLockTest, ReopeningTheEditorShowsTheLocksOfTheSavedState)
@@ -389,7 +389,7 @@ TEST_F (WindowLockTest, PadlocksCoverNoLabelAndNoOtherControl)
     {
         SCOPED_TRACE (midiMode ? "MIDI Mode" : "bands");
         close();
-        makeProcessor().midiModeParameter->setValueNotifyingHost (midiMode ? 1.0f : 0.0f);
+        makeProcessor().getKelvaneParameters().midiModeParameter->setValueNotifyingHost (midiMode ? 1.0f : 0.0f);
         auto& w = open();
         w.actionListenerCallback (messages::lockParameterAll);
 

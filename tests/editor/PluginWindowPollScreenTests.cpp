@@ -141,7 +141,7 @@ protected:
         shown.takeWholePaints();
     }
 
-    bool midiMode() const { return processor->midiModeParameter->getValue() >= 0.5f; }
+    bool midiMode() const { return processor->getKelvaneParameters().midiModeParameter->getValue() >= 0.5f; }
 
     std::vector<juce::Rectangle<int>> barAreas()
     {
@@ -182,7 +182,7 @@ TEST_F (ModeChangeScreenTest, TheDisplayAfterAModeChangeIsWhatAFreshWindowInThat
         {
             clearMakerFolder();
             switchNotificationsOff();
-            makeProcessor().midiModeParameter->setValueNotifyingHost (c.midiBefore ? 1.0f : 0.0f);
+            makeProcessor().getKelvaneParameters().midiModeParameter->setValueNotifyingHost (c.midiBefore ? 1.0f : 0.0f);
 
             std::optional<DesktopWindow> shown;
             auto& w = openShown (shown);

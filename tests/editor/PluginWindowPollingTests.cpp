@@ -3,6 +3,7 @@
 // changed repaints nothing. Every time comes from the test's clock.
 
 #include "WindowPollFixture.h"
+#include "KelvaneProbe.h"
 
 #include <cmath>
 #include <limits>
@@ -30,18 +31,18 @@ TEST_F (WindowPollTest, ADraggedKnobKeepsTheUsersValueWhileTheOthersFollowTheHos
     const double dragged = mix.getValue();
 
     // The host automates both while the user holds MIX.
-    p.mixParameter->setValueNotifyingHost (dragged > 0.5 ? 0.1f : 0.9f);
-    p.inputParameter->setValueNotifyingHost (0.125f);
-    p.ringModParameter->setValueNotifyingHost (p.ringModParameter->getValue() > 0.5f ? 0.0f : 1.0f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (dragged > 0.5 ? 0.1f : 0.9f);
+    p.getKelvaneParameters().inputParameter->setValueNotifyingHost (0.125f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (p.getKelvaneParameters().ringModParameter->getValue() > 0.5f ? 0.0f : 1.0f);
 
     pollAt (now + 55.0);
     EXPECT_DOUBLE_EQ (mix.getValue(), dragged);
     EXPECT_NEAR (input.getValue(), 0.125, 1.0e-6);
-    EXPECT_EQ (Probe::ringModButton (w).getToggleState(), p.ringModParameter->getValue() > 0.5f);
+    EXPECT_EQ (Probe::ringModButton (w).getToggleState(), p.getKelvaneParameters().ringModParameter->getValue() > 0.5f);
 
     // Released: the next poll brings it to the parameter.
     mix.mouseUp (mouseEventAt (mix, { 35.0f, 60.0f }, {}));
-    p.mixParameter->setValueNotifyingHost (0.3f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.3f);
     pollAt (now + 55.0);
     EXPECT_NEAR (mix.getValue(), 0.3, 1.0e-6);
 }
@@ -60,9 +61,9 @@ TEST_F (WindowPollTest, AHostsChangeReachesTheControlsAtThePollNotBefore)
     const bool slopeBefore = slope.getToggleState();
     const float mixNow = mixBefore > 0.5 ? 0.2f : 0.8f, barNow = barBefore > 0.5 ? 0.25f : 0.75f;
 
-    p.mixParameter->setValueNotifyingHost (mixNow);
-    p.slopeParameter->setValueNotifyingHost (slopeBefore ? 0.0f : 1.0f);
-    p.bandLevelParameters[7]->setValueNotifyingHost (barNow);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (mixNow);
+    p.getKelvaneParameters().slopeParameter->setValueNotifyingHost (slopeBefore ? 0.0f : 1.0f);
+    p.getKelvaneParameters().bandLevelParameters[7]->setValueNotifyingHost (barNow);
     while (dispatchPendingMessage()) {}
 
     EXPECT_DOUBLE_EQ (mix.getValue(), mixBefore);
@@ -81,10 +82,10 @@ TEST_F (WindowPollTest, EveryToggleFollowsItsParameterWithinOnePoll)
     auto& w = open();
 
     const std::pair<tavric::TavricButton*, juce::RangedAudioParameter*> toggles[] = {
-        { &Probe::midiKeysButton (w), p.midiModeParameter },   { &Probe::ringModButton (w), p.ringModParameter },
-        { &Probe::downsampleButton (w), p.downsampleParameter }, { &Probe::slopeButton (w), p.slopeParameter },
-        { &Probe::softClipButton (w), p.softClipParameter },   { &Probe::tripOnButton (w), p.tripOnParameter },
-        { &Probe::syncButton (w), p.tripSyncParameter },       { &Probe::phaseButton (w), p.tripPhaseParameter },
+        { &Probe::midiKeysButton (w), p.getKelvaneParameters().midiModeParameter },   { &Probe::ringModButton (w), p.getKelvaneParameters().ringModParameter },
+        { &Probe::downsampleButton (w), p.getKelvaneParameters().downsampleParameter }, { &Probe::slopeButton (w), p.getKelvaneParameters().slopeParameter },
+        { &Probe::softClipButton (w), p.getKelvaneParameters().softClipParameter },   { &Probe::tripOnButton (w), p.getKelvaneParameters().tripOnParameter },
+        { &Probe::syncButton (w), p.getKelvaneParameters().tripSyncParameter },       { &Probe::phaseButton (w), p.getKelvaneParameters().tripPhaseParameter },
     };
 
     for (const float value : { 1.0f, 0.0f, 1.0f })
@@ -114,7 +115,7 @@ TEST_F (WindowPollTest, MidiModeFromTheHostRelaysOutWithinOnePoll)
 
     for (auto& step : steps)
     {
-        p.midiModeParameter->setValueNotifyingHost (step.value);
+        p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (step.value);
         pollAt (now + 55.0);
 
         for (int band = 0; band < 48; ++band)
@@ -138,9 +139,9 @@ TEST_F (WindowPollTest, AtExactlyOneHalfTheModesAreOnWhileTheTogglesShowOff)
     auto& w = open();
     p.setRingModBands (0b11);
 
-    p.midiModeParameter->setValueNotifyingHost (0.5f);
-    p.ringModParameter->setValueNotifyingHost (0.5f);
-    ASSERT_EQ (p.midiModeParameter->getValue(), 0.5f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (0.5f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (0.5f);
+    ASSERT_EQ (p.getKelvaneParameters().midiModeParameter->getValue(), 0.5f);
     pollAt (now + 55.0);
 
     EXPECT_EQ (Probe::bar (w, 0).getHeight(), 212);
@@ -153,8 +154,8 @@ TEST_F (WindowPollTest, AtExactlyOneHalfTheModesAreOnWhileTheTogglesShowOff)
     EXPECT_FALSE (Probe::ringModButton (w).getToggleState());
 
     // Just under one half: off.
-    p.midiModeParameter->setValueNotifyingHost (0.4999f);
-    p.ringModParameter->setValueNotifyingHost (0.4999f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (0.4999f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (0.4999f);
     pollAt (now + 55.0);
     EXPECT_EQ (Probe::bar (w, 0).getHeight(), 266);
     EXPECT_FALSE (Probe::ringModActionButton (w).isVisible());
@@ -168,8 +169,8 @@ TEST_F (WindowPollTest, BarsShowTheParametersWithoutTripDepthAndTheModulatedLeve
 
     for (int band = 0; band < 48; ++band)
     {
-        p.bandLevelParameters[(size_t) band]->setValueNotifyingHost ((float) (band + 1) / 50.0f);
-        Engine::publishDisplayLfo (p.engine, band, band % 2 == 0 ? 0.2f : 1.0f);
+        p.getKelvaneParameters().bandLevelParameters[(size_t) band]->setValueNotifyingHost ((float) (band + 1) / 50.0f);
+        Engine::publishDisplayLfo (KelvaneProbe::engine (p), band, band % 2 == 0 ? 0.2f : 1.0f);
     }
 
     const struct
@@ -186,12 +187,12 @@ TEST_F (WindowPollTest, BarsShowTheParametersWithoutTripDepthAndTheModulatedLeve
 
     for (auto& c : cases)
     {
-        Engine::publishDisplayTripDepth (p.engine, c.depth);
+        Engine::publishDisplayTripDepth (KelvaneProbe::engine (p), c.depth);
         pollAt (now + 55.0);
 
         for (int band = 0; band < 48; ++band)
         {
-            const double level = p.bandLevelParameters[(size_t) band]->getValue();
+            const double level = p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue();
             EXPECT_NEAR (Probe::bar (w, band).getValue(), c.expected (band, level), 2.0e-4)
                 << "band " << band << ", depth " << c.depth;
         }
@@ -201,7 +202,7 @@ TEST_F (WindowPollTest, BarsShowTheParametersWithoutTripDepthAndTheModulatedLeve
 TEST_F (WindowPollTest, InMidiModeTheBarsShowTheLevelsTheNotesGive)
 {
     auto& p = makeProcessor();
-    p.midiModeParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (1.0f);
     auto& w = open();
 
     const struct
@@ -214,9 +215,9 @@ TEST_F (WindowPollTest, InMidiModeTheBarsShowTheLevelsTheNotesGive)
     };
 
     for (int band = 0; band < 48; ++band)
-        Engine::publishDisplayLevel (p.engine, band, cases[(size_t) band % std::size (cases)].published);
+        Engine::publishDisplayLevel (KelvaneProbe::engine (p), band, cases[(size_t) band % std::size (cases)].published);
 
-    Engine::publishDisplayTripDepth (p.engine, 0.0f);
+    Engine::publishDisplayTripDepth (KelvaneProbe::engine (p), 0.0f);
     pollAt (now + 55.0);
 
     for (int band = 0; band < 48; ++band)
@@ -224,11 +225,11 @@ TEST_F (WindowPollTest, InMidiModeTheBarsShowTheLevelsTheNotesGive)
 
     // The modulator scales the notes' levels as it scales the parameters; a
     // modulator value that is not a number leaves the level alone.
-    Engine::publishDisplayTripDepth (p.engine, 0.5f);
-    Engine::publishDisplayLevel (p.engine, 0, 0.99f);
-    Engine::publishDisplayLfo (p.engine, 0, 0.0f);
-    Engine::publishDisplayLevel (p.engine, 1, 0.99f);
-    Engine::publishDisplayLfo (p.engine, 1, nan);
+    Engine::publishDisplayTripDepth (KelvaneProbe::engine (p), 0.5f);
+    Engine::publishDisplayLevel (KelvaneProbe::engine (p), 0, 0.99f);
+    Engine::publishDisplayLfo (KelvaneProbe::engine (p), 0, 0.0f);
+    Engine::publishDisplayLevel (KelvaneProbe::engine (p), 1, 0.99f);
+    Engine::publishDisplayLfo (KelvaneProbe::engine (p), 1, nan);
     pollAt (now + 55.0);
     EXPECT_NEAR (Probe::bar (w, 0).getValue(), 0.5, 2.0e-4);
     EXPECT_NEAR (Probe::bar (w, 1).getValue(), 1.0, 2.0e-4);
@@ -239,7 +240,7 @@ TEST_F (WindowPollTest, AStrokeOrAnAnalysisKeepsTheBarsFromThePoll)
     auto& p = makeProcessor();
     auto& w = open();
     Probe::bar (w, 7).setValue (0.9, juce::dontSendNotification);
-    p.bandLevelParameters[7]->setValueNotifyingHost (0.1f);
+    p.getKelvaneParameters().bandLevelParameters[7]->setValueNotifyingHost (0.1f);
 
     for (auto [drawing, analysing] : { std::pair { true, false }, std::pair { false, true } })
     {
@@ -269,7 +270,7 @@ TEST_F (WindowPollTest, TheTripPanDisplayMovesOnlyBeyondItsStep)
 
     for (auto& step : steps)
     {
-        Engine::publishDisplayTripPan (p.engine, step.published);
+        Engine::publishDisplayTripPan (KelvaneProbe::engine (p), step.published);
         pollAt (now + 55.0);
         EXPECT_FLOAT_EQ (display.getPanPosition(), step.shown) << step.published;
     }
@@ -285,7 +286,7 @@ TEST_F (WindowPollTest, RingModOffHidesRandomClearAndClearsEveryMark)
     { return (bool) Probe::bar (w, band).getProperties().getWithDefault (RetroLookAndFeel::ringModSelectedProperty, false); };
 
     p.setRingModBands (0b100101);
-    p.ringModParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (1.0f);
     pollAt (now + 55.0);
 
     EXPECT_TRUE (action.isVisible());
@@ -294,7 +295,7 @@ TEST_F (WindowPollTest, RingModOffHidesRandomClearAndClearsEveryMark)
         EXPECT_EQ (marked (band), band == 0 || band == 2 || band == 5) << band;
 
     // Off from the host: the marks go, the mask stays.
-    p.ringModParameter->setValueNotifyingHost (0.0f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (0.0f);
     pollAt (now + 55.0);
     EXPECT_FALSE (action.isVisible());
     for (int band = 0; band < 48; ++band)
@@ -303,7 +304,7 @@ TEST_F (WindowPollTest, RingModOffHidesRandomClearAndClearsEveryMark)
 
     // On again with an empty mask.
     p.setRingModBands (0);
-    p.ringModParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (1.0f);
     pollAt (now + 55.0);
     EXPECT_TRUE (action.isVisible());
     EXPECT_EQ (action.getButtonText(), "RANDOM");
@@ -328,7 +329,7 @@ TEST_F (WindowPollTest, AHostSidePresetPathReachesTheDropDown)
 
     for (auto& preset : { first, second })
     {
-        p.presetPath = preset.getFullPathName();
+        p.getViewSettings().presetPath = preset.getFullPathName();
         pollAt (now + 55.0);
         EXPECT_EQ (box.getShownName(), preset.getFileNameWithoutExtension());
         EXPECT_EQ (Probe::shownPresetPath (w), preset.getFullPathName());
@@ -411,13 +412,13 @@ TEST_F (WindowPollTest, AChangeRepaintsOnlyWhatShowsIt)
         std::function<void()> change;
         std::vector<juce::Rectangle<int>> allowed;
     } cases[] = {
-        { "band 5", [&] { p.bandLevelParameters[5]->setValueNotifyingHost (0.77f); }, { boundsOf (Probe::bar (w, 5)) } },
-        { "trip pan", [&] { Engine::publishDisplayTripPan (p.engine, 0.6f); }, { boundsOf (Probe::tripPanDisplay (w)) } },
-        { "shift", [&] { p.shiftParameter->setValueNotifyingHost (p.shiftParameter->getValue() > 0.7f ? 0.0f : 1.0f); },
+        { "band 5", [&] { p.getKelvaneParameters().bandLevelParameters[5]->setValueNotifyingHost (0.77f); }, { boundsOf (Probe::bar (w, 5)) } },
+        { "trip pan", [&] { Engine::publishDisplayTripPan (KelvaneProbe::engine (p), 0.6f); }, { boundsOf (Probe::tripPanDisplay (w)) } },
+        { "shift", [&] { p.getKelvaneParameters().shiftParameter->setValueNotifyingHost (p.getKelvaneParameters().shiftParameter->getValue() > 0.7f ? 0.0f : 1.0f); },
           { strip, readout, boundsOf (Probe::shiftButton (w)) } },
-        { "mix", [&] { p.mixParameter->setValueNotifyingHost (p.mixParameter->getValue() > 0.5f ? 0.2f : 0.8f); },
+        { "mix", [&] { p.getKelvaneParameters().mixParameter->setValueNotifyingHost (p.getKelvaneParameters().mixParameter->getValue() > 0.5f ? 0.2f : 0.8f); },
           { boundsOf (Probe::mixKnob (w)).expanded (0, 24) } },
-        { "downsample", [&] { p.downsampleParameter->setValueNotifyingHost (p.downsampleParameter->getValue() > 0.5f ? 0.0f : 1.0f); },
+        { "downsample", [&] { p.getKelvaneParameters().downsampleParameter->setValueNotifyingHost (p.getKelvaneParameters().downsampleParameter->getValue() > 0.5f ? 0.0f : 1.0f); },
           { boundsOf (Probe::downsampleButton (w)) } },
     };
 
@@ -449,7 +450,7 @@ TEST_F (WindowPollTest, AChangeRepaintsOnlyWhatShowsIt)
 TEST_F (WindowPollTest, RetunedNotesRepaintTheBandFieldOnceAndNotANumberCountsAsNone)
 {
     auto& p = makeProcessor();
-    p.midiModeParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (1.0f);
     auto& w = open();
     w.toggleCrt();
     pollAt (now + 55.0);
@@ -470,7 +471,7 @@ TEST_F (WindowPollTest, RetunedNotesRepaintTheBandFieldOnceAndNotANumberCountsAs
     for (auto& step : steps)
     {
         repaints.clear();
-        p.retunedFrequencies[12].store (step.published);
+        p.getDisplaySnapshot().publishRetunedFrequency (12, step.published);
         pollAt (now + 55.0);
 
         EXPECT_FLOAT_EQ (Probe::shownRetunedFrequency (w, 12), step.shown) << step.published;
@@ -480,7 +481,7 @@ TEST_F (WindowPollTest, RetunedNotesRepaintTheBandFieldOnceAndNotANumberCountsAs
     }
 
     // Outside MIDI Mode the retuned frequencies are not shown.
-    p.midiModeParameter->setValueNotifyingHost (0.0f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (0.0f);
     pollAt (now + 55.0);
     EXPECT_EQ (Probe::shownRetunedFrequency (w, 12), 0.0f);
 
@@ -495,10 +496,10 @@ TEST_F (WindowPollTest, ShiftChangesFromTheHostReachTheButtonText)
 
     for (int index : { 0, 2, 1 })
     {
-        p.shiftParameter->setValueNotifyingHost (p.shiftParameter->getNormalisableRange().convertTo0to1 ((float) index));
+        p.getKelvaneParameters().shiftParameter->setValueNotifyingHost (p.getKelvaneParameters().shiftParameter->getNormalisableRange().convertTo0to1 ((float) index));
         pollAt (now + 55.0);
         EXPECT_EQ (Probe::shownShiftIndex (w), index);
-        EXPECT_EQ (shift.getButtonText(), p.shiftParameter->choices[index]);
+        EXPECT_EQ (shift.getButtonText(), p.getKelvaneParameters().shiftParameter->choices[index]);
     }
 }
 
@@ -508,7 +509,7 @@ TEST_F (WindowPollTest, TimerZeroRunsAtTheProcessorsRefreshIntervalAndTimerOneOn
     auto& w = open();
 
     EXPECT_TRUE (w.isTimerRunning (0));
-    EXPECT_EQ (w.getTimerInterval (0), p.guiRefreshInterval);
+    EXPECT_EQ (w.getTimerInterval (0), p.getViewSettings().guiRefreshInterval);
     EXPECT_TRUE (w.isTimerRunning (1));
     EXPECT_EQ (w.getTimerInterval (1), 1000);
 

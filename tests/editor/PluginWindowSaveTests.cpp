@@ -64,10 +64,10 @@ namespace window_save_tests
         juce::File writePreset (const juce::String& relativePath, float mix)
         {
             const auto file = presetsRoot().getChildFile (relativePath);
-            const auto before = processor->mixParameter->getValue();
-            processor->mixParameter->setValueNotifyingHost (mix);
+            const auto before = processor->getKelvaneParameters().mixParameter->getValue();
+            processor->getKelvaneParameters().mixParameter->setValueNotifyingHost (mix);
             EXPECT_TRUE (processor->savePresetFile (file).wasOk());
-            processor->mixParameter->setValueNotifyingHost (before);
+            processor->getKelvaneParameters().mixParameter->setValueNotifyingHost (before);
             return file;
         }
 
@@ -114,7 +114,7 @@ TEST_F (WindowSaveTest, TheSaveButtonOpensTheWindowForTheCurrentPreset)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.path);
-        processor->presetPath = c.path;
+        processor->getViewSettings().presetPath = c.path;
         clickSave();
 
         auto& save = saveWindow();
@@ -142,8 +142,8 @@ TEST_F (WindowSaveTest, ASaveWritesTheSoundAndItsMetadataAndMakesItTheCurrentPre
     auto& w = open();
     HeldBoxes boxes;
 
-    p.mixParameter->setValueNotifyingHost (0.3f);
-    p.presetPath = "(Init)";
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.3f);
+    p.getViewSettings().presetPath = "(Init)";
     clickSave();
 
     auto& save = saveWindow();
@@ -166,7 +166,7 @@ TEST_F (WindowSaveTest, ASaveWritesTheSoundAndItsMetadataAndMakesItTheCurrentPre
     ASSERT_TRUE (file.existsAsFile());
 
     // The current preset everywhere: processor, drop-down, browser.
-    EXPECT_EQ (p.presetPath, file.getFullPathName());
+    EXPECT_EQ (p.getViewSettings().presetPath, file.getFullPathName());
     EXPECT_EQ (Probe::presetBox (w).getShownName(), "Night Drive");
     EXPECT_EQ (Probe::presetBrowser (w).getCurrentPresetPath(), file.getFullPathName());
     EXPECT_EQ (w.dropDownPresetPath(), file.getFullPathName());
@@ -178,14 +178,14 @@ TEST_F (WindowSaveTest, ASaveWritesTheSoundAndItsMetadataAndMakesItTheCurrentPre
 
     // The bytes are the sound: a change after the save is undone by loading them,
     // in this processor and in a fresh one.
-    p.mixParameter->setValueNotifyingHost (0.9f);
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.9f);
     p.loadPresetFile (file.getFullPathName());
-    EXPECT_NEAR (p.mixParameter->getValue(), 0.3f, 1.0e-4f);
+    EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), 0.3f, 1.0e-4f);
 
     Kelvane other;
-    other.mixParameter->setValueNotifyingHost (0.9f);
+    other.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.9f);
     other.loadPresetFile (file.getFullPathName());
-    EXPECT_NEAR (other.mixParameter->getValue(), 0.3f, 1.0e-4f);
+    EXPECT_NEAR (other.getKelvaneParameters().mixParameter->getValue(), 0.3f, 1.0e-4f);
 
     // The poll that follows leaves it as it is.
     Probe::pollProcessor (w);
@@ -208,8 +208,8 @@ TEST_F (WindowSaveTest, OverwritingTheCurrentPresetAsksAndSavesOnceAfterOk)
     auto& w = open();
     HeldBoxes boxes;
 
-    p.presetPath = file.getFullPathName();
-    p.mixParameter->setValueNotifyingHost (0.7f);
+    p.getViewSettings().presetPath = file.getFullPathName();
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.7f);
     clickSave();
     saveWindow().getRatingSelector().setRating (2);
     saveWindow().saveClicked();
@@ -223,9 +223,9 @@ TEST_F (WindowSaveTest, OverwritingTheCurrentPresetAsksAndSavesOnceAfterOk)
 
     Kelvane other;
     other.loadPresetFile (file.getFullPathName());
-    EXPECT_NEAR (other.mixParameter->getValue(), 0.7f, 1.0e-4f);
+    EXPECT_NEAR (other.getKelvaneParameters().mixParameter->getValue(), 0.7f, 1.0e-4f);
     EXPECT_EQ (tavric::readPresetMetadata (file).rating, 2);
-    EXPECT_EQ (p.presetPath, file.getFullPathName());
+    EXPECT_EQ (p.getViewSettings().presetPath, file.getFullPathName());
 }
 
 // A failed write is returned as the processor gives it, and nothing becomes current.
@@ -235,7 +235,7 @@ TEST_F (WindowSaveTest, AFailingWriteReturnsTheErrorAndChangesNothing)
     const auto current = writePreset ("Keep/Current.qzp", 0.5f);
     auto& w = open();
 
-    p.presetPath = current.getFullPathName();
+    p.getViewSettings().presetPath = current.getFullPathName();
     Probe::pollProcessor (w);
     ASSERT_EQ (Probe::presetBox (w).getShownName(), "Current");
 
@@ -265,7 +265,7 @@ TEST_F (WindowSaveTest, AFailingWriteReturnsTheErrorAndChangesNothing)
         EXPECT_TRUE (result.failed());
         EXPECT_EQ (result.getErrorMessage(), expected.getErrorMessage());
 
-        EXPECT_EQ (p.presetPath, current.getFullPathName());
+        EXPECT_EQ (p.getViewSettings().presetPath, current.getFullPathName());
         EXPECT_EQ (Probe::presetBox (w).getShownName(), "Current");
         EXPECT_EQ (Probe::presetBrowser (w).getCurrentPresetPath(), current.getFullPathName());
     }
@@ -283,7 +283,7 @@ TEST_F (WindowSaveTest, AFailedMetadataWriteAfterTheSoundIsAFailedSave)
     const auto current = writePreset ("Keep/Current.qzp", 0.5f);
     auto& w = open();
 
-    p.presetPath = current.getFullPathName();
+    p.getViewSettings().presetPath = current.getFullPathName();
     Probe::pollProcessor (w);
     ASSERT_EQ (Probe::presetBox (w).getShownName(), "Current");
 
@@ -303,7 +303,7 @@ TEST_F (WindowSaveTest, AFailedMetadataWriteAfterTheSoundIsAFailedSave)
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().isNotEmpty());
     EXPECT_FALSE (target.exists());
-    EXPECT_EQ (p.presetPath, current.getFullPathName());
+    EXPECT_EQ (p.getViewSettings().presetPath, current.getFullPathName());
     EXPECT_EQ (Probe::presetBox (w).getShownName(), "Current");
     EXPECT_EQ (Probe::presetBrowser (w).getCurrentPresetPath(), current.getFullPathName());
 }
@@ -397,7 +397,7 @@ TEST_F (WindowSaveTest, AFailedSaveThroughTheWindowIsShownAndTheWindowStays)
     ASSERT_TRUE (folderInTheWay.createDirectory().wasOk());
     const auto other = writePreset ("Taken/Other.qzp", 0.5f);
 
-    p.presetPath = other.getFullPathName();
+    p.getViewSettings().presetPath = other.getFullPathName();
     clickSave();
     auto& save = saveWindow();
     save.getNameEditor().setText ("Name", true);
@@ -411,7 +411,7 @@ TEST_F (WindowSaveTest, AFailedSaveThroughTheWindowIsShownAndTheWindowStays)
     EXPECT_FALSE (boxes.boxes[0].message.isEmpty());
     EXPECT_EQ (save.getStatusText(), boxes.boxes[0].message);
     EXPECT_TRUE (w.isSaveWindowOpen());
-    EXPECT_EQ (p.presetPath, other.getFullPathName());
+    EXPECT_EQ (p.getViewSettings().presetPath, other.getFullPathName());
 }
 
 TEST_F (WindowSaveTest, OpeningTheSettingsPanelClosesTheSaveWindow)
@@ -439,8 +439,8 @@ TEST_F (WindowSaveTest, AnOverwriteAnsweredAfterTheSettingsPanelOpenedWritesNoth
     auto& w = open();
     HeldBoxes boxes;
 
-    p.presetPath = file.getFullPathName();
-    p.mixParameter->setValueNotifyingHost (0.8f);
+    p.getViewSettings().presetPath = file.getFullPathName();
+    p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.8f);
     clickSave();
     saveWindow().saveClicked();
     ASSERT_EQ (boxes.boxes.size(), 1u);
@@ -482,8 +482,8 @@ TEST_F (WindowSaveTest, AnOverwriteAnsweredAfterTheWindowClosedRaisesNoSecondBox
         SCOPED_TRACE (closing.how);
         HeldBoxes boxes;
 
-        p.presetPath = file.getFullPathName();
-        p.mixParameter->setValueNotifyingHost (0.8f);
+        p.getViewSettings().presetPath = file.getFullPathName();
+        p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.8f);
         clickSave();
         auto& save = saveWindow();
         ASSERT_TRUE (save.isOpen());
@@ -519,8 +519,8 @@ TEST_F (WindowSaveTest, ClosingTheEditorWithTheSaveWindowOpenIsSafe)
         HeldBoxes boxes;
 
         auto& w = open();
-        p.presetPath = file.getFullPathName();
-        p.mixParameter->setValueNotifyingHost (0.8f);
+        p.getViewSettings().presetPath = file.getFullPathName();
+        p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.8f);
         clickSave();
         ASSERT_TRUE (w.isSaveWindowOpen());
 
@@ -538,7 +538,7 @@ TEST_F (WindowSaveTest, ClosingTheEditorWithTheSaveWindowOpenIsSafe)
 
         runMessageLoop (50);
         EXPECT_EQ (readBytes (file), before);
-        EXPECT_EQ (p.presetPath, file.getFullPathName());
+        EXPECT_EQ (p.getViewSettings().presetPath, file.getFullPathName());
     }
 }
 }

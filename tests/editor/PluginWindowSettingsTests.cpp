@@ -129,7 +129,7 @@ TEST_F (HeaderTest, WindowSizeTicksFollowTheStoredScale)
 
     for (auto& row : table)
     {
-        p.windowScale = row.scale;
+        p.getViewSettings().windowScale = row.scale;
         w.buildSettingsMenu();
         const auto texts = itemTexts (sizes());
         const auto ticked = tickedTexts (sizes());
@@ -162,7 +162,7 @@ TEST_F (HeaderTest, WindowSizeSetsTheEditorBoundsAndSavesTheScale)
     for (auto& row : table)
     {
         ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::windowSize, texts[row.item] }));
-        EXPECT_EQ (p.windowScale, row.scale);
+        EXPECT_EQ (p.getViewSettings().windowScale, row.scale);
         EXPECT_EQ (editor->getWidth(), row.width) << row.scale;
         EXPECT_EQ (editor->getHeight(), row.height) << row.scale;
         EXPECT_EQ (productSetting ("WindowSize"), row.scale) << productSettingsText();
@@ -178,7 +178,7 @@ TEST_F (HeaderTest, ALevelTicksOnlyWhenItEqualsAnItemExactly)
     for (const char* which : { Text::brightness, Text::contrast })
     {
         const bool isBrightness = juce::String (which) == Text::brightness;
-        auto& level = isBrightness ? p.displayBrightness : p.displayContrast;
+        auto& level = isBrightness ? p.getViewSettings().displayBrightness : p.getViewSettings().displayContrast;
         const auto ticked = [&]
         {
             w.buildSettingsMenu();
@@ -240,8 +240,8 @@ TEST_F (HeaderTest, ToggleItemsStoreTheirKeysAndTheirFlags)
         EXPECT_NE (findItem (w.getSettingsMenu(), row.text)->isTicked, tickedBefore) << row.text;
     }
 
-    EXPECT_TRUE (p.swapMouseButtons);
-    EXPECT_TRUE (p.accelerateGui);
+    EXPECT_TRUE (p.getViewSettings().swapMouseButtons);
+    EXPECT_TRUE (p.getViewSettings().accelerateGui);
     EXPECT_FALSE (w.isCrtOn());
 
     // Swapped buttons reach every control that takes them.
@@ -251,13 +251,13 @@ TEST_F (HeaderTest, ToggleItemsStoreTheirKeysAndTheirFlags)
     EXPECT_EQ (w.getOpenGLContext().getTargetComponent(), editor.get());
     ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::guiAcceleration }));
     EXPECT_EQ (w.getOpenGLContext().getTargetComponent(), nullptr);
-    EXPECT_FALSE (p.accelerateGui);
+    EXPECT_FALSE (p.getViewSettings().accelerateGui);
     EXPECT_TRUE (globalSettingsText().contains ("QZ-AccelerateGUI=\"0\""));
 
     // Acceleration is read again when the menu is built.
     writeGlobalSettings ("QZ-pn1=\"0\" QZ-AccelerateGUI=\"1\"");
     w.buildSettingsMenu();
-    EXPECT_TRUE (p.accelerateGui);
+    EXPECT_TRUE (p.getViewSettings().accelerateGui);
     EXPECT_TRUE (findItem (w.getSettingsMenu(), Text::guiAcceleration)->isTicked);
 }
 
@@ -274,14 +274,14 @@ TEST_F (HeaderTest, OversamplingItemsTickTheIndexAndSetIt)
         EXPECT_EQ (tickedTexts (*findItem (w.getSettingsMenu(), Text::oversampling)->subMenu), juce::StringArray (choice));
     }
 
-    EXPECT_EQ (p.oversamplingParameter->getIndex(), 1);
+    EXPECT_EQ (p.getKelvaneParameters().oversamplingParameter->getIndex(), 1);
 
     // An item kept past its window does nothing.
     w.buildSettingsMenu();
     const auto action = findItem (w.getSettingsMenu(), { Text::oversampling, "8x" })->action;
     close();
     action();
-    EXPECT_EQ (p.oversamplingParameter->getIndex(), 1);
+    EXPECT_EQ (p.getKelvaneParameters().oversamplingParameter->getIndex(), 1);
 }
 
 TEST_F (HeaderTest, PanelBehaviourFollowsTheItemAndItsSubmenu)
@@ -351,8 +351,8 @@ TEST_F (HeaderTest, ResetKeepsThePanelOpenAndTheLinkClosesItFirst)
     auto* panel = Probe::settingsPanel (w);
     ASSERT_NE (panel, nullptr);
 
-    p.displayBrightness = 0.1f;
-    p.displayContrast = -0.2f;
+    p.getViewSettings().displayBrightness = 0.1f;
+    p.getViewSettings().displayContrast = -0.2f;
 
     auto* graphics = findRow (*panel, Text::graphicsControls);
     ASSERT_NE (graphics, nullptr);
@@ -363,8 +363,8 @@ TEST_F (HeaderTest, ResetKeepsThePanelOpenAndTheLinkClosesItFirst)
     ASSERT_NE (reset, nullptr);
     clickRow (*reset);
     EXPECT_EQ (Probe::settingsPanel (w), panel);
-    EXPECT_EQ (p.displayBrightness, 0.0f);
-    EXPECT_EQ (p.displayContrast, 0.0f);
+    EXPECT_EQ (p.getViewSettings().displayBrightness, 0.0f);
+    EXPECT_EQ (p.getViewSettings().displayContrast, 0.0f);
     EXPECT_EQ (productSetting ("Brightness"), 0.0);
     EXPECT_EQ (productSetting ("Contrast"), 0.0);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! Probe::loadingOverlay (w).isVisible(); }));
@@ -374,7 +374,7 @@ TEST_F (HeaderTest, ResetKeepsThePanelOpenAndTheLinkClosesItFirst)
     clickRow (*findRow (*panel, "-10%"));
     EXPECT_EQ (Probe::settingsPanel (w), panel);
     EXPECT_EQ (panel->getPath(), juce::StringArray ({ Text::graphicsControls, Text::brightness }));
-    EXPECT_EQ (p.displayBrightness, -0.1f);
+    EXPECT_EQ (p.getViewSettings().displayBrightness, -0.1f);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! Probe::loadingOverlay (w).isVisible(); }));
 
     // Back to the top, then the link: the panel goes before the browser is asked.
@@ -426,7 +426,7 @@ TEST_F (HeaderTest, ABrightnessChoiceIsSavedAndRebuildsEverythingInTheNewColour)
     w.buildSettingsMenu();
     ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::graphicsControls, Text::brightness, "+20%" }));
     EXPECT_TRUE (overlay.isVisible());
-    EXPECT_EQ (p.displayBrightness, 0.2f);
+    EXPECT_EQ (p.getViewSettings().displayBrightness, 0.2f);
     EXPECT_NEAR (productSetting ("Brightness"), 0.2, 1.0e-6) << productSettingsText();
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! overlay.isVisible(); }));
@@ -457,7 +457,7 @@ TEST_F (HeaderTest, ALockedKnobShowsItsLockAsSoonAsTheRebuildEnds)
 
     mix.setLocked (true);
     w.actionListenerCallback (tavric::ActionMessage::lockParameterUpdate);
-    ASSERT_TRUE (p.lockedParameters.contains (p.mixParameter->getName (50)));
+    ASSERT_TRUE (p.getViewSettings().lockedParameters.contains (p.getKelvaneParameters().mixParameter->getName (50)));
     ASSERT_TRUE (mix.getLockIcon().isVisible());
 
     w.buildSettingsMenu();
@@ -479,7 +479,7 @@ TEST_F (HeaderTest, ALockedKnobShowsItsLockAsSoonAsTheRebuildEnds)
     EXPECT_TRUE (lockedWhenShown);
     EXPECT_TRUE (iconWhenShown);
     EXPECT_TRUE (speedUnlocked);
-    EXPECT_TRUE (p.lockedParameters.contains (p.mixParameter->getName (50)));
+    EXPECT_TRUE (p.getViewSettings().lockedParameters.contains (p.getKelvaneParameters().mixParameter->getName (50)));
 }
 
 TEST_F (HeaderTest, QuickChoicesRunInOrderAndTheLastHidesTheOverlay)
@@ -510,7 +510,7 @@ TEST_F (HeaderTest, QuickChoicesRunInOrderAndTheLastHidesTheOverlay)
     w.buildSettingsMenu();
     ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::graphicsControls, Text::contrast, "+30%" }));
     ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::graphicsControls, Text::contrast, "-15%" }));
-    EXPECT_EQ (p.displayContrast, -0.15f);
+    EXPECT_EQ (p.getViewSettings().displayContrast, -0.15f);
 
     // The overlay stays until the second job is done.
     bool sawColoursWithOverlayHidden = false;
@@ -540,7 +540,7 @@ TEST_F (HeaderTest, ClosingWhileAJobWaitsForTheLockReturnsAtOnce)
     for (int round = 0; round < 3; ++round)
     {
         auto& w = open();
-        p.displayBrightness = -0.05f * (float) round;
+        p.getViewSettings().displayBrightness = -0.05f * (float) round;
         w.rebuildForDisplaySettings();
 
         // The worker is now blocked on the message thread, which is this one.

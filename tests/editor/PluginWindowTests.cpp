@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 
 #include "DesignPalettes.h"
+#include "KelvaneProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ namespace plugin_window_tests
                 makeProcessor();
 
             editor = std::make_unique<FakeEditor> (*processor);
-            window = std::make_unique<KelvanePluginWindow> (*processor, *editor);
+            window = std::make_unique<KelvanePluginWindow> (processor->getEditorView(), *editor);
             return *window;
         }
 
@@ -175,7 +176,7 @@ TEST_F (PluginWindowTest, EveryControlSitsWhereTheLayoutTableSays)
 
 TEST_F (PluginWindowTest, MidiModeShortensTheBarsAndShowsTheKeyboard)
 {
-    makeProcessor().midiModeParameter->setValueNotifyingHost (1.0f);
+    makeProcessor().getKelvaneParameters().midiModeParameter->setValueNotifyingHost (1.0f);
     auto& w = open();
 
     for (int band = 0; band < 48; ++band)
@@ -189,7 +190,7 @@ TEST_F (PluginWindowTest, MidiModeShortensTheBarsAndShowsTheKeyboard)
 
     // Switched off with its button: the window relays out at once.
     click (Probe::midiKeysButton (w));
-    EXPECT_LT (processor->midiModeParameter->getValue(), 0.5f);
+    EXPECT_LT (processor->getKelvaneParameters().midiModeParameter->getValue(), 0.5f);
 
     for (int band = 0; band < 48; ++band)
         EXPECT_EQ (Probe::bar (w, band).getHeight(), 266) << band;
@@ -249,11 +250,11 @@ TEST_F (PluginWindowTest, ControlsAreBoundToTheirParameters)
     auto& w = open();
 
     const std::pair<tavric::TavricKnob*, juce::RangedAudioParameter*> knobs[] = {
-        { &Probe::inputKnob (w), p.inputParameter },           { &Probe::outputKnob (w), p.outputParameter },
-        { &Probe::mixKnob (w), p.mixParameter },               { &Probe::resonanceKnob (w), p.resonanceParameter },
-        { &Probe::speedKnob (w), p.tripSpeedParameter },       { &Probe::shapeKnob (w), p.tripShapeParameter },
-        { &Probe::intensityKnob (w), p.tripIntensityParameter }, { &Probe::toPanKnob (w), p.tripToPanParameter },
-        { &Probe::panOddKnob (w), p.panOddParameter },         { &Probe::panEvenKnob (w), p.panEvenParameter },
+        { &Probe::inputKnob (w), p.getKelvaneParameters().inputParameter },           { &Probe::outputKnob (w), p.getKelvaneParameters().outputParameter },
+        { &Probe::mixKnob (w), p.getKelvaneParameters().mixParameter },               { &Probe::resonanceKnob (w), p.getKelvaneParameters().resonanceParameter },
+        { &Probe::speedKnob (w), p.getKelvaneParameters().tripSpeedParameter },       { &Probe::shapeKnob (w), p.getKelvaneParameters().tripShapeParameter },
+        { &Probe::intensityKnob (w), p.getKelvaneParameters().tripIntensityParameter }, { &Probe::toPanKnob (w), p.getKelvaneParameters().tripToPanParameter },
+        { &Probe::panOddKnob (w), p.getKelvaneParameters().panOddParameter },         { &Probe::panEvenKnob (w), p.getKelvaneParameters().panEvenParameter },
     };
     for (auto& [knob, parameter] : knobs)
     {
@@ -262,10 +263,10 @@ TEST_F (PluginWindowTest, ControlsAreBoundToTheirParameters)
     }
 
     const std::pair<tavric::TavricButton*, juce::RangedAudioParameter*> buttons[] = {
-        { &Probe::midiKeysButton (w), p.midiModeParameter }, { &Probe::ringModButton (w), p.ringModParameter },
-        { &Probe::downsampleButton (w), p.downsampleParameter }, { &Probe::slopeButton (w), p.slopeParameter },
-        { &Probe::softClipButton (w), p.softClipParameter }, { &Probe::tripOnButton (w), p.tripOnParameter },
-        { &Probe::syncButton (w), p.tripSyncParameter },     { &Probe::phaseButton (w), p.tripPhaseParameter },
+        { &Probe::midiKeysButton (w), p.getKelvaneParameters().midiModeParameter }, { &Probe::ringModButton (w), p.getKelvaneParameters().ringModParameter },
+        { &Probe::downsampleButton (w), p.getKelvaneParameters().downsampleParameter }, { &Probe::slopeButton (w), p.getKelvaneParameters().slopeParameter },
+        { &Probe::softClipButton (w), p.getKelvaneParameters().softClipParameter }, { &Probe::tripOnButton (w), p.getKelvaneParameters().tripOnParameter },
+        { &Probe::syncButton (w), p.getKelvaneParameters().tripSyncParameter },     { &Probe::phaseButton (w), p.getKelvaneParameters().tripPhaseParameter },
     };
     for (auto& [button, parameter] : buttons)
     {
@@ -274,7 +275,7 @@ TEST_F (PluginWindowTest, ControlsAreBoundToTheirParameters)
         EXPECT_EQ (button->getWidth() * 2, button->getNormalImage().getWidth()) << parameter->getName (50);
     }
 
-    EXPECT_EQ (Probe::shiftButton (w).getParameter(), p.shiftParameter);
+    EXPECT_EQ (Probe::shiftButton (w).getParameter(), p.getKelvaneParameters().shiftParameter);
     EXPECT_EQ (Probe::analyseButton (w).getButtonText(), "ANALYZE");
     EXPECT_EQ (Probe::ringModActionButton (w).getComponentID(), "ringModAction");
     EXPECT_EQ (Probe::flipButton (w).getTooltip(), "Invert each band level: 90% becomes 10%");
@@ -283,7 +284,7 @@ TEST_F (PluginWindowTest, ControlsAreBoundToTheirParameters)
     for (int band = 0; band < 48; ++band)
     {
         auto& bar = Probe::bar (w, band);
-        EXPECT_FLOAT_EQ ((float) bar.getValue(), p.bandLevelParameters[(size_t) band]->getValue()) << band;
+        EXPECT_FLOAT_EQ ((float) bar.getValue(), p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue()) << band;
         bool self = true, children = true;
         bar.getInterceptsMouseClicks (self, children);
         EXPECT_FALSE (self || children) << band;
@@ -293,9 +294,9 @@ TEST_F (PluginWindowTest, ControlsAreBoundToTheirParameters)
 TEST_F (PluginWindowTest, AMissingBandParameterLeavesItsBarAtHalfAndUnbound)
 {
     auto& p = makeProcessor();
-    auto* band5 = p.bandLevelParameters[5];
+    auto* band5 = p.getKelvaneParameters().bandLevelParameters[5];
     band5->setValueNotifyingHost (0.9f);
-    p.bandLevelParameters[5] = nullptr;
+    KelvaneProbe::parameters (p).bandLevelParameters[5] = nullptr;
 
     auto& w = open();
     auto& bar = Probe::bar (w, 5);
@@ -309,10 +310,10 @@ TEST_F (PluginWindowTest, AMissingBandParameterLeavesItsBarAtHalfAndUnbound)
 
     // Its neighbours are still bound.
     Probe::bar (w, 6).setValue (0.25, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (p.bandLevelParameters[6]->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ (p.getKelvaneParameters().bandLevelParameters[6]->getValue(), 0.25f);
 
     close();
-    p.bandLevelParameters[5] = band5;
+    KelvaneProbe::parameters (p).bandLevelParameters[5] = band5;
 }
 
 TEST_F (PluginWindowTest, EveryUserChangeReachesTheHostInsideOneGesture)
@@ -324,7 +325,7 @@ TEST_F (PluginWindowTest, EveryUserChangeReachesTheHostInsideOneGesture)
 
     // A knob drag.
     auto& mix = Probe::mixKnob (w);
-    const auto mixBefore = p.mixParameter->getValue();
+    const auto mixBefore = p.getKelvaneParameters().mixParameter->getValue();
     {
         const ScopedModifiers held (juce::ModifierKeys::leftButtonModifier);
         mix.mouseDown (mouseEventAt (mix, { 35.0f, 35.0f }));
@@ -333,22 +334,22 @@ TEST_F (PluginWindowTest, EveryUserChangeReachesTheHostInsideOneGesture)
         EXPECT_EQ (w.countOpenGestures(), 1);
     }
     mix.mouseUp (mouseEventAt (mix, { 35.0f, 95.0f }, {}));
-    EXPECT_NE (p.mixParameter->getValue(), mixBefore);
+    EXPECT_NE (p.getKelvaneParameters().mixParameter->getValue(), mixBefore);
 
     // A toggle click.
-    const auto ringModBefore = p.ringModParameter->getValue();
+    const auto ringModBefore = p.getKelvaneParameters().ringModParameter->getValue();
     click (Probe::ringModButton (w));
-    EXPECT_NE (p.ringModParameter->getValue(), ringModBefore);
+    EXPECT_NE (p.getKelvaneParameters().ringModParameter->getValue(), ringModBefore);
 
     // A bar's own change: the wheel.
     auto& bar = Probe::bar (w, 10);
-    const auto barBefore = p.bandLevelParameters[10]->getValue();
+    const auto barBefore = p.getKelvaneParameters().bandLevelParameters[10]->getValue();
     bar.mouseWheelMove (mouseEventAt (bar, { 8.0f, 100.0f }, {}), wheel (1.0f));
-    EXPECT_NE (p.bandLevelParameters[10]->getValue(), barBefore);
+    EXPECT_NE (p.getKelvaneParameters().bandLevelParameters[10]->getValue(), barBefore);
 
-    const auto mixIndex = p.mixParameter->getParameterIndex();
-    const auto ringModIndex = p.ringModParameter->getParameterIndex();
-    const auto barIndex = p.bandLevelParameters[10]->getParameterIndex();
+    const auto mixIndex = p.getKelvaneParameters().mixParameter->getParameterIndex();
+    const auto ringModIndex = p.getKelvaneParameters().ringModParameter->getParameterIndex();
+    const auto barIndex = p.getKelvaneParameters().bandLevelParameters[10]->getParameterIndex();
 
     EXPECT_GT (host.count ('c', mixIndex), 0);
     EXPECT_EQ (host.count ('b', mixIndex), 1);
@@ -385,8 +386,8 @@ TEST_F (PluginWindowTest, ClosingMidDragEndsTheOpenGestureOnce)
     EXPECT_EQ (w.countOpenGestures(), 2);
     close();
 
-    const auto inputIndex = p.inputParameter->getParameterIndex();
-    const auto barIndex = p.bandLevelParameters[3]->getParameterIndex();
+    const auto inputIndex = p.getKelvaneParameters().inputParameter->getParameterIndex();
+    const auto barIndex = p.getKelvaneParameters().bandLevelParameters[3]->getParameterIndex();
     EXPECT_GT (host.count ('c', inputIndex), 0);
     EXPECT_EQ (host.count ('b', inputIndex), 1);
     EXPECT_EQ (host.count ('e', inputIndex), 1);
@@ -404,7 +405,7 @@ TEST_F (PluginWindowTest, AnEndWithoutItsBeginNeverReachesTheHost)
     auto& w = open();
     auto* mix = Probe::knobAttachment (w, Probe::mixKnob (w));
     ASSERT_NE (mix, nullptr);
-    ASSERT_EQ (&mix->getParameter(), p.mixParameter);
+    ASSERT_EQ (&mix->getParameter(), p.getKelvaneParameters().mixParameter);
 
     mix->endGesture();
     mix->beginGesture();
@@ -413,7 +414,7 @@ TEST_F (PluginWindowTest, AnEndWithoutItsBeginNeverReachesTheHost)
     EXPECT_EQ (w.countOpenGestures(), 1);
     close();
 
-    const auto mixIndex = p.mixParameter->getParameterIndex();
+    const auto mixIndex = p.getKelvaneParameters().mixParameter->getParameterIndex();
     EXPECT_EQ (host.count ('b', mixIndex), 2);
     EXPECT_EQ (host.count ('e', mixIndex), 2);
     p.removeListener (&host);
@@ -445,7 +446,7 @@ TEST_F (PluginWindowTest, AStrayEndAfterAClosedPairNeverReachesTheHost)
         juce::AudioProcessorParameter* parameter;
         std::function<void()> pair, strayEnd;
     } routes[] = {
-        { "a knob's drag", p.inputParameter,
+        { "a knob's drag", p.getKelvaneParameters().inputParameter,
           [&]
           {
               const ScopedModifiers held (juce::ModifierKeys::leftButtonModifier);
@@ -461,14 +462,14 @@ TEST_F (PluginWindowTest, AStrayEndAfterAClosedPairNeverReachesTheHost)
         { "a toggle's click", slope.getParameter(),
           [&] { click (slope); },
           [&] { slopeAttachment->endGesture(); } },
-        { "a bar's own drag", p.bandLevelParameters[5],
+        { "a bar's own drag", p.getKelvaneParameters().bandLevelParameters[5],
           [&]
           {
               const juce::Slider::ScopedDragNotification drag (bar);
               bar.setValue (0.25, juce::sendNotificationSync);
           },
           [&] { barAttachment->endGesture(); } },
-        { "a pair through an attachment", p.mixParameter,
+        { "a pair through an attachment", p.getKelvaneParameters().mixParameter,
           [&]
           {
               mixAttachment->beginGesture();
@@ -510,13 +511,13 @@ TEST_F (PluginWindowTest, SoftClipFlashesItsNewState)
     auto& p = makeProcessor();
     auto& w = open();
     auto& flash = Probe::flashLabel (w);
-    const bool wasOn = p.softClipParameter->getValue() > 0.5f;
+    const bool wasOn = p.getKelvaneParameters().softClipParameter->getValue() > 0.5f;
 
     const auto before = juce::Time::getMillisecondCounterHiRes();
     click (Probe::softClipButton (w));
     EXPECT_TRUE (flash.isVisible());
     EXPECT_EQ (flash.getText(), wasOn ? "OFF!" : "ON!");
-    EXPECT_EQ (p.softClipParameter->getValue() > 0.5f, ! wasOn);
+    EXPECT_EQ (p.getKelvaneParameters().softClipParameter->getValue() > 0.5f, ! wasOn);
     EXPECT_GE (Probe::flashUntil (w), before + 1000.0);
     EXPECT_LE (Probe::flashUntil (w), juce::Time::getMillisecondCounterHiRes() + 1000.0);
 
@@ -793,11 +794,11 @@ TEST_F (PluginWindowTest, SyncStepsTheSpeedKnobThroughTheDivisions)
     auto& p = makeProcessor();
     auto& w = open();
     auto& speed = Probe::speedKnob (w);
-    ASSERT_LT (p.tripSyncParameter->getValue(), 0.5f);
+    ASSERT_LT (p.getKelvaneParameters().tripSyncParameter->getValue(), 0.5f);
     EXPECT_EQ (speed.getInterval(), 0.0);
 
     click (Probe::syncButton (w));
-    EXPECT_GT (p.tripSyncParameter->getValue(), 0.5f);
+    EXPECT_GT (p.getKelvaneParameters().tripSyncParameter->getValue(), 0.5f);
     EXPECT_DOUBLE_EQ (speed.getInterval(), 0.04);
     EXPECT_TRUE (Probe::syncButton (w).getToggleState());
 
@@ -812,13 +813,13 @@ TEST_F (PluginWindowTest, ShiftStepsOnceAClickAndWraps)
     p.addListener (&host);
     auto& w = open();
     auto& shift = Probe::shiftButton (w);
-    const int start = p.shiftParameter->getIndex();
+    const int start = p.getKelvaneParameters().shiftParameter->getIndex();
 
     for (int i = 1; i <= 3; ++i)
     {
         click (shift);
-        EXPECT_EQ (p.shiftParameter->getIndex(), (start + i) % 3) << i;
-        EXPECT_EQ (shift.getButtonText(), p.shiftParameter->getCurrentValueAsText()) << i;
+        EXPECT_EQ (p.getKelvaneParameters().shiftParameter->getIndex(), (start + i) % 3) << i;
+        EXPECT_EQ (shift.getButtonText(), p.getKelvaneParameters().shiftParameter->getCurrentValueAsText()) << i;
     }
 
     EXPECT_TRUE (host.everyChangeInsideAGesture());
@@ -847,7 +848,7 @@ TEST_F (PluginWindowTest, ABrightnessChangeRebuildsThePanelOnTheWorker)
     ASSERT_NE (overlay, nullptr);
     auto* oldKeyboard = Probe::keyboard (w);
 
-    p.displayBrightness = 0.3f;
+    p.getViewSettings().displayBrightness = 0.3f;
     w.rebuildForDisplaySettings();
     EXPECT_TRUE (overlay->isVisible());
 
@@ -874,7 +875,7 @@ TEST_F (PluginWindowTest, ARebuildWhoseWindowIsGoneDoesNothing)
     for (int round = 0; round < 3; ++round)
     {
         auto& w = open();
-        p.displayBrightness = 0.1f * (float) round;
+        p.getViewSettings().displayBrightness = 0.1f * (float) round;
         w.rebuildForDisplaySettings();
         close(); // before the job can take the message thread's lock
         runMessageLoop (50);

@@ -2,6 +2,7 @@
 #include "editor/ProductKnobs.h"
 #include "editor/RetroLookAndFeel.h"
 #include "editor/TripPanDisplay.h"
+#include "processor/engine/BandFilterEngine.h"
 
 #include "GuiTestSupport.h"
 #include "../toolkit/ParameterWidgetSupport.h"
@@ -645,7 +646,7 @@ namespace
         std::vector<float> levels (float proportion, bool inverted = false) const
         {
             std::vector<float> result;
-            for (auto& point : TripShapeKnob::previewPoints (frame, proportion, TripShapeKnob::phaseOrderOf (*engine), inverted))
+            for (auto& point : TripShapeKnob::previewPoints (frame, proportion, display.phaseOrder(), inverted))
                 result.push_back (levelOf (point));
             return result;
         }
@@ -656,6 +657,8 @@ namespace
         }
 
         std::unique_ptr<BandFilterEngine> engine = std::make_unique<BandFilterEngine>();
+        std::atomic<uint64_t> ringModBands { 0 };
+        KelvaneDisplaySnapshot display { *engine, ringModBands };
         ParameterHost host;
         tavric::TavricParameterBool& phase = host.add (makeSwitch ("Trip Phase", false));
         TripShapeKnob knob;
@@ -664,13 +667,14 @@ namespace
 
 TEST_F (ShapeKnobTest, ThePhaseOrderIsTheEnginesPermutation)
 {
-    const auto order = TripShapeKnob::phaseOrderOf (*engine);
+    const auto order = display.phaseOrder();
     std::array<int, 48> seen {};
 
     for (int band = 0; band < 48; ++band)
     {
         ASSERT_GE (order[(size_t) band], 0);
         ASSERT_LT (order[(size_t) band], 48);
+        EXPECT_EQ (order[(size_t) band], engine->phaseOrder (band));
         ++seen[(size_t) order[(size_t) band]];
     }
 
@@ -684,7 +688,7 @@ TEST_F (ShapeKnobTest, ThePhaseOrderIsTheEnginesPermutation)
 
 TEST_F (ShapeKnobTest, AtZeroOneSmoothCycle)
 {
-    const auto points = TripShapeKnob::previewPoints (frame, 0.0f, TripShapeKnob::phaseOrderOf (*engine), false);
+    const auto points = TripShapeKnob::previewPoints (frame, 0.0f, display.phaseOrder(), false);
     ASSERT_EQ (points.size(), 44u); // round (43) + 1
 
     EXPECT_FLOAT_EQ (points.front().x, 28.5f);
@@ -746,7 +750,7 @@ TEST_F (ShapeKnobTest, AtOneHalfItZigzagsBetweenTwoLevels)
 TEST_F (ShapeKnobTest, AtOneItFollowsThePhaseOrder)
 {
     const auto v = levels (1.0f);
-    const auto points = TripShapeKnob::previewPoints (frame, 1.0f, TripShapeKnob::phaseOrderOf (*engine), false);
+    const auto points = TripShapeKnob::previewPoints (frame, 1.0f, display.phaseOrder(), false);
 
     for (size_t i = 0; i < v.size(); ++i)
     {
@@ -774,7 +778,7 @@ TEST_F (ShapeKnobTest, TripPhaseTurnsThePictureUpsideDown)
             EXPECT_NEAR (inverted[i], 1.0f - upright[i], 1.0e-4f) << p << " " << i;
     }
 
-    knob.setBandEngine (engine.get());
+    knob.setPhaseOrder (display.phaseOrder());
     knob.setTripPhaseParameter (&phase);
 
     // At p = 0 the picture starts at its top (y 39) upright, at its bottom (y 61) inverted.
@@ -792,7 +796,7 @@ TEST_F (ShapeKnobTest, NoPictureWithoutAnEngine)
 {
     EXPECT_EQ (countInk (drawShape (0.0f), transparent), 0);
 
-    knob.setBandEngine (engine.get());
+    knob.setPhaseOrder (display.phaseOrder());
     const auto drawn = drawShape (0.0f);
     EXPECT_GT (countInk (drawn, transparent), 60);
 
@@ -807,13 +811,13 @@ TEST_F (ShapeKnobTest, NoPictureWithoutAnEngine)
     EXPECT_EQ (drawn.getPixelAt (50, 61).getRed(), 255);
     EXPECT_EQ (drawn.getPixelAt (50, 61).getGreen(), 0);
 
-    knob.setBandEngine (nullptr);
+    knob.setPhaseOrder (std::nullopt);
     EXPECT_EQ (countInk (drawShape (1.0f), transparent), 0);
 }
 
 TEST_F (ShapeKnobTest, DisabledDimsThePicture)
 {
-    knob.setBandEngine (engine.get());
+    knob.setPhaseOrder (display.phaseOrder());
     const auto bright = drawShape (0.0f).getPixelAt (50, 61).getAlpha();
     knob.setEnabled (false);
     const auto dim = drawShape (0.0f).getPixelAt (50, 61).getAlpha();
@@ -824,7 +828,7 @@ TEST_F (ShapeKnobTest, DisabledDimsThePicture)
 
 TEST_F (ShapeKnobTest, OddFramesAndValues)
 {
-    const auto order = TripShapeKnob::phaseOrderOf (*engine);
+    const auto order = display.phaseOrder();
 
     // No width: two points.
     EXPECT_EQ (TripShapeKnob::previewPoints ({ 0, 0, 0, 50 }, 0.5f, order, false).size(), 2u);
@@ -839,7 +843,7 @@ TEST_F (ShapeKnobTest, OddFramesAndValues)
     for (auto& point : noNumber)
         EXPECT_TRUE (std::isfinite (point.y));
 
-    knob.setBandEngine (engine.get());
+    knob.setPhaseOrder (display.phaseOrder());
     for (auto area : { juce::Rectangle<float> (0, 0, 1.0e30f, 40), juce::Rectangle<float> (-5, -5, 3, 3) })
         paintToImage (20, 20, [&] (juce::Graphics& g) { knob.drawKnob (g, area, 0.5f); });
 }

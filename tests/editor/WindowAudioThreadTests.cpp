@@ -6,6 +6,7 @@
 
 #include "AudioThreadAllocations.h"
 #include "WindowPollFixture.h"
+#include "KelvaneProbe.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -164,8 +165,8 @@ TEST_F (WindowAudioThreadTest, BlocksKeepComingWhileTheEditorDrawsRandomisesAndL
     folder.createDirectory();
     const auto plain = folder.getChildFile ("Plain.qzp"), keys = folder.getChildFile ("Keys.qzp");
     ASSERT_TRUE (p.savePresetFile (plain).wasOk());
-    p.midiModeParameter->setValueNotifyingHost (1.0f);
-    p.ringModParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (1.0f);
     p.setRingModBands (0x00ff00ff00ffull);
     ASSERT_TRUE (p.savePresetFile (keys).wasOk());
 
@@ -190,7 +191,7 @@ TEST_F (WindowAudioThreadTest, BlocksKeepComingWhileTheEditorDrawsRandomisesAndL
         // The one lock the editor shares with the audio thread, for one note;
         // at a player's pace (the state keeps half a second of them for the
         // next block, which takes them into a buffer sized for a player).
-        { "keyboard notes", [&] { p.keyboardState.noteOn (1, 64, 0.7f); p.keyboardState.noteOff (1, 64, 0.0f);
+        { "keyboard notes", [&] { p.getKeyboardState().noteOn (1, 64, 0.7f); p.getKeyboardState().noteOff (1, 64, 0.0f);
                                   juce::Thread::sleep (5); } },
     };
 
@@ -214,7 +215,7 @@ TEST_F (WindowAudioThreadTest, BlocksKeepComingWhileTheEditorDrawsRandomisesAndL
 TEST_F (WindowAudioThreadTest, PollsAgainstAPublishingThreadStayInRange)
 {
     auto& p = makeProcessor();
-    p.midiModeParameter->setValueNotifyingHost (1.0f);
+    p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (1.0f);
     auto& w = open();
 
     std::atomic<bool> stop { false };
@@ -225,11 +226,11 @@ TEST_F (WindowAudioThreadTest, PollsAgainstAPublishingThreadStayInRange)
         for (int i = 0; ! stop.load(); ++i)
         {
             const float v = values[(size_t) i % std::size (values)];
-            BandFilterEngineProbe::publishDisplayLevel (p.engine, i % 48, v);
-            BandFilterEngineProbe::publishDisplayLfo (p.engine, (i + 7) % 48, v);
-            BandFilterEngineProbe::publishDisplayTripDepth (p.engine, values[(size_t) (i / 3) % std::size (values)]);
-            BandFilterEngineProbe::publishDisplayTripPan (p.engine, v);
-            p.retunedFrequencies[(size_t) (i % 48)].store (v, std::memory_order_relaxed);
+            BandFilterEngineProbe::publishDisplayLevel (KelvaneProbe::engine (p), i % 48, v);
+            BandFilterEngineProbe::publishDisplayLfo (KelvaneProbe::engine (p), (i + 7) % 48, v);
+            BandFilterEngineProbe::publishDisplayTripDepth (KelvaneProbe::engine (p), values[(size_t) (i / 3) % std::size (values)]);
+            BandFilterEngineProbe::publishDisplayTripPan (KelvaneProbe::engine (p), v);
+            p.getDisplaySnapshot().publishRetunedFrequency ((size_t) (i % 48), v);
         }
     });
 

@@ -85,7 +85,7 @@ namespace window_poll_tests
                 makeProcessor();
 
             editor = std::make_unique<PollFakeEditor> (*processor);
-            window = std::make_unique<KelvanePluginWindow> (*processor, *editor);
+            window = std::make_unique<KelvanePluginWindow> (processor->getEditorView(), *editor);
             window->setMillisecondClock ([this] { return now; });
             return *window;
         }

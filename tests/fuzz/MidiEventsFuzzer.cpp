@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& p = processor();
     const int blockSize = 1 + data[1] * 2;
 
-    p.midiModeParameter->setValue ((data[0] & 1) != 0 ? 1.0f : 0.0f);
-    p.slopeParameter->setValue ((data[0] & 2) != 0 ? 1.0f : 0.0f);
-    p.dspBypassParameter->setValue ((data[0] & 4) != 0 ? 0.0f : 1.0f);
-    p.oversamplingParameter->setValue ((float) ((data[0] >> 3) % 5) / 4.0f);
+    p.getKelvaneParameters().midiModeParameter->setValue ((data[0] & 1) != 0 ? 1.0f : 0.0f);
+    p.getKelvaneParameters().slopeParameter->setValue ((data[0] & 2) != 0 ? 1.0f : 0.0f);
+    p.getKelvaneParameters().dspBypassParameter->setValue ((data[0] & 4) != 0 ? 0.0f : 1.0f);
+    p.getKelvaneParameters().oversamplingParameter->setValue ((float) ((data[0] >> 3) % 5) / 4.0f);
     p.setRateAndBufferSizeDetails (48000.0, blockSize);
     p.prepareToPlay (48000.0, blockSize);
 

@@ -59,7 +59,7 @@ namespace
             write (out.getChildFile ("number_text/" + parameter->getName (50).removeCharacters (" ") + "-" + name + ".txt"),
                    parameter->getCurrentValueAsText());
 
-        write (out.getChildFile ("preset_path/" + name + ".txt"), processor.presetPath + "\n" + preset.getFullPathName());
+        write (out.getChildFile ("preset_path/" + name + ".txt"), processor.getViewSettings().presetPath + "\n" + preset.getFullPathName());
     }
 }
 
@@ -85,8 +85,8 @@ int main (int argc, char** argv)
             parameter->setValue (random.nextFloat());
 
         processor.setRingModBands (0x123456789abcULL);
-        processor.presetPath = "Bank/Category/N\xc3\xa4me & \"more\".qzp";
-        processor.lockedParameterList = "Mix|Band 3";
+        processor.getViewSettings().presetPath = "Bank/Category/N\xc3\xa4me & \"more\".qzp";
+        processor.getViewSettings().lockedParameterList = "Mix|Band 3";
         writeProcessorSeeds (out, processor, "changed");
     }
 

@@ -62,8 +62,8 @@ TEST_F (AudioThreadAllocationTest, AScriptedSessionAllocatesNothingOnTheAudioThr
     prepare (processor, 512);
 
     Kelvane source;
-    source.midiModeParameter->setValue (1.0f);
-    source.ringModParameter->setValue (1.0f);
+    source.getKelvaneParameters().midiModeParameter->setValue (1.0f);
+    source.getKelvaneParameters().ringModParameter->setValue (1.0f);
     source.setRingModBands (0x0f0f0f);
     juce::MemoryBlock midiModeState;
     source.getStateInformation (midiModeState);
@@ -92,27 +92,27 @@ TEST_F (AudioThreadAllocationTest, AScriptedSessionAllocatesNothingOnTheAudioThr
         if (step % 41 == 0)
             midi.addEvent (juce::MidiMessage::allNotesOff (1), 200);
         if (step % 13 == 0)
-            processor.keyboardState.noteOn (1, 60 + step % 12, 0.8f);
+            processor.getKeyboardState().noteOn (1, 60 + step % 12, 0.8f);
 
         for (int i = 0; i < 6; ++i)
         {
             auto* parameter = processor.getParameters()[random.nextInt (68)];
-            if (parameter != processor.dspBypassParameter)
+            if (parameter != processor.getKelvaneParameters().dspBypassParameter)
                 parameter->setValue (random.nextFloat());
         }
 
         if (step % 50 == 10)
-            processor.oversamplingParameter->setValue ((float) ((step / 50) % 5) / 4.0f);
+            processor.getKelvaneParameters().oversamplingParameter->setValue ((float) ((step / 50) % 5) / 4.0f);
         if (step % 30 == 0)
-            processor.midiModeParameter->setValue (step % 60 == 0 ? 1.0f : 0.0f);
+            processor.getKelvaneParameters().midiModeParameter->setValue (step % 60 == 0 ? 1.0f : 0.0f);
         if (step % 45 == 0)
             processor.setStateInformation (midiModeState.getData(), (int) midiModeState.getSize());
         if (step % 70 == 0)
             processor.setRingModBands ((uint64_t) random.nextInt64());
         if (step % 90 == 0 || step == 400)
-            processor.dspBypassParameter->setValue (step % 180 == 0 && step < 400 ? 0.0f : 1.0f);
+            processor.getKelvaneParameters().dspBypassParameter->setValue (step % 180 == 0 && step < 400 ? 0.0f : 1.0f);
 
-        processor.tripSyncParameter->setValue (step % 20 < 10 ? 1.0f : 0.0f);
+        processor.getKelvaneParameters().tripSyncParameter->setValue (step % 20 < 10 ? 1.0f : 0.0f);
         transport.quarterNotes += 512.0 / 48000.0 * 128.0 / 60.0;
 
         for (int c = 0; c < 2; ++c)
@@ -130,13 +130,13 @@ TEST_F (AudioThreadAllocationTest, AScriptedSessionAllocatesNothingOnTheAudioThr
 
         ASSERT_EQ (audioThreadAllocationCount(), 0) << "step " << step;
         maximumOversampling = juce::jmax (maximumOversampling, KelvaneProbe::oversamplingIndex (processor));
-        sawMidiMode |= processor.engine.isMidiGrid();
+        sawMidiMode |= KelvaneProbe::engine (processor).isMidiGrid();
     }
 
     // The session went through what it meant to.
     EXPECT_EQ (maximumOversampling, 4);
     EXPECT_TRUE (sawMidiMode);
-    EXPECT_GT (processor.engine.displayAnalysis (20), 0.0f);
+    EXPECT_GT (KelvaneProbe::engine (processor).displayAnalysis (20), 0.0f);
 
     processor.setPlayHead (nullptr);
 }
@@ -185,12 +185,12 @@ TEST_F (AudioThreadAllocationTest, AnyMidiAHostCanSendAllocatesNothing)
 
         // The strip queues notes meanwhile; the oversampling switch changes the latency.
         for (int i = 0; i < 40; ++i)
-            processor.keyboardState.noteOn (1, 30 + i, 0.5f);
+            processor.getKeyboardState().noteOn (1, 30 + i, 0.5f);
 
         if (step % 10 == 0)
-            processor.oversamplingParameter->setValue ((float) ((step / 10) % 5) / 4.0f);
+            processor.getKelvaneParameters().oversamplingParameter->setValue ((float) ((step / 10) % 5) / 4.0f);
         if (step == 30)
-            processor.midiModeParameter->setValue (1.0f);
+            processor.getKelvaneParameters().midiModeParameter->setValue (1.0f);
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 256; ++i)

@@ -2,6 +2,8 @@
 #include "KelvaneProbe.h"
 #include "BandFilterEngineProbe.h"
 
+#include <limits>
+
 using namespace kelvane;
 using namespace tavric;
 
@@ -50,14 +52,46 @@ TEST_F (ChainTests, PrepareAppliesEveryDefault)
     prepare (processor);
 
     for (int band = 0; band < 48; ++band)
-        EXPECT_EQ (probe (processor.engine).bandLevelTarget (band), 0.5f * 0.5f * 0.99f) << band;
+        EXPECT_EQ (probe (KelvaneProbe::engine (processor)).bandLevelTarget (band), 0.5f * 0.5f * 0.99f) << band;
 
-    EXPECT_FLOAT_EQ (probe (processor.engine).resonanceTarget(), 0.725f);
-    EXPECT_NEAR (probe (processor.engine).inputGainRamp().target, 0.4338f, 1.0e-6f);
-    EXPECT_EQ (processor.engine.getSampleRate(), 48000.0);
+    EXPECT_FLOAT_EQ (probe (KelvaneProbe::engine (processor)).resonanceTarget(), 0.725f);
+    EXPECT_NEAR (probe (KelvaneProbe::engine (processor)).inputGainRamp().target, 0.4338f, 1.0e-6f);
+    EXPECT_EQ (KelvaneProbe::engine (processor).getSampleRate(), 48000.0);
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_EQ (KelvaneProbe::dirtyFlags (processor).load(), 0u);
     EXPECT_EQ (KelvaneProbe::dirtyBands (processor).load(), 0u);
+}
+
+TEST_F (ChainTests, ABandPlaysAtTheLevelItsShownValueStandsFor)
+{
+    // One rule both ways: the level a value plays at, and the value a level shows as.
+    for (const float value : { 0.0f, 0.1f, 0.5f, 0.73f, 0.999f, 1.0f })
+    {
+        Kelvane processor;
+        processor.getKelvaneParameters().bandLevelParameters[7]->setValue (value);
+        prepare (processor);
+
+        const float level = probe (KelvaneProbe::engine (processor)).bandLevelTarget (7);
+        EXPECT_EQ (level, KelvaneDisplaySnapshot::levelOfBandValue (value)) << value;
+        EXPECT_NEAR (level, value * value * 0.99f, 1.0e-7f) << value;
+        EXPECT_NEAR (KelvaneDisplaySnapshot::bandValueOfLevel (level), value, 1.0e-6f) << value;
+    }
+}
+
+TEST (DisplaySnapshotRule, LevelsOutsideTheRangeShowAsItsEnds)
+{
+    const struct
+    {
+        float level, shown;
+    } cases[] = {
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f }, { -1.0f, 0.0f }, { -std::numeric_limits<float>::infinity(), 0.0f },
+        { 0.99f, 1.0f }, { 5.0f, 1.0f }, { 1.0e30f, 1.0f }, { std::numeric_limits<float>::infinity(), 1.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (KelvaneDisplaySnapshot::bandValueOfLevel (c.level), c.shown) << c.level;
+
+    EXPECT_EQ (KelvaneDisplaySnapshot::levelOfBandValue (2.0f), 1.0f);
 }
 
 TEST_F (ChainTests, BandBypassLeavesTheInputGainAndTheSoftClip)
@@ -65,12 +99,12 @@ TEST_F (ChainTests, BandBypassLeavesTheInputGainAndTheSoftClip)
     for (const bool softClip : { true, false })
     {
         Kelvane processor;
-        processor.bandBypassParameter->setValue (1.0f);
-        processor.softClipParameter->setValue (softClip ? 1.0f : 0.0f);
+        processor.getKelvaneParameters().bandBypassParameter->setValue (1.0f);
+        processor.getKelvaneParameters().softClipParameter->setValue (softClip ? 1.0f : 0.0f);
         prepare (processor);
 
         const auto out = run (processor, 24000, constant (0.5f));
-        const float engineOut = std::tanh (0.5f * probe (processor.engine).inputGainRamp().target);
+        const float engineOut = std::tanh (0.5f * probe (KelvaneProbe::engine (processor)).inputGainRamp().target);
         const float expected = softClip ? std::tanh (engineOut) : engineOut;
 
         EXPECT_NEAR (out.getSample (0, 23999), expected, 2.0e-6f);
@@ -85,7 +119,7 @@ TEST_F (ChainTests, DspBypassCrossfadesIntoExactlyTheInputAndBack)
     const auto signal = noise();
 
     run (processor, 4800, signal);
-    processor.dspBypassParameter->setValue (0.0f);
+    processor.getKelvaneParameters().dspBypassParameter->setValue (0.0f);
 
     // 25 ms at 48 kHz is 1200 samples; the chunk after that is the dry copy.
     const auto out = run (processor, 4800, [&] (int i, int c) { return signal (4800 + i, c); });
@@ -95,11 +129,11 @@ TEST_F (ChainTests, DspBypassCrossfadesIntoExactlyTheInputAndBack)
         for (int c = 0; c < 2; ++c)
             ASSERT_EQ (out.getSample (c, i), signal (4800 + i, c)) << i;
 
-    EXPECT_TRUE (processor.bypassCrossfade.isFullyBypassed());
+    EXPECT_TRUE (KelvaneProbe::bypassCrossfade (processor).isFullyBypassed());
 
-    processor.dspBypassParameter->setValue (1.0f);
+    processor.getKelvaneParameters().dspBypassParameter->setValue (1.0f);
     const auto back = run (processor, 2400, [&] (int i, int c) { return signal (9600 + i, c); });
-    EXPECT_FALSE (processor.bypassCrossfade.isFullyBypassed());
+    EXPECT_FALSE (KelvaneProbe::bypassCrossfade (processor).isFullyBypassed());
     EXPECT_NE (back.getSample (0, 2000), signal (9600 + 2000, 0));
 }
 
@@ -116,7 +150,7 @@ TEST_F (ChainTests, LatencyFollowsTheFactorAndIsReportedOnlyWhenItChanges)
 
     for (int index : { 1, 2, 3, 4, 0 })
     {
-        processor.oversamplingParameter->setValue ((float) index / 4.0f);
+        processor.getKelvaneParameters().oversamplingParameter->setValue ((float) index / 4.0f);
         run (processor, 1024, constant (0.0f));
 
         const int latency = referenceLatency (index);
@@ -131,7 +165,7 @@ TEST_F (ChainTests, LatencyFollowsTheFactorAndIsReportedOnlyWhenItChanges)
     EXPECT_GE (expectedReports, 3);
 
     // Preparing again at the same factor reports nothing new.
-    processor.oversamplingParameter->setValue (1.0f);
+    processor.getKelvaneParameters().oversamplingParameter->setValue (1.0f);
     run (processor, 1024, constant (0.0f));
     const int reports = listener.latencyReports;
     prepare (processor);
@@ -154,7 +188,7 @@ TEST_F (ChainTests, HostBypassPassesTheInputWithTheReportedDelay)
         ASSERT_EQ (direct.getSample (0, i), signal (i, 0)) << i;
 
     Kelvane oversampled;
-    oversampled.oversamplingParameter->setValue (1.0f);
+    oversampled.getKelvaneParameters().oversamplingParameter->setValue (1.0f);
     prepare (oversampled);
     const int latency = oversampled.getLatencySamples();
     ASSERT_GT (latency, 0);
@@ -171,15 +205,15 @@ TEST_F (ChainTests, HostBypassPassesTheInputWithTheReportedDelay)
 TEST_F (ChainTests, BandsSitAtTheSameFrequenciesAtEveryFactor)
 {
     Kelvane plain, oversampled;
-    oversampled.oversamplingParameter->setValue (1.0f);
+    oversampled.getKelvaneParameters().oversamplingParameter->setValue (1.0f);
     prepare (plain);
     prepare (oversampled);
-    ASSERT_EQ (oversampled.engine.getOversamplingFactor(), 16);
+    ASSERT_EQ (KelvaneProbe::engine (oversampled).getOversamplingFactor(), 16);
 
     for (int band = 0; band < 48; ++band)
     {
-        EXPECT_EQ (probe (plain.engine).bandCentre (band), probe (oversampled.engine).bandCentre (band)) << band;
-        EXPECT_EQ (probe (plain.engine).bandLowEdge (band), probe (oversampled.engine).bandLowEdge (band)) << band;
+        EXPECT_EQ (probe (KelvaneProbe::engine (plain)).bandCentre (band), probe (KelvaneProbe::engine (oversampled)).bandCentre (band)) << band;
+        EXPECT_EQ (probe (KelvaneProbe::engine (plain)).bandLowEdge (band), probe (KelvaneProbe::engine (oversampled)).bandLowEdge (band)) << band;
     }
 
     // Well below the host's Nyquist frequency the responses agree; near it
@@ -191,7 +225,7 @@ TEST_F (ChainTests, BandsSitAtTheSameFrequenciesAtEveryFactor)
         for (int factor : { 0, 4 })
         {
             Kelvane processor;
-            processor.oversamplingParameter->setValue (static_cast<float> (factor) / 4.0f);
+            processor.getKelvaneParameters().oversamplingParameter->setValue (static_cast<float> (factor) / 4.0f);
             prepare (processor);
             const auto out = run (processor, 24000, sine (frequency));
             levels[factor / 4] = 20.0 * std::log10 (rms (out, 0, 12000, 24000));
@@ -204,7 +238,7 @@ TEST_F (ChainTests, BandsSitAtTheSameFrequenciesAtEveryFactor)
 TEST_F (ChainTests, SampleAndHoldKeepsFourHostSamples)
 {
     Kelvane processor;
-    processor.downsampleParameter->setValue (1.0f);
+    processor.getKelvaneParameters().downsampleParameter->setValue (1.0f);
     prepare (processor);
 
     const auto out = run (processor, 4096, noise());
@@ -220,8 +254,8 @@ TEST_F (ChainTests, SampleAndHoldKeepsFourHostSamples)
 TEST_F (ChainTests, SampleAndHoldAtSixteenTimesHoldsSixtyFourSamples)
 {
     Kelvane processor;
-    processor.downsampleParameter->setValue (1.0f);
-    processor.oversamplingParameter->setValue (1.0f);
+    processor.getKelvaneParameters().downsampleParameter->setValue (1.0f);
+    processor.getKelvaneParameters().oversamplingParameter->setValue (1.0f);
     prepare (processor);
     ASSERT_EQ (KelvaneProbe::oversamplingIndex (processor), 4);
 
@@ -254,11 +288,11 @@ TEST_F (ChainTests, SampleAndHoldAtSixteenTimesHoldsSixtyFourSamples)
 TEST_F (ChainTests, OversamplingSwitchFadesOutSwitchesInSilenceAndFadesIn)
 {
     Kelvane processor;
-    processor.dspBypassParameter->setValue (0.0f); // the chain passes its input: only the switch shapes it
+    processor.getKelvaneParameters().dspBypassParameter->setValue (0.0f); // the chain passes its input: only the switch shapes it
     prepare (processor);
     run (processor, 2400, constant (1.0f));
 
-    processor.oversamplingParameter->setValue (0.25f);
+    processor.getKelvaneParameters().oversamplingParameter->setValue (0.25f);
     const auto out = run (processor, 2400, constant (1.0f), 100);
 
     // 5 ms at 48 kHz: 240 samples down, one silent sample, 240 samples up.
@@ -276,13 +310,13 @@ TEST_F (ChainTests, ASwitchTakenBackWithinTheFadeNeverSwitches)
     Kelvane processor;
     LatencyListener listener;
     processor.addListener (&listener);
-    processor.dspBypassParameter->setValue (0.0f);
+    processor.getKelvaneParameters().dspBypassParameter->setValue (0.0f);
     prepare (processor);
     run (processor, 2400, constant (1.0f));
 
-    processor.oversamplingParameter->setValue (1.0f);
+    processor.getKelvaneParameters().oversamplingParameter->setValue (1.0f);
     const auto down = run (processor, 96, constant (1.0f), 32);
-    processor.oversamplingParameter->setValue (0.0f);
+    processor.getKelvaneParameters().oversamplingParameter->setValue (0.0f);
     const auto up = run (processor, 480, constant (1.0f), 32);
 
     EXPECT_EQ (KelvaneProbe::oversamplingIndex (processor), 0);
@@ -335,8 +369,8 @@ TEST_F (ChainTests, MonoLayoutsProcessBothChannelsOfTheCopy)
 TEST_F (ChainTests, ALoadFadesTheOutputInOverAHundredAndFiftyMilliseconds)
 {
     Kelvane processor;
-    processor.bandBypassParameter->setValue (1.0f);
-    processor.softClipParameter->setValue (0.0f);
+    processor.getKelvaneParameters().bandBypassParameter->setValue (1.0f);
+    processor.getKelvaneParameters().softClipParameter->setValue (0.0f);
     prepare (processor);
     const auto settled = run (processor, 24000, constant (0.5f));
     const float full = settled.getSample (0, 23999);
@@ -382,9 +416,9 @@ TEST_F (ChainTests, HostBypassResetsOnlyWhenItBegins)
     midi.clear();
     processor.processBlockBypassed (block, midi);
     EXPECT_EQ (KelvaneProbe::bandValue (processor, 18), 0.0f) << "the bypass reset lets go of held notes";
-    EXPECT_EQ (processor.bandLevelParameters[18]->getValue(), 0.5f) << "the notes never write the parameter";
+    EXPECT_EQ (processor.getKelvaneParameters().bandLevelParameters[18]->getValue(), 0.5f) << "the notes never write the parameter";
 
-    processor.bandLevelParameters[18]->setValue (0.7f);
+    processor.getKelvaneParameters().bandLevelParameters[18]->setValue (0.7f);
     processor.processBlockBypassed (block, midi);
     processor.processBlock (block, midi);
     EXPECT_FLOAT_EQ (KelvaneProbe::bandValue (processor, 18), 0.7f) << "no second reset closed it";
@@ -397,7 +431,7 @@ TEST_F (ChainTests, TheSwitchAndItsLatencyReportGoOnUnderHostBypass)
     processor.addListener (&listener);
     prepare (processor);
 
-    processor.oversamplingParameter->setValue (0.5f);
+    processor.getKelvaneParameters().oversamplingParameter->setValue (0.5f);
     run (processor, 2048, constant (0.1f), 256, true);
 
     EXPECT_EQ (KelvaneProbe::oversamplingIndex (processor), 2);
@@ -414,7 +448,7 @@ TEST_F (ChainTests, RingModulationMultipliesByTheChosenBandsCarrier)
     auto render = [&] (bool ringMod, uint64_t bands)
     {
         Kelvane processor;
-        processor.ringModParameter->setValue (ringMod ? 1.0f : 0.0f);
+        processor.getKelvaneParameters().ringModParameter->setValue (ringMod ? 1.0f : 0.0f);
         processor.setRingModBands (bands);
         prepare (processor);
         return run (processor, 24000, signal);
@@ -449,10 +483,10 @@ TEST_F (ChainTests, ANonFiniteOrOverflowingSampleIsForgottenWithinOneBlock)
             auto render = [&] (float poison, int poisonedChannel)
             {
                 Kelvane processor;
-                processor.oversamplingParameter->setValue ((float) index / 4.0f);
-                processor.ringModParameter->setValue (ringMod ? 1.0f : 0.0f);
+                processor.getKelvaneParameters().oversamplingParameter->setValue ((float) index / 4.0f);
+                processor.getKelvaneParameters().ringModParameter->setValue (ringMod ? 1.0f : 0.0f);
                 processor.setRingModBands (ringMod ? 0x00ff00000000ull : 0);
-                processor.slopeParameter->setValue (1.0f);
+                processor.getKelvaneParameters().slopeParameter->setValue (1.0f);
                 prepare (processor, block);
 
                 return run (processor, block * blocks, [&] (int i, int c)
@@ -503,7 +537,7 @@ TEST_F (ChainTests, RingModulationRecoversFromAHugeInput)
     auto render = [&] (bool spike)
     {
         Kelvane processor;
-        processor.ringModParameter->setValue (1.0f);
+        processor.getKelvaneParameters().ringModParameter->setValue (1.0f);
         processor.setRingModBands (0x00ff00000000ull);
         prepare (processor);
         return run (processor, length, [&] (int i, int c) { return spike && i >= 4096 && i < 4352 ? 1.0e20f : signal (i, c); });

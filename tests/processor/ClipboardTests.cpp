@@ -42,16 +42,16 @@ TEST_F (ClipboardTest, CopyThenPasteKeepsEveryValueAndRestartsTheFadeIn)
 TEST_F (ClipboardTest, PasteAppliesTheEffectSwitchAndLockedParameters)
 {
     Kelvane source;
-    source.dspBypassParameter->setValue (0.0f);
-    source.mixParameter->setValue (0.3f);
+    source.getKelvaneParameters().dspBypassParameter->setValue (0.0f);
+    source.getKelvaneParameters().mixParameter->setValue (0.3f);
     source.copySettingsToClipboard();
 
     Kelvane target;
-    target.lockedParameters.add ("Mix");
+    target.getViewSettings().lockedParameters.add ("Mix");
     target.pasteSettingsFromClipboard();
 
-    EXPECT_EQ (target.dspBypassParameter->getValue(), 0.0f);
-    EXPECT_FLOAT_EQ (target.mixParameter->getValue(), 0.3f);
+    EXPECT_EQ (target.getKelvaneParameters().dspBypassParameter->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ (target.getKelvaneParameters().mixParameter->getValue(), 0.3f);
 }
 
 TEST_F (ClipboardTest, ForeignTextChangesNothingButRaisesRequests)

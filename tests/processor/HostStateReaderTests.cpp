@@ -59,7 +59,7 @@ TEST_F (HostStateReading, StatesThatBrokeTheXmlReaderChangeNothing)
     {
         apply (processor, fromHex (state));
         EXPECT_EQ (mix (processor), before) << state;
-        EXPECT_EQ (processor.presetPath, "(Init)") << state;
+        EXPECT_EQ (processor.getViewSettings().presetPath, "(Init)") << state;
     }
 
     // The same element, well formed, is applied.
@@ -81,5 +81,5 @@ TEST_F (HostStateReading, OverlongUtf8InTheStateIsRefused)
     const auto before = mix (processor);
     apply (processor, { static_cast<const char*> (state.getData()), static_cast<const char*> (state.getData()) + state.getSize() });
     EXPECT_EQ (mix (processor), before);
-    EXPECT_EQ (processor.presetPath, "(Init)");
+    EXPECT_EQ (processor.getViewSettings().presetPath, "(Init)");
 }

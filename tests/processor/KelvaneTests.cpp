@@ -46,29 +46,29 @@ TEST_F (KelvaneTest, HasSeventyParametersInHostOrder)
 TEST_F (KelvaneTest, MembersPointAtTheirParameters)
 {
     Kelvane p;
-    EXPECT_EQ (p.bandLevelParameters[47]->getName (100), "Band 48");
-    EXPECT_EQ (p.inputParameter->getName (100), "Input");
-    EXPECT_EQ (p.outputParameter->getName (100), "Output");
-    EXPECT_EQ (p.mixParameter->getName (100), "Mix");
-    EXPECT_EQ (p.resonanceParameter->getName (100), "Resonance");
-    EXPECT_EQ (p.tripSpeedParameter->getName (100), "Trip Speed");
-    EXPECT_EQ (p.tripShapeParameter->getName (100), "Trip Shape");
-    EXPECT_EQ (p.tripIntensityParameter->getName (100), "Trip Intensity");
-    EXPECT_EQ (p.tripToPanParameter->getName (100), "Trip To Pan");
-    EXPECT_EQ (p.tripOnParameter->getName (100), "Trip On");
-    EXPECT_EQ (p.tripPhaseParameter->getName (100), "Trip Phase");
-    EXPECT_EQ (p.ringModParameter->getName (100), "RingMod");
-    EXPECT_EQ (p.downsampleParameter->getName (100), "Downsample");
-    EXPECT_EQ (p.midiModeParameter->getName (100), "MIDI Mode");
-    EXPECT_EQ (p.oversamplingParameter->getName (100), "Oversampling");
-    EXPECT_EQ (p.tripSyncParameter->getName (100), "Trip Sync");
-    EXPECT_EQ (p.panOddParameter->getName (100), "Pan Odd");
-    EXPECT_EQ (p.panEvenParameter->getName (100), "Pan Even");
-    EXPECT_EQ (p.shiftParameter->getName (100), "Shift");
-    EXPECT_EQ (p.slopeParameter->getName (100), "24 dB Oct");
-    EXPECT_EQ (p.softClipParameter->getName (100), "SoftClip");
-    EXPECT_EQ (p.bandBypassParameter->getName (100), "Band Bypass");
-    EXPECT_EQ (p.dspBypassParameter->getName (100), "DSPBypass");
+    EXPECT_EQ (p.getKelvaneParameters().bandLevelParameters[47]->getName (100), "Band 48");
+    EXPECT_EQ (p.getKelvaneParameters().inputParameter->getName (100), "Input");
+    EXPECT_EQ (p.getKelvaneParameters().outputParameter->getName (100), "Output");
+    EXPECT_EQ (p.getKelvaneParameters().mixParameter->getName (100), "Mix");
+    EXPECT_EQ (p.getKelvaneParameters().resonanceParameter->getName (100), "Resonance");
+    EXPECT_EQ (p.getKelvaneParameters().tripSpeedParameter->getName (100), "Trip Speed");
+    EXPECT_EQ (p.getKelvaneParameters().tripShapeParameter->getName (100), "Trip Shape");
+    EXPECT_EQ (p.getKelvaneParameters().tripIntensityParameter->getName (100), "Trip Intensity");
+    EXPECT_EQ (p.getKelvaneParameters().tripToPanParameter->getName (100), "Trip To Pan");
+    EXPECT_EQ (p.getKelvaneParameters().tripOnParameter->getName (100), "Trip On");
+    EXPECT_EQ (p.getKelvaneParameters().tripPhaseParameter->getName (100), "Trip Phase");
+    EXPECT_EQ (p.getKelvaneParameters().ringModParameter->getName (100), "RingMod");
+    EXPECT_EQ (p.getKelvaneParameters().downsampleParameter->getName (100), "Downsample");
+    EXPECT_EQ (p.getKelvaneParameters().midiModeParameter->getName (100), "MIDI Mode");
+    EXPECT_EQ (p.getKelvaneParameters().oversamplingParameter->getName (100), "Oversampling");
+    EXPECT_EQ (p.getKelvaneParameters().tripSyncParameter->getName (100), "Trip Sync");
+    EXPECT_EQ (p.getKelvaneParameters().panOddParameter->getName (100), "Pan Odd");
+    EXPECT_EQ (p.getKelvaneParameters().panEvenParameter->getName (100), "Pan Even");
+    EXPECT_EQ (p.getKelvaneParameters().shiftParameter->getName (100), "Shift");
+    EXPECT_EQ (p.getKelvaneParameters().slopeParameter->getName (100), "24 dB Oct");
+    EXPECT_EQ (p.getKelvaneParameters().softClipParameter->getName (100), "SoftClip");
+    EXPECT_EQ (p.getKelvaneParameters().bandBypassParameter->getName (100), "Band Bypass");
+    EXPECT_EQ (p.getKelvaneParameters().dspBypassParameter->getName (100), "DSPBypass");
 }
 
 TEST_F (KelvaneTest, ItsEditorsBringTheirOwnLookWithoutMakingItTheDefault)
@@ -97,14 +97,14 @@ TEST_F (KelvaneTest, ItsEditorsBringTheirOwnLookWithoutMakingItTheDefault)
 TEST_F (KelvaneTest, TripSpeedTextsFollowTripSync)
 {
     Kelvane processor;
-    EXPECT_EQ (processor.tripSpeedParameter->getCurrentValueAsText(), "0.09 Hz");
+    EXPECT_EQ (processor.getKelvaneParameters().tripSpeedParameter->getCurrentValueAsText(), "0.09 Hz");
 
-    processor.tripSyncParameter->setValue (1.0f);
-    EXPECT_EQ (processor.tripSpeedParameter->getCurrentValueAsText(), "4 BARS");
-    EXPECT_FLOAT_EQ (processor.tripSpeedParameter->getValueForText ("1/4"), 0.52f);
+    processor.getKelvaneParameters().tripSyncParameter->setValue (1.0f);
+    EXPECT_EQ (processor.getKelvaneParameters().tripSpeedParameter->getCurrentValueAsText(), "4 BARS");
+    EXPECT_FLOAT_EQ (processor.getKelvaneParameters().tripSpeedParameter->getValueForText ("1/4"), 0.52f);
 
-    processor.tripSyncParameter->setValue (0.4f);
-    EXPECT_EQ (processor.tripSpeedParameter->getText (1.0f, 0), "2.00 kHz");
+    processor.getKelvaneParameters().tripSyncParameter->setValue (0.4f);
+    EXPECT_EQ (processor.getKelvaneParameters().tripSpeedParameter->getText (1.0f, 0), "2.00 kHz");
 }
 
 TEST_F (KelvaneTest, EverythingIsDirtyAfterConstruction)
@@ -113,8 +113,8 @@ TEST_F (KelvaneTest, EverythingIsDirtyAfterConstruction)
     EXPECT_EQ (KelvaneProbe::dirtyBands (processor).load(), Kelvane::allBandsMask);
     EXPECT_EQ (KelvaneProbe::dirtyFlags (processor).load(), 127u);
     EXPECT_EQ (processor.getRingModBands(), 0u);
-    EXPECT_EQ (processor.circuitView, 0);
-    EXPECT_EQ (processor.presetPath, "(Init)");
+    EXPECT_EQ (KelvaneProbe::circuitView (processor), 0);
+    EXPECT_EQ (processor.getViewSettings().presetPath, "(Init)");
 }
 
 TEST_F (KelvaneTest, ParameterMovesRaiseTheirFlags)
@@ -123,14 +123,14 @@ TEST_F (KelvaneTest, ParameterMovesRaiseTheirFlags)
 
     struct Case { juce::AudioProcessorParameter* parameter; uint32_t flags; };
     const Case cases[] = {
-        { processor.mixParameter, 0 }, { processor.inputParameter, 0 }, { processor.outputParameter, 0 },
-        { processor.softClipParameter, 0 }, { processor.ringModParameter, 0 }, { processor.downsampleParameter, 0 },
-        { processor.midiModeParameter, 0 }, { processor.oversamplingParameter, 0 },
-        { processor.bandBypassParameter, 1 }, { processor.shiftParameter, 2 }, { processor.slopeParameter, 4 },
-        { processor.resonanceParameter, 8 }, { processor.tripSpeedParameter, 16 }, { processor.tripShapeParameter, 16 },
-        { processor.tripIntensityParameter, 16 }, { processor.tripToPanParameter, 16 }, { processor.tripOnParameter, 16 },
-        { processor.tripPhaseParameter, 16 }, { processor.tripSyncParameter, 16 }, { processor.panOddParameter, 32 },
-        { processor.panEvenParameter, 32 }, { processor.dspBypassParameter, 64 },
+        { processor.getKelvaneParameters().mixParameter, 0 }, { processor.getKelvaneParameters().inputParameter, 0 }, { processor.getKelvaneParameters().outputParameter, 0 },
+        { processor.getKelvaneParameters().softClipParameter, 0 }, { processor.getKelvaneParameters().ringModParameter, 0 }, { processor.getKelvaneParameters().downsampleParameter, 0 },
+        { processor.getKelvaneParameters().midiModeParameter, 0 }, { processor.getKelvaneParameters().oversamplingParameter, 0 },
+        { processor.getKelvaneParameters().bandBypassParameter, 1 }, { processor.getKelvaneParameters().shiftParameter, 2 }, { processor.getKelvaneParameters().slopeParameter, 4 },
+        { processor.getKelvaneParameters().resonanceParameter, 8 }, { processor.getKelvaneParameters().tripSpeedParameter, 16 }, { processor.getKelvaneParameters().tripShapeParameter, 16 },
+        { processor.getKelvaneParameters().tripIntensityParameter, 16 }, { processor.getKelvaneParameters().tripToPanParameter, 16 }, { processor.getKelvaneParameters().tripOnParameter, 16 },
+        { processor.getKelvaneParameters().tripPhaseParameter, 16 }, { processor.getKelvaneParameters().tripSyncParameter, 16 }, { processor.getKelvaneParameters().panOddParameter, 32 },
+        { processor.getKelvaneParameters().panEvenParameter, 32 }, { processor.getKelvaneParameters().dspBypassParameter, 64 },
     };
 
     for (const auto& c : cases)
@@ -139,15 +139,15 @@ TEST_F (KelvaneTest, ParameterMovesRaiseTheirFlags)
         c.parameter->setValue (0.9f);
         EXPECT_EQ (KelvaneProbe::dirtyFlags (processor).load(), c.flags) << c.parameter->getName (100);
         EXPECT_EQ (KelvaneProbe::dirtyBands (processor).load(), 0u) << c.parameter->getName (100);
-        EXPECT_EQ (processor.parametersChanged.load(), c.flags != 0 ? 1 : 0) << c.parameter->getName (100);
+        EXPECT_EQ (KelvaneProbe::parametersChanged (processor).load(), c.flags != 0 ? 1 : 0) << c.parameter->getName (100);
     }
 
     takeAllRequests (processor);
-    processor.bandLevelParameters[47]->setValue (0.1f);
-    processor.bandLevelParameters[2]->setValueNotifyingHost (0.2f);
+    processor.getKelvaneParameters().bandLevelParameters[47]->setValue (0.1f);
+    processor.getKelvaneParameters().bandLevelParameters[2]->setValueNotifyingHost (0.2f);
     EXPECT_EQ (KelvaneProbe::dirtyBands (processor).load(), (uint64_t (1) << 47) | (uint64_t (1) << 2));
     EXPECT_EQ (KelvaneProbe::dirtyFlags (processor).load(), 0u);
-    EXPECT_EQ (processor.parametersChanged.load(), 1);
+    EXPECT_EQ (KelvaneProbe::parametersChanged (processor).load(), 1);
 }
 
 TEST_F (KelvaneTest, MarkingIgnoresBandsOutsideTheBank)
@@ -158,11 +158,11 @@ TEST_F (KelvaneTest, MarkingIgnoresBandsOutsideTheBank)
     processor.markBandDirty (48);
     processor.markBandDirty (-1);
     EXPECT_EQ (KelvaneProbe::dirtyBands (processor).load(), 0u);
-    EXPECT_EQ (processor.parametersChanged.load(), 0);
+    EXPECT_EQ (KelvaneProbe::parametersChanged (processor).load(), 0);
 
     processor.markParametersDirty (Kelvane::panChanged | Kelvane::shiftChanged);
     EXPECT_EQ (KelvaneProbe::dirtyFlags (processor).load(), 34u);
-    EXPECT_EQ (processor.parametersChanged.load(), 1);
+    EXPECT_EQ (KelvaneProbe::parametersChanged (processor).load(), 1);
 }
 
 TEST_F (KelvaneTest, RingModMaskKeepsFortyEightBands)
@@ -185,7 +185,7 @@ TEST_F (KelvaneTest, RingModMaskKeepsFortyEightBands)
 
     processor.setRingModBand (5, false);
     EXPECT_EQ (processor.getRingModBands(), uint64_t (1) << 47);
-    EXPECT_EQ (processor.engine.ringModBands(), uint64_t (1) << 47) << "the engine's copy follows at once";
+    EXPECT_EQ (KelvaneProbe::engine (processor).ringModBands(), uint64_t (1) << 47) << "the engine's copy follows at once";
 }
 
 TEST_F (KelvaneTest, ReadsViewSettingsAndPreferencesWithinTheirLimits)
@@ -208,21 +208,21 @@ TEST_F (KelvaneTest, ReadsViewSettingsAndPreferencesWithinTheirLimits)
             writeProductSettings (c.attributes);
 
         Kelvane processor;
-        EXPECT_EQ (processor.windowScale, c.scale) << c.attributes;
-        EXPECT_EQ (processor.displayBrightness, c.brightness) << c.attributes;
-        EXPECT_EQ (processor.displayContrast, c.contrast) << c.attributes;
+        EXPECT_EQ (processor.getViewSettings().windowScale, c.scale) << c.attributes;
+        EXPECT_EQ (processor.getViewSettings().displayBrightness, c.brightness) << c.attributes;
+        EXPECT_EQ (processor.getViewSettings().displayContrast, c.contrast) << c.attributes;
     }
 
     clearMakerFolder();
     writeBytes (globalSettingsFile(), "<OVALTRIX_GLOBAL_SETTINGS QZ-AccelerateGUI=\"1\" QZ-LHMouse=\"yes\" QZ-pn1=\"0\"/>");
     Kelvane withPreferences;
-    EXPECT_TRUE (withPreferences.swapMouseButtons);
-    EXPECT_TRUE (withPreferences.accelerateGui);
+    EXPECT_TRUE (withPreferences.getViewSettings().swapMouseButtons);
+    EXPECT_TRUE (withPreferences.getViewSettings().accelerateGui);
 
     clearMakerFolder();
     Kelvane withoutFiles;
-    EXPECT_FALSE (withoutFiles.swapMouseButtons);
-    EXPECT_FALSE (withoutFiles.accelerateGui);
+    EXPECT_FALSE (withoutFiles.getViewSettings().swapMouseButtons);
+    EXPECT_FALSE (withoutFiles.getViewSettings().accelerateGui);
     EXPECT_TRUE (globalSettingsFile().existsAsFile());
     EXPECT_TRUE (productSettingsFile().existsAsFile());
 }
@@ -230,9 +230,9 @@ TEST_F (KelvaneTest, ReadsViewSettingsAndPreferencesWithinTheirLimits)
 TEST_F (KelvaneTest, SavesViewSettingsClampingOnlyTheScale)
 {
     Kelvane processor;
-    processor.windowScale = 3.0;
-    processor.displayBrightness = 0.7f;
-    processor.displayContrast = -0.25f;
+    processor.getViewSettings().windowScale = 3.0;
+    processor.getViewSettings().displayBrightness = 0.7f;
+    processor.getViewSettings().displayContrast = -0.25f;
     ASSERT_TRUE (processor.saveViewSettings());
 
     GlobalSettings reader;
@@ -293,15 +293,15 @@ TEST_F (KelvaneTest, AnswersTheHostsFixedQuestions)
 TEST_F (KelvaneTest, TheEffectSwitchDrivesTheCrossfade)
 {
     Kelvane processor;
-    EXPECT_FALSE (processor.bypassCrossfade.isBypassApplied());
+    EXPECT_FALSE (KelvaneProbe::bypassCrossfade (processor).isBypassApplied());
 
     processor.setBypassed (true);
-    EXPECT_TRUE (processor.bypassCrossfade.isBypassApplied());
-    EXPECT_EQ (processor.bypassCrossfade.slot (wetFadeOut).value, 1.0f);
+    EXPECT_TRUE (KelvaneProbe::bypassCrossfade (processor).isBypassApplied());
+    EXPECT_EQ (KelvaneProbe::bypassCrossfade (processor).slot (wetFadeOut).value, 1.0f);
 
     processor.setBypassed (false);
-    EXPECT_FALSE (processor.bypassCrossfade.isBypassApplied());
-    EXPECT_EQ (processor.bypassCrossfade.slot (wetFadeIn).value, 0.0f);
+    EXPECT_FALSE (KelvaneProbe::bypassCrossfade (processor).isBypassApplied());
+    EXPECT_EQ (KelvaneProbe::bypassCrossfade (processor).slot (wetFadeIn).value, 0.0f);
 }
 
 TEST_F (KelvaneTest, NoParameterTakesANonFiniteValue)
@@ -352,10 +352,10 @@ TEST_F (KelvaneTest, ChecksForNotificationsLastOnlyWhenTheyAreOn)
     {
         // The fixture switched them off: no thread, no cache.
         Kelvane processor;
-        EXPECT_EQ (processor.notifications.resourceName.length(), 7);
-        EXPECT_EQ (processor.notifications.getThreadName(), "OvaltrixPN");
-        EXPECT_FALSE (processor.notifications.isThreadRunning());
-        EXPECT_TRUE (processor.notifications.getLatestNotifications().empty());
+        EXPECT_EQ (processor.getNotifications().resourceName.length(), 7);
+        EXPECT_EQ (processor.getNotifications().getThreadName(), "OvaltrixPN");
+        EXPECT_FALSE (processor.getNotifications().isThreadRunning());
+        EXPECT_TRUE (processor.getNotifications().getLatestNotifications().empty());
         EXPECT_FALSE (newsCacheFile().exists());
     }
 
@@ -369,9 +369,9 @@ TEST_F (KelvaneTest, ChecksForNotificationsLastOnlyWhenTheyAreOn)
     writeGlobalSettings ("QZ-pn1=\"1\"");
     Kelvane processor;
     EXPECT_TRUE (newsCacheFile().existsAsFile());
-    ASSERT_TRUE (processor.notifications.waitForThreadToExit (30000));
+    ASSERT_TRUE (processor.getNotifications().waitForThreadToExit (30000));
     EXPECT_EQ (newsCacheFile().getSize(), 0);
-    EXPECT_TRUE (processor.notifications.getLatestNotifications().empty());
+    EXPECT_TRUE (processor.getNotifications().getLatestNotifications().empty());
 }
 
 TEST_F (KelvaneTest, EveryTextReadsBackToAValueThatShowsTheSameText)
@@ -382,7 +382,7 @@ TEST_F (KelvaneTest, EveryTextReadsBackToAValueThatShowsTheSameText)
     for (const bool synced : { false, true })
     {
         Kelvane processor;
-        processor.tripSyncParameter->setValue (synced ? 1.0f : 0.0f);
+        processor.getKelvaneParameters().tripSyncParameter->setValue (synced ? 1.0f : 0.0f);
 
         for (auto* parameter : processor.getParameters())
         {
@@ -401,8 +401,8 @@ TEST_F (KelvaneTest, EveryTextReadsBackToAValueThatShowsTheSameText)
 TEST_F (KelvaneTest, TypedWholeNumbersShowAsTyped)
 {
     Kelvane processor;
-    auto& band = *processor.bandLevelParameters[0];
-    auto& pan = *processor.panOddParameter;
+    auto& band = *processor.getKelvaneParameters().bandLevelParameters[0];
+    auto& pan = *processor.getKelvaneParameters().panOddParameter;
 
     for (int percent = 0; percent <= 100; ++percent)
     {

@@ -51,7 +51,7 @@ namespace
         static std::vector<float> userValues (Kelvane& processor)
         {
             std::vector<float> result;
-            for (auto* parameter : processor.bandLevelParameters)
+            for (auto* parameter : processor.getKelvaneParameters().bandLevelParameters)
                 result.push_back (parameter->getValue());
             return result;
         }
@@ -69,8 +69,8 @@ TEST_F (MidiTest, ANoteOpensTheNearestBandOfTheDefaultGrid)
     send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
     EXPECT_FLOAT_EQ (band (processor, 18), velocity100) << "440 Hz is 17.65 steps of 1.125 above 55 Hz";
     EXPECT_EQ (band (processor, 17), 0.5f);
-    EXPECT_EQ (processor.retunedFrequencies[18].load(), 0.0f) << "outside MIDI Mode nothing is retuned";
-    EXPECT_EQ (probe (processor.engine).noteFrequency (18), 0.0f);
+    EXPECT_EQ (processor.getDisplaySnapshot().retunedFrequency (18), 0.0f) << "outside MIDI Mode nothing is retuned";
+    EXPECT_EQ (probe (KelvaneProbe::engine (processor)).noteFrequency (18), 0.0f);
 
     send (processor, { MidiMessage::noteOff (1, 69) });
     EXPECT_EQ (band (processor, 18), 0.0f);
@@ -87,7 +87,7 @@ TEST_F (MidiTest, HeldNotesFollowTheShift)
         prepare (processor);
         send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
 
-        processor.shiftParameter->setValue (c.shift);
+        processor.getKelvaneParameters().shiftParameter->setValue (c.shift);
         send (processor, {});
 
         EXPECT_FLOAT_EQ (band (processor, c.band), velocity100) << c.shift;
@@ -101,7 +101,7 @@ TEST_F (MidiTest, HeldNotesFollowTheShift)
 TEST_F (MidiTest, MidiModeSpreadsTheNotesOverTheBandsAndRetunesThem)
 {
     Kelvane processor;
-    processor.midiModeParameter->setValue (1.0f);
+    processor.getKelvaneParameters().midiModeParameter->setValue (1.0f);
     prepare (processor);
     send (processor, {});
 
@@ -117,9 +117,9 @@ TEST_F (MidiTest, MidiModeSpreadsTheNotesOverTheBandsAndRetunesThem)
         const float frequency = (float) (440.0 * std::pow (2.0, (c.note - 69) / 12.0));
 
         EXPECT_FLOAT_EQ (band (processor, c.band), velocity100) << c.note;
-        EXPECT_FLOAT_EQ (processor.retunedFrequencies[(size_t) c.band].load(), frequency) << c.note;
-        EXPECT_FLOAT_EQ (probe (processor.engine).noteFrequency (c.band), frequency) << c.note;
-        EXPECT_FLOAT_EQ (probe (processor.engine).bandCentre (c.band), frequency) << c.note;
+        EXPECT_FLOAT_EQ (processor.getDisplaySnapshot().retunedFrequency ((size_t) c.band), frequency) << c.note;
+        EXPECT_FLOAT_EQ (probe (KelvaneProbe::engine (processor)).noteFrequency (c.band), frequency) << c.note;
+        EXPECT_FLOAT_EQ (probe (KelvaneProbe::engine (processor)).bandCentre (c.band), frequency) << c.note;
 
         send (processor, { MidiMessage::allNotesOff (2) });
     }
@@ -128,18 +128,18 @@ TEST_F (MidiTest, MidiModeSpreadsTheNotesOverTheBandsAndRetunesThem)
 TEST_F (MidiTest, TheLaterOfTwoNotesOnABandWins)
 {
     Kelvane processor;
-    processor.midiModeParameter->setValue (1.0f);
+    processor.getKelvaneParameters().midiModeParameter->setValue (1.0f);
     prepare (processor);
 
     // Notes 69 and 70 both land on band 24.
     send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 40) });
     send (processor, { MidiMessage::noteOn (3, 70, (juce::uint8) 90) });
     EXPECT_FLOAT_EQ (band (processor, 24), 90.0f / 127.0f);
-    EXPECT_FLOAT_EQ (processor.retunedFrequencies[24].load(), (float) (440.0 * std::pow (2.0, 1.0 / 12.0)));
+    EXPECT_FLOAT_EQ (processor.getDisplaySnapshot().retunedFrequency (24), (float) (440.0 * std::pow (2.0, 1.0 / 12.0)));
 
     send (processor, { MidiMessage::noteOff (3, 70) });
     EXPECT_FLOAT_EQ (band (processor, 24), 40.0f / 127.0f);
-    EXPECT_FLOAT_EQ (processor.retunedFrequencies[24].load(), 440.0f);
+    EXPECT_FLOAT_EQ (processor.getDisplaySnapshot().retunedFrequency (24), 440.0f);
 }
 
 TEST_F (MidiTest, ControllersReleaseOneChannelAndTheKeyboardStrip)
@@ -155,14 +155,14 @@ TEST_F (MidiTest, ControllersReleaseOneChannelAndTheKeyboardStrip)
     EXPECT_EQ (band (processor, 18), 0.0f);
     EXPECT_FLOAT_EQ (band (processor, otherBand), 64.0f / 127.0f);
 
-    processor.keyboardState.noteOn (2, 50, 1.0f);
-    processor.keyboardState.noteOn (3, 52, 1.0f);
+    processor.getKeyboardState().noteOn (2, 50, 1.0f);
+    processor.getKeyboardState().noteOn (3, 52, 1.0f);
     send (processor, {});
     send (processor, { MidiMessage::allSoundOff (2) });
 
     EXPECT_EQ (band (processor, otherBand), 0.0f);
-    EXPECT_FALSE (processor.keyboardState.isNoteOn (2, 50));
-    EXPECT_TRUE (processor.keyboardState.isNoteOn (3, 52));
+    EXPECT_FALSE (processor.getKeyboardState().isNoteOn (2, 50));
+    EXPECT_TRUE (processor.getKeyboardState().isNoteOn (3, 52));
 }
 
 TEST_F (MidiTest, TheKeyboardStripPlaysThroughTheSamePath)
@@ -170,11 +170,11 @@ TEST_F (MidiTest, TheKeyboardStripPlaysThroughTheSamePath)
     Kelvane processor;
     prepare (processor);
 
-    processor.keyboardState.noteOn (1, 69, 1.0f);
+    processor.getKeyboardState().noteOn (1, 69, 1.0f);
     send (processor, {});
     EXPECT_EQ (band (processor, 18), 1.0f);
 
-    processor.keyboardState.noteOff (1, 69, 0.0f);
+    processor.getKeyboardState().noteOff (1, 69, 0.0f);
     send (processor, {});
     EXPECT_EQ (band (processor, 18), 0.0f);
 }
@@ -182,16 +182,16 @@ TEST_F (MidiTest, TheKeyboardStripPlaysThroughTheSamePath)
 TEST_F (MidiTest, ARetuneWithNoLevelChangedStillUpdatesTheCompensation)
 {
     Kelvane processor;
-    processor.midiModeParameter->setValue (1.0f);
-    processor.slopeParameter->setValue (1.0f);
+    processor.getKelvaneParameters().midiModeParameter->setValue (1.0f);
+    processor.getKelvaneParameters().slopeParameter->setValue (1.0f);
     prepare (processor);
     send (processor, { MidiMessage::noteOn (1, 61, (juce::uint8) 100) });
     silence (processor, 4800);
 
     // Note 62 falls on note 61's band at the same velocity: only the tuning changes.
     send (processor, { MidiMessage::noteOn (1, 62, (juce::uint8) 100) });
-    EXPECT_EQ (probe (processor.engine).noteFrequency (20), BandGrid::noteFrequency (62));
-    EXPECT_FALSE (processor.engine.updateLevelCompensationIfPending()) << "the block already evaluated it";
+    EXPECT_EQ (probe (KelvaneProbe::engine (processor)).noteFrequency (20), BandGrid::noteFrequency (62));
+    EXPECT_FALSE (KelvaneProbe::engine (processor).updateLevelCompensationIfPending()) << "the block already evaluated it";
 }
 
 TEST_F (MidiTest, TheStripAndTheHostPlayInTheSameBlock)
@@ -201,47 +201,47 @@ TEST_F (MidiTest, TheStripAndTheHostPlayInTheSameBlock)
 
     // The keyboard state forgets the strip's notes whenever it reads a
     // buffer; the host's notes must not wipe out the strip's.
-    processor.keyboardState.noteOn (1, 69, 1.0f);
+    processor.getKeyboardState().noteOn (1, 69, 1.0f);
     send (processor, { MidiMessage::noteOn (1, 81, (juce::uint8) 100) });
     EXPECT_EQ (band (processor, 18), 1.0f) << "the strip's note";
     EXPECT_FLOAT_EQ (band (processor, 24), velocity100) << "the host's note, 880 Hz";
-    EXPECT_TRUE (processor.keyboardState.isNoteOn (1, 81)) << "the strip shows the host's note";
+    EXPECT_TRUE (processor.getKeyboardState().isNoteOn (1, 81)) << "the strip shows the host's note";
 }
 
 TEST_F (MidiTest, WheelsSetRiseAndFallTimesOnly)
 {
     Kelvane processor;
-    processor.midiModeParameter->setValue (1.0f);
+    processor.getKelvaneParameters().midiModeParameter->setValue (1.0f);
     prepare (processor);
     send (processor, {});
     silence (processor, 4800); // the bands without notes have fallen to 0
 
-    const float centreBefore = probe (processor.engine).bandCentre (10);
+    const float centreBefore = probe (KelvaneProbe::engine (processor)).bandCentre (10);
 
     // Pitch bend fully up: bands rise over 5 s.
     send (processor, { MidiMessage::pitchWheel (1, 16383) });
-    EXPECT_EQ (probe (processor.engine).bandCentre (10), centreBefore);
+    EXPECT_EQ (probe (KelvaneProbe::engine (processor)).bandCentre (10), centreBefore);
 
     send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 127) });
     silence (processor, 24000 - 256);
-    const float target = probe (processor.engine).bandLevelTarget (24);
-    EXPECT_NEAR (probe (processor.engine).bandLevel (24), target * 0.1f, target * 0.01f) << "a tenth of the way after 0.5 s";
+    const float target = probe (KelvaneProbe::engine (processor)).bandLevelTarget (24);
+    EXPECT_NEAR (probe (KelvaneProbe::engine (processor)).bandLevel (24), target * 0.1f, target * 0.01f) << "a tenth of the way after 0.5 s";
 
     // Modulation wheel at 0: bands fall in 20 ms.
     send (processor, { MidiMessage::controllerEvent (1, 1, 0), MidiMessage::noteOff (1, 69) });
     silence (processor, 1200);
-    EXPECT_EQ (probe (processor.engine).bandLevel (24), 0.0f);
+    EXPECT_EQ (probe (KelvaneProbe::engine (processor)).bandLevel (24), 0.0f);
 
     // Centre of the wheel: 2.51 s.
     send (processor, { MidiMessage::pitchWheel (1, 8192), MidiMessage::noteOn (1, 69, (juce::uint8) 127) });
     silence (processor, 12048 - 256);
-    EXPECT_NEAR (probe (processor.engine).bandLevel (24), target * 0.251f / 2.51f, target * 0.01f);
+    EXPECT_NEAR (probe (KelvaneProbe::engine (processor)).bandLevel (24), target * 0.251f / 2.51f, target * 0.01f);
 }
 
 TEST_F (MidiTest, AReleasedNoteKeepsItsFrequencyUntilTheBandHasFallen)
 {
     Kelvane processor;
-    processor.midiModeParameter->setValue (1.0f);
+    processor.getKelvaneParameters().midiModeParameter->setValue (1.0f);
     prepare (processor);
 
     send (processor, { MidiMessage::controllerEvent (1, 1, 127) }); // 5 s fall
@@ -250,15 +250,15 @@ TEST_F (MidiTest, AReleasedNoteKeepsItsFrequencyUntilTheBandHasFallen)
     send (processor, { MidiMessage::noteOff (1, 69) });
     silence (processor, 4800);
 
-    EXPECT_EQ (processor.retunedFrequencies[24].load(), 0.0f);
-    EXPECT_FLOAT_EQ (probe (processor.engine).bandCentre (24), 440.0f) << "still sounding at the note while it fades";
+    EXPECT_EQ (processor.getDisplaySnapshot().retunedFrequency (24), 0.0f);
+    EXPECT_FLOAT_EQ (probe (KelvaneProbe::engine (processor)).bandCentre (24), 440.0f) << "still sounding at the note while it fades";
 
     send (processor, { MidiMessage::controllerEvent (1, 1, 0) });
     processor.markBandDirty (24);
     silence (processor, 48000 * 6);
 
-    EXPECT_EQ (probe (processor.engine).bandLevel (24), 0.0f);
-    EXPECT_FLOAT_EQ (probe (processor.engine).bandCentre (24), bandIndexToFrequency (24));
+    EXPECT_EQ (probe (KelvaneProbe::engine (processor)).bandLevel (24), 0.0f);
+    EXPECT_FLOAT_EQ (probe (KelvaneProbe::engine (processor)).bandCentre (24), bandIndexToFrequency (24));
 }
 
 TEST_F (MidiTest, MidiModeKeepsTheBandValuesAndGivesThemBack)
@@ -266,20 +266,20 @@ TEST_F (MidiTest, MidiModeKeepsTheBandValuesAndGivesThemBack)
     Kelvane processor;
     prepare (processor);
     juce::Random random (3);
-    for (auto* parameter : processor.bandLevelParameters)
+    for (auto* parameter : processor.getKelvaneParameters().bandLevelParameters)
         parameter->setValue (random.nextFloat());
 
     send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
     auto expected = bandValues (processor);
     expected[18] = 0.0f; // the band that held a note when MIDI Mode came on
 
-    processor.midiModeParameter->setValue (1.0f);
+    processor.getKelvaneParameters().midiModeParameter->setValue (1.0f);
     send (processor, {});
     send (processor, { MidiMessage::noteOn (1, 40, (juce::uint8) 100) });
     send (processor, { MidiMessage::allNotesOff (1) }); // notes still held would open their bands again
 
     const auto user = userValues (processor);
-    processor.midiModeParameter->setValue (0.0f);
+    processor.getKelvaneParameters().midiModeParameter->setValue (0.0f);
     send (processor, {});
 
     EXPECT_EQ (bandValues (processor), expected);
@@ -301,9 +301,9 @@ TEST_F (MidiTest, NotesNeverWriteTheBandParameters)
 
     Kelvane source;
     juce::Random random (41);
-    for (auto* parameter : source.bandLevelParameters)
+    for (auto* parameter : source.getKelvaneParameters().bandLevelParameters)
         parameter->setValue (random.nextFloat());
-    source.midiModeParameter->setValue (1.0f);
+    source.getKelvaneParameters().midiModeParameter->setValue (1.0f);
     const auto loaded = userValues (source);
     juce::MemoryBlock state;
     source.getStateInformation (state);
@@ -320,7 +320,7 @@ TEST_F (MidiTest, NotesNeverWriteTheBandParameters)
     EXPECT_EQ (band (processor, 18), 0.0f);
     EXPECT_EQ (userValues (processor), user);
 
-    processor.midiModeParameter->setValue (1.0f);
+    processor.getKelvaneParameters().midiModeParameter->setValue (1.0f);
     send (processor, { MidiMessage::noteOn (2, 60, (juce::uint8) 70) });
     EXPECT_EQ (userValues (processor), user);
     EXPECT_EQ (listener.changes, 0);
@@ -361,7 +361,7 @@ TEST_F (MidiTest, ResetsWhileInMidiModeDoNotLoseTheBandValues)
                 juce::MidiBuffer midi;
                 p.processBlockBypassed (block, midi);
             } },
-        { "oversampling", [] (Kelvane& p) { p.oversamplingParameter->setValue (0.5f); silence (p, 2048); } },
+        { "oversampling", [] (Kelvane& p) { p.getKelvaneParameters().oversamplingParameter->setValue (0.5f); silence (p, 2048); } },
     };
 
     for (const auto& [name, interrupt] : interruptions)
@@ -369,11 +369,11 @@ TEST_F (MidiTest, ResetsWhileInMidiModeDoNotLoseTheBandValues)
         Kelvane processor;
         prepare (processor);
         juce::Random random (11);
-        for (auto* parameter : processor.bandLevelParameters)
+        for (auto* parameter : processor.getKelvaneParameters().bandLevelParameters)
             parameter->setValue (random.nextFloat());
         const auto expected = bandValues (processor);
 
-        processor.midiModeParameter->setValue (1.0f);
+        processor.getKelvaneParameters().midiModeParameter->setValue (1.0f);
         send (processor, { MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
 
         interrupt (processor);
@@ -381,7 +381,7 @@ TEST_F (MidiTest, ResetsWhileInMidiModeDoNotLoseTheBandValues)
         send (processor, { MidiMessage::noteOn (1, 64, (juce::uint8) 80) });
         send (processor, { MidiMessage::allNotesOff (1) });
 
-        processor.midiModeParameter->setValue (0.0f);
+        processor.getKelvaneParameters().midiModeParameter->setValue (0.0f);
         send (processor, {});
 
         EXPECT_EQ (bandValues (processor), expected) << name;
@@ -392,15 +392,15 @@ TEST_F (MidiTest, ALoadInMidiModeBringsTheLoadedValuesBack)
 {
     Kelvane source;
     juce::Random random (17);
-    for (auto* parameter : source.bandLevelParameters)
+    for (auto* parameter : source.getKelvaneParameters().bandLevelParameters)
         parameter->setValue (random.nextFloat());
-    source.midiModeParameter->setValue (1.0f);
+    source.getKelvaneParameters().midiModeParameter->setValue (1.0f);
     const auto expected = bandValues (source);
     juce::MemoryBlock state;
     source.getStateInformation (state);
 
     Kelvane processor;
-    processor.midiModeParameter->setValue (1.0f);
+    processor.getKelvaneParameters().midiModeParameter->setValue (1.0f);
     prepare (processor);
     send (processor, {});
 
@@ -409,7 +409,7 @@ TEST_F (MidiTest, ALoadInMidiModeBringsTheLoadedValuesBack)
     for (int b = 0; b < 48; ++b)
         ASSERT_EQ (band (processor, b), 0.0f);
 
-    processor.midiModeParameter->setValue (0.0f);
+    processor.getKelvaneParameters().midiModeParameter->setValue (0.0f);
     send (processor, {});
     EXPECT_EQ (bandValues (processor), expected);
 }
@@ -422,11 +422,11 @@ TEST_F (MidiTest, OnlyALoadReplacesTheBandValuesWhateverTheOrder)
     {
         Kelvane source;
         juce::Random random (29);
-        for (auto* parameter : source.bandLevelParameters)
+        for (auto* parameter : source.getKelvaneParameters().bandLevelParameters)
             parameter->setValue (random.nextFloat());
         loaded = bandValues (source);
         source.getStateInformation (loadWithModeOff);
-        source.midiModeParameter->setValue (1.0f);
+        source.getKelvaneParameters().midiModeParameter->setValue (1.0f);
         source.getStateInformation (loadWithModeOn);
     }
 
@@ -440,7 +440,7 @@ TEST_F (MidiTest, OnlyALoadReplacesTheBandValuesWhateverTheOrder)
             Kelvane processor;
             prepare (processor);
             juce::Random random (5);
-            for (auto* parameter : processor.bandLevelParameters)
+            for (auto* parameter : processor.getKelvaneParameters().bandLevelParameters)
                 parameter->setValue (random.nextFloat());
             auto expected = bandValues (processor);
             send (processor, {});
@@ -453,11 +453,11 @@ TEST_F (MidiTest, OnlyALoadReplacesTheBandValuesWhateverTheOrder)
 
                 switch (action)
                 {
-                    case 0: processor.midiModeParameter->setValue (1.0f); break;
-                    case 1: processor.midiModeParameter->setValue (0.0f); break;
+                    case 0: processor.getKelvaneParameters().midiModeParameter->setValue (1.0f); break;
+                    case 1: processor.getKelvaneParameters().midiModeParameter->setValue (0.0f); break;
                     case 2:
                     {
-                        const auto& state = processor.midiModeParameter->getValue() >= 0.5f ? loadWithModeOn : loadWithModeOff;
+                        const auto& state = processor.getKelvaneParameters().midiModeParameter->getValue() >= 0.5f ? loadWithModeOn : loadWithModeOff;
                         processor.setStateInformation (state.getData(), (int) state.getSize());
                         expected = loaded;
                         break;
@@ -488,7 +488,7 @@ TEST_F (MidiTest, OnlyALoadReplacesTheBandValuesWhateverTheOrder)
                     << description << ", band " << b + 1;
 
             // ...and they come back when MIDI Mode ends.
-            processor.midiModeParameter->setValue (0.0f);
+            processor.getKelvaneParameters().midiModeParameter->setValue (0.0f);
             send (processor, {});
             send (processor, {});
             ASSERT_EQ (bandValues (processor), expected) << description;
@@ -563,15 +563,15 @@ namespace
 
         static void setUp (Kelvane& processor, const EventTimingCase& c)
         {
-            processor.oversamplingParameter->setValue ((float) c.oversampling / 4.0f);
-            processor.slopeParameter->setValue (c.steep ? 1.0f : 0.0f);
-            processor.midiModeParameter->setValue (c.midiMode ? 1.0f : 0.0f);
+            processor.getKelvaneParameters().oversamplingParameter->setValue ((float) c.oversampling / 4.0f);
+            processor.getKelvaneParameters().slopeParameter->setValue (c.steep ? 1.0f : 0.0f);
+            processor.getKelvaneParameters().midiModeParameter->setValue (c.midiMode ? 1.0f : 0.0f);
 
-            processor.dspBypassParameter->setValue (c.bypassed ? 0.0f : 1.0f);
+            processor.getKelvaneParameters().dspBypassParameter->setValue (c.bypassed ? 0.0f : 1.0f);
 
             if (c.ringMod)
             {
-                processor.ringModParameter->setValue (1.0f);
+                processor.getKelvaneParameters().ringModParameter->setValue (1.0f);
                 processor.setRingModBands (0x0000f0f0f0f0f0f0ull);
             }
 
@@ -657,11 +657,11 @@ TEST_P (EventTiming, EventsLandAtTheirSamplesAsIfTheBlockWereCutThere)
 
     for (int b = 0; b < 48; ++b)
     {
-        EXPECT_EQ (probe (whole.engine).bandLevel (b), probe (cut.engine).bandLevel (b)) << "band " << b;
+        EXPECT_EQ (probe (KelvaneProbe::engine (whole)).bandLevel (b), probe (KelvaneProbe::engine (cut)).bandLevel (b)) << "band " << b;
 
         // Nothing is left waiting, whether or not the engine ran.
         const float value = band (whole, b);
-        EXPECT_EQ (probe (whole.engine).bandLevelTarget (b), value * value * 0.99f) << "band " << b;
+        EXPECT_EQ (probe (KelvaneProbe::engine (whole)).bandLevelTarget (b), value * value * 0.99f) << "band " << b;
     }
 
     EXPECT_GT (list.size(), (size_t) numSamples / (size_t) c.eventSpacing);
@@ -689,7 +689,7 @@ TEST_F (MidiTest, ANoteStartsItsBandRisingAtItsOwnSample)
         prepare (processor);
         silence (processor, 24000);
 
-        const float before = probe (processor.engine).bandLevel (18);
+        const float before = probe (KelvaneProbe::engine (processor)).bandLevel (18);
         const float target = velocity100 * velocity100 * 0.99f;
 
         juce::AudioBuffer<float> block (2, 256);
@@ -706,8 +706,8 @@ TEST_F (MidiTest, ANoteStartsItsBandRisingAtItsOwnSample)
         for (int i = position; i < 256; ++i)
             expected.tick();
 
-        EXPECT_EQ (probe (processor.engine).bandLevelTarget (18), target) << position;
-        EXPECT_EQ (probe (processor.engine).bandLevel (18), expected.current) << position;
+        EXPECT_EQ (probe (KelvaneProbe::engine (processor)).bandLevelTarget (18), target) << position;
+        EXPECT_EQ (probe (KelvaneProbe::engine (processor)).bandLevel (18), expected.current) << position;
     }
 }
 
@@ -726,7 +726,7 @@ TEST_F (MidiTest, BandEditsFromAnotherThreadArriveBetweenDenseNotes)
         std::uniform_real_distribution<float> value (0.0f, 1.0f);
 
         for (int k = 0; ! stop; ++k, ++edits)
-            processor.bandLevelParameters[(size_t) (30 + k % 11)]->setValueNotifyingHost (value (random));
+            processor.getKelvaneParameters().bandLevelParameters[(size_t) (30 + k % 11)]->setValueNotifyingHost (value (random));
     });
 
     // Notes 40 to 60 stay on bands 3 to 13, away from the edited ones.
@@ -750,7 +750,7 @@ TEST_F (MidiTest, BandEditsFromAnotherThreadArriveBetweenDenseNotes)
     for (int b = 30; b <= 40; ++b)
     {
         const float v = band (processor, b);
-        EXPECT_EQ (probe (processor.engine).bandLevelTarget (b), v * v * 0.99f) << "band " << b;
+        EXPECT_EQ (probe (KelvaneProbe::engine (processor)).bandLevelTarget (b), v * v * 0.99f) << "band " << b;
     }
 }
 
@@ -761,11 +761,11 @@ TEST_F (MidiTest, PreparingAgainClosesTheBandsNotesHeldInTheEngineToo)
     Kelvane processor;
     prepare (processor);
     send (processor, { MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
-    ASSERT_FLOAT_EQ (probe (processor.engine).bandLevelTarget (18), velocity100 * velocity100 * 0.99f);
+    ASSERT_FLOAT_EQ (probe (KelvaneProbe::engine (processor)).bandLevelTarget (18), velocity100 * velocity100 * 0.99f);
 
     prepare (processor);
     EXPECT_EQ (band (processor, 18), 0.0f);
 
     send (processor, {});
-    EXPECT_EQ (probe (processor.engine).bandLevelTarget (18), 0.0f);
+    EXPECT_EQ (probe (KelvaneProbe::engine (processor)).bandLevelTarget (18), 0.0f);
 }

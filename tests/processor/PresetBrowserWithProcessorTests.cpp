@@ -17,9 +17,9 @@ TEST_F (PresetBrowserTest, RenamingTheCurrentPresetKeepsTheProcessorsSound)
     mix->setValueNotifyingHost (0.125f);
 
     int loads = 0;
-    browser->setPresetProvider ([&] { return processor.presetPath; },
+    browser->setPresetProvider ([&] { return processor.getViewSettings().presetPath; },
                                 [&] { ++loads; processor.loadPresetFile (browser->getCurrentPresetPath()); });
-    browser->setPresetPathChangedCallback ([&] (const juce::String& path) { processor.presetPath = path; });
+    browser->setPresetPathChangedCallback ([&] (const juce::String& path) { processor.getViewSettings().presetPath = path; });
     browser->pollCurrentPreset();
     scan();
     ASSERT_EQ (browser->getCurrentPresetPath(), file.getFullPathName());
@@ -28,7 +28,7 @@ TEST_F (PresetBrowserTest, RenamingTheCurrentPresetKeepsTheProcessorsSound)
 
     EXPECT_EQ (loads, 0);
     EXPECT_FLOAT_EQ (mix->getValue(), 0.125f);
-    EXPECT_EQ (processor.presetPath, path ("Keys/Warm.qzp"));
+    EXPECT_EQ (processor.getViewSettings().presetPath, path ("Keys/Warm.qzp"));
     EXPECT_EQ (browser->getCurrentPresetPath(), path ("Keys/Warm.qzp"));
     EXPECT_EQ (browser->getCurrentPresetName(), "Warm");
 
@@ -44,7 +44,7 @@ TEST_F (PresetBrowserTest, RenamingTheCurrentPresetKeepsTheProcessorsSound)
 
     EXPECT_EQ (loads, 0);
     EXPECT_FLOAT_EQ (mix->getValue(), 0.125f);
-    EXPECT_EQ (processor.presetPath, path ("Leads/Warm.qzp"));
+    EXPECT_EQ (processor.getViewSettings().presetPath, path ("Leads/Warm.qzp"));
     EXPECT_EQ (browser->getCurrentPresetPath(), path ("Leads/Warm.qzp"));
     EXPECT_EQ (browser->getSelection().bank, "Leads");
 }

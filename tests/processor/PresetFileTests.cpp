@@ -51,7 +51,7 @@ TEST_F (PresetFileTest, SavedPresetLoadsIntoAnotherProcessorAsAPreset)
 {
     Kelvane source;
     scramble (source);
-    source.dspBypassParameter->setValue (0.0f);
+    source.getKelvaneParameters().dspBypassParameter->setValue (0.0f);
     const auto file = presetFolder().getChildFile ("a.qzp");
     ASSERT_TRUE (source.savePresetFile (file).wasOk());
 
@@ -59,7 +59,7 @@ TEST_F (PresetFileTest, SavedPresetLoadsIntoAnotherProcessorAsAPreset)
     takeAllRequests (target);
     target.loadPresetFile (file.getFullPathName());
 
-    EXPECT_EQ (target.presetPath, file.getFullPathName());
+    EXPECT_EQ (target.getViewSettings().presetPath, file.getFullPathName());
     EXPECT_TRUE (hasAllRequests (target));
 
     const auto expected = values (source);
@@ -67,7 +67,7 @@ TEST_F (PresetFileTest, SavedPresetLoadsIntoAnotherProcessorAsAPreset)
 
     for (size_t i = 0; i < expected.size(); ++i)
     {
-        if (target.getParameters()[(int) i] == target.dspBypassParameter)
+        if (target.getParameters()[(int) i] == target.getKelvaneParameters().dspBypassParameter)
             EXPECT_EQ (loaded[i], 1.0f) << "a preset never switches the effect";
         else
             EXPECT_NEAR (loaded[i], expected[i], 1.0e-6f) << i;
@@ -90,7 +90,7 @@ TEST_F (PresetFileTest, SaveReportsAFileThatCouldNotBeWritten)
 TEST_F (PresetFileTest, FilesThatFailTheChecksChangeNothingButTheName)
 {
     Kelvane source;
-    source.mixParameter->setValue (0.2f);
+    source.getKelvaneParameters().mixParameter->setValue (0.2f);
     const auto good = source.createSettingsXml()->toString().toStdString();
 
     const auto emptyFile = presetFolder().getChildFile ("empty.qzp");
@@ -116,7 +116,7 @@ TEST_F (PresetFileTest, FilesThatFailTheChecksChangeNothingButTheName)
 
         processor.loadPresetFile (path);
 
-        EXPECT_EQ (processor.presetPath, path);
+        EXPECT_EQ (processor.getViewSettings().presetPath, path);
         EXPECT_EQ (values (processor), before) << path;
         EXPECT_TRUE (hasNoRequests (processor)) << path;
     }
@@ -154,8 +154,8 @@ TEST_F (PresetFileTest, MarkedButBrokenFilesRaiseRequestsWithoutChanges)
 TEST_F (PresetFileTest, WithoutAnInitPresetEverythingStartsAtItsDefault)
 {
     Kelvane processor;
-    EXPECT_EQ (processor.presetPath, "(Init)");
-    EXPECT_EQ (processor.mixParameter->getValue(), 1.0f);
+    EXPECT_EQ (processor.getViewSettings().presetPath, "(Init)");
+    EXPECT_EQ (processor.getKelvaneParameters().mixParameter->getValue(), 1.0f);
     EXPECT_FALSE (initPreset().exists());
 }
 
@@ -163,29 +163,29 @@ TEST_F (PresetFileTest, InitPresetValuesBecomeTheDefaults)
 {
     {
         Kelvane author;
-        author.mixParameter->setValue (0.25f);
-        author.shiftParameter->setValue (1.0f);
-        author.slopeParameter->setValue (1.0f);
-        author.inputParameter->setValue (0.75f);
-        author.dspBypassParameter->setValue (0.0f);
+        author.getKelvaneParameters().mixParameter->setValue (0.25f);
+        author.getKelvaneParameters().shiftParameter->setValue (1.0f);
+        author.getKelvaneParameters().slopeParameter->setValue (1.0f);
+        author.getKelvaneParameters().inputParameter->setValue (0.75f);
+        author.getKelvaneParameters().dspBypassParameter->setValue (0.0f);
         ASSERT_TRUE (author.savePresetFile (initPreset()).wasOk());
     }
 
     Kelvane processor;
-    EXPECT_EQ (processor.presetPath, initPreset().getFullPathName());
-    EXPECT_FLOAT_EQ (processor.mixParameter->getValue(), 0.25f);
-    EXPECT_FLOAT_EQ (processor.mixParameter->getDefaultValue(), 0.25f);
-    EXPECT_EQ (processor.shiftParameter->getDefaultValue(), 1.0f);
-    EXPECT_EQ (processor.slopeParameter->getDefaultValue(), 1.0f);
-    EXPECT_NEAR (processor.inputParameter->getDefaultValue(), 0.75f, 1.0e-6f);
-    EXPECT_EQ (processor.dspBypassParameter->getDefaultValue(), 1.0f) << "the init preset does not switch the effect";
+    EXPECT_EQ (processor.getViewSettings().presetPath, initPreset().getFullPathName());
+    EXPECT_FLOAT_EQ (processor.getKelvaneParameters().mixParameter->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ (processor.getKelvaneParameters().mixParameter->getDefaultValue(), 0.25f);
+    EXPECT_EQ (processor.getKelvaneParameters().shiftParameter->getDefaultValue(), 1.0f);
+    EXPECT_EQ (processor.getKelvaneParameters().slopeParameter->getDefaultValue(), 1.0f);
+    EXPECT_NEAR (processor.getKelvaneParameters().inputParameter->getDefaultValue(), 0.75f, 1.0e-6f);
+    EXPECT_EQ (processor.getKelvaneParameters().dspBypassParameter->getDefaultValue(), 1.0f) << "the init preset does not switch the effect";
 
     // A later load without Mix returns to the init preset's value.
-    processor.mixParameter->setValue (0.9f);
+    processor.getKelvaneParameters().mixParameter->setValue (0.9f);
     auto element = processor.createSettingsXml();
     element->removeAttribute ("Mix");
     processor.applySettingsXml (element.get(), false);
-    EXPECT_FLOAT_EQ (processor.mixParameter->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ (processor.getKelvaneParameters().mixParameter->getValue(), 0.25f);
 }
 
 TEST_F (PresetFileTest, AnEmptyInitPresetLeavesTheTableDefaults)
@@ -193,10 +193,10 @@ TEST_F (PresetFileTest, AnEmptyInitPresetLeavesTheTableDefaults)
     writeBytes (initPreset(), "");
 
     Kelvane processor;
-    EXPECT_EQ (processor.presetPath, initPreset().getFullPathName());
-    EXPECT_EQ (processor.mixParameter->getValue(), 1.0f);
-    EXPECT_EQ (processor.mixParameter->getDefaultValue(), 1.0f);
-    EXPECT_FLOAT_EQ (processor.resonanceParameter->getDefaultValue(), 0.45f);
+    EXPECT_EQ (processor.getViewSettings().presetPath, initPreset().getFullPathName());
+    EXPECT_EQ (processor.getKelvaneParameters().mixParameter->getValue(), 1.0f);
+    EXPECT_EQ (processor.getKelvaneParameters().mixParameter->getDefaultValue(), 1.0f);
+    EXPECT_FLOAT_EQ (processor.getKelvaneParameters().resonanceParameter->getDefaultValue(), 0.45f);
 }
 
 TEST_F (PresetFileTest, ASaveThatCannotReplaceTheOldFileIsReportedAndKeepsIt)
@@ -206,7 +206,7 @@ TEST_F (PresetFileTest, ASaveThatCannotReplaceTheOldFileIsReportedAndKeepsIt)
     ASSERT_TRUE (processor.savePresetFile (file).wasOk());
     const auto before = readBytes (file);
 
-    processor.mixParameter->setValue (0.125f);
+    processor.getKelvaneParameters().mixParameter->setValue (0.125f);
 
     // No file may grow beyond a few bytes now: the new text cannot be written
     // beside the old one, as in a full disk or a folder the user cannot write

@@ -24,7 +24,7 @@ namespace kelvane::testing
         {
             KelvaneProbe::dirtyBands (processor).exchange (0);
             KelvaneProbe::dirtyFlags (processor).exchange (0);
-            processor.parametersChanged.exchange (0);
+            KelvaneProbe::parametersChanged (processor).exchange (0);
             KelvaneProbe::noteResetRequested (processor).exchange (0);
             KelvaneProbe::fadeInRequested (processor).exchange (0);
         }
@@ -32,14 +32,14 @@ namespace kelvane::testing
         static bool hasNoRequests (Kelvane& processor)
         {
             return KelvaneProbe::dirtyBands (processor).load() == 0 && KelvaneProbe::dirtyFlags (processor).load() == 0
-                && processor.parametersChanged.load() == 0 && KelvaneProbe::noteResetRequested (processor).load() == 0
+                && KelvaneProbe::parametersChanged (processor).load() == 0 && KelvaneProbe::noteResetRequested (processor).load() == 0
                 && KelvaneProbe::fadeInRequested (processor).load() == 0;
         }
 
         static bool hasAllRequests (Kelvane& processor)
         {
             return KelvaneProbe::dirtyBands (processor).load() == Kelvane::allBandsMask && KelvaneProbe::dirtyFlags (processor).load() == Kelvane::allFlags
-                && processor.parametersChanged.load() == 1 && KelvaneProbe::noteResetRequested (processor).load() == 1
+                && KelvaneProbe::parametersChanged (processor).load() == 1 && KelvaneProbe::noteResetRequested (processor).load() == 1
                 && KelvaneProbe::fadeInRequested (processor).load() == 1;
         }
 

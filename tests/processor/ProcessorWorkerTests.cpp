@@ -3,6 +3,7 @@
 #include "processor/tavric/SharedData.h"
 
 #include "TestFiles.h"
+#include "KelvaneProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,12 @@ TEST (Playback, TheProcessorBuildsAndDestroysItWithoutStartingAThread)
 
     {
         Kelvane processor;
-        EXPECT_EQ (processor.playback.getThreadName(), "FilePlaybackThread");
-        EXPECT_FALSE (processor.playback.isThreadRunning());
-        EXPECT_TRUE (processor.playback.filePath.isEmpty());
+        EXPECT_EQ (KelvaneProbe::playback (processor).getThreadName(), "FilePlaybackThread");
+        EXPECT_FALSE (KelvaneProbe::playback (processor).isThreadRunning());
+        EXPECT_TRUE (KelvaneProbe::playback (processor).filePath.isEmpty());
 
         // With no stored display settings the display worker is not started either.
-        EXPECT_FALSE (processor.displayWorker->isThreadRunning());
+        EXPECT_FALSE (processor.getDisplayWorker().isThreadRunning());
     }
 
     clearMakerFolder();
@@ -49,19 +50,19 @@ TEST_F (SharedDataWithProcessors, TwoProcessorsShareOneWorkerAndALaterOneGetsAFr
     auto first = std::make_unique<Kelvane>();
     auto second = std::make_unique<Kelvane>();
 
-    ASSERT_NE (first->displayWorker, nullptr);
-    EXPECT_EQ (first->displayWorker, second->displayWorker);
+    ASSERT_NE (KelvaneProbe::displayWorker (*first), nullptr);
+    EXPECT_EQ (KelvaneProbe::displayWorker (*first), KelvaneProbe::displayWorker (*second));
 
-    std::weak_ptr<SharedData> shared = first->displayWorker;
+    std::weak_ptr<SharedData> shared = KelvaneProbe::displayWorker (*first);
     first.reset();
     EXPECT_FALSE (shared.expired());
     second.reset();
     EXPECT_TRUE (shared.expired());
 
     auto third = std::make_unique<Kelvane>();
-    ASSERT_NE (third->displayWorker, nullptr);
+    ASSERT_NE (KelvaneProbe::displayWorker (*third), nullptr);
     EXPECT_TRUE (shared.expired());
-    EXPECT_EQ (third->displayWorker, SharedData::getShared());
+    EXPECT_EQ (KelvaneProbe::displayWorker (*third), SharedData::getShared());
 }
 
 TEST_F (SharedDataWithProcessors, AProcessorHandsStoredDisplaySettingsToTheWorkerWithoutAJob)
@@ -95,7 +96,7 @@ TEST_F (SharedDataWithProcessors, AProcessorHandsStoredDisplaySettingsToTheWorke
         worker->startUpdate (0.125f, 0.0625f, {});
 
         Kelvane processor;
-        EXPECT_EQ (processor.displayWorker, worker);
+        EXPECT_EQ (KelvaneProbe::displayWorker (processor), worker);
         EXPECT_FLOAT_EQ (worker->brightness.load(), c.brightness);
         EXPECT_FLOAT_EQ (worker->contrast.load(), c.contrast);
         EXPECT_FALSE (worker->isThreadRunning());

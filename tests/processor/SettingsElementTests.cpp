@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "KelvaneProbe.h"
 
 #include <cstring>
 
@@ -65,8 +66,8 @@ TEST_F (SettingsElementTest, DefaultElementHoldsEveryParameterThenThreeKeys)
 TEST_F (SettingsElementTest, HostStateIsTheElementInBinaryForm)
 {
     Kelvane processor;
-    processor.lockedParameters.add ("Mix");
-    processor.lockedParameterList = "Mix";
+    processor.getViewSettings().lockedParameters.add ("Mix");
+    processor.getViewSettings().lockedParameterList = "Mix";
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
@@ -87,10 +88,10 @@ TEST_F (SettingsElementTest, StateRestoresEverythingInAnotherProcessor)
     Kelvane source;
     scramble (source);
     source.setRingModBands (0x8000'0000'0005ull);
-    source.circuitView = 3;
-    source.presetPath = "/presets/Bank/Cat/Name.qzp";
-    source.lockedParameterList = "Mix|Band 3";
-    source.lockedParameters = juce::StringArray { "Mix", "Band 3" };
+    KelvaneProbe::circuitView (source) = 3;
+    source.getViewSettings().presetPath = "/presets/Bank/Cat/Name.qzp";
+    source.getViewSettings().lockedParameterList = "Mix|Band 3";
+    source.getViewSettings().lockedParameters = juce::StringArray { "Mix", "Band 3" };
 
     juce::MemoryBlock state;
     source.getStateInformation (state);
@@ -105,10 +106,10 @@ TEST_F (SettingsElementTest, StateRestoresEverythingInAnotherProcessor)
         EXPECT_NEAR (restored[i], expected[i], std::nextafter (expected[i], 2.0f) - expected[i]) << i;
 
     EXPECT_EQ (target.getRingModBands(), 0x8000'0000'0005ull);
-    EXPECT_EQ (target.circuitView, 3);
-    EXPECT_EQ (target.presetPath, "/presets/Bank/Cat/Name.qzp");
-    EXPECT_EQ (target.lockedParameterList, "Mix|Band 3");
-    EXPECT_EQ (target.lockedParameters, (juce::StringArray { "Mix", "Band 3" }));
+    EXPECT_EQ (KelvaneProbe::circuitView (target), 3);
+    EXPECT_EQ (target.getViewSettings().presetPath, "/presets/Bank/Cat/Name.qzp");
+    EXPECT_EQ (target.getViewSettings().lockedParameterList, "Mix|Band 3");
+    EXPECT_EQ (target.getViewSettings().lockedParameters, (juce::StringArray { "Mix", "Band 3" }));
 }
 
 TEST_F (SettingsElementTest, CraftedStatesFallBackPerParameter)
@@ -124,40 +125,40 @@ TEST_F (SettingsElementTest, CraftedStatesFallBackPerParameter)
     };
 
     const Case cases[] = {
-        { "Shift", "+1 ST", false, [] (Kelvane& p) { EXPECT_EQ (p.shiftParameter->getIndex(), 2); } },
-        { "Shift", "-1 ST", false, [] (Kelvane& p) { EXPECT_EQ (p.shiftParameter->getIndex(), 0); } },
-        { "Shift", "0.7", false, [] (Kelvane& p) { EXPECT_EQ (p.shiftParameter->getIndex(), 2); } },
-        { "Shift", "0.2", false, [] (Kelvane& p) { EXPECT_EQ (p.shiftParameter->getIndex(), 1); } },
-        { "Shift", "", false, [] (Kelvane& p) { EXPECT_EQ (p.shiftParameter->getIndex(), 1); } },
-        { "Oversampling", "3X", false, [] (Kelvane& p) { EXPECT_EQ (p.oversamplingParameter->getIndex(), 0); } },
-        { "Oversampling", "8X", false, [] (Kelvane& p) { EXPECT_EQ (p.oversamplingParameter->getIndex(), 3); } },
-        { "Oversampling", "0.75", false, [] (Kelvane& p) { EXPECT_EQ (p.oversamplingParameter->getIndex(), 0); } },
-        { "Mix", "nan", false, [] (Kelvane& p) { EXPECT_EQ (p.mixParameter->getValue(), 1.0f); } },
-        { "Mix", "-inf", false, [] (Kelvane& p) { EXPECT_EQ (p.mixParameter->getValue(), 1.0f); } },
-        { "Mix", "abc", false, [] (Kelvane& p) { EXPECT_EQ (p.mixParameter->getValue(), 0.0f); } },
-        { "Mix", "7", false, [] (Kelvane& p) { EXPECT_EQ (p.mixParameter->getValue(), 1.0f); } },
-        { "Mix", "0.25e4294967296", false, [] (Kelvane& p) { EXPECT_EQ (p.mixParameter->getValue(), 1.0f) << "beyond any range: the default"; } },
-        { "Band3", "-0.25e4294967296", false, [] (Kelvane& p) { EXPECT_EQ (p.bandLevelParameters[2]->getValue(), 0.5f); } },
-        { "Band4", "0.25e-4294967296", false, [] (Kelvane& p) { EXPECT_EQ (p.bandLevelParameters[3]->getValue(), 0.0f); } },
-        { "Shift", "9e99999999999", false, [] (Kelvane& p) { EXPECT_EQ (p.shiftParameter->getIndex(), 2); } },
-        { "Band17", "", true, [] (Kelvane& p) { EXPECT_EQ (p.bandLevelParameters[16]->getValue(), 0.5f); } },
-        { "Param24dBOct", "1", false, [] (Kelvane& p) { EXPECT_TRUE (p.slopeParameter->isOn()); } },
-        { "TripOn", "0.3", false, [] (Kelvane& p) { EXPECT_FLOAT_EQ (p.tripOnParameter->getValue(), 0.3f); } },
+        { "Shift", "+1 ST", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().shiftParameter->getIndex(), 2); } },
+        { "Shift", "-1 ST", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().shiftParameter->getIndex(), 0); } },
+        { "Shift", "0.7", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().shiftParameter->getIndex(), 2); } },
+        { "Shift", "0.2", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().shiftParameter->getIndex(), 1); } },
+        { "Shift", "", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().shiftParameter->getIndex(), 1); } },
+        { "Oversampling", "3X", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().oversamplingParameter->getIndex(), 0); } },
+        { "Oversampling", "8X", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().oversamplingParameter->getIndex(), 3); } },
+        { "Oversampling", "0.75", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().oversamplingParameter->getIndex(), 0); } },
+        { "Mix", "nan", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().mixParameter->getValue(), 1.0f); } },
+        { "Mix", "-inf", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().mixParameter->getValue(), 1.0f); } },
+        { "Mix", "abc", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().mixParameter->getValue(), 0.0f); } },
+        { "Mix", "7", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().mixParameter->getValue(), 1.0f); } },
+        { "Mix", "0.25e4294967296", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().mixParameter->getValue(), 1.0f) << "beyond any range: the default"; } },
+        { "Band3", "-0.25e4294967296", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().bandLevelParameters[2]->getValue(), 0.5f); } },
+        { "Band4", "0.25e-4294967296", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().bandLevelParameters[3]->getValue(), 0.0f); } },
+        { "Shift", "9e99999999999", false, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().shiftParameter->getIndex(), 2); } },
+        { "Band17", "", true, [] (Kelvane& p) { EXPECT_EQ (p.getKelvaneParameters().bandLevelParameters[16]->getValue(), 0.5f); } },
+        { "Param24dBOct", "1", false, [] (Kelvane& p) { EXPECT_TRUE (p.getKelvaneParameters().slopeParameter->isOn()); } },
+        { "TripOn", "0.3", false, [] (Kelvane& p) { EXPECT_FLOAT_EQ (p.getKelvaneParameters().tripOnParameter->getValue(), 0.3f); } },
         { "RingModBands", "-1", false, [] (Kelvane& p) { EXPECT_EQ (p.getRingModBands(), Kelvane::allBandsMask); } },
         { "RingModBands", "281474976710655", false, [] (Kelvane& p) { EXPECT_EQ (p.getRingModBands(), Kelvane::allBandsMask); } },
         { "RingModBands", "99999999999999999999999999", false, [] (Kelvane& p) { EXPECT_EQ (p.getRingModBands() & ~Kelvane::allBandsMask, 0u); } },
         { "RingModBands", "x", false, [] (Kelvane& p) { EXPECT_EQ (p.getRingModBands(), 0u); } },
-        { "CircuitView", "2", false, [] (Kelvane& p) { EXPECT_EQ (p.circuitView, 2); } },
-        { "ParameterLock", "Mix|Band 3", false, [] (Kelvane& p) { EXPECT_EQ (p.lockedParameters, (juce::StringArray { "Mix", "Band 3" })); } },
-        { "ParameterLock", "a||b", false, [] (Kelvane& p) { EXPECT_EQ (p.lockedParameters, (juce::StringArray { "a", "", "b" })); } },
-        { "Preset", "/x/y.qzp", false, [] (Kelvane& p) { EXPECT_EQ (p.presetPath, "/x/y.qzp"); } },
+        { "CircuitView", "2", false, [] (Kelvane& p) { EXPECT_EQ (KelvaneProbe::circuitView (p), 2); } },
+        { "ParameterLock", "Mix|Band 3", false, [] (Kelvane& p) { EXPECT_EQ (p.getViewSettings().lockedParameters, (juce::StringArray { "Mix", "Band 3" })); } },
+        { "ParameterLock", "a||b", false, [] (Kelvane& p) { EXPECT_EQ (p.getViewSettings().lockedParameters, (juce::StringArray { "a", "", "b" })); } },
+        { "Preset", "/x/y.qzp", false, [] (Kelvane& p) { EXPECT_EQ (p.getViewSettings().presetPath, "/x/y.qzp"); } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::string (c.attribute) + "=" + c.value);
         Kelvane processor;
-        processor.mixParameter->setValue (0.3f);
+        processor.getKelvaneParameters().mixParameter->setValue (0.3f);
         const auto state = stateWithText (elementWith (reference, c.attribute, c.value, c.remove));
         processor.setStateInformation (state.getData(), (int) state.getSize());
         c.check (processor);
@@ -167,7 +168,7 @@ TEST_F (SettingsElementTest, CraftedStatesFallBackPerParameter)
 TEST_F (SettingsElementTest, MalformedStatesChangeNothingAtAll)
 {
     Kelvane reference;
-    reference.mixParameter->setValue (0.1f);
+    reference.getKelvaneParameters().mixParameter->setValue (0.1f);
     const auto good = elementWith (reference, "Preset", "/changed.qzp");
 
     std::vector<juce::MemoryBlock> states;
@@ -189,7 +190,7 @@ TEST_F (SettingsElementTest, MalformedStatesChangeNothingAtAll)
     for (size_t i = 0; i < states.size(); ++i)
     {
         Kelvane processor;
-        processor.presetPath = "kept";
+        processor.getViewSettings().presetPath = "kept";
         takeAllRequests (processor);
         const auto before = values (processor);
 
@@ -197,7 +198,7 @@ TEST_F (SettingsElementTest, MalformedStatesChangeNothingAtAll)
         processor.setStateInformation (states[i].getData(), (int) states[i].getSize());
 
         EXPECT_EQ (values (processor), before) << i;
-        EXPECT_EQ (processor.presetPath, "kept") << i;
+        EXPECT_EQ (processor.getViewSettings().presetPath, "kept") << i;
         EXPECT_TRUE (hasNoRequests (processor)) << i;
     }
 }
@@ -207,7 +208,7 @@ TEST_F (SettingsElementTest, MalformedStatesChangeNothingAtAll)
 TEST_F (SettingsElementTest, ALengthFieldThatDoesNotDescribeTheTextIsRefused)
 {
     Kelvane reference;
-    reference.mixParameter->setValue (0.125f);
+    reference.getKelvaneParameters().mixParameter->setValue (0.125f);
     const auto good = stateWithText (elementWith (reference, "Preset", "/p.qzp"));
     const auto textLength = (uint32_t) good.getSize() - 9;
 
@@ -240,13 +241,13 @@ TEST_F (SettingsElementTest, ALengthFieldThatDoesNotDescribeTheTextIsRefused)
     for (const auto& c : refused)
     {
         Kelvane processor;
-        processor.presetPath = "kept";
+        processor.getViewSettings().presetPath = "kept";
         takeAllRequests (processor);
         const auto before = values (processor);
 
         EXPECT_FALSE (processor.restoreHostState (c.state.getData(), (int) c.state.getSize())) << c.name;
         EXPECT_EQ (values (processor), before) << c.name;
-        EXPECT_EQ (processor.presetPath, "kept") << c.name;
+        EXPECT_EQ (processor.getViewSettings().presetPath, "kept") << c.name;
         EXPECT_TRUE (hasNoRequests (processor)) << c.name;
     }
 
@@ -255,17 +256,17 @@ TEST_F (SettingsElementTest, ALengthFieldThatDoesNotDescribeTheTextIsRefused)
     {
         Kelvane processor;
         EXPECT_TRUE (processor.restoreHostState (state.getData(), (int) state.getSize())) << state.getSize();
-        EXPECT_EQ (processor.mixParameter->getValue(), 0.125f);
-        EXPECT_EQ (processor.presetPath, "/p.qzp");
+        EXPECT_EQ (processor.getKelvaneParameters().mixParameter->getValue(), 0.125f);
+        EXPECT_EQ (processor.getViewSettings().presetPath, "/p.qzp");
     }
 }
 
 TEST_F (SettingsElementTest, AnotherElementChangesNoParameterButRaisesEveryRequest)
 {
     Kelvane processor;
-    processor.presetPath = "before";
-    processor.lockedParameterList = "Mix";
-    processor.mixParameter->setValue (0.3f);
+    processor.getViewSettings().presetPath = "before";
+    processor.getViewSettings().lockedParameterList = "Mix";
+    processor.getKelvaneParameters().mixParameter->setValue (0.3f);
     takeAllRequests (processor);
     const auto before = values (processor);
 
@@ -276,8 +277,8 @@ TEST_F (SettingsElementTest, AnotherElementChangesNoParameterButRaisesEveryReque
     processor.setStateInformation (state.getData(), (int) state.getSize());
 
     EXPECT_EQ (values (processor), before);
-    EXPECT_EQ (processor.presetPath, "before");
-    EXPECT_EQ (processor.lockedParameterList, "Mix");
+    EXPECT_EQ (processor.getViewSettings().presetPath, "before");
+    EXPECT_EQ (processor.getViewSettings().lockedParameterList, "Mix");
     EXPECT_TRUE (hasNoRequests (processor));
 
     // Presets and pastes of another element still raise every request.
@@ -305,26 +306,26 @@ TEST_F (SettingsElementTest, AnotherElementChangesNoParameterButRaisesEveryReque
 TEST_F (SettingsElementTest, PresetsSkipTheEffectSwitchAndLockedParameters)
 {
     Kelvane source;
-    source.dspBypassParameter->setValue (0.0f);
-    source.mixParameter->setValue (0.2f);
-    source.bandLevelParameters[2]->setValue (0.9f);
-    source.resonanceParameter->setValue (0.8f);
+    source.getKelvaneParameters().dspBypassParameter->setValue (0.0f);
+    source.getKelvaneParameters().mixParameter->setValue (0.2f);
+    source.getKelvaneParameters().bandLevelParameters[2]->setValue (0.9f);
+    source.getKelvaneParameters().resonanceParameter->setValue (0.8f);
     const auto element = source.createSettingsXml();
 
     Kelvane asPreset;
-    asPreset.lockedParameters = juce::StringArray { "Mix", "Band 3" };
+    asPreset.getViewSettings().lockedParameters = juce::StringArray { "Mix", "Band 3" };
     asPreset.applySettingsXml (element.get(), true);
-    EXPECT_EQ (asPreset.dspBypassParameter->getValue(), 1.0f);
-    EXPECT_EQ (asPreset.mixParameter->getValue(), 1.0f);
-    EXPECT_EQ (asPreset.bandLevelParameters[2]->getValue(), 0.5f);
-    EXPECT_FLOAT_EQ (asPreset.resonanceParameter->getValue(), 0.8f);
+    EXPECT_EQ (asPreset.getKelvaneParameters().dspBypassParameter->getValue(), 1.0f);
+    EXPECT_EQ (asPreset.getKelvaneParameters().mixParameter->getValue(), 1.0f);
+    EXPECT_EQ (asPreset.getKelvaneParameters().bandLevelParameters[2]->getValue(), 0.5f);
+    EXPECT_FLOAT_EQ (asPreset.getKelvaneParameters().resonanceParameter->getValue(), 0.8f);
 
     Kelvane asState;
-    asState.lockedParameters = juce::StringArray { "Mix", "Band 3" };
+    asState.getViewSettings().lockedParameters = juce::StringArray { "Mix", "Band 3" };
     asState.applySettingsXml (element.get(), false);
-    EXPECT_EQ (asState.dspBypassParameter->getValue(), 0.0f);
-    EXPECT_FLOAT_EQ (asState.mixParameter->getValue(), 0.2f);
-    EXPECT_FLOAT_EQ (asState.bandLevelParameters[2]->getValue(), 0.9f);
+    EXPECT_EQ (asState.getKelvaneParameters().dspBypassParameter->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ (asState.getKelvaneParameters().mixParameter->getValue(), 0.2f);
+    EXPECT_FLOAT_EQ (asState.getKelvaneParameters().bandLevelParameters[2]->getValue(), 0.9f);
 }
 
 TEST_F (SettingsElementTest, EveryAppliedParameterIsAnnouncedToTheHostInAGesture)

@@ -1,4 +1,5 @@
 #include "ChainFixture.h"
+#include "KelvaneProbe.h"
 #include "BandFilterEngineProbe.h"
 
 #include <cstdint>
@@ -67,10 +68,10 @@ TEST_F (TripSyncTest, FreeSpeedRunsFromAHundredthOfAHertzToTwoKilohertz)
     for (const auto& [value, hz] : cases)
     {
         Kelvane processor;
-        processor.tripSpeedParameter->setValue (value);
+        processor.getKelvaneParameters().tripSpeedParameter->setValue (value);
         prepare (processor);
         block (processor);
-        EXPECT_NEAR (processor.engine.tripSpeed(), hz, hz * 1.0e-5) << value;
+        EXPECT_NEAR (KelvaneProbe::engine (processor).tripSpeed(), hz, hz * 1.0e-5) << value;
     }
 }
 
@@ -89,12 +90,12 @@ TEST_F (TripSyncTest, SyncedSpeedIsOneCyclePerDivision)
         transport.bpm = c.bpm;
         transport.playing = false;
         processor.setPlayHead (&transport);
-        processor.tripSyncParameter->setValue (1.0f);
-        processor.tripSpeedParameter->setValue (speedForDivision (c.division));
+        processor.getKelvaneParameters().tripSyncParameter->setValue (1.0f);
+        processor.getKelvaneParameters().tripSpeedParameter->setValue (speedForDivision (c.division));
         prepare (processor);
         block (processor);
 
-        EXPECT_FLOAT_EQ (processor.engine.tripSpeed(), (float) c.hz) << c.division << " at " << c.bpm;
+        EXPECT_FLOAT_EQ (KelvaneProbe::engine (processor).tripSpeed(), (float) c.hz) << c.division << " at " << c.bpm;
         processor.setPlayHead (nullptr);
     }
 }
@@ -102,17 +103,17 @@ TEST_F (TripSyncTest, SyncedSpeedIsOneCyclePerDivision)
 TEST_F (TripSyncTest, DefaultSyncedSpeedShowsFourBarsAndCyclesInEightSeconds)
 {
     Kelvane processor;
-    processor.tripSyncParameter->setValue (1.0f);
-    EXPECT_EQ (processor.tripSpeedParameter->getCurrentValueAsText(), "4 BARS");
+    processor.getKelvaneParameters().tripSyncParameter->setValue (1.0f);
+    EXPECT_EQ (processor.getKelvaneParameters().tripSpeedParameter->getCurrentValueAsText(), "4 BARS");
     prepare (processor);
     block (processor);
-    EXPECT_FLOAT_EQ (processor.engine.tripSpeed(), 0.125f) << "no transport: 120 bpm";
+    EXPECT_FLOAT_EQ (KelvaneProbe::engine (processor).tripSpeed(), 0.125f) << "no transport: 120 bpm";
 
     for (int i = 0; i < 8 * 48000 / 256; ++i)
         block (processor);
 
-    EXPECT_EQ (probe (processor.engine).tripCycle(), 1u);
-    EXPECT_NEAR (probe (processor.engine).tripPhase(), blockAdvance (0.125), 1.0e-6);
+    EXPECT_EQ (probe (KelvaneProbe::engine (processor)).tripCycle(), 1u);
+    EXPECT_NEAR (probe (KelvaneProbe::engine (processor)).tripPhase(), blockAdvance (0.125), 1.0e-6);
 }
 
 TEST_F (TripSyncTest, ThePhaseFollowsTheHostsPosition)
@@ -120,27 +121,27 @@ TEST_F (TripSyncTest, ThePhaseFollowsTheHostsPosition)
     Kelvane processor;
     Transport transport;
     processor.setPlayHead (&transport);
-    processor.tripSyncParameter->setValue (1.0f);
-    processor.tripSpeedParameter->setValue (speedForDivision ("1 BAR"));
+    processor.getKelvaneParameters().tripSyncParameter->setValue (1.0f);
+    processor.getKelvaneParameters().tripSpeedParameter->setValue (speedForDivision ("1 BAR"));
     prepare (processor);
 
     transport.quarterNotes = 6.0;
     block (processor);
-    EXPECT_EQ (probe (processor.engine).tripCycle(), 1u);
-    EXPECT_NEAR (probe (processor.engine).tripPhase(), 0.5 + blockAdvance (0.5), 1.0e-9);
+    EXPECT_EQ (probe (KelvaneProbe::engine (processor)).tripCycle(), 1u);
+    EXPECT_NEAR (probe (KelvaneProbe::engine (processor)).tripPhase(), 0.5 + blockAdvance (0.5), 1.0e-9);
 
     // A jump of the transport moves the phase with it, whatever time has passed.
     transport.quarterNotes = 101.0;
     block (processor);
-    EXPECT_EQ (probe (processor.engine).tripCycle(), 25u);
-    EXPECT_NEAR (probe (processor.engine).tripPhase(), 0.25 + blockAdvance (0.5), 1.0e-9);
+    EXPECT_EQ (probe (KelvaneProbe::engine (processor)).tripCycle(), 25u);
+    EXPECT_NEAR (probe (KelvaneProbe::engine (processor)).tripPhase(), 0.25 + blockAdvance (0.5), 1.0e-9);
 
     // Without a position in beats the time in seconds places it.
     transport.quarterNotes = {};
     transport.seconds = 3.0;
     block (processor);
-    EXPECT_EQ (probe (processor.engine).tripCycle(), 1u);
-    EXPECT_NEAR (probe (processor.engine).tripPhase(), 0.5 + blockAdvance (0.5), 1.0e-9);
+    EXPECT_EQ (probe (KelvaneProbe::engine (processor)).tripCycle(), 1u);
+    EXPECT_NEAR (probe (KelvaneProbe::engine (processor)).tripPhase(), 0.5 + blockAdvance (0.5), 1.0e-9);
 
     processor.setPlayHead (nullptr);
 }
@@ -151,13 +152,13 @@ TEST_F (TripSyncTest, TripPhaseRunsTheSyncedPhaseBackwards)
     Transport transport;
     transport.quarterNotes = 1.0;
     processor.setPlayHead (&transport);
-    processor.tripSyncParameter->setValue (1.0f);
-    processor.tripPhaseParameter->setValue (1.0f);
-    processor.tripSpeedParameter->setValue (speedForDivision ("1 BAR"));
+    processor.getKelvaneParameters().tripSyncParameter->setValue (1.0f);
+    processor.getKelvaneParameters().tripPhaseParameter->setValue (1.0f);
+    processor.getKelvaneParameters().tripSpeedParameter->setValue (speedForDivision ("1 BAR"));
     prepare (processor);
 
     block (processor);
-    EXPECT_NEAR (probe (processor.engine).tripPhase(), 0.75 - blockAdvance (0.5), 1.0e-9) << "-1/4 wrapped, then backwards";
+    EXPECT_NEAR (probe (KelvaneProbe::engine (processor)).tripPhase(), 0.75 - blockAdvance (0.5), 1.0e-9) << "-1/4 wrapped, then backwards";
 
     processor.setPlayHead (nullptr);
 }
@@ -169,18 +170,18 @@ TEST_F (TripSyncTest, WhileStoppedThePhaseRunsOnFreely)
     transport.quarterNotes = 6.0;
     transport.playing = false;
     processor.setPlayHead (&transport);
-    processor.tripSyncParameter->setValue (1.0f);
-    processor.tripSpeedParameter->setValue (speedForDivision ("1/4"));
+    processor.getKelvaneParameters().tripSyncParameter->setValue (1.0f);
+    processor.getKelvaneParameters().tripSpeedParameter->setValue (speedForDivision ("1/4"));
     prepare (processor);
 
     block (processor);
     block (processor);
-    EXPECT_EQ (probe (processor.engine).tripCycle(), 0u);
-    EXPECT_NEAR (probe (processor.engine).tripPhase(), 2.0 * blockAdvance (2.0), 1.0e-9);
+    EXPECT_EQ (probe (KelvaneProbe::engine (processor)).tripCycle(), 0u);
+    EXPECT_NEAR (probe (KelvaneProbe::engine (processor)).tripPhase(), 2.0 * blockAdvance (2.0), 1.0e-9);
 
     transport.available = false; // a host without a transport: 120 bpm, stopped
     block (processor);
-    EXPECT_NEAR (probe (processor.engine).tripPhase(), 3.0 * blockAdvance (2.0), 1.0e-9);
+    EXPECT_NEAR (probe (KelvaneProbe::engine (processor)).tripPhase(), 3.0 * blockAdvance (2.0), 1.0e-9);
 
     processor.setPlayHead (nullptr);
 }
@@ -188,15 +189,15 @@ TEST_F (TripSyncTest, WhileStoppedThePhaseRunsOnFreely)
 TEST_F (TripSyncTest, SwitchingSyncOffReturnsToTheFreeRate)
 {
     Kelvane processor;
-    processor.tripSyncParameter->setValue (1.0f);
-    processor.tripSpeedParameter->setValue (0.5f);
+    processor.getKelvaneParameters().tripSyncParameter->setValue (1.0f);
+    processor.getKelvaneParameters().tripSpeedParameter->setValue (0.5f);
     prepare (processor);
     block (processor);
-    EXPECT_FLOAT_EQ (processor.engine.tripSpeed(), 120.0f / (240.0f / 3.0f)) << "0.5 is \"1/2T\"";
+    EXPECT_FLOAT_EQ (KelvaneProbe::engine (processor).tripSpeed(), 120.0f / (240.0f / 3.0f)) << "0.5 is \"1/2T\"";
 
-    processor.tripSyncParameter->setValue (0.0f);
+    processor.getKelvaneParameters().tripSyncParameter->setValue (0.0f);
     block (processor);
-    EXPECT_NEAR (processor.engine.tripSpeed(), std::sqrt (20.0), 1.0e-4);
+    EXPECT_NEAR (KelvaneProbe::engine (processor).tripSpeed(), std::sqrt (20.0), 1.0e-4);
 }
 
 TEST_F (TripSyncTest, ATransportReportingNonsenseLeavesThePhaseUsable)
@@ -206,13 +207,13 @@ TEST_F (TripSyncTest, ATransportReportingNonsenseLeavesThePhaseUsable)
     transport.bpm = std::numeric_limits<double>::infinity();
     transport.quarterNotes = std::numeric_limits<double>::quiet_NaN();
     processor.setPlayHead (&transport);
-    processor.tripSyncParameter->setValue (1.0f);
-    processor.tripIntensityParameter->setValue (1.0f);
+    processor.getKelvaneParameters().tripSyncParameter->setValue (1.0f);
+    processor.getKelvaneParameters().tripIntensityParameter->setValue (1.0f);
     prepare (processor);
 
     block (processor);
-    EXPECT_FLOAT_EQ (processor.engine.tripSpeed(), 0.125f) << "120 bpm stands in";
-    EXPECT_TRUE (std::isfinite (probe (processor.engine).tripPhase()));
+    EXPECT_FLOAT_EQ (KelvaneProbe::engine (processor).tripSpeed(), 0.125f) << "120 bpm stands in";
+    EXPECT_TRUE (std::isfinite (probe (KelvaneProbe::engine (processor)).tripPhase()));
 
     processor.setPlayHead (nullptr);
 }
@@ -355,21 +356,21 @@ TEST_F (TripSyncTest, HostPositionsPastTheInt64RangeSaturateTheCycleCount)
             Transport transport;
             transport.quarterNotes = c.quarterNotes;
             processor.setPlayHead (&transport);
-            processor.tripSyncParameter->setValue (1.0f);
-            processor.tripPhaseParameter->setValue (reversed ? 1.0f : 0.0f);
-            processor.tripIntensityParameter->setValue (1.0f);
-            processor.tripToPanParameter->setValue (1.0f);
-            processor.tripSpeedParameter->setValue (speedForDivision ("1/4"));
+            processor.getKelvaneParameters().tripSyncParameter->setValue (1.0f);
+            processor.getKelvaneParameters().tripPhaseParameter->setValue (reversed ? 1.0f : 0.0f);
+            processor.getKelvaneParameters().tripIntensityParameter->setValue (1.0f);
+            processor.getKelvaneParameters().tripToPanParameter->setValue (1.0f);
+            processor.getKelvaneParameters().tripSpeedParameter->setValue (speedForDivision ("1/4"));
             prepare (processor);
 
             block (processor);
             const auto cycle = reversed ? c.backward : c.forward;
-            EXPECT_NEAR (advanceFrom (cycle, processor.engine), (reversed ? -1.0 : 1.0) * blockAdvance (2.0), 1.0e-9);
-            EXPECT_TRUE (std::isfinite (probe (processor.engine).tripPan()));
+            EXPECT_NEAR (advanceFrom (cycle, KelvaneProbe::engine (processor)), (reversed ? -1.0 : 1.0) * blockAdvance (2.0), 1.0e-9);
+            EXPECT_TRUE (std::isfinite (probe (KelvaneProbe::engine (processor)).tripPan()));
 
             // Placed there again by the next block, not carried on from the last.
             block (processor);
-            EXPECT_NEAR (advanceFrom (cycle, processor.engine), (reversed ? -1.0 : 1.0) * blockAdvance (2.0), 1.0e-9);
+            EXPECT_NEAR (advanceFrom (cycle, KelvaneProbe::engine (processor)), (reversed ? -1.0 : 1.0) * blockAdvance (2.0), 1.0e-9);
 
             processor.setPlayHead (nullptr);
         }
@@ -389,12 +390,12 @@ TEST_F (TripSyncTest, HostTimesPastTheInt64RangeSaturateTheCycleCount)
         Transport transport;
         transport.seconds = c.seconds;
         processor.setPlayHead (&transport);
-        processor.tripSyncParameter->setValue (1.0f);
-        processor.tripSpeedParameter->setValue (speedForDivision ("1/4"));
+        processor.getKelvaneParameters().tripSyncParameter->setValue (1.0f);
+        processor.getKelvaneParameters().tripSpeedParameter->setValue (speedForDivision ("1/4"));
         prepare (processor);
 
         block (processor);
-        EXPECT_NEAR (advanceFrom (c.cycle, processor.engine), blockAdvance (2.0), 1.0e-9);
+        EXPECT_NEAR (advanceFrom (c.cycle, KelvaneProbe::engine (processor)), blockAdvance (2.0), 1.0e-9);
 
         processor.setPlayHead (nullptr);
     }
@@ -407,20 +408,20 @@ TEST_F (TripSyncTest, APositionThatOverflowsOnTheWayToTheEngineLeavesThePhaseRun
     Transport transport;
     transport.quarterNotes = std::numeric_limits<double>::max();
     processor.setPlayHead (&transport);
-    processor.tripSyncParameter->setValue (1.0f);
-    processor.tripSpeedParameter->setValue (speedForDivision ("1/64"));
+    processor.getKelvaneParameters().tripSyncParameter->setValue (1.0f);
+    processor.getKelvaneParameters().tripSpeedParameter->setValue (speedForDivision ("1/64"));
     prepare (processor);
 
     block (processor);
     block (processor);
-    EXPECT_EQ (probe (processor.engine).tripCycle(), 0u);
-    EXPECT_NEAR (probe (processor.engine).tripPhase(), 2.0 * blockAdvance (32.0), 1.0e-9);
+    EXPECT_EQ (probe (KelvaneProbe::engine (processor)).tripCycle(), 0u);
+    EXPECT_NEAR (probe (KelvaneProbe::engine (processor)).tripPhase(), 2.0 * blockAdvance (32.0), 1.0e-9);
 
     // A sane position takes over again.
     transport.quarterNotes = 1.0;
     block (processor);
-    EXPECT_EQ (probe (processor.engine).tripCycle(), 16u);
-    EXPECT_NEAR (probe (processor.engine).tripPhase(), blockAdvance (32.0), 1.0e-9);
+    EXPECT_EQ (probe (KelvaneProbe::engine (processor)).tripCycle(), 16u);
+    EXPECT_NEAR (probe (KelvaneProbe::engine (processor)).tripPhase(), blockAdvance (32.0), 1.0e-9);
 
     processor.setPlayHead (nullptr);
 }
@@ -434,17 +435,17 @@ TEST_F (TripSyncTest, AnAbsurdHostTempoKeepsTheModulatorRunning)
         transport.bpm = bpm;
         transport.playing = false;
         processor.setPlayHead (&transport);
-        processor.tripSyncParameter->setValue (1.0f);
-        processor.tripSpeedParameter->setValue (1.0f); // "1/64": the fastest division
-        processor.tripIntensityParameter->setValue (1.0f);
+        processor.getKelvaneParameters().tripSyncParameter->setValue (1.0f);
+        processor.getKelvaneParameters().tripSpeedParameter->setValue (1.0f); // "1/64": the fastest division
+        processor.getKelvaneParameters().tripIntensityParameter->setValue (1.0f);
         prepare (processor);
 
         for (int i = 0; i < 8; ++i)
             block (processor);
 
-        EXPECT_LE (processor.engine.tripSpeed(), 1.0e6f) << bpm;
-        EXPECT_GE (probe (processor.engine).tripPhase(), 0.0) << bpm;
-        EXPECT_LT (probe (processor.engine).tripPhase(), 1.0) << bpm;
+        EXPECT_LE (KelvaneProbe::engine (processor).tripSpeed(), 1.0e6f) << bpm;
+        EXPECT_GE (probe (KelvaneProbe::engine (processor)).tripPhase(), 0.0) << bpm;
+        EXPECT_LT (probe (KelvaneProbe::engine (processor)).tripPhase(), 1.0) << bpm;
         processor.setPlayHead (nullptr);
     }
 }

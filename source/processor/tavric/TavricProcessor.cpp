@@ -43,15 +43,6 @@ void TavricProcessor::setBypassed (bool bypassed)
     bypassCrossfade.setBypassed (bypassed);
 }
 
-bool TavricProcessor::saveViewSettings()
-{
-    settings.reloadProductSettings();
-    settings.setProductDouble ("WindowSize", juce::jlimit (0.5, 2.0, windowScale));
-    settings.setProductDouble ("Brightness", (double) displayBrightness);
-    settings.setProductDouble ("Contrast", (double) displayContrast);
-    return settings.saveProductSettings();
-}
-
 const juce::String TavricProcessor::getName() const
 {
     return kelvane::identity::productName;

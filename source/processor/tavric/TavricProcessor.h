@@ -3,6 +3,7 @@
 #include "processor/engine/BypassCrossfade.h"
 #include "processor/engine/LinearRamp.h"
 #include "settings/GlobalSettings.h"
+#include "TavricViewSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,29 +34,26 @@ namespace tavric
         virtual bool restoreHostState (const void* data, int sizeInBytes) = 0;
 
         // Stores scale, brightness and contrast in the product settings file.
-        bool saveViewSettings();
+        bool saveViewSettings() { return viewSettings.saveViewSettings(); }
 
         const juce::String getName() const override;
         bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
+        // The editor's view settings (message thread).
+        TavricViewSettings& getViewSettings() noexcept { return viewSettings; }
+        const TavricViewSettings& getViewSettings() const noexcept { return viewSettings; }
+
+    protected:
         // The four fade slots and the bypass state the effect switch crossfades with.
         kelvane::BypassCrossfade bypassCrossfade;
-        juce::String presetPath;
-        double windowScale = 1.0;
-        float displayBrightness = 0.0f;
-        float displayContrast = 0.0f;
         kelvane::LinearRamp fadeInRamp;
-        juce::StringArray lockedParameters;
-        juce::String lockedParameterList;
         double currentSampleRate = 44100.0;
         int currentBlockSize = 256;
         juce::AudioBuffer<float> scratchBuffer;
         juce::AudioBuffer<float> dryBuffer;
         std::atomic<uint8_t> parametersChanged { 0 };
-        int guiRefreshInterval = 55;
-        bool swapMouseButtons = false;
-        bool accelerateGui = false;
         GlobalSettings settings;
+        TavricViewSettings viewSettings { settings };
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavricProcessor)

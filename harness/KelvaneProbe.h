@@ -13,6 +13,17 @@ struct KelvaneProbe
     static std::atomic<uint8_t>& fadeInRequested (Kelvane& p) noexcept    { return p.fadeInRequested; }
     static std::atomic<uint8_t>& noteResetRequested (Kelvane& p) noexcept { return p.noteResetRequested; }
 
+    // The parameters by name, writable: a test may take one away.
+    static KelvaneParameters& parameters (Kelvane& p) noexcept            { return p.parameters; }
+    static std::shared_ptr<tavric::SharedData>& displayWorker (Kelvane& p) noexcept { return p.displayWorker; }
+
+    static BandFilterEngine& engine (Kelvane& p) noexcept                 { return p.engine; }
+    static const BandFilterEngine& engine (const Kelvane& p) noexcept     { return p.engine; }
+    static BypassCrossfade& bypassCrossfade (Kelvane& p) noexcept         { return p.bypassCrossfade; }
+    static std::atomic<uint8_t>& parametersChanged (Kelvane& p) noexcept  { return p.parametersChanged; }
+    static uint8_t& circuitView (Kelvane& p) noexcept                     { return p.circuitView; }
+    static tavric::Playback& playback (Kelvane& p) noexcept               { return p.playback; }
+
     static int oversamplingIndex (const Kelvane& p) noexcept              { return p.oversamplingIndex; }
     static int maximumChunk (const Kelvane& p) noexcept                   { return p.maximumChunk; }
 
