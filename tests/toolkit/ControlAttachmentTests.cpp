@@ -21,7 +21,7 @@ using namespace kelvane::testing;
 namespace
 {
     using Mods = juce::ModifierKeys;
-    using Kind = HostLog::Kind;
+    using Kind = HostEventLog::Kind;
 
     constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
     constexpr float infinity = std::numeric_limits<float>::infinity();
@@ -44,7 +44,7 @@ namespace
         juce::NormalisableRange<float> range { 0.0f, 1.0f };
     };
 
-    std::vector<Kind> kinds (const HostLog& log)
+    std::vector<Kind> kinds (const HostEventLog& log)
     {
         std::vector<Kind> result;
         for (auto& e : log.events)
@@ -123,14 +123,14 @@ TEST_F (ControlAttachmentTest, EveryControlWritesInsideOneGesture)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        HostLog log (c.parameter);
+        HostEventLog log (c.parameter);
 
         c.act();
 
         ASSERT_FALSE (log.events.empty());
         EXPECT_EQ (log.events.front().kind, Kind::begin);
         EXPECT_EQ (log.events.back().kind, Kind::end);
-        EXPECT_TRUE (log.valuesOnlyInsideGestures());
+        EXPECT_TRUE (log.everyChangeInsideAGesture());
         EXPECT_EQ (log.gesturesWithValues(), 1);
         EXPECT_NEAR (c.parameter.getValue(), c.written, 1.0e-6f);
     }
@@ -142,7 +142,7 @@ TEST_F (ControlAttachmentTest, EveryControlWritesInsideOneGesture)
 TEST_F (ControlAttachmentTest, OnlyTheEndsOfItsOwnBeginsReachTheHost)
 {
     auto& level = host.add (makePercent ("Level", 0.5f));
-    HostLog log (level);
+    HostEventLog log (level);
 
     {
         ControlAttachment attachment (level);
@@ -164,7 +164,7 @@ TEST_F (ControlAttachmentTest, OnlyTheEndsOfItsOwnBeginsReachTheHost)
     ControlAttachment again (level);
     log.clear();
     again.setValueAsCompleteGesture (0.3f);
-    EXPECT_EQ (kinds (log), (std::vector<Kind> { Kind::begin, Kind::value, Kind::end }));
+    EXPECT_EQ (kinds (log), (std::vector<Kind> { Kind::begin, Kind::change, Kind::end }));
     EXPECT_EQ (again.getOpenGestures(), 0);
     again.endGesture();
     EXPECT_EQ (log.events.size(), 3u);
@@ -174,7 +174,7 @@ TEST_F (ControlAttachmentTest, AKnobDeletedMidDragEndsItsGestureOnce)
 {
     auto& mix = host.add (makePercent ("Mix", 0.5f));
     knob->setParameter (&mix);
-    HostLog log (mix);
+    HostEventLog log (mix);
     KnobAttachment attachment (*knob);
 
     const ScopedModifiers held (Mods::leftButtonModifier);
@@ -188,7 +188,7 @@ TEST_F (ControlAttachmentTest, AKnobDeletedMidDragEndsItsGestureOnce)
     EXPECT_EQ (attachment.getSlider(), nullptr);
     EXPECT_EQ (attachment.getOpenGestures(), 0);
     EXPECT_EQ (log.events.back().kind, Kind::end);
-    EXPECT_TRUE (log.valuesOnlyInsideGestures());
+    EXPECT_TRUE (log.everyChangeInsideAGesture());
 
     // The gone control is not touched again.
     const auto count = log.events.size();
@@ -203,7 +203,7 @@ TEST_F (ControlAttachmentTest, AKnobDeletedMidDragEndsItsGestureOnce)
 TEST_F (ControlAttachmentTest, AButtonDeletedInsideAGestureEndsIt)
 {
     auto& onOff = host.add (makeSwitch ("Switch", false));
-    HostLog log (onOff);
+    HostEventLog log (onOff);
     auto button = std::make_unique<juce::ToggleButton>();
     ButtonAttachment attachment (*button, onOff);
 
@@ -218,7 +218,7 @@ TEST_F (ControlAttachmentTest, AnAttachmentDeletedMidDragEndsTheGestureAndHearsN
 {
     auto& mix = host.add (makePercent ("Mix", 0.5f));
     knob->setParameter (&mix);
-    HostLog log (mix);
+    HostEventLog log (mix);
     auto attachment = std::make_unique<KnobAttachment> (*knob);
 
     const ScopedModifiers held (Mods::leftButtonModifier);
@@ -231,7 +231,7 @@ TEST_F (ControlAttachmentTest, AnAttachmentDeletedMidDragEndsTheGestureAndHearsN
     knob->mouseDrag (mouseEventAt (*knob, knobCentre.translated (0.0f, -40.0f), Mods::leftButtonModifier, 1, true));
     releaseKnob (-40.0f);
     EXPECT_EQ (log.events.size(), count);
-    EXPECT_TRUE (log.valuesOnlyInsideGestures());
+    EXPECT_TRUE (log.everyChangeInsideAGesture());
 }
 
 //==============================================================================
@@ -266,7 +266,7 @@ TEST_F (ControlAttachmentTest, TheControlLearnsTheParameterOnlyWhenPushed)
     EXPECT_NE (box.getSelectedId(), 3);
     EXPECT_DOUBLE_EQ (knob->getValue(), 0.5);
 
-    HostLog log (level);
+    HostEventLog log (level);
     sliderAttachment.pushParameterValue();
     buttonAttachment.pushParameterValue();
     boxAttachment.pushParameterValue();
@@ -383,7 +383,7 @@ TEST_F (ControlAttachmentTest, ValuesThatAreNoNumberOrHugeFromTheParameter)
 TEST_F (ControlAttachmentTest, ValuesThatAreNoNumberOrHugeToTheParameter)
 {
     auto& raw = host.add (std::make_unique<RawParameter>());
-    HostLog log (raw);
+    HostEventLog log (raw);
     ControlAttachment attachment (raw);
 
     attachment.setValueAsCompleteGesture (notANumber);
@@ -400,7 +400,7 @@ TEST_F (ControlAttachmentTest, ValuesThatAreNoNumberOrHugeToTheParameter)
     attachment.setValueAsPartOfGesture (notANumber);
     attachment.endGesture();
     EXPECT_EQ (raw.getValue(), 0.0f);
-    EXPECT_TRUE (log.valuesOnlyInsideGestures());
+    EXPECT_TRUE (log.everyChangeInsideAGesture());
 }
 
 //==============================================================================
