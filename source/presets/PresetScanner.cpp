@@ -182,6 +182,7 @@ bool PresetScanner::scanChildren (const juce::String& folderPath, const std::vec
     // for every file where a root lies below the folder or a name holds a
     // backslash (which the keys read as a separator).
     const bool keysShareStart = ! holdsRootBelow (folderPath);
+    const auto group = folderGroups++;
     bool keyStartKnown = false;
     juce::String keyStart;
 
@@ -231,6 +232,10 @@ bool PresetScanner::scanChildren (const juce::String& folderPath, const std::vec
             fileStamps.push_back ({ child.modified, child.size });
             fileKeys.push_back (keyOf (child));
 
+            // Bank, category and editable follow the location and the folder
+            // parts, which the same conditions keep alike for the folder's files.
+            fileGroups.push_back (keysShareStart && ! child.pathName.containsChar ('\\') ? group : -1);
+
             if (! platform::pathIsText (child))
                 filesNotText.insert (child.file.getFullPathName());
         }
@@ -256,6 +261,7 @@ void PresetScanner::run()
 
     // Sorted with their stamps; the snapshot takes the stamps the walk read.
     ScanSnapshot snapshot;
+    std::vector<int> groups;
 
     {
         const auto fileOrder = sortedScanOrder (files);
@@ -274,6 +280,7 @@ void PresetScanner::run()
             const auto& path = files.getReference (index);
             const auto& stamp = fileStamps[(size_t) index];
             snapshot.push_back ({ fileKeys[(size_t) index], stamp.modified, stamp.size });
+            groups.push_back (fileGroups[(size_t) index]);
             sortedFiles.add (path);
         }
 
@@ -314,6 +321,14 @@ void PresetScanner::run()
     for (const auto& item : job.previousSnapshot)
         previousByKey.emplace (item.key, &item);
 
+    struct FolderClass
+    {
+        bool known = false;
+        juce::String bank, category;
+        bool editable = true;
+    };
+
+    std::vector<FolderClass> classes ((size_t) folderGroups);
     std::vector<PresetEntry> batch;
     bool publishedBatch = false;
     double lastBatchTime = 0.0;
@@ -350,7 +365,20 @@ void PresetScanner::run()
             entry.author = info.author;
         }
 
-        job.locations.classifyPreset (entry);
+        if (const auto g = groups[(size_t) j]; g >= 0 && classes[(size_t) g].known)
+        {
+            const auto& known = classes[(size_t) g];
+            entry.bank = known.bank;
+            entry.category = known.category;
+            entry.editable = known.editable;
+        }
+        else
+        {
+            job.locations.classifyPreset (entry);
+
+            if (g >= 0)
+                classes[(size_t) g] = { true, entry.bank, entry.category, entry.editable };
+        }
         batch.push_back (std::move (entry));
 
         if (! job.quick && (int) batch.size() >= batchSize)

@@ -85,6 +85,9 @@ private:
     std::unordered_set<juce::String> filesNotText;   // listed paths whose text does not reach the file
     std::vector<Stamp> fileStamps, folderStamps;
     std::vector<juce::String> fileKeys;              // the snapshot key of each file, in the same order
+    std::vector<int> fileGroups;                     // per file: its folder's number where all its files
+                                                     // class alike, or -1
+    int folderGroups = 0;
     std::vector<juce::String> rootsWithSlashes;      // the locations' paths as the keys compare them
 
     JUCE_DECLARE_NON_COPYABLE (PresetScanner)

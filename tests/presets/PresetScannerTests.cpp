@@ -658,9 +658,10 @@ namespace
     }
 }
 
-// The files of a folder usually share the start of their keys; a location
-// that is one of them, a bank location below another root and names with a
-// backslash each change a key, and every key stays what the location rules give.
+// The files of a folder usually share the start of their keys and their bank
+// and category; a location that is one of them, a bank location below another
+// root and names with a backslash each change those, and every key and class
+// stays what the location rules give.
 TEST_F (PresetScannerTest, EveryKeyFollowsTheLocationRules)
 {
     const auto root = presetsRoot();
@@ -674,7 +675,7 @@ TEST_F (PresetScannerTest, EveryKeyFollowsTheLocationRules)
 
     PresetLocations locations;
     locations.add ({ root.getFullPathName(), {}, "Factory", false, true });
-    locations.add ({ root.getChildFile ("Keys/Soft").getFullPathName(), "Soft Bank", {}, true, true });
+    locations.add ({ root.getChildFile ("Keys/Soft").getFullPathName(), "Soft Bank", {}, true, false });
     locations.add ({ root.getChildFile ("Keys/c.qzp").getFullPathName(), "File", {}, true, true });
 
     const auto result = scanRoots (locations);
@@ -686,6 +687,12 @@ TEST_F (PresetScannerTest, EveryKeyFollowsTheLocationRules)
     {
         EXPECT_EQ (entry.key, locations.getPresetKey (entry.path)) << entry.path;
         keys.add (entry.key);
+
+        auto classified = entry;
+        locations.classifyPreset (classified);
+        EXPECT_EQ (entry.bank, classified.bank) << entry.path;
+        EXPECT_EQ (entry.category, classified.category) << entry.path;
+        EXPECT_EQ (entry.editable, classified.editable) << entry.path;
     }
 
     // Spot checks of each rule: the full path directly in a root and for the
