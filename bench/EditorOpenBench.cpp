@@ -13,7 +13,11 @@
 //    its own, as are quick open/close rounds that close before a paint.
 //
 // The "first" benchmarks run first, in a process that has opened no editor
-// yet, and time one opening each. Run without filters to get them.
+// yet, and time one opening each. Run without filters to get them. The
+// processor is made as the module makes it, and the host's message loop
+// runs for a moment before the opening, as in a host where an instance is
+// made before its editor is asked for: what the module prepares on the
+// message thread for the first editor is then done.
 
 #include "BenchHome.h"
 #include "TestDisplay.h"
@@ -270,7 +274,7 @@ int main (int argc, char** argv)
     kelvane::testing::prepareVirtualDisplay();
 
     juce::ScopedJuceInitialiser_GUI juce;
-    auto kelvane = std::make_unique<Kelvane>();
+    std::unique_ptr<Kelvane> kelvane (dynamic_cast<Kelvane*> (createPluginFilter()));
     hostProcessor = kelvane.get();
 
     const auto ms = benchmark::kMillisecond;

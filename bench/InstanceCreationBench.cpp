@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <malloc.h>
+#include <thread>
 #include <vector>
 
 using namespace Steinberg;
@@ -156,6 +157,9 @@ namespace
     {
         const auto& module = vst3Module();
         delete new Vst3Instance (module); // JUCE and its message thread start with the first
+
+        // ...and that thread then makes the editor's faces, once per process.
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
         malloc_trim (0);
         PerInstance cost;
 

@@ -8,9 +8,16 @@
 #include <clap/entry.h>
 #include <clap/plugin-factory.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <dlfcn.h>
+#endif
 
 namespace kelvane::clap
 {
@@ -56,8 +63,33 @@ namespace
        #endif
     };
 
-    // Under the instances' lifetime lock.
-    std::unique_ptr<JuceLifetime> juceLifetime;
+    // Under the instances' lifetime lock. Only deinit takes JUCE down: a
+    // host may quit without it, and by the time a static destructor of the
+    // module ran at exit, JUCE's own statics made since would be gone.
+    JuceLifetime* juceLifetime = nullptr;
+
+    // Set by an exit handler registered just before JUCE comes up. Exit
+    // handlers run newest first, so it is set before the handlers of any host
+    // object that held the module already (a static module cache whose
+    // destructor calls deinit), and after JUCE's statics have gone.
+    std::atomic<bool> processEnding { false };
+
+    void noteProcessEnding()
+    {
+        processEnding = true;
+    }
+
+    // JUCE stays up when the process is ending, and its threads with it, so
+    // the module must stay mapped under them even if the host unloads it.
+    void keepModuleLoaded()
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        Dl_info info {};
+
+        if (dladdr (&processEnding, &info) != 0 && info.dli_fname != nullptr)
+            dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+       #endif
+    }
 
     const clap_plugin_t* createPlugin (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId)
     {
@@ -71,7 +103,10 @@ namespace
         const std::lock_guard<std::recursive_mutex> lifetime (ClapJuceWrapper::instanceLifetimeLock());
 
         if (juceLifetime == nullptr)
-            juceLifetime = std::make_unique<JuceLifetime>();
+        {
+            std::atexit (noteProcessEnding);
+            juceLifetime = new JuceLifetime();
+        }
 
         std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
 
@@ -92,7 +127,17 @@ namespace
     void entryDeinit()
     {
         const std::lock_guard<std::recursive_mutex> lifetime (ClapJuceWrapper::instanceLifetimeLock());
-        juceLifetime.reset();
+
+        if (juceLifetime == nullptr)
+            return;
+
+        if (processEnding)
+        {
+            keepModuleLoaded();
+            return;
+        }
+
+        delete std::exchange (juceLifetime, nullptr);
     }
 
     const void* entryGetFactory (const char* factoryId)

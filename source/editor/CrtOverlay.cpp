@@ -21,26 +21,40 @@ namespace
         return width >= 1 && height >= 1 && width <= crtOverlayMaxSide && height <= crtOverlayMaxSide;
     }
 
-    void drawCrtScanlines (juce::Graphics& g, int width, int height, juce::Colour foreground)
+    juce::Colour scanlineShadow (int line)  { return juce::Colours::black.withAlpha (line % 8 == 0 ? 0.125f : 0.095f); }
+    juce::Colour scanlineGlow (int line, juce::Colour foreground)  { return foreground.withAlpha (line % 5 == 0 ? 0.024f : 0.015f); }
+
+    // Scanlines, the column mask and the specks, blended pixel by pixel into
+    // the fresh image exactly as one-pixel-wide fills through a Graphics
+    // would, without a fill call per line, column and speck: this is most of
+    // an editor's first paint otherwise.
+    void drawCrtPixelLayers (juce::Image& image, juce::Colour foreground)
     {
-        for (int y = 0; y < height; y += crtScanlineSpacing)
+        const int width = image.getWidth(), height = image.getHeight();
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+        const auto maskColour = foreground.withAlpha ((juce::uint8) 3).getPixelARGB();
+
+        for (int y = 0; y < height; ++y)
         {
-            const int line = y / crtScanlineSpacing;
+            // A shadow line 2 below each glow line, every 4 rows.
+            juce::PixelARGB plain (0, 0, 0, 0);
 
-            g.setColour (juce::Colours::black.withAlpha (line % 8 == 0 ? 0.125f : 0.095f));
-            g.fillRect (0, y + 2, width, 1);
+            if (y % crtScanlineSpacing == 0)
+                plain.blend (scanlineGlow (y / crtScanlineSpacing, foreground).getPixelARGB());
+            else if (y % crtScanlineSpacing == 2)
+                plain.blend (scanlineShadow (y / crtScanlineSpacing).getPixelARGB());
 
-            g.setColour (foreground.withAlpha (line % 5 == 0 ? 0.024f : 0.015f));
-            g.fillRect (0, y, width, 1);
+            auto masked = plain;
+            masked.blend (maskColour);
+
+            auto* line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+
+            for (int x = 0; x < width; ++x)
+                line[x] = x % 3 == 1 ? masked : plain;
         }
-    }
 
-    void drawCrtColumnMask (juce::Graphics& g, int width, int height, juce::Colour foreground)
-    {
-        g.setColour (foreground.withAlpha ((juce::uint8) 3));
-
-        for (int x = 1; x < width; x += 3)
-            g.fillRect (x, 0, 1, height);
+        for (const auto& speck : crtSpecks (width, height, foreground))
+            reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (speck.x, speck.y))->blend (speck.colour.getPixelARGB());
     }
 
     void drawCrtEdgeShading (juce::Graphics& g, int width, int height)
@@ -99,18 +113,11 @@ juce::Image makeCrtOverlay (int width, int height, juce::Colour foreground)
     if (! fitsCrtOverlay (width, height))
         return {};
 
-    juce::Image image (juce::Image::ARGB, width, height, true);
+    // Every pixel is written by the first layers.
+    juce::Image image (juce::Image::ARGB, width, height, false);
+    drawCrtPixelLayers (image, foreground);
+
     juce::Graphics g (image);
-
-    drawCrtScanlines (g, width, height, foreground);
-    drawCrtColumnMask (g, width, height, foreground);
-
-    for (const auto& speck : crtSpecks (width, height, foreground))
-    {
-        g.setColour (speck.colour);
-        g.fillRect (speck.x, speck.y, 1, 1);
-    }
-
     drawCrtEdgeShading (g, width, height);
 
     g.setColour (juce::Colour (0x38000000));

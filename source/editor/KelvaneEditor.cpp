@@ -1,6 +1,7 @@
 #include "KelvaneEditor.h"
 
 #include "KelvanePluginWindow.h"
+#include "PixelFont.h"
 
 #include <cmath>
 
@@ -250,4 +251,9 @@ void KelvaneEditor::timerCallback()
 juce::AudioProcessorEditor* kelvane::createKelvaneEditor (juce::AudioProcessor& processor, const KelvaneEditorView& view)
 {
     return new KelvaneEditor (processor, view);
+}
+
+void kelvane::prepareKelvaneEditorSoon()
+{
+    prepareEditorFacesSoon();
 }

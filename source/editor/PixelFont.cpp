@@ -3,6 +3,8 @@
 #include "KelvaneResources.h"
 #include "toolkit/TavricFonts.h"
 
+#include <atomic>
+
 namespace kelvane
 {
 juce::Typeface::Ptr pixelTypeface()
@@ -21,5 +23,18 @@ juce::Typeface::Ptr pixelTypeface()
 juce::Font pixelFont (float height)
 {
     return juce::Font (pixelTypeface()).withHeight (height);
+}
+
+void prepareEditorFacesSoon()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    static std::atomic<bool> asked { false };
+
+    // JUCE's font list is not made for threads: it is made where the editor
+    // uses it, on the message thread, and the making itself makes the
+    // toolkit's faces too (the registry adds them first).
+    if (! asked.exchange (true))
+        juce::MessageManager::callAsync ([] { pixelTypeface(); });
+   #endif
 }
 }

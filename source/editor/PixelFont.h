@@ -13,4 +13,11 @@ namespace kelvane
     // Every pixel-font Font is made here, on the shared typeface. Never make
     // one bold or restyle it: the registry knows the face only in its own style.
     juce::Font pixelFont (float height);
+
+    // Asks for the editor's embedded faces to be made on the message thread
+    // the next time its loop runs, once per process; call it as an instance
+    // is made. On Linux the first face made from memory has JUCE read every
+    // installed font first, which would otherwise hold up the first editor's
+    // paint. A no-op elsewhere.
+    void prepareEditorFacesSoon();
 }

@@ -131,13 +131,19 @@ namespace
     // then a count. The order of the names on disk decides nothing.
     void giveReplacedNamesTextsOfTheirOwn (std::vector<FolderItem>& items)
     {
+        for (auto& item : items)
+            item.pathName = item.name;
+
+        // The usual folder: every name is text, and only replaced names change.
+        if (std::none_of (items.begin(), items.end(), [] (const FolderItem& item) { return item.nameReplaced; }))
+            return;
+
         std::unordered_map<juce::String, int> shownCount;
         std::unordered_set<juce::String> taken;
         std::vector<FolderItem*> replaced;
 
         for (auto& item : items)
         {
-            item.pathName = item.name;
             ++shownCount[foldedName (item.name)];
 
             if (item.nameReplaced)
@@ -202,6 +208,7 @@ namespace
         return items;
 
     const auto descriptor = dirfd (directory);
+    const auto nativeStart = native.back() == '/' ? native : native + "/";
 
     while (auto* entry = readdir (directory))
     {
@@ -212,9 +219,11 @@ namespace
             continue;
 
         FolderItem item;
-        item.name = textFromFileSystemName (raw, length);
         item.nameReplaced = needsReplacement (raw, length);
-        item.native = native + (native.back() == '/' ? "" : "/") + std::string (raw, length);
+        item.name = item.nameReplaced ? textFromFileSystemName (raw, length)
+                                      : juce::String (juce::CharPointer_UTF8 (raw), juce::CharPointer_UTF8 (raw + length));
+        item.native.reserve (nativeStart.size() + length);
+        item.native.append (nativeStart).append (raw, length);
 
         struct stat own;
 
@@ -241,8 +250,14 @@ namespace
     closedir (directory);
     giveReplacedNamesTextsOfTheirOwn (items);
 
+    // What getChildFile would make of each name, without parsing the folder's
+    // path again per child: it is a full path already, and a name read from
+    // the folder holds no separator and is never "." or "..".
+    const auto folderPath = folder.getFullPathName();
+    const auto childStart = folderPath.endsWithChar ('/') ? folderPath : folderPath + "/";
+
     for (auto& item : items)
-        item.file = folder.getChildFile ("./" + item.pathName);
+        item.file = juce::File::createFileWithoutCheckingPath (childStart + item.pathName);
    #endif
 
     return items;

@@ -66,6 +66,11 @@ namespace
     }
 
     const char* const workFolderPrefix = ".tavric-";
+
+    juce::String withTrailingSlash (const juce::String& path)
+    {
+        return path.endsWithChar ('/') ? path : path + "/";
+    }
 }
 
 //==============================================================================
@@ -155,12 +160,50 @@ void PresetScanner::publish (const std::function<void (ScanOutbox&)>& change)
 bool PresetScanner::scanDirectory (const juce::File& folder, juce::StringArray& files, juce::StringArray& folders)
 {
     // Our own listing: JUCE's writes past its buffer for names that are not UTF-8.
-    return scanChildren (platform::listFolder (folder), files, folders);
+    return scanChildren (folder.getFullPathName(), platform::listFolder (folder), files, folders);
 }
 
-bool PresetScanner::scanChildren (const std::vector<platform::FolderItem>& children,
+bool PresetScanner::holdsRootBelow (const juce::String& folderPath) const
+{
+    const auto prefix = withTrailingSlash (withForwardSlashes (folderPath));
+
+    for (const auto& root : rootsWithSlashes)
+        if (startsWithIgnoringCase (root, prefix))
+            return true;
+
+    return false;
+}
+
+bool PresetScanner::scanChildren (const juce::String& folderPath, const std::vector<platform::FolderItem>& children,
                                   juce::StringArray& files, juce::StringArray& folders)
 {
+    // The files of one folder are held by one location, so their keys share
+    // everything before the name: the full rule runs once per folder, and
+    // for every file where a root lies below the folder or a name holds a
+    // backslash (which the keys read as a separator).
+    const bool keysShareStart = ! holdsRootBelow (folderPath);
+    const auto group = folderGroups++;
+    bool keyStartKnown = false;
+    juce::String keyStart;
+
+    const auto keyOf = [&] (const platform::FolderItem& child)
+    {
+        const auto& name = child.pathName;
+
+        if (keyStartKnown && ! name.containsChar ('\\'))
+            return keyStart + name;
+
+        auto key = "preset:" + job.locations.getPresetKey (child.file.getFullPathName());
+
+        if (keysShareStart && ! name.containsChar ('\\') && key.endsWith (name))
+        {
+            keyStart = key.dropLastCharacters (name.length());
+            keyStartKnown = true;
+        }
+
+        return key;
+    };
+
     for (const auto& child : children)
     {
         if (threadShouldExit())
@@ -180,13 +223,18 @@ bool PresetScanner::scanChildren (const std::vector<platform::FolderItem>& child
             folders.add (child.file.getFullPathName());
             folderStamps.push_back ({ child.modified, 0 });
 
-            if (! scanChildren (platform::listFolder (child), files, folders))
+            if (! scanChildren (child.file.getFullPathName(), platform::listFolder (child), files, folders))
                 return false;
         }
         else if (hasPresetExtension (child.name))
         {
             files.add (child.file.getFullPathName());
             fileStamps.push_back ({ child.modified, child.size });
+            fileKeys.push_back (keyOf (child));
+
+            // Bank, category and editable follow the location and the folder
+            // parts, which the same conditions keep alike for the folder's files.
+            fileGroups.push_back (keysShareStart && ! child.pathName.containsChar ('\\') ? group : -1);
 
             if (! platform::pathIsText (child))
                 filesNotText.insert (child.file.getFullPathName());
@@ -201,6 +249,9 @@ void PresetScanner::run()
     juce::StringArray files, folders;
 
     for (const auto& location : job.locations)
+        rootsWithSlashes.push_back (withForwardSlashes (location.path));
+
+    for (const auto& location : job.locations)
     {
         const juce::File root (location.path);
 
@@ -210,6 +261,7 @@ void PresetScanner::run()
 
     // Sorted with their stamps; the snapshot takes the stamps the walk read.
     ScanSnapshot snapshot;
+    std::vector<int> groups;
 
     {
         const auto fileOrder = sortedScanOrder (files);
@@ -227,7 +279,8 @@ void PresetScanner::run()
         {
             const auto& path = files.getReference (index);
             const auto& stamp = fileStamps[(size_t) index];
-            snapshot.push_back ({ "preset:" + job.locations.getPresetKey (path), stamp.modified, stamp.size });
+            snapshot.push_back ({ fileKeys[(size_t) index], stamp.modified, stamp.size });
+            groups.push_back (fileGroups[(size_t) index]);
             sortedFiles.add (path);
         }
 
@@ -268,6 +321,14 @@ void PresetScanner::run()
     for (const auto& item : job.previousSnapshot)
         previousByKey.emplace (item.key, &item);
 
+    struct FolderClass
+    {
+        bool known = false;
+        juce::String bank, category;
+        bool editable = true;
+    };
+
+    std::vector<FolderClass> classes ((size_t) folderGroups);
     std::vector<PresetEntry> batch;
     bool publishedBatch = false;
     double lastBatchTime = 0.0;
@@ -304,7 +365,20 @@ void PresetScanner::run()
             entry.author = info.author;
         }
 
-        job.locations.classifyPreset (entry);
+        if (const auto g = groups[(size_t) j]; g >= 0 && classes[(size_t) g].known)
+        {
+            const auto& known = classes[(size_t) g];
+            entry.bank = known.bank;
+            entry.category = known.category;
+            entry.editable = known.editable;
+        }
+        else
+        {
+            job.locations.classifyPreset (entry);
+
+            if (g >= 0)
+                classes[(size_t) g] = { true, entry.bank, entry.category, entry.editable };
+        }
         batch.push_back (std::move (entry));
 
         if (! job.quick && (int) batch.size() >= batchSize)

@@ -70,7 +70,9 @@ public:
     static constexpr double batchIntervalMilliseconds = 100.0;
 
 private:
-    bool scanChildren (const std::vector<platform::FolderItem>& children, juce::StringArray& files, juce::StringArray& folders);
+    bool scanChildren (const juce::String& folderPath, const std::vector<platform::FolderItem>& children,
+                       juce::StringArray& files, juce::StringArray& folders);
+    bool holdsRootBelow (const juce::String& folderPath) const;
     void publish (const std::function<void (ScanOutbox&)>& change);
 
     // Time and size of each path the walk found, in the order of the lists
@@ -82,6 +84,11 @@ private:
     std::shared_ptr<ScanOutbox> outbox;
     std::unordered_set<juce::String> filesNotText;   // listed paths whose text does not reach the file
     std::vector<Stamp> fileStamps, folderStamps;
+    std::vector<juce::String> fileKeys;              // the snapshot key of each file, in the same order
+    std::vector<int> fileGroups;                     // per file: its folder's number where all its files
+                                                     // class alike, or -1
+    int folderGroups = 0;
+    std::vector<juce::String> rootsWithSlashes;      // the locations' paths as the keys compare them
 
     JUCE_DECLARE_NON_COPYABLE (PresetScanner)
 };

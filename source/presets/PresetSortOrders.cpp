@@ -9,13 +9,15 @@ namespace tavric
 {
 namespace
 {
-    // The number of leading bytes two texts share.
-    size_t commonStartOf (const juce::String& a, size_t lengthA, const juce::String& b, size_t lengthB) noexcept
+    // The number of leading bytes two texts share, of which the first
+    // `known` are known to be shared already.
+    size_t commonStartOf (const juce::String& a, size_t lengthA, const juce::String& b, size_t lengthB,
+                          size_t known = 0) noexcept
     {
         const auto* p1 = a.getCharPointer().getAddress();
         const auto* p2 = b.getCharPointer().getAddress();
         const auto length = std::min (lengthA, lengthB);
-        size_t common = 0;
+        size_t common = known;
 
         for (; common + sizeof (juce::uint64) <= length; common += sizeof (juce::uint64))
         {
@@ -31,6 +33,32 @@ namespace
             ++common;
 
         return common;
+    }
+
+    // equalsIgnoringCase for two texts whose first `common` bytes are the
+    // same: it starts at the character that holds the first differing byte.
+    bool equalIgnoringCaseAfter (const juce::String& a, const juce::String& b, size_t common) noexcept
+    {
+        const auto* p1 = a.getCharPointer().getAddress();
+        const auto* p2 = b.getCharPointer().getAddress();
+        const auto continues = [] (char c) { return ((unsigned char) c & 0xc0) == 0x80; };
+
+        while (common > 0 && (continues (p1[common]) || continues (p2[common])))
+            --common;
+
+        juce::CharPointer_UTF8 s1 (p1 + common), s2 (p2 + common);
+
+        for (;;)
+        {
+            const auto c1 = s1.getAndAdvance();
+            const auto c2 = s2.getAndAdvance();
+
+            if (c1 != c2 && foldCase (c1) != foldCase (c2))
+                return false;
+
+            if (c1 == 0)
+                return true;
+        }
     }
 }
 
@@ -51,11 +79,18 @@ std::vector<int> sortedScanOrder (const juce::StringArray& paths)
     for (int i = 0; i < paths.size(); ++i)
         lengths[(size_t) i] = paths.getReference (i).getNumBytesAsUTF8();
 
-    std::stable_sort (order.begin(), order.end(), [&paths, &lengths] (int a, int b)
+    // What every path shares (the root, usually) need not be read again by
+    // each comparison.
+    auto shared = lengths[0];
+
+    for (int i = 1; i < paths.size(); ++i)
+        shared = commonStartOf (paths.getReference (0), shared, paths.getReference (i), lengths[(size_t) i]);
+
+    std::stable_sort (order.begin(), order.end(), [&paths, &lengths, shared] (int a, int b)
     {
         const auto& first = paths.getReference (a);
         const auto& second = paths.getReference (b);
-        return compareNaturalAfter (first, second, commonStartOf (first, lengths[(size_t) a], second, lengths[(size_t) b])) < 0;
+        return compareNaturalAfter (first, second, commonStartOf (first, lengths[(size_t) a], second, lengths[(size_t) b], shared)) < 0;
     });
 
     std::vector<int> unique;
@@ -72,7 +107,14 @@ std::vector<int> sortedScanOrder (const juce::StringArray& paths)
         // Twins sort as equals, so one need not stand right after the other.
         bool seen = false;
 
-        for (auto i = unique.size(); i > 0 && equalsIgnoringCase (paths.getReference (unique[i - 1]), path); --i)
+        const auto twins = [&] (int other)
+        {
+            const auto& otherPath = paths.getReference (other);
+            return equalIgnoringCaseAfter (otherPath, path, commonStartOf (otherPath, lengths[(size_t) other],
+                                                                            path, lengths[(size_t) index], shared));
+        };
+
+        for (auto i = unique.size(); i > 0 && twins (unique[i - 1]); --i)
             if (caseMatters ? paths.getReference (unique[i - 1]) == path : true)
                 seen = true;
 

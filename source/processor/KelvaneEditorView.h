@@ -55,4 +55,8 @@ namespace kelvane
     // Defined by the editor layer, which the processor does not include: the
     // editor of a processor, built on its view.
     juce::AudioProcessorEditor* createKelvaneEditor (juce::AudioProcessor& processor, const KelvaneEditorView& view);
+
+    // Also the editor layer's: asked as an instance is made, it readies on the
+    // message thread what the first editor would otherwise wait for (its faces).
+    void prepareKelvaneEditorSoon();
 }

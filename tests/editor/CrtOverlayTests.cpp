@@ -403,6 +403,80 @@ TEST (CrtOverlay, TwoThreadsAskingForSharedOnesAtOnce)
         EXPECT_TRUE (kelvane::testing::imagesMatch (image, makeCrtOverlay (64 + 39 % 6, 48, juce::Colour (0xff000000)), 0));
 }
 
+// The look drawn plainly through a Graphics, one fill per line, column and
+// speck, then the shading and the frame.
+juce::Image overlayDrawnThroughGraphics (int width, int height, juce::Colour foreground)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+
+    for (int y = 0; y < height; y += 4)
+    {
+        g.setColour (juce::Colours::black.withAlpha ((y / 4) % 8 == 0 ? 0.125f : 0.095f));
+        g.fillRect (0, y + 2, width, 1);
+        g.setColour (foreground.withAlpha ((y / 4) % 5 == 0 ? 0.024f : 0.015f));
+        g.fillRect (0, y, width, 1);
+    }
+
+    g.setColour (foreground.withAlpha ((juce::uint8) 3));
+
+    for (int x = 1; x < width; x += 3)
+        g.fillRect (x, 0, 1, height);
+
+    for (const auto& speck : crtSpecks (width, height, foreground))
+    {
+        g.setColour (speck.colour);
+        g.fillRect (speck.x, speck.y, 1, 1);
+    }
+
+    const float w = (float) width, h = (float) height;
+    const auto shade = [&] (juce::Point<float> from, juce::Point<float> to, juce::Rectangle<int> area)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x2e000000), from, juce::Colours::transparentBlack, to, false));
+        g.fillRect (area);
+    };
+
+    shade ({ w / 2.0f, 0.0f }, { w / 2.0f, 34.0f }, { 0, 0, width, 34 });
+    shade ({ w / 2.0f, h }, { w / 2.0f, h - 34.0f }, { 0, height - 34, width, 34 });
+    shade ({ 0.0f, h / 2.0f }, { 42.0f, h / 2.0f }, { 0, 0, 42, height });
+    shade ({ w, h / 2.0f }, { w - 42.0f, h / 2.0f }, { width - 42, 0, 42, height });
+
+    g.setColour (juce::Colour (0x38000000));
+    g.drawRoundedRectangle (0.5f, 0.5f, (float) std::max (width - 1, 0), (float) std::max (height - 1, 0), 12.0f, 1.0f);
+    return image;
+}
+
+TEST (CrtOverlay, EveryPixelAsDrawnThroughGraphics)
+{
+    const juce::Colour amber (0xffffb000), white (0xffffffff);
+
+    struct Case
+    {
+        int width, height;
+        juce::Colour foreground;
+    };
+
+    const Case cases[] = {
+        { W, H, green }, { W, H, amber }, { W, H, white }, { 480, 265, green }, { 1920, 1060, amber },
+        { 1, 1, green }, { 2, 7, amber }, { 3, 1, white }, { 701, 3, green }, { 97, 61, juce::Colour (0xff000000) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + " " + c.foreground.toString());
+        const auto made = makeCrtOverlay (c.width, c.height, c.foreground);
+        const auto drawn = overlayDrawnThroughGraphics (c.width, c.height, c.foreground);
+        ASSERT_EQ (made.getBounds(), drawn.getBounds());
+        int differing = 0;
+
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                differing += rawPixel (made, x, y) != rawPixel (drawn, x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 //==============================================================================
 TEST (CrtRollBar, PositionFromTheTime)
 {

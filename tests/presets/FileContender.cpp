@@ -38,7 +38,9 @@ int main (int argc, char* argv[])
         }
 
         // Stars waiting for the lock are written in the background.
-        if (! library.waitForFavouritesWritten (60000) || library.getFavouritesProblem().isNotEmpty())
+        // A problem the library reported may have moved on to its status line.
+        if (! library.waitForFavouritesWritten (60000) || library.getFavouritesProblem().isNotEmpty()
+            || library.getStatusText().containsIgnoreCase ("favourites"))
             ++failures;
     }
     else if (mode == "hold")

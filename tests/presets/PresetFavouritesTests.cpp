@@ -211,7 +211,9 @@ TEST_F (PresetFavouritesTest, RapidStarsLeaveTheLastStateOnDisk)
         library.toggleFavourite (random.nextInt ((int) library.getEntries().size()));
 
     ASSERT_TRUE (library.waitForFavouritesWritten (20000));
+    // A problem reported goes on to the status line.
     EXPECT_TRUE (library.getFavouritesProblem().isEmpty());
+    EXPECT_FALSE (library.getStatusText().containsIgnoreCase ("favourites")) << library.getStatusText();
     const auto stored = keysInFile();
     EXPECT_EQ (stored, library.getFavourites().getKeys());
     EXPECT_GT (stored.size(), 0);
@@ -237,7 +239,8 @@ TEST_F (PresetFavouritesTest, AFileSpoiledAfterItWasReadIsKeptAsideByTheWriter)
     writeBytes (favouritesFile(), spoiled);
 
     starAndStore (library, indexOf (library, "a"));
-    EXPECT_EQ (library.getFavouritesProblem(), "The favourites file could not be read; it was kept as Kelvane.fav.unreadable");
+    // Shown in the status line, which takes the problem over.
+    EXPECT_EQ (library.getStatusText(), "The favourites file could not be read; it was kept as Kelvane.fav.unreadable");
     EXPECT_EQ (readBytes (settingsFolder().getChildFile ("Kelvane.fav.unreadable")), spoiled);
     EXPECT_EQ (keysInFile(), juce::StringArray ("Keys/a.qzp"));
     EXPECT_EQ (library.getFavourites().getKeys(), juce::StringArray ("Keys/a.qzp"));
@@ -341,6 +344,7 @@ TEST_F (PresetFavouritesTest, TwoInstancesStarringAtOnceLoseNoStar)
     for (auto* library : { &first, &second })
     {
         EXPECT_TRUE (library->getFavouritesProblem().isEmpty());
+        EXPECT_FALSE (library->getStatusText().containsIgnoreCase ("favourites")) << library->getStatusText();
         library->loadFavourites();
         library->refreshFavouriteFlags();
 

@@ -542,3 +542,159 @@ TEST_F (PresetScannerTest, AnEditThatKeepsTheSizeIsStillSeen)
         EXPECT_EQ (describeEntries(), juce::StringArray ("Keys/a.qzp Keys/All Presets " + juce::String (rating)));
     }
 }
+
+// An edit outside that keeps the time (a copy that keeps stamps, a coarse
+// clock) is still seen by its size.
+TEST_F (PresetScannerTest, AnEditThatKeepsTheTimeIsStillSeen)
+{
+    const auto file = writePreset ("Keys/a.qzp", "<PresetMetadata rating=\"1\" tags=\"\" author=\"\"/>");
+    const juce::Time stamp (2024, 2, 3, 4, 5, 6);
+    ASSERT_TRUE (file.setLastModificationTime (stamp));
+    scan();
+    ASSERT_EQ (reads->load(), 1);
+
+    writePreset ("Keys/a.qzp", "<PresetMetadata rating=\"3\" tags=\"a longer text\" author=\"\"/>");
+    ASSERT_TRUE (file.setLastModificationTime (stamp));
+    ASSERT_EQ (file.getLastModificationTime(), stamp);
+
+    *reads = 0;
+    scan();
+    EXPECT_TRUE (browser->isQuickScan());
+    EXPECT_EQ (reads->load(), 1);
+    EXPECT_EQ (describeEntries(), juce::StringArray ("Keys/a.qzp Keys/All Presets 3"));
+}
+
+namespace
+{
+    struct ScanResult
+    {
+        std::vector<PresetEntry> entries;
+        ScanSnapshot snapshot;
+    };
+
+    // One whole scan of these roots, straight from the scanner.
+    ScanResult scanRoots (const PresetLocations& locations)
+    {
+        auto outbox = std::make_shared<ScanOutbox>();
+        outbox->generation = 1;
+
+        PresetScanner::Job job;
+        job.locations = locations;
+        job.generation = 1;
+
+        PresetScanner scanner (std::move (job), outbox);
+        scanner.startThread();
+        EXPECT_TRUE (scanner.waitForThreadToExit (20000));
+
+        const juce::ScopedLock sl (outbox->lock);
+        EXPECT_TRUE (outbox->complete);
+        return { outbox->entries, outbox->snapshot };
+    }
+}
+
+// The files of a folder usually share the start of their keys and their bank
+// and category; a location that is one of them, a bank location below another
+// root and names with a backslash each change those, and every key and class
+// stays what the location rules give.
+TEST_F (PresetScannerTest, EveryKeyFollowsTheLocationRules)
+{
+    const auto root = presetsRoot();
+    const juce::StringArray names { "direct.qzp", "second.qzp",
+                                    "Keys/a.qzp", "Keys/b.qzp", "Keys/c.qzp", "Keys/d.qzp",
+                                    "Pads/p.qzp", "Pads/x\\y.qzp", "Pads/q.qzp", "Pads/z\\.qzp", "Pads/r.qzp",
+                                    "Keys/Soft/e.qzp", "Keys/Soft/Deep/f.qzp", "Keys/Soft/Deep/g.qzp", "Keys/Soft/Deep/h.qzp" };
+
+    for (const auto& name : names)
+        writePreset (name);
+
+    PresetLocations locations;
+    locations.add ({ root.getFullPathName(), {}, "Factory", false, true });
+    locations.add ({ root.getChildFile ("Keys/Soft").getFullPathName(), "Soft Bank", {}, true, false });
+    locations.add ({ root.getChildFile ("Keys/c.qzp").getFullPathName(), "File", {}, true, true });
+
+    const auto result = scanRoots (locations);
+    ASSERT_EQ (result.entries.size(), (size_t) names.size());
+
+    juce::StringArray keys;
+
+    for (const auto& entry : result.entries)
+    {
+        EXPECT_EQ (entry.key, locations.getPresetKey (entry.path)) << entry.path;
+        keys.add (entry.key);
+
+        auto classified = entry;
+        locations.classifyPreset (classified);
+        EXPECT_EQ (entry.bank, classified.bank) << entry.path;
+        EXPECT_EQ (entry.category, classified.category) << entry.path;
+        EXPECT_EQ (entry.editable, classified.editable) << entry.path;
+    }
+
+    // Spot checks of each rule: the full path directly in a root and for the
+    // file that is a location, the root's folder name, the bank's name, and
+    // a backslash read as a separator.
+    const auto rootName = root.getFileName();
+
+    for (const auto* expected : { "direct.qzp", "Keys/c.qzp", "Keys/Soft/e.qzp" })
+        EXPECT_TRUE (keys.contains (root.getChildFile (expected).getFullPathName())) << expected;
+
+    for (const auto& expected : { rootName + "/Keys/a.qzp", rootName + "/Keys/d.qzp", rootName + "/Pads/x/y.qzp",
+                                  rootName + "/Pads/z/.qzp", rootName + "/Pads/r.qzp", juce::String ("Soft Bank/Deep/h.qzp") })
+        EXPECT_TRUE (keys.contains (expected)) << expected;
+
+    size_t presetItems = 0;
+
+    for (const auto& item : result.snapshot)
+    {
+        if (item.key.startsWith ("preset:"))
+        {
+            ASSERT_LT (presetItems, result.entries.size());
+            EXPECT_EQ (item.key, "preset:" + result.entries[presetItems++].key);
+        }
+    }
+
+    EXPECT_EQ (presetItems, result.entries.size());
+}
+
+// A child's path is what getChildFile makes of "./" and its name ("./" keeps
+// a leading "~" from reading as a home folder), for names that look like
+// path syntax too.
+TEST (PlatformListingTest, ChildPathsAreWhatGetChildFileGives)
+{
+    const juce::TemporaryFile temporary;
+    const auto folder = temporary.getFile();
+    const auto child = [&folder] (const juce::String& name) { return folder.getChildFile ("./" + name); };
+    ASSERT_TRUE (child ("b./c").createDirectory());
+
+    const juce::StringArray names { "a.", "...", "~x", "~", "x\\y", " lead", "trail ", "-", juce::String::fromUTF8 ("\xc3\xbc.qzp"), "b." };
+
+    for (const auto& name : names)
+    {
+        if (name != "b.")
+        {
+            ASSERT_TRUE (child (name).create()) << name;
+        }
+    }
+
+    ASSERT_TRUE (child ("b./c/d..qzp").create());
+
+    const auto items = platform::listFolder (folder);
+    ASSERT_EQ (items.size(), (size_t) names.size());
+
+    for (const auto& item : items)
+    {
+        EXPECT_TRUE (names.contains (item.name)) << item.name;
+        EXPECT_EQ (item.file.getFullPathName(), folder.getFullPathName() + "/" + item.name);
+        EXPECT_EQ (item.file.getFullPathName(), child (item.name).getFullPathName());
+        EXPECT_TRUE (platform::pathIsText (item)) << item.name;
+        EXPECT_TRUE (item.file.exists()) << item.name;
+
+        if (item.name == "b.")
+        {
+            const auto below = platform::listFolder (item);
+            ASSERT_EQ (below.size(), 1u);
+            const auto deeper = platform::listFolder (below[0]);
+            ASSERT_EQ (deeper.size(), 1u);
+            EXPECT_EQ (deeper[0].file.getFullPathName(), folder.getFullPathName() + "/b./c/d..qzp");
+        }
+    }
+}

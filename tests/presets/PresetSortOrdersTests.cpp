@@ -156,6 +156,19 @@ TEST (PresetSortOrders, ScannedPathsAreSortedAndCaseTwinsStayWhereTheyAreTwoFile
     else
         EXPECT_EQ (paths, juce::StringArray ("/r/Keys/a 9.qzp", "/r/Keys/a 10.qzp", "/r/keys/A.qzp", "/r/Keys/b.qzp"));
 
+    // A file two nested roots both hold is found twice; it stays once even
+    // where its twin stands between, and twins that part inside a multi-byte
+    // character are still seen as twins.
+    juce::StringArray twice { utf8 ("/r/\xc3\x89/x.qzp"), utf8 ("/r/\xc3\xa9/x.qzp"), utf8 ("/r/\xc3\x89/x.qzp"),
+                              utf8 ("/r/Keys/\xc3\x84.qzp"), utf8 ("/r/Keys/\xc3\xa4.qzp"), utf8 ("/r/Keys/\xc3\x84.qzp") };
+    sortScannedPaths (twice);
+
+    if (juce::File::areFileNamesCaseSensitive())
+        EXPECT_EQ (twice, juce::StringArray (utf8 ("/r/Keys/\xc3\x84.qzp"), utf8 ("/r/Keys/\xc3\xa4.qzp"),
+                                             utf8 ("/r/\xc3\x89/x.qzp"), utf8 ("/r/\xc3\xa9/x.qzp")));
+    else
+        EXPECT_EQ (twice, juce::StringArray (utf8 ("/r/Keys/\xc3\x84.qzp"), utf8 ("/r/\xc3\x89/x.qzp")));
+
     juce::StringArray one { "/only.qzp" };
     sortScannedPaths (one);
     EXPECT_EQ (one, juce::StringArray ("/only.qzp"));
