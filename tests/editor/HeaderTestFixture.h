@@ -9,6 +9,7 @@
 
 #include "GuiTestSupport.h"
 #include "PluginWindowProbe.h"
+#include "WindowFixture.h"
 #include "WindowTestSupport.h"
 #include "TestFiles.h"
 
@@ -19,8 +20,6 @@
 namespace kelvane::testing::header
 {
     using Probe = KelvanePluginWindowProbe;
-
-    using ShellStandIn = WindowShellStandIn;
 
     // Gesture brackets and value changes, per parameter index.
     struct GestureRecorder : juce::AudioProcessorListener
@@ -33,42 +32,9 @@ namespace kelvane::testing::header
         std::map<int, int> changes, begins, ends;
     };
 
-    class HeaderTest : public ::testing::Test
+    // The shared window set-up, as is: the header's tests run on the real clock.
+    class HeaderTest : public WindowTest
     {
-    protected:
-        void SetUp() override
-        {
-            clearMakerFolder();
-            switchNotificationsOff();
-        }
-
-        void TearDown() override { close(); }
-
-        Kelvane& makeProcessor()
-        {
-            processor = std::make_unique<Kelvane>();
-            return *processor;
-        }
-
-        KelvanePluginWindow& open()
-        {
-            if (processor == nullptr)
-                makeProcessor();
-
-            editor = std::make_unique<ShellStandIn> (*processor);
-            window = std::make_unique<KelvanePluginWindow> (processor->getEditorView(), *editor);
-            return *window;
-        }
-
-        void close()
-        {
-            window.reset();
-            editor.reset();
-        }
-
-        std::unique_ptr<Kelvane> processor;
-        std::unique_ptr<ShellStandIn> editor;
-        std::unique_ptr<KelvanePluginWindow> window;
     };
 
     // The item with this text on the menu's top level, or null.

@@ -8,6 +8,7 @@
 #include "BandFilterEngineProbe.h"
 #include "GuiTestSupport.h"
 #include "PluginWindowProbe.h"
+#include "WindowFixture.h"
 #include "WindowTestSupport.h"
 #include "TestFiles.h"
 #include "KelvaneProbe.h"
@@ -29,10 +30,6 @@ namespace plugin_window_action_tests
     using Probe = KelvanePluginWindowProbe;
 
     constexpr double pollMs = 55.0;
-
-    using ShellStandIn = WindowShellStandIn;
-
-    using HostLog = HostEventLog;
 
     // The randomiser's draws as the window should make them, from a generator
     // of the same seed.
@@ -67,45 +64,17 @@ namespace plugin_window_action_tests
         }
     }
 
-    class PluginWindowActionTest : public ::testing::Test
+    class PluginWindowActionTest : public WindowTestWithHost
     {
     protected:
-        void SetUp() override
-        {
-            clearMakerFolder();
-            switchNotificationsOff();
-        }
+        PluginWindowActionTest() : WindowTestWithHost (TestClockFrom { 50000.0 }) {}
 
-        void TearDown() override
-        {
-            close();
-            if (processor != nullptr)
-                processor->removeListener (&host);
-        }
-
-        Kelvane& makeProcessor()
-        {
-            processor = std::make_unique<Kelvane>();
-            processor->addListener (&host);
-            return *processor;
-        }
-
+        // The log starts with the window: what the set-up did is not heard.
         KelvanePluginWindow& open()
         {
-            if (processor == nullptr)
-                makeProcessor();
-
-            editor = std::make_unique<ShellStandIn> (*processor);
-            window = std::make_unique<KelvanePluginWindow> (processor->getEditorView(), *editor);
-            window->setMillisecondClock ([this] { return now; });
+            auto& w = WindowTestWithHost::open();
             host.events.clear();
-            return *window;
-        }
-
-        void close()
-        {
-            window.reset();
-            editor.reset();
+            return w;
         }
 
         // A poll, and again the two steps of it that could put an old value
@@ -147,12 +116,6 @@ namespace plugin_window_action_tests
         {
             return (double) bar.getProperties().getWithDefault (RetroLookAndFeel::analysisGhostPeakValueProperty, -1.0);
         }
-
-        double now = 50000.0;
-        HostLog host;
-        std::unique_ptr<Kelvane> processor;
-        std::unique_ptr<ShellStandIn> editor;
-        std::unique_ptr<KelvanePluginWindow> window;
     };
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include "BandFilterEngineProbe.h"
 #include "GuiTestSupport.h"
 #include "PluginWindowProbe.h"
+#include "WindowFixture.h"
 #include "WindowTestSupport.h"
 #include "TestFiles.h"
 #include "KelvaneProbe.h"
@@ -28,10 +29,6 @@ namespace band_window_tests
 
     constexpr auto leftButton = juce::ModifierKeys::leftButtonModifier;
 
-    using FakeEditor = WindowShellStandIn;
-
-    using HostRecorder = HostEventLog;
-
     // Where bar i sits in the standard layout.
     constexpr int barCentreX (int band) { return 49 + 18 * band + 8; }
 
@@ -44,38 +41,18 @@ namespace band_window_tests
         return text.fromFirstOccurrenceOf ("FREQ: ", false, false).upToFirstOccurrenceOf (" HZ", false, false).getDoubleValue();
     }
 
-    class PluginWindowBandTest : public ::testing::Test
+    class PluginWindowBandTest : public WindowTestWithHost
     {
     protected:
+        PluginWindowBandTest() : WindowTestWithHost (TestClockFrom { 10000.0 }) {}
+
         void SetUp() override
         {
-            clearMakerFolder();
-            switchNotificationsOff();
-            processor = std::make_unique<Kelvane>();
-            processor->addListener (&host);
-        }
-
-        void TearDown() override
-        {
-            close();
-            processor->removeListener (&host);
+            WindowTestWithHost::SetUp();
+            makeProcessor();
         }
 
         Kelvane& p() { return *processor; }
-
-        KelvanePluginWindow& open()
-        {
-            editor = std::make_unique<FakeEditor> (*processor);
-            window = std::make_unique<KelvanePluginWindow> (processor->getEditorView(), *editor);
-            window->setMillisecondClock ([this] { return now; });
-            return *window;
-        }
-
-        void close()
-        {
-            window.reset();
-            editor.reset();
-        }
 
         // What the test sets up as the host would: the recorder forgets it.
         void setQuietly (juce::AudioProcessorParameter* parameter, float value)
@@ -116,12 +93,6 @@ namespace band_window_tests
         }
 
         juce::String readout() { return Probe::bandReadoutLabel (*window).getText(); }
-
-        double now = 10000.0;
-        HostRecorder host;
-        std::unique_ptr<Kelvane> processor;
-        std::unique_ptr<FakeEditor> editor;
-        std::unique_ptr<KelvanePluginWindow> window;
     };
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 #include "GuiTestSupport.h"
 #include "PluginWindowProbe.h"
+#include "WindowFixture.h"
 #include "WindowTestSupport.h"
 #include "TestFiles.h"
 
@@ -21,48 +22,12 @@ namespace plugin_window_tests
     using namespace kelvane::testing;
     using Probe = KelvanePluginWindowProbe;
 
-    using FakeEditor = WindowShellStandIn;
-
     using HostRecorder = HostEventLog;
 
-    class PluginWindowTest : public ::testing::Test
+    class PluginWindowTest : public WindowTest
     {
     protected:
-        void SetUp() override
-        {
-            clearMakerFolder();
-            switchNotificationsOff();
-        }
-
-        void TearDown() override { close(); }
-
-        Kelvane& makeProcessor()
-        {
-            processor = std::make_unique<Kelvane>();
-            return *processor;
-        }
-
-        KelvanePluginWindow& open()
-        {
-            if (processor == nullptr)
-                makeProcessor();
-
-            editor = std::make_unique<FakeEditor> (*processor);
-            window = std::make_unique<KelvanePluginWindow> (processor->getEditorView(), *editor);
-            return *window;
-        }
-
-        void close()
-        {
-            window.reset();
-            editor.reset();
-        }
-
         static juce::String productSettingsText() { return productSettingsFile().loadFileAsString(); }
-
-        std::unique_ptr<Kelvane> processor;
-        std::unique_ptr<FakeEditor> editor;
-        std::unique_ptr<KelvanePluginWindow> window;
     };
 
     static int childrenOfType (juce::Component& parent, const std::function<bool (juce::Component*)>& isType)

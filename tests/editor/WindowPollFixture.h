@@ -10,6 +10,7 @@
 #include "BandFilterEngineProbe.h"
 #include "GuiTestSupport.h"
 #include "PluginWindowProbe.h"
+#include "WindowFixture.h"
 #include "WindowTestSupport.h"
 #include "TestFiles.h"
 
@@ -22,8 +23,6 @@ namespace window_poll_tests
     using namespace kelvane;
     using namespace kelvane::testing;
     using Probe = KelvanePluginWindowProbe;
-
-    using PollFakeEditor = WindowShellStandIn;
 
     // Every repaint of the window or of a visible child reaches the window's
     // cached image as an invalidated area in window coordinates; this one
@@ -61,40 +60,16 @@ namespace window_poll_tests
         bool whole = false;
     };
 
-    class WindowPollTest : public ::testing::Test
+    class WindowPollTest : public WindowTest
     {
     protected:
-        void SetUp() override
-        {
-            clearMakerFolder();
-            switchNotificationsOff();
-        }
-
-        void TearDown() override { close(); }
-
-        Kelvane& makeProcessor()
-        {
-            processor = std::make_unique<Kelvane>();
-            return *processor;
-        }
-
         // The window reads the test's clock, never the real one.
-        KelvanePluginWindow& open()
-        {
-            if (processor == nullptr)
-                makeProcessor();
+        WindowPollTest() : WindowTest (TestClockFrom { 10000.0 }) {}
 
-            editor = std::make_unique<PollFakeEditor> (*processor);
-            window = std::make_unique<KelvanePluginWindow> (processor->getEditorView(), *editor);
-            window->setMillisecondClock ([this] { return now; });
-            return *window;
-        }
-
-        void close()
+        void close() override
         {
             recorder = nullptr;
-            window.reset();
-            editor.reset();
+            WindowTest::close();
         }
 
         // The window now records its repaints (and is visible, so they arrive).
@@ -119,10 +94,6 @@ namespace window_poll_tests
             window->timerCallback (0);
         }
 
-        double now = 10000.0;
-        std::unique_ptr<Kelvane> processor;
-        std::unique_ptr<PollFakeEditor> editor;
-        std::unique_ptr<KelvanePluginWindow> window;
         RepaintRecorder* recorder = nullptr;
     };
 }
