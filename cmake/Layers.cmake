@@ -384,6 +384,8 @@ kelvane_add_layer(kelvane_editor
         PluginWindowLocks.cpp
         PluginWindowBands.cpp
         PluginWindowActions.cpp
+        # The band field: the bars, strokes on them and the readout
+        KelvaneBandField.cpp
         # The analysis ghost's smoothing, on its own
         AnalysisGhost.cpp
         # The band field's geometry and readout text

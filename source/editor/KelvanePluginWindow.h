@@ -6,6 +6,7 @@
 #include "CrtOverlay.h"
 #include "CycleButtons.h"
 #include "HeaderImages.h"
+#include "KelvaneBandField.h"
 #include "Palettes.h"
 #include "ProductKnobs.h"
 #include "RetroLookAndFeel.h"
@@ -125,12 +126,11 @@ namespace kelvane
         double nowMilliseconds() const;
 
         //==============================================================================
-        // The band field: drawing levels, ring-mod band clicks, the readout.
+        // The band field (bandField does the work): the bars' area, the band
+        // under x, the readout, the pan dimming.
         juce::Rectangle<int> bandArea() const;
         int bandIndexAt (int x) const;
-        void setBandLevelAt (juce::Point<int> position);
         void showBandInfo (int band);
-        float bandFrequency (int band) const;
         void dimPanBands (int parity);
 
         //==============================================================================
@@ -261,7 +261,6 @@ namespace kelvane
                               int width, int height, bool small);
         void addKnobControl (tavric::TavricKnob& knob, juce::RangedAudioParameter* parameter);
         void addStyledLabel (juce::Label& label, const juce::String& text, juce::Colour colour);
-        void setUpBandBar (int band);
         void giveKnobStyles (const PaletteColours& colours);
         void rebuildButtonImages (const PaletteColours& colours);
         void attachKnob (tavric::TavricKnob& knob);
@@ -276,9 +275,6 @@ namespace kelvane
         // of the button picture table.
         std::array<tavric::TavricKnob*, 10> allKnobs() noexcept;
         std::array<tavric::TavricButton*, 8> allToggleButtons() noexcept;
-
-        // Below this a bar's change is not worth a repaint.
-        static constexpr double barValueStep = 0.00001;
 
         juce::Rectangle<int> frequencyStripArea() const;
         bool isMidiModeOn() const;
@@ -319,7 +315,6 @@ namespace kelvane
         std::unique_ptr<BandKeyboard> bandKeyboard;
         tavric::TavricButton ringModButton, downsampleButton;
         juce::TextButton ringModActionButton { "RANDOM" }, flipButton { "FLIP" }, analyseButton { "ANALYZE" };
-        std::array<juce::Slider, numBands> bandSliders;
 
         tavric::TavricKnob inputKnob, outputKnob, mixKnob, resonanceKnob, speedKnob, intensityKnob, toPanKnob;
         TripShapeKnob shapeKnob;
@@ -329,20 +324,16 @@ namespace kelvane
         TripPanDisplay tripPanDisplay;
         juce::OwnedArray<juce::Label> controlLabels;
 
-        bool analysing = false, analysisHasResult = false, drawingBands = false;
+        bool analysing = false, analysisHasResult = false;
         std::array<float, numBands> analysisGhost {}, analysisPeak {};
         std::array<double, numBands> analysisPeakHoldUntil {};
         float analysisDecayingMax = 0.0f;
-        double flashUntil = 0.0, panDimUntil = 0.0;
-        int panDimParity = -1;
+        double flashUntil = 0.0;
         std::optional<bool> shownTripPhase, shownTripSync;
         int shownShiftIndex = -1;
         bool shownMidiMode = false;
         std::array<float, numBands> shownRetunedFrequencies {};
         juce::String shownPresetPath; // the last path the drop-down was given
-        int pendingRingModBand = -1;
-        juce::Point<int> ringModClickPosition;
-        int readoutBand = 0;
 
         juce::Array<tavric::TavricBox*> lockableBoxes;
 
@@ -368,7 +359,9 @@ namespace kelvane
         std::vector<std::unique_ptr<tavric::KnobAttachment>> knobAttachments;
         std::vector<std::unique_ptr<tavric::ButtonAttachment>> buttonAttachments;
         std::vector<std::unique_ptr<tavric::BoxAttachment>> boxAttachments;
-        std::array<std::unique_ptr<tavric::SliderAttachment>, numBands> bandAttachments;
+
+        // The 48 bars, their attachments and the strokes on them.
+        KelvaneBandField bandField;
 
         //==============================================================================
         // The header's controls and menus.

@@ -22,17 +22,6 @@ namespace windowTimers
 
 namespace windowAttachments
 {
-    // The band of a bar, or -1 for any other slider.
-    template <typename Bars>
-    int barIndexOf (const Bars& bars, const juce::Slider* slider) noexcept
-    {
-        for (size_t band = 0; band < bars.size(); ++band)
-            if (&bars[band] == slider)
-                return (int) band;
-
-        return -1;
-    }
-
     template <typename Attachment>
     Attachment* findAttachment (const std::vector<std::unique_ptr<Attachment>>& attachments,
                                 const juce::Component& control) noexcept
@@ -76,7 +65,12 @@ KelvanePluginWindow::KelvanePluginWindow (const KelvaneEditorView& processorView
     : tooltipWindow (this),
       view (processorView),
       editor (&editorComponent),
-      gripColourSetter (std::move (setGripColour))
+      gripColourSetter (std::move (setGripColour)),
+      bandField (view, bandReadoutLabel,
+                 { [this] { return analysing; },
+                   [this] { setAnalysing (false, false); },
+                   [this] { return nowMilliseconds(); },
+                   [this] { updateRingModDisplay(); } })
 {
     // Every text of the toolkit's widgets and menus in the pixel face; never
     // JUCE's shared default look, which every other component uses.
@@ -202,8 +196,7 @@ void KelvanePluginWindow::releaseAttachments()
     buttonAttachments.clear();
     boxAttachments.clear();
 
-    for (auto& bar : bandAttachments)
-        bar.reset();
+    bandField.releaseAttachments();
 }
 
 void KelvanePluginWindow::disconnectControls()
@@ -257,18 +250,14 @@ int KelvanePluginWindow::countOpenGestures() const noexcept
     for (auto& attachment : boxAttachments)
         count += attachment->getOpenGestures();
 
-    for (auto& bar : bandAttachments)
-        if (bar != nullptr)
-            count += bar->getOpenGestures();
-
-    return count;
+    return count + bandField.countOpenGestures();
 }
 
 //==============================================================================
 // The controls' attachments have written the parameter before these run.
 void KelvanePluginWindow::sliderDragStarted (juce::Slider* slider)
 {
-    if (const int band = windowAttachments::barIndexOf (bandSliders, slider); band >= 0)
+    if (const int band = bandField.indexOfBar (slider); band >= 0)
         showBandInfo (band);
 }
 
@@ -279,7 +268,7 @@ void KelvanePluginWindow::sliderValueChanged (juce::Slider* slider)
         dimPanBands (1);
     else if (slider == &panEvenKnob)
         dimPanBands (0);
-    else if (const int band = windowAttachments::barIndexOf (bandSliders, slider); band >= 0)
+    else if (const int band = bandField.indexOfBar (slider); band >= 0)
         showBandInfo (band);
 }
 
@@ -324,7 +313,7 @@ void KelvanePluginWindow::paint (juce::Graphics& g)
     const auto shift = shiftIndex();
 
     for (int band = 0; band < numBands; ++band)
-        inputs.bars[(size_t) band] = bandSliders[(size_t) band].getBounds();
+        inputs.bars[(size_t) band] = bandField.bar (band).getBounds();
 
     inputs.retunedFrequencies = view.display.retunedFrequencies();
 

@@ -70,8 +70,8 @@ void KelvanePluginWindow::randomiseAll()
     }
 
     // Bands have no locks: all of them change.
-    for (auto& bar : bandAttachments)
-        if (bar != nullptr)
+    for (int band = 0; band < numBands; ++band)
+        if (auto* bar = bandField.attachment (band))
             bar->setValueAsCompleteGesture (twoDecimals (draw (random)));
 
     updateBandSliders();
@@ -131,11 +131,11 @@ void KelvanePluginWindow::flipBandLevels()
     }
 
     for (int band = 0; band < numBands; ++band)
-        if (auto& bar = bandAttachments[(size_t) band])
+        if (auto* bar = bandField.attachment (band))
             bar->setValueAsCompleteGesture (std::clamp (1.0f - source[(size_t) band], 0.0f, 1.0f));
 
     updateBandSliders();
-    showBandInfo (readoutBand);
+    showBandInfo (bandField.getReadoutBand());
 }
 
 //==============================================================================
@@ -165,7 +165,7 @@ void KelvanePluginWindow::setAnalysing (bool on, bool apply)
     {
         // APPLY: the captured shape becomes the band levels.
         for (int band = 0; band < numBands; ++band)
-            if (auto& bar = bandAttachments[(size_t) band])
+            if (auto* bar = bandField.attachment (band))
                 bar->setValueAsCompleteGesture (std::clamp (analysisGhost[(size_t) band], 0.0f, 1.0f));
 
         analysing = false;
@@ -198,7 +198,7 @@ void KelvanePluginWindow::updateAnalysisGhost()
 
     for (int band = 0; band < numBands; ++band)
     {
-        auto& bar = bandSliders[(size_t) band];
+        auto& bar = bandField.bar (band);
         auto& marks = bar.getProperties();
 
         // The bars themselves show the shape while analysing; the marks only
@@ -222,7 +222,7 @@ void KelvanePluginWindow::updateAnalysisGhost()
         if (written)
             bar.repaint();
 
-        if (analysing && ! drawingBands)
+        if (analysing && ! bandField.isDrawing())
             bar.setValue (analysisGhost[(size_t) band], juce::dontSendNotification);
     }
 }

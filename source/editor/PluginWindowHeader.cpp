@@ -378,7 +378,7 @@ void KelvanePluginWindow::changeListenerCallback (juce::ChangeBroadcaster* sourc
     syncControlsFromParameters();
 
     // The readout's level is the band parameter's, which the load changed.
-    showBandInfo (readoutBand);
+    showBandInfo (bandField.getReadoutBand());
 }
 
 void KelvanePluginWindow::openPresetBrowser()
@@ -398,7 +398,7 @@ void KelvanePluginWindow::loadBrowserPreset()
         view.actions.loadPresetFile (path);
 
     syncControlsFromParameters();
-    showBandInfo (readoutBand);
+    showBandInfo (bandField.getReadoutBand());
     updateBandSliders();
 }
 

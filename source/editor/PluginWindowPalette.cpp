@@ -132,7 +132,7 @@ void KelvanePluginWindow::applyPalette()
 
     for (int band = 0; band < numBands; ++band)
     {
-        auto& bar = bandSliders[(size_t) band];
+        auto& bar = bandField.bar (band);
 
         if (easterEggActive)
         {

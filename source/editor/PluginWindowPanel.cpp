@@ -68,34 +68,6 @@ void KelvanePluginWindow::addStyledLabel (juce::Label& label, const juce::String
 }
 
 //==============================================================================
-void KelvanePluginWindow::setUpBandBar (int band)
-{
-    auto& bar = bandSliders[(size_t) band];
-    auto* parameter = view.parameters.bandLevelParameters[(size_t) band];
-
-    addAndMakeVisible (bar);
-    bar.setLookAndFeel (&retroLookAndFeel);
-    bar.setSliderStyle (juce::Slider::LinearVertical);
-    bar.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    bar.setRange (0.0, 1.0, 0.0001);
-    bar.setValue (parameter != nullptr ? parameter->getValue() : 0.5, juce::dontSendNotification);
-
-    // The window's own mouse handlers draw the bands.
-    bar.setInterceptsMouseClicks (false, false);
-
-    // The bar's own changes (wheel, a drawn level) write the band, and the
-    // window then shows it. Kept across rebuilds while the band stays.
-    auto& attachment = bandAttachments[(size_t) band];
-
-    if (attachment != nullptr && &attachment->getParameter() == parameter)
-        return;
-
-    attachment.reset();
-
-    if (parameter != nullptr)
-        attachment = std::make_unique<tavric::SliderAttachment> (bar, *parameter, this, barValueStep);
-}
-
 void KelvanePluginWindow::buildControlPanel()
 {
     const auto colours = currentPaletteColours();
@@ -129,7 +101,7 @@ void KelvanePluginWindow::buildControlPanel()
     analyseButton.onClick = [this] { setAnalysing (analyseButton.getToggleState(), true); };
 
     for (int band = 0; band < numBands; ++band)
-        setUpBandBar (band);
+        bandField.setUpBar (band, *this, retroLookAndFeel, this);
 
     addKnobControl (inputKnob, view.parameters.inputParameter);
     addKnobControl (outputKnob, view.parameters.outputParameter);
@@ -189,7 +161,7 @@ void KelvanePluginWindow::buildControlPanel()
 
     shiftButton.onChange = [this]
     {
-        showBandInfo (readoutBand);
+        showBandInfo (bandField.getReadoutBand());
         repaint (frequencyStripArea());
     };
     shiftButton.setLookAndFeel (&retroLookAndFeel);
@@ -254,7 +226,7 @@ void KelvanePluginWindow::layoutControls()
     const auto bars = bandBarBounds (midiMode);
 
     for (int band = 0; band < numBands; ++band)
-        bandSliders[(size_t) band].setBounds (bars[(size_t) band]);
+        bandField.bar (band).setBounds (bars[(size_t) band]);
 
     if (bandKeyboard != nullptr)
     {
@@ -303,7 +275,7 @@ void KelvanePluginWindow::layoutControls()
 
 juce::Rectangle<int> KelvanePluginWindow::frequencyStripArea() const
 {
-    const auto& bar = bandSliders[0];
+    const auto& bar = bandField.bar (0);
     const int top = bar.getBottom() + 2;
     const int width = getWidth() < 920 ? getWidth() - 40 : 880;
     return { 40, top, width, juce::jmin (getHeight(), top + 15) - top };

@@ -26,12 +26,6 @@ namespace windowPolling
         static const juce::Identifier id { RetroLookAndFeel::ringModSelectedProperty };
         return id;
     }
-
-    static const juce::Identifier& panBandDimmedId()
-    {
-        static const juce::Identifier id { RetroLookAndFeel::panBandDimmedProperty };
-        return id;
-    }
 }
 
 void KelvanePluginWindow::timerCallback (int timerId)
@@ -79,7 +73,7 @@ void KelvanePluginWindow::pollProcessor()
             presetBox.setCurrentPreset (presetPath, false, false);
 
             // A preset the host loaded brings its own band levels.
-            showBandInfo (readoutBand);
+            showBandInfo (bandField.getReadoutBand());
         }
     }
 
@@ -112,26 +106,7 @@ double KelvanePluginWindow::nowMilliseconds() const
 
 void KelvanePluginWindow::updateBandSliders()
 {
-    // The user's stroke and the analysed shape own the bars meanwhile.
-    if (drawingBands || analysing)
-        return;
-
-    using namespace windowPolling;
-
-    const auto& display = view.display;
-    const float depth = display.tripDepth();
-    const bool midiMode = isMidiModeOn();
-
-    for (int band = 0; band < numBands; ++band)
-    {
-        auto* bar = bandAttachments[(size_t) band].get();
-        if (bar == nullptr)
-            continue;
-
-        const float level = display.shownBandLevel (band, bar->readValue().value_or (0.0f), midiMode, depth);
-
-        bar->showValue (level);
-    }
+    bandField.updateBars();
 }
 
 void KelvanePluginWindow::updateRingModDisplay()
@@ -150,7 +125,7 @@ void KelvanePluginWindow::updateRingModDisplay()
     for (int band = 0; band < numBands; ++band)
     {
         const bool selected = ringModOn && ((mask >> band) & 1) != 0;
-        auto& bar = bandSliders[(size_t) band];
+        auto& bar = bandField.bar (band);
 
         if ((bool) bar.getProperties().getWithDefault (selectedId, false) != selected)
         {
@@ -167,20 +142,7 @@ void KelvanePluginWindow::expireTimedHighlights()
     if (flashLabel.isVisible() && now >= flashUntil)
         flashLabel.setVisible (false);
 
-    if (panDimParity >= 0 && now >= panDimUntil)
-    {
-        panDimParity = -1;
-        const auto& dimmedId = windowPolling::panBandDimmedId();
-
-        for (auto& bar : bandSliders)
-        {
-            if ((bool) bar.getProperties().getWithDefault (dimmedId, false))
-            {
-                bar.getProperties().set (dimmedId, false);
-                bar.repaint();
-            }
-        }
-    }
+    bandField.expirePanDimming (now);
 }
 
 //==============================================================================
@@ -201,10 +163,10 @@ void KelvanePluginWindow::refreshFromProcessor()
     {
         // The scale, the grid and the marks move with the bars: where they
         // were and where they go, so nothing of the old layout stays on screen.
-        repaint (barDependentArea (bandSliders[0].getHeight()));
+        repaint (barDependentArea (bandField.bar (0).getHeight()));
         shownMidiMode = midiMode;
         layoutControls();
-        repaint (barDependentArea (bandSliders[0].getHeight()));
+        repaint (barDependentArea (bandField.bar (0).getHeight()));
     }
 
     shiftButton.setEnabled (! midiMode);
@@ -225,7 +187,7 @@ void KelvanePluginWindow::refreshFromProcessor()
 
     if (retuned)
     {
-        showBandInfo (readoutBand);
+        showBandInfo (bandField.getReadoutBand());
 
         const int width = getWidth() < 920 ? getWidth() - 40 : 880;
         const int height = getHeight() <= 384 ? getHeight() - 102 : 283;
@@ -240,7 +202,7 @@ void KelvanePluginWindow::refreshFromProcessor()
 
         if (shift != previous)
         {
-            showBandInfo (readoutBand);
+            showBandInfo (bandField.getReadoutBand());
             repaint (frequencyStripArea());
         }
     }

@@ -13,8 +13,8 @@ struct KelvanePluginWindowProbe
     static juce::Label& bandReadoutLabel (W& w) noexcept            { return w.bandReadoutLabel; }
     static juce::Label& flashLabel (W& w) noexcept                  { return w.flashLabel; }
     static double flashUntil (const W& w) noexcept                  { return w.flashUntil; }
-    static void setPanDimming (W& w, int parity, double until) noexcept { w.panDimParity = parity; w.panDimUntil = until; }
-    static void setBarsHeldBy (W& w, bool drawing, bool analysing) noexcept { w.drawingBands = drawing; w.analysing = analysing; }
+    static void setPanDimming (W& w, int parity, double until) noexcept { w.bandField.setPanDimming (parity, until); }
+    static void setBarsHeldBy (W& w, bool drawing, bool analysing) noexcept { w.bandField.setDrawing (drawing); w.analysing = analysing; }
     static const juce::String& shownPresetPath (const W& w) noexcept { return w.shownPresetPath; }
     static int shownShiftIndex (const W& w) noexcept                 { return w.shownShiftIndex; }
     static float shownRetunedFrequency (const W& w, int band)        { return w.shownRetunedFrequencies[(size_t) band]; }
@@ -24,7 +24,7 @@ struct KelvanePluginWindowProbe
     static juce::TextButton& ringModActionButton (W& w) noexcept    { return w.ringModActionButton; }
     static juce::TextButton& flipButton (W& w) noexcept             { return w.flipButton; }
     static juce::TextButton& analyseButton (W& w) noexcept          { return w.analyseButton; }
-    static juce::Slider& bar (W& w, int band)                       { return w.bandSliders[(size_t) band]; }
+    static juce::Slider& bar (W& w, int band)                       { return w.bandField.bar (band); }
     static BandKeyboard* keyboard (W& w) noexcept                   { return w.bandKeyboard.get(); }
     static TripPanDisplay& tripPanDisplay (W& w) noexcept           { return w.tripPanDisplay; }
     static ChoiceCycleButton& shiftButton (W& w) noexcept           { return w.shiftButton; }
@@ -58,13 +58,13 @@ struct KelvanePluginWindowProbe
 
     static bool analysing (const W& w) noexcept                     { return w.analysing; }
     static bool analysisHasResult (const W& w) noexcept             { return w.analysisHasResult; }
-    static bool drawingBands (const W& w) noexcept                  { return w.drawingBands; }
+    static bool drawingBands (const W& w) noexcept                  { return w.bandField.isDrawing(); }
     static float analysisGhost (const W& w, int band)               { return w.analysisGhost[(size_t) band]; }
     static float analysisPeak (const W& w, int band)                { return w.analysisPeak[(size_t) band]; }
     static float analysisDecayingMax (const W& w) noexcept          { return w.analysisDecayingMax; }
-    static void setDrawingBands (W& w, bool drawing) noexcept       { w.drawingBands = drawing; }
-    static int pendingRingModBand (const W& w) noexcept             { return w.pendingRingModBand; }
-    static juce::Point<int> ringModClickPosition (const W& w) noexcept { return w.ringModClickPosition; }
+    static void setDrawingBands (W& w, bool drawing) noexcept       { w.bandField.setDrawing (drawing); }
+    static int pendingRingModBand (const W& w) noexcept             { return w.bandField.getPendingRingModBand(); }
+    static juce::Point<int> ringModClickPosition (const W& w) noexcept { return w.bandField.getRingModClickPosition(); }
     // The flag alone, without what starting or ending an analysis does.
     static void forceAnalysingFlag (W& w, bool on) noexcept         { w.analysing = on; }
     static void forceAnalysisGhost (W& w, float level) noexcept
@@ -72,9 +72,9 @@ struct KelvanePluginWindowProbe
         w.analysisHasResult = true;
         w.analysisGhost.fill (level);
     }
-    static int readoutBand (const W& w) noexcept                    { return w.readoutBand; }
-    static int panDimParity (const W& w) noexcept                   { return w.panDimParity; }
-    static double panDimUntil (const W& w) noexcept                 { return w.panDimUntil; }
+    static int readoutBand (const W& w) noexcept                    { return w.bandField.getReadoutBand(); }
+    static int panDimParity (const W& w) noexcept                   { return w.bandField.getPanDimParity(); }
+    static double panDimUntil (const W& w) noexcept                 { return w.bandField.getPanDimUntil(); }
     static tavric::ComboboxSubmenu& presetBox (W& w) noexcept       { return w.presetBox; }
     static const juce::Array<tavric::TavricBox*>& lockableBoxes (const W& w) noexcept      { return w.lockableBoxes; }
 
@@ -108,7 +108,7 @@ struct KelvanePluginWindowProbe
     static void pollProcessor (W& w)                                { w.pollProcessor(); }
 
     // How the controls follow their parameters.
-    static tavric::SliderAttachment* bandAttachment (W& w, int band) { return w.bandAttachments[(size_t) band].get(); }
+    static tavric::SliderAttachment* bandAttachment (W& w, int band) { return w.bandField.attachment (band); }
     static tavric::KnobAttachment* knobAttachment (W& w, const tavric::TavricKnob& knob) { return w.attachmentOf (knob); }
     static tavric::ButtonAttachment* buttonAttachment (W& w, const juce::Button& button) { return w.attachmentOf (button); }
 };
