@@ -369,11 +369,17 @@ void KelvanePluginWindow::changeListenerCallback (juce::ChangeBroadcaster* sourc
     if (source != &presetBox)
         return;
 
-    // A relative path would name a file of the host's working folder.
-    const auto path = dropDownPresetPath();
+    // The item chosen, even if a poll has since shown another preset in the
+    // box. A relative path would name a file of the host's working folder.
+    const auto chosen = presetBox.takeChosenPath();
+    const auto path = chosen.isNotEmpty() ? chosen : dropDownPresetPath();
 
     if (juce::File::isAbsolutePath (path))
         view.actions.loadPresetFile (path);
+
+    // The box shows what was chosen again, had a poll shown another since.
+    if (chosen.isNotEmpty())
+        presetBox.setCurrentPreset (chosen, false, false);
 
     syncControlsFromParameters();
 

@@ -164,6 +164,7 @@ void ComboboxSubmenu::menuItemChosen (int itemId)
     }
 
     setCurrentIndex (itemId);
+    chosenPath = itemId > 0 && itemId <= itemPaths.size() ? itemPaths[itemId - 1] : juce::String();
     setCurrentPreset (getItemText(), false, true);
     sendChangeMessage();
 }

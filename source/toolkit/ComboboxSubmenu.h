@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace tavric
@@ -44,6 +45,11 @@ namespace tavric
         const juce::PopupMenu& getMenu() const noexcept { return menu; }
         const juce::StringArray& getItemPaths() const noexcept { return itemPaths; }
         int getCurrentIndex() const noexcept { return currentIndex; }
+
+        // The path of the item last chosen, until taken: the choice is
+        // announced asynchronously, and the current item may be set from
+        // outside before the announcement arrives.
+        juce::String takeChosenPath() { return std::exchange (chosenPath, {}); }
         juce::String getShownName() const { return label.getText(); }
         bool isMenuBuilt() const noexcept { return menuBuilt; }
 
@@ -97,6 +103,7 @@ namespace tavric
         juce::StringArray itemPaths;
         int nextItemId = 1;
         int currentIndex = -1;
+        juce::String chosenPath;
         GlobalSettings settings;
 
         // Real paths of the folders listed while the menu is built.

@@ -77,7 +77,13 @@ void ControlAttachment::pushParameterValue()
 //==============================================================================
 ComponentAttachmentBase::ComponentAttachmentBase (juce::Component& control, juce::RangedAudioParameter& parameter,
                                                   ControlAttachment::ShowValue showValue)
-    : component (&control), attachment (parameter, std::move (showValue))
+    : component (&control),
+      // The control's own show function would reach a deleted control.
+      attachment (parameter, [this, show = std::move (showValue)] (float value)
+                             {
+                                 if (component != nullptr && show != nullptr)
+                                     show (value);
+                             })
 {
     component->addComponentListener (this);
 }

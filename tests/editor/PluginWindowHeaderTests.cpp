@@ -404,6 +404,12 @@ TEST_F (HeaderTest, WithoutTheBrowserPreviousWrapsToTheLastPresetAndAChoiceLoads
     EXPECT_EQ (box.getCurrentIndex(), 1);
     EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), mixes[0], 1.0e-4f);
 
+    // The window's poll may show the preset still loaded before the choice
+    // is announced: what was chosen is loaded all the same.
+    ASSERT_TRUE (choose ([&] { w.stepPresetForward(); box.setCurrentPreset (paths[0], false, false); }, paths[1]));
+    EXPECT_EQ (box.getCurrentIndex(), 2);
+    EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), mixes[1], 1.0e-4f);
+
     // Other broadcasters are not the drop-down.
     juce::ChangeBroadcaster stranger;
     p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.5f);
