@@ -375,15 +375,11 @@ kelvane_add_layer(kelvane_editor
         WindowPainting.cpp
         # The editor shell and its resize grip
         KelvaneEditor.cpp
-        # The plug-in window: construction, control panel and layout, palettes,
-        # polling, locks, the band field and the one-shot actions
-        PluginWindow.cpp
-        PluginWindowPanel.cpp
-        PluginWindowPalette.cpp
-        PluginWindowPolling.cpp
-        PluginWindowLocks.cpp
-        PluginWindowBands.cpp
-        PluginWindowActions.cpp
+        # The plug-in window: its parts, the poll, palettes and painting
+        KelvanePluginWindow.cpp
+        # The control panel: its controls and layout, attachments, locks and
+        # the one-shot actions
+        KelvaneControlPanel.cpp
         # The band field: the bars, strokes on them and the readout
         KelvaneBandField.cpp
         # The analysis ghost's smoothing, on its own
@@ -392,8 +388,8 @@ kelvane_add_layer(kelvane_editor
         BandReadout.cpp
         # The header, its artwork, and the settings menu with its side panel
         HeaderImages.cpp
-        PluginWindowHeader.cpp
-        PluginWindowSettings.cpp)
+        KelvaneHeader.cpp
+        KelvaneSettingsMenu.cpp)
 
 # createKelvaneEditor, which Kelvane::createEditor calls, is defined by the
 # editor layer: an edge upward at link time only (the processor sees none of

@@ -9,7 +9,7 @@
 #include "toolkit/MessageBoxes.h"
 
 #include "GuiTestSupport.h"
-#include "PluginWindowProbe.h"
+#include "WindowParts.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ using namespace kelvane::testing;
 
 namespace editor_rounds_tests
 {
-    using Probe = KelvanePluginWindowProbe;
+    using Parts = WindowParts;
 
     // KELVANE_EDITOR_ROUNDS sets another count, as for the host rounds.
     static int roundCount()
@@ -211,11 +211,11 @@ TEST_F (EditorRoundsTest, ClosingWithAMenuABoxAndAWorkerJobOpen)
         bool insideTheWindow; // else a window of its own
         std::function<void (KelvanePluginWindow&)> open;
     } cases[] = {
-        { "SHIFT's lock menu", false, [] (KelvanePluginWindow& w) { Probe::shiftButton (w).showLockMenu(); } },
+        { "SHIFT's lock menu", false, [] (KelvanePluginWindow& w) { Parts::shiftButton (w).showLockMenu(); } },
         { "a knob's parameter menu", true, [] (KelvanePluginWindow& w)
           {
               // Lockable, as the window's lock list makes every knob.
-              auto& knob = Probe::mixKnob (w);
+              auto& knob = Parts::mixKnob (w);
               knob.setLockable (true);
               knob.mouseDown (mouseEventAt (knob, knob.getLocalBounds().getCentre().toFloat(),
                                             juce::ModifierKeys::rightButtonModifier));
@@ -283,7 +283,7 @@ TEST_F (EditorRoundsTest, ClosingWithAMenuABoxAndAWorkerJobOpen)
     window->rebuildForDisplaySettings();
     EXPECT_TRUE (loading->isVisible());
     EXPECT_TRUE (runMessageLoopUntil ([loading] { return ! loading->isVisible(); }));
-    EXPECT_EQ (Probe::controlLabels (*window).size(), KelvanePluginWindow::captionCount);
+    EXPECT_EQ (Parts::controlLabels (*window).size(), KelvaneControlPanel::captionCount);
     closeEditor();
     EXPECT_TRUE (processorIsIntact());
 }

@@ -15,7 +15,7 @@
 #include "toolkit/FallbackFonts.h"
 
 #include "GuiTestSupport.h"
-#include "PluginWindowProbe.h"
+#include "WindowParts.h"
 #include "ReferencePictures.h"
 #include "TestFiles.h"
 
@@ -34,7 +34,7 @@ using namespace kelvane::testing;
 
 namespace editor_snapshot_tests
 {
-    using Probe = KelvanePluginWindowProbe;
+    using Parts = WindowParts;
 
     const juce::Colour plainBackground (0xff101010), plainSecondary (0xff000000), plainForeground (0xffffffff);
 
@@ -191,8 +191,8 @@ TEST_F (EditorSnapshotTest, MidiModeWithTheCrtOffMatchesItsReference)
     auto& e = openEditor();
     window().toggleCrt();
     ASSERT_FALSE (window().isCrtOn());
-    ASSERT_NE (Probe::keyboard (window()), nullptr);
-    ASSERT_TRUE (Probe::keyboard (window())->isVisible());
+    ASSERT_NE (Parts::keyboard (window()), nullptr);
+    ASSERT_TRUE (Parts::keyboard (window())->isVisible());
 
     const auto image = paintToImage (e);
 
@@ -220,7 +220,7 @@ TEST_F (EditorSnapshotTest, ProbesOfTheWholeWindowWithItsControls)
     ASSERT_EQ (w.currentPaletteColours().foreground, plainForeground);
 
     // The poll brings the bars up to the parameters; it is not there yet.
-    Probe::bar (w, halfBand).setValue (0.5, juce::dontSendNotification);
+    Parts::bar (w, halfBand).setValue (0.5, juce::dontSendNotification);
     const auto image = paintToImage (w);
 
     // Background, and the band field between two bars.
@@ -230,7 +230,7 @@ TEST_F (EditorSnapshotTest, ProbesOfTheWholeWindowWithItsControls)
 
     // The bar at 0.5: its bottom segment lit, a segment near its top not,
     // taken where no grid line crosses it.
-    const auto bar = Probe::bar (w, halfBand).getBounds();
+    const auto bar = Parts::bar (w, halfBand).getBounds();
     const auto lit = RetroLookAndFeel::levelSegments (bar.withZeroOrigin(), 0.5);
     ASSERT_FALSE (lit.empty());
     const auto full = lit.front().translated ((float) bar.getX(), (float) bar.getY());
@@ -265,7 +265,7 @@ TEST_F (EditorSnapshotTest, ProbesOfTheWholeWindowWithItsControls)
     // One semitone up: the first mark reads 58.
     p.getKelvaneParameters().shiftParameter->setValueNotifyingHost (p.getKelvaneParameters().shiftParameter->convertTo0to1 (2.0f));
     ASSERT_EQ (p.getKelvaneParameters().shiftParameter->getCurrentValueAsText(), "+1 ST");
-    w.refreshFromProcessor();
+    w.getControlPanel().refreshFromProcessor();
     const auto shifted = paintToImage (w);
     EXPECT_TRUE (showsText (shifted, "58", markBox (0)));
     EXPECT_FALSE (showsText (shifted, "55", markBox (0)));
@@ -349,7 +349,7 @@ TEST_F (EditorSnapshotTest, ToggleImagesFollowTheShownPixelScale)
 {
     auto& e = openEditor();
     auto& w = window();
-    auto& sync = Probe::syncButton (w);
+    auto& sync = Parts::syncButton (w);
     const auto where = sync.getBounds();
     ASSERT_EQ (where, juce::Rectangle<int> (535, 397, 36, 14));
     EXPECT_EQ (w.getButtonImageScale(), 2);
@@ -362,7 +362,7 @@ TEST_F (EditorSnapshotTest, ToggleImagesFollowTheShownPixelScale)
     // On a display at 1.5 that is 3 pixels a button pixel.
     w.setShownPixelScale (2.0 * 1.5);
     EXPECT_EQ (w.getButtonImageScale(), 3);
-    for (auto* button : Probe::lockableButtons (w))
+    for (auto* button : Parts::lockableButtons (w))
     {
         EXPECT_EQ (button->getNormalImage().getWidth(), 3 * button->getWidth()) << button->getTitle();
         EXPECT_EQ (button->getDownImage().getHeight(), 3 * button->getHeight()) << button->getTitle();
@@ -374,8 +374,7 @@ TEST_F (EditorSnapshotTest, ToggleImagesFollowTheShownPixelScale)
     EXPECT_TRUE (imagesMatch (painted, sync.getNormalImage(), 2));
 
     // A rebuild keeps the scale; back down to 2 when the editor shrinks.
-    w.buildHeader();
-    w.buildControlPanel();
+    w.buildParts();
     EXPECT_EQ (sync.getNormalImage().getWidth(), 108);
     EXPECT_EQ (sync.getBounds(), where);
 
@@ -393,7 +392,7 @@ TEST_F (EditorSnapshotTest, EveryTextFitsItsBox)
     auto& p = makeProcessor();
     openEditor();
     auto& w = window();
-    auto& look = Probe::retroLookAndFeel (w);
+    auto& look = Parts::retroLookAndFeel (w);
 
     struct Row
     {
@@ -418,13 +417,13 @@ TEST_F (EditorSnapshotTest, EveryTextFitsItsBox)
         button.setButtonText (before);
     };
 
-    textButton (Probe::ringModActionButton (w), "RANDOM");
-    textButton (Probe::flipButton (w), "FLIP");
+    textButton (Parts::ringModActionButton (w), "RANDOM");
+    textButton (Parts::flipButton (w), "FLIP");
     for (auto* text : { "ANALYZE", "ANALYZING", "APPLY" })
-        textButton (Probe::analyseButton (w), text);
+        textButton (Parts::analyseButton (w), text);
 
     for (auto& choice : p.getKelvaneParameters().shiftParameter->choices)
-        textButton (Probe::shiftButton (w), choice);
+        textButton (Parts::shiftButton (w), choice);
 
     // Labels draw inside their borders.
     const auto label = [&] (juce::Label& l, const juce::String& text)
@@ -433,12 +432,12 @@ TEST_F (EditorSnapshotTest, EveryTextFitsItsBox)
                           (float) l.getBorderSize().subtractedFrom (l.getLocalBounds()).getWidth() });
     };
 
-    ASSERT_EQ (Probe::controlLabels (w).size(), 12);
-    for (auto* caption : Probe::controlLabels (w))
+    ASSERT_EQ (Parts::controlLabels (w).size(), 12);
+    for (auto* caption : Parts::controlLabels (w))
         label (*caption, caption->getText());
 
-    label (Probe::flashLabel (w), "ON!");
-    label (Probe::flashLabel (w), "OFF!");
+    label (Parts::flashLabel (w), "ON!");
+    label (Parts::flashLabel (w), "OFF!");
 
     // The window's own texts: the level scale, the section titles, and the
     // frequency marks for every shift.
@@ -454,9 +453,9 @@ TEST_F (EditorSnapshotTest, EveryTextFitsItsBox)
             rows.push_back ({ "mark", frequencyMarkText (bandFrequency (false, noRetuning, shift, band)), pixelFont (13.0f), 48.0f });
 
     // The header's text buttons: the easter egg and every palette name.
-    textButton (Probe::madeWithButton (w), "MADE WITH QUENNICK");
+    textButton (Parts::madeWithButton (w), "MADE WITH QUENNICK");
     for (int palette = 0; palette < paletteCount; ++palette)
-        textButton (Probe::paletteButton (w), paletteName (palette));
+        textButton (Parts::paletteButton (w), paletteName (palette));
 
     ASSERT_GT (rows.size(), 40u);
     for (auto& row : rows)
@@ -471,7 +470,7 @@ TEST_F (EditorSnapshotTest, EveryTextFitsItsBox)
 
     // The preset name, as the drop-down's label draws it (the toolkit's face):
     // the init preset and a long name of 24 characters are shown whole.
-    auto* presetLabel = dynamic_cast<juce::Label*> (Probe::presetBox (w).getChildComponent (0));
+    auto* presetLabel = dynamic_cast<juce::Label*> (Parts::presetBox (w).getChildComponent (0));
     ASSERT_NE (presetLabel, nullptr);
     const auto presetFont = presetLabel->getLookAndFeel().getLabelFont (*presetLabel);
     const auto presetBoxWidth = (float) presetLabel->getBorderSize().subtractedFrom (presetLabel->getLocalBounds()).getWidth();
@@ -483,7 +482,7 @@ TEST_F (EditorSnapshotTest, EveryTextFitsItsBox)
     }
 
     // The title, in the toolkit's face for the product's name rather than the pixel font.
-    auto& title = Probe::titleLabel (w);
+    auto& title = Parts::titleLabel (w);
     const auto titleFont = title.getLookAndFeel().getLabelFont (title);
     EXPECT_FLOAT_EQ (titleFont.getHeight(), 27.0f);
     EXPECT_NE (titleFont.getTypefacePtr().get(), pixelTypeface().get());
@@ -593,18 +592,18 @@ namespace editor_snapshot_tests
                                                     {
                                                         c.setText (t, juce::dontSendNotification);
                                                     }),
-                                  0.0f, &l == &Probe::bandReadoutLabel (w) });
+                                  0.0f, &l == &Parts::bandReadoutLabel (w) });
             };
 
-            for (auto* caption : Probe::controlLabels (w))
+            for (auto* caption : Parts::controlLabels (w))
                 label ("caption", *caption, caption->getText());
 
-            label ("flash", Probe::flashLabel (w), "ON!");
-            label ("flash", Probe::flashLabel (w), "OFF!");
-            label ("title", Probe::titleLabel (w), Probe::titleLabel (w).getText());
+            label ("flash", Parts::flashLabel (w), "ON!");
+            label ("flash", Parts::flashLabel (w), "OFF!");
+            label ("title", Parts::titleLabel (w), Parts::titleLabel (w).getText());
 
             // The preset name in the header's drop-down: the init state and a long name.
-            if (auto* presetLabel = dynamic_cast<juce::Label*> (Probe::presetBox (w).getChildComponent (0)))
+            if (auto* presetLabel = dynamic_cast<juce::Label*> (Parts::presetBox (w).getChildComponent (0)))
                 for (const char* name : { "(Init)", "Resonant Sweep Bank 24dB" })
                     label ("preset", *presetLabel, name);
 
@@ -617,8 +616,8 @@ namespace editor_snapshot_tests
                 for (int band : { 0, 9, 47 })
                     for (double level : { 0.0, 0.5, 1.0 })
                     {
-                        label ("readout", Probe::bandReadoutLabel (w), bandReadoutText (band, bandFrequency (false, none, shift, band), level));
-                        label ("readout", Probe::bandReadoutLabel (w), bandReadoutText (band, bandFrequency (true, retuned, shift, band), level));
+                        label ("readout", Parts::bandReadoutLabel (w), bandReadoutText (band, bandFrequency (false, none, shift, band), level));
+                        label ("readout", Parts::bandReadoutLabel (w), bandReadoutText (band, bandFrequency (true, retuned, shift, band), level));
                     }
 
             // Text buttons in every text they take, as the look draws them.
@@ -629,15 +628,15 @@ namespace editor_snapshot_tests
                                   componentPicture (b, text, [] (juce::TextButton& c, const juce::String& t) { c.setButtonText (t); }) });
             };
 
-            textButton ("RANDOM", Probe::ringModActionButton (w), "RANDOM");
-            textButton ("FLIP", Probe::flipButton (w), "FLIP");
+            textButton ("RANDOM", Parts::ringModActionButton (w), "RANDOM");
+            textButton ("FLIP", Parts::flipButton (w), "FLIP");
             for (auto* text : { "ANALYZE", "ANALYZING", "APPLY" })
-                textButton ("ANALYZE", Probe::analyseButton (w), text);
+                textButton ("ANALYZE", Parts::analyseButton (w), text);
             for (auto& choice : p.getKelvaneParameters().shiftParameter->choices)
-                textButton ("SHIFT", Probe::shiftButton (w), choice);
-            textButton ("easter egg", Probe::madeWithButton (w), "MADE WITH QUENNICK");
+                textButton ("SHIFT", Parts::shiftButton (w), choice);
+            textButton ("easter egg", Parts::madeWithButton (w), "MADE WITH QUENNICK");
             for (int palette = 0; palette < paletteCount; ++palette)
-                textButton ("palette", Probe::paletteButton (w), paletteName (palette));
+                textButton ("palette", Parts::paletteButton (w), paletteName (palette));
 
             // The toggles' pictures: the text on the button's face, inside its outline.
             const int imageScale = w.getButtonImageScale();
@@ -665,7 +664,7 @@ namespace editor_snapshot_tests
                 }
 
             // The knobs' value texts at the ends and the default of their range.
-            for (auto* knob : Probe::lockableKnobs (w))
+            for (auto* knob : Parts::lockableKnobs (w))
             {
                 auto* parameter = knob->getParameter();
                 if (parameter == nullptr || ! knob->getStyle().showValueText)

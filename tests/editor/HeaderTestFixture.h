@@ -8,7 +8,7 @@
 #include "toolkit/TavricLookAndFeel.h"
 
 #include "GuiTestSupport.h"
-#include "PluginWindowProbe.h"
+#include "WindowParts.h"
 #include "WindowFixture.h"
 #include "WindowTestSupport.h"
 #include "TestFiles.h"
@@ -19,7 +19,7 @@
 
 namespace kelvane::testing::header
 {
-    using Probe = KelvanePluginWindowProbe;
+    using Parts = WindowParts;
 
     // Gesture brackets and value changes, per parameter index.
     struct GestureRecorder : juce::AudioProcessorListener

@@ -7,7 +7,7 @@
 
 #include "BandFilterEngineProbe.h"
 #include "GuiTestSupport.h"
-#include "PluginWindowProbe.h"
+#include "WindowParts.h"
 #include "WindowFixture.h"
 #include "WindowTestSupport.h"
 #include "TestFiles.h"
@@ -27,7 +27,7 @@ namespace plugin_window_action_tests
 {
     using namespace kelvane;
     using namespace kelvane::testing;
-    using Probe = KelvanePluginWindowProbe;
+    using Parts = WindowParts;
 
     constexpr double pollMs = 55.0;
 
@@ -84,9 +84,9 @@ namespace plugin_window_action_tests
             now += pollMs;
             window->pollProcessor();
 
-            for (auto* knob : Probe::lockableKnobs (*window))
+            for (auto* knob : Parts::lockableKnobs (*window))
                 knob->syncFromParameter();
-            for (auto* button : Probe::lockableButtons (*window))
+            for (auto* button : Parts::lockableButtons (*window))
                 button->syncFromParameter();
         }
 
@@ -94,7 +94,7 @@ namespace plugin_window_action_tests
         void analysisPoll()
         {
             now += pollMs;
-            window->updateAnalysisGhost();
+            window->getControlPanel().updateAnalysisGhost();
         }
 
         void publish (const std::vector<std::pair<int, float>>& energies)
@@ -157,8 +157,8 @@ TEST_F (PluginWindowActionTest, RandomiserKeepsItsRulesOverManySeedsAndPollsReve
         SCOPED_TRACE (seed);
         host.events.clear();
 
-        w.setRandomSeed (seed);
-        w.randomiseAll();
+        w.getControlPanel().setRandomSeed (seed);
+        w.getControlPanel().randomiseAll();
 
         const auto written = parameterValues (p);
 
@@ -206,9 +206,9 @@ TEST_F (PluginWindowActionTest, RandomiserKeepsItsRulesOverManySeedsAndPollsReve
             EXPECT_EQ (parameter->getValue(), value) << parameter->getName (50);
 
         // The controls show what was written.
-        for (auto* knob : Probe::lockableKnobs (w))
+        for (auto* knob : Parts::lockableKnobs (w))
             EXPECT_NEAR (knob->getValue(), knob->getParameter()->getValue(), 1e-5) << knob->getParameter()->getName (50);
-        for (auto* button : Probe::lockableButtons (w))
+        for (auto* button : Parts::lockableButtons (w))
         {
             EXPECT_EQ (button->getToggleState(), button->getParameter()->getValue() > 0.5f) << button->getParameter()->getName (50);
 
@@ -267,27 +267,27 @@ TEST_F (PluginWindowActionTest, RandomiserDrawsInTheOrderOfItsStepsAndSkipsWhatI
 
             if (row.lockSome)
             {
-                for (tavric::TavricKnob* knob : { &Probe::mixKnob (w), &Probe::speedKnob (w) })
+                for (tavric::TavricKnob* knob : { &Parts::mixKnob (w), &Parts::speedKnob (w) })
                 {
                     knob->setLocked (true);
                     ASSERT_TRUE (knob->isRandomLocked());
                 }
-                Probe::ringModButton (w).setLocked (true);
-                Probe::syncButton (w).setLocked (true);
+                Parts::ringModButton (w).setLocked (true);
+                Parts::syncButton (w).setLocked (true);
             }
 
             const float mixBefore = p.getKelvaneParameters().mixParameter->getValue();
             const float ringModBefore = p.getKelvaneParameters().ringModParameter->getValue();
 
-            w.setRandomSeed (seed);
-            w.randomiseAll();
+            w.getControlPanel().setRandomSeed (seed);
+            w.getControlPanel().randomiseAll();
 
             Draws draws (seed);
             const std::vector<std::pair<tavric::TavricKnob*, juce::RangedAudioParameter*>> knobs {
-                { &Probe::inputKnob (w), p.getKelvaneParameters().inputParameter },         { &Probe::outputKnob (w), p.getKelvaneParameters().outputParameter },
-                { &Probe::mixKnob (w), p.getKelvaneParameters().mixParameter },             { &Probe::resonanceKnob (w), p.getKelvaneParameters().resonanceParameter },
-                { &Probe::shapeKnob (w), p.getKelvaneParameters().tripShapeParameter },     { &Probe::panOddKnob (w), p.getKelvaneParameters().panOddParameter },
-                { &Probe::panEvenKnob (w), p.getKelvaneParameters().panEvenParameter },
+                { &Parts::inputKnob (w), p.getKelvaneParameters().inputParameter },         { &Parts::outputKnob (w), p.getKelvaneParameters().outputParameter },
+                { &Parts::mixKnob (w), p.getKelvaneParameters().mixParameter },             { &Parts::resonanceKnob (w), p.getKelvaneParameters().resonanceParameter },
+                { &Parts::shapeKnob (w), p.getKelvaneParameters().tripShapeParameter },     { &Parts::panOddKnob (w), p.getKelvaneParameters().panOddParameter },
+                { &Parts::panEvenKnob (w), p.getKelvaneParameters().panEvenParameter },
             };
 
             for (auto& [knob, parameter] : knobs)
@@ -303,7 +303,7 @@ TEST_F (PluginWindowActionTest, RandomiserDrawsInTheOrderOfItsStepsAndSkipsWhatI
             for (auto* band : p.getKelvaneParameters().bandLevelParameters)
                 EXPECT_NEAR (band->getValue(), draws.twoDecimals(), 1e-6) << band->getName (50);
 
-            for (auto* button : Probe::lockableButtons (w))
+            for (auto* button : Parts::lockableButtons (w))
             {
                 if (! button->isLocked())
                 {
@@ -339,8 +339,8 @@ TEST_F (PluginWindowActionTest, TheSameSeedGivesTheSameRandomisation)
         close();
         makeProcessor();
         auto& w = open();
-        w.setRandomSeed (seed);
-        w.randomiseAll();
+        w.getControlPanel().setRandomSeed (seed);
+        w.getControlPanel().randomiseAll();
         return parameterValues (*processor);
     };
 
@@ -354,18 +354,18 @@ TEST_F (PluginWindowActionTest, WithEverythingLockedOnlyTheFortyEightBandsChange
     auto& p = makeProcessor();
     auto& w = open();
 
-    for (auto* knob : Probe::lockableKnobs (w))
+    for (auto* knob : Parts::lockableKnobs (w))
     {
         knob->setLocked (true);
         ASSERT_TRUE (knob->isRandomLocked());
     }
-    for (auto* button : Probe::lockableButtons (w))
+    for (auto* button : Parts::lockableButtons (w))
         button->setLocked (true);
 
     const auto before = parameterValues (p);
 
-    w.setRandomSeed (31);
-    w.randomiseAll();
+    w.getControlPanel().setRandomSeed (31);
+    w.getControlPanel().randomiseAll();
 
     std::set<int> bands;
     for (int band = 0; band < 48; ++band)
@@ -395,9 +395,9 @@ TEST_F (PluginWindowActionTest, RandomValuesAreWrittenAtOnceSoAPollCannotUndoThe
     auto& w = open();
 
     const std::vector<std::pair<tavric::TavricKnob*, juce::RangedAudioParameter*>> knobs {
-        { &Probe::inputKnob (w), p.getKelvaneParameters().inputParameter },     { &Probe::mixKnob (w), p.getKelvaneParameters().mixParameter },
-        { &Probe::speedKnob (w), p.getKelvaneParameters().tripSpeedParameter }, { &Probe::intensityKnob (w), p.getKelvaneParameters().tripIntensityParameter },
-        { &Probe::toPanKnob (w), p.getKelvaneParameters().tripToPanParameter }, { &Probe::panEvenKnob (w), p.getKelvaneParameters().panEvenParameter },
+        { &Parts::inputKnob (w), p.getKelvaneParameters().inputParameter },     { &Parts::mixKnob (w), p.getKelvaneParameters().mixParameter },
+        { &Parts::speedKnob (w), p.getKelvaneParameters().tripSpeedParameter }, { &Parts::intensityKnob (w), p.getKelvaneParameters().tripIntensityParameter },
+        { &Parts::toPanKnob (w), p.getKelvaneParameters().tripToPanParameter }, { &Parts::panEvenKnob (w), p.getKelvaneParameters().panEvenParameter },
     };
 
     for (juce::int64 seed : { 3, 4, 5 })
@@ -408,8 +408,8 @@ TEST_F (PluginWindowActionTest, RandomValuesAreWrittenAtOnceSoAPollCannotUndoThe
         for (auto& knob : knobs)
             before.push_back (knob.second->getValue());
 
-        w.setRandomSeed (seed);
-        w.randomiseAll();
+        w.getControlPanel().setRandomSeed (seed);
+        w.getControlPanel().randomiseAll();
 
         // The knobs show the drawn values; the parameters hold them before
         // anything else runs, each written in one gesture.
@@ -449,19 +449,19 @@ TEST_F (PluginWindowActionTest, ADrawnToggleStateHoldsWhenTheHostMovedTheParamet
         SCOPED_TRACE (seed);
 
         // The host flips every toggle's parameter; no poll has shown it yet.
-        for (auto* button : Probe::lockableButtons (w))
+        for (auto* button : Parts::lockableButtons (w))
             button->getParameter()->setValueNotifyingHost (button->getToggleState() ? 0.0f : 1.0f);
 
         host.events.clear();
-        w.setRandomSeed (seed);
-        w.randomiseAll();
+        w.getControlPanel().setRandomSeed (seed);
+        w.getControlPanel().randomiseAll();
 
         // Seven knobs and 48 bands draw first, then one state per toggle.
         Draws draws (seed);
         for (int i = 0; i < 7 + 48; ++i)
             draws.r();
 
-        for (auto* button : Probe::lockableButtons (w))
+        for (auto* button : Parts::lockableButtons (w))
         {
             // The header's Bypass is locked for good: no draw, the host's value stays.
             if (button->isLocked())
@@ -494,7 +494,7 @@ TEST_F (PluginWindowActionTest, FlipWritesOneMinusEachBandInOneGestureEach)
     for (auto* band : p.getKelvaneParameters().bandLevelParameters)
         before.push_back (band->getValue());
 
-    click (Probe::flipButton (w));
+    click (Parts::flipButton (w));
 
     for (int band = 0; band < 48; ++band)
     {
@@ -506,7 +506,7 @@ TEST_F (PluginWindowActionTest, FlipWritesOneMinusEachBandInOneGestureEach)
     EXPECT_EQ (w.countOpenGestures(), 0);
 
     // Twice is where it started.
-    w.flipBandLevels();
+    w.getControlPanel().flipBandLevels();
     for (int band = 0; band < 48; ++band)
         EXPECT_NEAR (p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue(), before[(size_t) band], 1e-6) << band;
 }
@@ -525,21 +525,21 @@ TEST_F (PluginWindowActionTest, FlipDuringAnAnalysisEndsItAndFlipsTheAnalysedSha
         publish (withResult ? std::vector<std::pair<int, float>> { { 0, 1.0f }, { 1, 0.25f }, { 40, 0.5f } }
                             : std::vector<std::pair<int, float>> {});
 
-        click (Probe::analyseButton (w));
+        click (Parts::analyseButton (w));
         for (int i = 0; i < 6; ++i)
             analysisPoll();
 
-        ASSERT_EQ (Probe::analysisHasResult (w), withResult);
+        ASSERT_EQ (Parts::analysisHasResult (w), withResult);
         std::vector<float> ghost;
         for (int band = 0; band < 48; ++band)
-            ghost.push_back (Probe::analysisGhost (w, band));
+            ghost.push_back (Parts::analysisGhost (w, band));
 
         host.events.clear();
-        click (Probe::flipButton (w));
+        click (Parts::flipButton (w));
 
-        EXPECT_FALSE (Probe::analysing (w));
-        EXPECT_FALSE (Probe::analyseButton (w).getToggleState());
-        EXPECT_EQ (Probe::analyseButton (w).getButtonText(), "ANALYZE");
+        EXPECT_FALSE (Parts::analysing (w));
+        EXPECT_FALSE (Parts::analyseButton (w).getToggleState());
+        EXPECT_EQ (Parts::analyseButton (w).getButtonText(), "ANALYZE");
 
         for (int band = 0; band < 48; ++band)
         {
@@ -564,14 +564,14 @@ TEST_F (PluginWindowActionTest, AfterEachActionEveryBarShowsItsBandParameter)
     BandFilterEngineProbe::publishDisplayTripDepth (KelvaneProbe::engine (p), 0.0f);
 
     // The randomiser would otherwise draw MIDI Mode, whose bars show the notes.
-    Probe::midiKeysButton (w).setLocked (true);
+    Parts::midiKeysButton (w).setLocked (true);
     p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (0.0f);
     publish ({ { 0, 4.0f }, { 11, 1.0f }, { 29, 0.25f }, { 47, 0.01f } });
 
     const auto barsShowTheBands = [&] (const char* after)
     {
         for (int band = 0; band < 48; ++band)
-            EXPECT_NEAR (Probe::bar (w, band).getValue(), p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue(), 0.00005 + 1e-6)
+            EXPECT_NEAR (Parts::bar (w, band).getValue(), p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue(), 0.00005 + 1e-6)
                 << after << ", band " << band;
     };
 
@@ -580,17 +580,17 @@ TEST_F (PluginWindowActionTest, AfterEachActionEveryBarShowsItsBandParameter)
         const char* name;
         std::function<void()> act;
     } actions[] = {
-        { "randomise", [&w] { w.setRandomSeed (31337); w.randomiseAll(); } },
-        { "flip", [&w] { click (Probe::flipButton (w)); } },
+        { "randomise", [&w] { w.getControlPanel().setRandomSeed (31337); w.getControlPanel().randomiseAll(); } },
+        { "flip", [&w] { click (Parts::flipButton (w)); } },
         { "apply", [&, this] {
-              click (Probe::analyseButton (w));
+              click (Parts::analyseButton (w));
               for (int i = 0; i < 8; ++i)
                   poll();
-              ASSERT_EQ (Probe::analyseButton (w).getButtonText(), "APPLY");
-              click (Probe::analyseButton (w));
+              ASSERT_EQ (Parts::analyseButton (w).getButtonText(), "APPLY");
+              click (Parts::analyseButton (w));
           } },
-        { "randomise again", [&w] { w.setRandomSeed (4); w.randomiseAll(); } },
-        { "flip again", [&w] { w.flipBandLevels(); } },
+        { "randomise again", [&w] { w.getControlPanel().setRandomSeed (4); w.getControlPanel().randomiseAll(); } },
+        { "flip again", [&w] { w.getControlPanel().flipBandLevels(); } },
     };
 
     for (auto& action : actions)
@@ -600,7 +600,7 @@ TEST_F (PluginWindowActionTest, AfterEachActionEveryBarShowsItsBandParameter)
             before.push_back (band->getValue());
 
         action.act();
-        ASSERT_FALSE (Probe::analysing (w)) << action.name;
+        ASSERT_FALSE (Parts::analysing (w)) << action.name;
         ASSERT_LT (p.getKelvaneParameters().midiModeParameter->getValue(), 0.5f) << action.name;
 
         int changed = 0;
@@ -623,11 +623,11 @@ TEST_F (PluginWindowActionTest, AnalyzeOnSilenceStaysAnalyzingAndASecondClickOnl
 {
     auto& p = makeProcessor();
     auto& w = open();
-    auto& analyse = Probe::analyseButton (w);
+    auto& analyse = Parts::analyseButton (w);
     const auto before = parameterValues (p);
 
     click (analyse);
-    EXPECT_TRUE (Probe::analysing (w));
+    EXPECT_TRUE (Parts::analysing (w));
     EXPECT_TRUE (analyse.getToggleState());
     EXPECT_EQ (analyse.getButtonText(), "ANALYZING");
 
@@ -637,10 +637,10 @@ TEST_F (PluginWindowActionTest, AnalyzeOnSilenceStaysAnalyzingAndASecondClickOnl
         analysisPoll();
 
     EXPECT_EQ (analyse.getButtonText(), "ANALYZING");
-    EXPECT_FALSE (Probe::analysisHasResult (w));
+    EXPECT_FALSE (Parts::analysisHasResult (w));
 
     click (analyse);
-    EXPECT_FALSE (Probe::analysing (w));
+    EXPECT_FALSE (Parts::analysing (w));
     EXPECT_FALSE (analyse.getToggleState());
     EXPECT_EQ (analyse.getButtonText(), "ANALYZE");
     EXPECT_EQ (parameterValues (p), before);
@@ -651,7 +651,7 @@ TEST_F (PluginWindowActionTest, AnalyzeFollowsConstantEnergiesAndApplyWritesTheC
 {
     auto& p = makeProcessor();
     auto& w = open();
-    auto& analyse = Probe::analyseButton (w);
+    auto& analyse = Parts::analyseButton (w);
 
     // Band, energy, and where its level settles: sqrt (energy / loudest).
     const struct
@@ -676,9 +676,9 @@ TEST_F (PluginWindowActionTest, AnalyzeFollowsConstantEnergiesAndApplyWritesTheC
 
         for (auto& row : table)
         {
-            auto& bar = Probe::bar (w, row.band);
+            auto& bar = Parts::bar (w, row.band);
             const double expected = row.settles * (1.0 - std::pow (0.72, n));
-            EXPECT_NEAR (Probe::analysisGhost (w, row.band), expected, 2e-6) << row.band << ", poll " << n;
+            EXPECT_NEAR (Parts::analysisGhost (w, row.band), expected, 2e-6) << row.band << ", poll " << n;
 
             // The bars show the shape; the marks stay hidden.
             EXPECT_NEAR (bar.getValue(), expected, 0.00005 + 2e-6) << row.band;
@@ -691,11 +691,11 @@ TEST_F (PluginWindowActionTest, AnalyzeFollowsConstantEnergiesAndApplyWritesTheC
 
     std::vector<float> ghost;
     for (int band = 0; band < 48; ++band)
-        ghost.push_back (Probe::analysisGhost (w, band));
+        ghost.push_back (Parts::analysisGhost (w, band));
 
     click (analyse);
 
-    EXPECT_FALSE (Probe::analysing (w));
+    EXPECT_FALSE (Parts::analysing (w));
     EXPECT_FALSE (analyse.getToggleState());
     EXPECT_EQ (analyse.getButtonText(), "ANALYZE");
 
@@ -711,8 +711,8 @@ TEST_F (PluginWindowActionTest, AnalyzeFollowsConstantEnergiesAndApplyWritesTheC
     analysisPoll();
     for (auto& row : table)
     {
-        EXPECT_NEAR (ghostProperty (Probe::bar (w, row.band)), Probe::analysisGhost (w, row.band), 0.001) << row.band;
-        EXPECT_NEAR (peakProperty (Probe::bar (w, row.band)), Probe::analysisPeak (w, row.band), 0.001) << row.band;
+        EXPECT_NEAR (ghostProperty (Parts::bar (w, row.band)), Parts::analysisGhost (w, row.band), 0.001) << row.band;
+        EXPECT_NEAR (peakProperty (Parts::bar (w, row.band)), Parts::analysisPeak (w, row.band), 0.001) << row.band;
     }
 }
 
@@ -749,37 +749,37 @@ TEST_F (PluginWindowActionTest, ThePollTurnsPublishedEnergiesIntoApplyAndTheMark
 
         for (int band = 0; band < 48; ++band)
         {
-            auto& bar = Probe::bar (w, band);
-            EXPECT_NEAR (ghostProperty (bar), Probe::analysisGhost (w, band), 0.001) << band;
-            EXPECT_NEAR (peakProperty (bar), Probe::analysisPeak (w, band), 0.001) << band;
+            auto& bar = Parts::bar (w, band);
+            EXPECT_NEAR (ghostProperty (bar), Parts::analysisGhost (w, band), 0.001) << band;
+            EXPECT_NEAR (peakProperty (bar), Parts::analysisPeak (w, band), 0.001) << band;
             EXPECT_NEAR (bar.getValue(), 0.6, 0.00005 + 1e-6) << band;
         }
         if (c.energies.size() == 3)
         {
-            EXPECT_NEAR (ghostProperty (Probe::bar (w, 5)), 0.5 * (1.0 - std::pow (0.72, 3)), 0.001);
+            EXPECT_NEAR (ghostProperty (Parts::bar (w, 5)), 0.5 * (1.0 - std::pow (0.72, 3)), 0.001);
         }
 
-        click (Probe::analyseButton (w));
-        EXPECT_EQ (Probe::analyseButton (w).getButtonText(), "ANALYZING");
+        click (Parts::analyseButton (w));
+        EXPECT_EQ (Parts::analyseButton (w).getButtonText(), "ANALYZING");
 
         for (int n = 1; n <= 5; ++n)
         {
             poll();
-            EXPECT_EQ (Probe::analyseButton (w).getButtonText(), juce::String (c.text)) << n;
-            EXPECT_TRUE (Probe::analyseButton (w).getToggleState()) << n;
+            EXPECT_EQ (Parts::analyseButton (w).getButtonText(), juce::String (c.text)) << n;
+            EXPECT_TRUE (Parts::analyseButton (w).getToggleState()) << n;
         }
 
         // While analysing the marks hide and the bars show the ghost, not the bands.
         for (int band = 0; band < 48; ++band)
         {
-            auto& bar = Probe::bar (w, band);
+            auto& bar = Parts::bar (w, band);
             EXPECT_EQ (ghostProperty (bar), -1.0) << band;
             EXPECT_EQ (peakProperty (bar), -1.0) << band;
-            EXPECT_NEAR (bar.getValue(), Probe::analysisGhost (w, band), 0.00005 + 1e-6) << band;
+            EXPECT_NEAR (bar.getValue(), Parts::analysisGhost (w, band), 0.00005 + 1e-6) << band;
         }
         if (c.energies.size() == 3)
         {
-            EXPECT_NEAR (Probe::bar (w, 0).getValue(), 1.0 - std::pow (0.72, 5), 0.0001);
+            EXPECT_NEAR (Parts::bar (w, 0).getValue(), 1.0 - std::pow (0.72, 5), 0.0001);
         }
 
         for (auto* band : p.getKelvaneParameters().bandLevelParameters)
@@ -800,40 +800,40 @@ TEST_F (PluginWindowActionTest, StartingAnAnalysisHidesTheMarksAndEndingItShowsT
     const auto marksShown = [&w]
     {
         for (int band = 0; band < 48; ++band)
-            if (ghostProperty (Probe::bar (w, band)) < 0.0 || peakProperty (Probe::bar (w, band)) < 0.0)
+            if (ghostProperty (Parts::bar (w, band)) < 0.0 || peakProperty (Parts::bar (w, band)) < 0.0)
                 return false;
         return true;
     };
 
     EXPECT_TRUE (marksShown());
-    EXPECT_GT (ghostProperty (Probe::bar (w, 2)), 0.9);
-    EXPECT_EQ (ghostProperty (Probe::bar (w, 20)), 0.0);
+    EXPECT_GT (ghostProperty (Parts::bar (w, 2)), 0.9);
+    EXPECT_EQ (ghostProperty (Parts::bar (w, 20)), 0.0);
 
     // Starting resets the smoothing; the next poll hides every mark.
-    click (Probe::analyseButton (w));
-    EXPECT_EQ (Probe::analysisGhost (w, 2), 0.0f);
-    EXPECT_EQ (Probe::analysisPeak (w, 2), 0.0f);
-    EXPECT_EQ (Probe::analysisDecayingMax (w), 0.0f);
+    click (Parts::analyseButton (w));
+    EXPECT_EQ (Parts::analysisGhost (w, 2), 0.0f);
+    EXPECT_EQ (Parts::analysisPeak (w, 2), 0.0f);
+    EXPECT_EQ (Parts::analysisDecayingMax (w), 0.0f);
 
     analysisPoll();
     for (int band = 0; band < 48; ++band)
     {
-        EXPECT_EQ (ghostProperty (Probe::bar (w, band)), -1.0) << band;
-        EXPECT_EQ (peakProperty (Probe::bar (w, band)), -1.0) << band;
+        EXPECT_EQ (ghostProperty (Parts::bar (w, band)), -1.0) << band;
+        EXPECT_EQ (peakProperty (Parts::bar (w, band)), -1.0) << band;
     }
 
     // While a stroke is drawn, the bars are left to it.
-    Probe::setDrawingBands (w, true);
-    Probe::bar (w, 2).setValue (0.1, juce::dontSendNotification);
+    Parts::setDrawingBands (w, true);
+    Parts::bar (w, 2).setValue (0.1, juce::dontSendNotification);
     analysisPoll();
-    EXPECT_DOUBLE_EQ (Probe::bar (w, 2).getValue(), 0.1);
-    Probe::setDrawingBands (w, false);
+    EXPECT_DOUBLE_EQ (Parts::bar (w, 2).getValue(), 0.1);
+    Parts::setDrawingBands (w, false);
     analysisPoll();
-    EXPECT_NEAR (Probe::bar (w, 2).getValue(), Probe::analysisGhost (w, 2), 0.0001);
+    EXPECT_NEAR (Parts::bar (w, 2).getValue(), Parts::analysisGhost (w, 2), 0.0001);
 
     // A press on the bands (stop, no apply) ends it; the marks come back.
-    w.setAnalysing (false, false);
-    EXPECT_EQ (Probe::analyseButton (w).getButtonText(), "ANALYZE");
+    w.getControlPanel().setAnalysing (false, false);
+    EXPECT_EQ (Parts::analyseButton (w).getButtonText(), "ANALYZE");
     analysisPoll();
     EXPECT_TRUE (marksShown());
     EXPECT_TRUE (host.events.empty());
@@ -849,18 +849,18 @@ TEST_F (PluginWindowActionTest, APeakMarkHoldsOnTheWindowsClock)
         analysisPoll();
 
     const double lastRise = now;
-    const float held = Probe::analysisPeak (w, 9);
+    const float held = Parts::analysisPeak (w, 9);
     publish ({});
 
     // The clock jumps: the hold counts the window's milliseconds, not polls.
     now = lastRise + 1499.0;
-    w.updateAnalysisGhost();
-    EXPECT_EQ (Probe::analysisPeak (w, 9), held);
+    w.getControlPanel().updateAnalysisGhost();
+    EXPECT_EQ (Parts::analysisPeak (w, 9), held);
 
     now = lastRise + 1500.0;
-    w.updateAnalysisGhost();
-    EXPECT_LT (Probe::analysisPeak (w, 9), held);
-    EXPECT_NEAR (Probe::analysisPeak (w, 9), held + (Probe::analysisGhost (w, 9) - held) * 0.04f, 1e-6);
+    w.getControlPanel().updateAnalysisGhost();
+    EXPECT_LT (Parts::analysisPeak (w, 9), held);
+    EXPECT_NEAR (Parts::analysisPeak (w, 9), held + (Parts::analysisGhost (w, 9) - held) * 0.04f, 1e-6);
 }
 
 TEST_F (PluginWindowActionTest, ClosingTheEditorDuringAnAnalysisAppliesNothing)
@@ -871,10 +871,10 @@ TEST_F (PluginWindowActionTest, ClosingTheEditorDuringAnAnalysisAppliesNothing)
 
     auto& w = open();
     publish ({ { 0, 1.0f }, { 10, 0.3f }, { 47, 0.7f } });
-    click (Probe::analyseButton (w));
+    click (Parts::analyseButton (w));
     for (int i = 0; i < 8; ++i)
         analysisPoll();
-    ASSERT_EQ (Probe::analyseButton (w).getButtonText(), "APPLY");
+    ASSERT_EQ (Parts::analyseButton (w).getButtonText(), "APPLY");
 
     close();
 
@@ -887,8 +887,8 @@ TEST_F (PluginWindowActionTest, ClosingTheEditorDuringAnAnalysisAppliesNothing)
 
     // The next editor starts idle, and its APPLY would need a new analysis.
     auto& again = open();
-    EXPECT_FALSE (Probe::analysing (again));
-    EXPECT_EQ (Probe::analyseButton (again).getButtonText(), "ANALYZE");
+    EXPECT_FALSE (Parts::analysing (again));
+    EXPECT_EQ (Parts::analyseButton (again).getButtonText(), "ANALYZE");
 }
 
 TEST_F (PluginWindowActionTest, TheGhostStaysInRangeWhileTheAudioThreadPublishesAnything)
@@ -915,15 +915,15 @@ TEST_F (PluginWindowActionTest, TheGhostStaysInRangeWhileTheAudioThreadPublishes
     for (int i = 0; i < 3000; ++i)
     {
         if (i % 250 == 0)
-            click (Probe::analyseButton (w));
+            click (Parts::analyseButton (w));
 
         analysisPoll();
 
         for (int band = 0; band < 48; ++band)
         {
-            const float ghost = Probe::analysisGhost (w, band);
+            const float ghost = Parts::analysisGhost (w, band);
             ASSERT_TRUE (ghost >= 0.0f && ghost <= 1.0f) << band << " " << ghost;
-            const double shown = ghostProperty (Probe::bar (w, band));
+            const double shown = ghostProperty (Parts::bar (w, band));
             ASSERT_TRUE (shown == -1.0 || (shown >= 0.0 && shown <= 1.0)) << band << " " << shown;
         }
     }
@@ -952,7 +952,7 @@ TEST_F (PluginWindowActionTest, RandomChoosesTwoToSevenBandsAndClearEmptiesTheSe
     for (int run = 0; run < 400; ++run)
     {
         ASSERT_EQ (p.getRingModBands(), 0u);
-        w.randomiseRingModBands();
+        w.getControlPanel().randomiseRingModBands();
 
         const auto mask = p.getRingModBands();
         const auto chosen = std::bitset<64> (mask).count();
@@ -963,7 +963,7 @@ TEST_F (PluginWindowActionTest, RandomChoosesTwoToSevenBandsAndClearEmptiesTheSe
         everChosen |= mask;
 
         // Now CLEAR.
-        w.randomiseRingModBands();
+        w.getControlPanel().randomiseRingModBands();
         EXPECT_EQ (p.getRingModBands(), 0u);
     }
 
@@ -977,10 +977,10 @@ TEST_F (PluginWindowActionTest, RandomChoosesTwoToSevenBandsAndClearEmptiesTheSe
     host.events.clear();
     p.setRingModBands (uint64_t (1) << 5);
     w.pollProcessor();
-    ASSERT_TRUE (Probe::ringModActionButton (w).isVisible());
-    EXPECT_EQ (Probe::ringModActionButton (w).getButtonText(), "CLEAR");
-    click (Probe::ringModActionButton (w));
-    EXPECT_EQ (Probe::ringModActionButton (w).getButtonText(), "RANDOM");
+    ASSERT_TRUE (Parts::ringModActionButton (w).isVisible());
+    EXPECT_EQ (Parts::ringModActionButton (w).getButtonText(), "CLEAR");
+    click (Parts::ringModActionButton (w));
+    EXPECT_EQ (Parts::ringModActionButton (w).getButtonText(), "RANDOM");
     EXPECT_EQ (p.getRingModBands(), 0u);
     EXPECT_TRUE (host.events.empty()) << "the band set is no parameter";
 }

@@ -6,7 +6,7 @@
 
 #include "BandFilterEngineProbe.h"
 #include "GuiTestSupport.h"
-#include "PluginWindowProbe.h"
+#include "WindowParts.h"
 #include "WindowFixture.h"
 #include "WindowTestSupport.h"
 #include "TestFiles.h"
@@ -25,7 +25,7 @@ namespace band_window_tests
 {
     using namespace kelvane;
     using namespace kelvane::testing;
-    using Probe = KelvanePluginWindowProbe;
+    using Parts = WindowParts;
 
     constexpr auto leftButton = juce::ModifierKeys::leftButtonModifier;
 
@@ -92,7 +92,7 @@ namespace band_window_tests
             return changes;
         }
 
-        juce::String readout() { return Probe::bandReadoutLabel (*window).getText(); }
+        juce::String readout() { return Parts::bandReadoutLabel (*window).getText(); }
     };
 
 //==============================================================================
@@ -104,13 +104,13 @@ TEST_F (PluginWindowBandTest, TheAreaCoversTheBarsAndTheirMarginsInBothModes)
         auto& w = open();
         SCOPED_TRACE (midiMode ? "MIDI" : "bands");
 
-        EXPECT_EQ (w.bandArea(), juce::Rectangle<int> (45, 102, 870, midiMode ? 212 : 266));
+        EXPECT_EQ (w.getBandField().area(), juce::Rectangle<int> (45, 102, 870, midiMode ? 212 : 266));
 
         for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
-            EXPECT_EQ (w.bandIndexAt (Probe::bar (w, i).getBounds().getCentreX()), i);
+            EXPECT_EQ (w.getBandField().bandIndexAt (Parts::bar (w, i).getBounds().getCentreX()), i);
 
-        EXPECT_EQ (w.bandIndexAt (45), 0);
-        EXPECT_EQ (w.bandIndexAt (914), 47);
+        EXPECT_EQ (w.getBandField().bandIndexAt (45), 0);
+        EXPECT_EQ (w.getBandField().bandIndexAt (914), 47);
         close();
     }
 }
@@ -142,11 +142,11 @@ TEST_F (PluginWindowBandTest, APressSetsTheBandUnderItFromItsHeight)
         const auto expected = levelAt (c.y, c.midiMode ? 212 : 266);
         press (c.x, c.y);
 
-        EXPECT_TRUE (Probe::drawingBands (w));
+        EXPECT_TRUE (Parts::drawingBands (w));
         EXPECT_EQ (w.countOpenGestures(), KelvanePluginWindow::numBands);
         EXPECT_NEAR (band (c.band), expected, 0.00005 + 1.0e-6);
-        EXPECT_NEAR (Probe::bar (w, c.band).getValue(), expected, 0.00005 + 1.0e-6);
-        EXPECT_EQ (Probe::readoutBand (w), c.band);
+        EXPECT_NEAR (Parts::bar (w, c.band).getValue(), expected, 0.00005 + 1.0e-6);
+        EXPECT_EQ (Parts::readoutBand (w), c.band);
         EXPECT_TRUE (readout().startsWith ("BAND " + juce::String (c.band + 1) + " - ")) << readout();
 
         for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
@@ -156,7 +156,7 @@ TEST_F (PluginWindowBandTest, APressSetsTheBandUnderItFromItsHeight)
             }
 
         release (c.x, c.y);
-        EXPECT_FALSE (Probe::drawingBands (w));
+        EXPECT_FALSE (Parts::drawingBands (w));
         EXPECT_EQ (w.countOpenGestures(), 0);
 
         // Each band: one gesture, opened before its first change and closed after.
@@ -221,11 +221,11 @@ TEST_F (PluginWindowBandTest, AStrokeLeavingTheFieldKeepsSettingTheClampedBandAn
     press (barCentreX (3), 235);
     dragTo (-100, -50);
     EXPECT_FLOAT_EQ (band (0), 1.0f);
-    EXPECT_EQ (Probe::readoutBand (w), 0);
+    EXPECT_EQ (Parts::readoutBand (w), 0);
 
     dragTo (2000, 1000);
     EXPECT_FLOAT_EQ (band (47), 0.0f);
-    EXPECT_EQ (Probe::readoutBand (w), 47);
+    EXPECT_EQ (Parts::readoutBand (w), 47);
 
     dragTo (barCentreX (30), 530);
     EXPECT_FLOAT_EQ (band (30), 0.0f);
@@ -253,7 +253,7 @@ TEST_F (PluginWindowBandTest, APressOutsideTheFieldDrawsNothingAndADragWithoutAP
     dragTo (barCentreX (12), 150);
     release (barCentreX (12), 150);
 
-    EXPECT_FALSE (Probe::drawingBands (w));
+    EXPECT_FALSE (Parts::drawingBands (w));
     EXPECT_EQ (w.countOpenGestures(), 0);
     EXPECT_TRUE (host.events.empty());
 }
@@ -288,9 +288,9 @@ TEST_F (PluginWindowBandTest, AMissingBandParameterIsLeftOutOfTheStroke)
     EXPECT_EQ (w.countOpenGestures(), KelvanePluginWindow::numBands - 1);
 
     // The bar follows the pointer; the readout shows the bar, not a band.
-    EXPECT_NEAR (Probe::bar (w, 5).getValue(), 0.5, 1.0e-9);
+    EXPECT_NEAR (Parts::bar (w, 5).getValue(), 0.5, 1.0e-9);
     dragTo (barCentreX (5), 102);
-    EXPECT_NEAR (Probe::bar (w, 5).getValue(), 1.0, 1.0e-9);
+    EXPECT_NEAR (Parts::bar (w, 5).getValue(), 1.0, 1.0e-9);
     EXPECT_TRUE (readout().endsWith ("LEVEL 100%")) << readout();
     release (barCentreX (5), 102);
 
@@ -311,21 +311,21 @@ TEST_F (PluginWindowBandTest, AStrokeDuringAnAnalysisNeverAppliesTheCapturedShap
         setRingMod (ringMod);
         setAllBands (0.25f);
         auto& w = open();
-        Probe::forceAnalysingFlag (w, true);
-        Probe::forceAnalysisGhost (w, 0.9f);
-        Probe::analyseButton (w).setToggleState (true, juce::dontSendNotification);
-        Probe::analyseButton (w).setButtonText ("APPLY");
+        Parts::forceAnalysingFlag (w, true);
+        Parts::forceAnalysisGhost (w, 0.9f);
+        Parts::analyseButton (w).setToggleState (true, juce::dontSendNotification);
+        Parts::analyseButton (w).setButtonText ("APPLY");
         host.events.clear();
 
         press (barCentreX (3), 235);
         // A pending click is not a stroke yet: the analysis goes on.
-        EXPECT_EQ (Probe::analysing (w), ringMod);
+        EXPECT_EQ (Parts::analysing (w), ringMod);
         dragTo (barCentreX (3), 102);
 
         // The stroke ended it, unapplied.
-        EXPECT_FALSE (Probe::analysing (w));
-        EXPECT_FALSE (Probe::analyseButton (w).getToggleState());
-        EXPECT_EQ (Probe::analyseButton (w).getButtonText(), juce::String ("ANALYZE"));
+        EXPECT_FALSE (Parts::analysing (w));
+        EXPECT_FALSE (Parts::analyseButton (w).getToggleState());
+        EXPECT_EQ (Parts::analyseButton (w).getButtonText(), juce::String ("ANALYZE"));
         release (barCentreX (3), 102);
 
         EXPECT_FLOAT_EQ (band (3), 1.0f);
@@ -367,18 +367,18 @@ TEST_F (PluginWindowBandTest, WithRingModOnAClickTogglesTheBandAndAMoveOfThreePi
         host.events.clear();
 
         press (x, y);
-        EXPECT_EQ (Probe::pendingRingModBand (w), pressed);
-        EXPECT_EQ (Probe::ringModClickPosition (w), juce::Point<int> (x, y));
-        EXPECT_EQ (Probe::readoutBand (w), pressed);
-        EXPECT_FALSE (Probe::drawingBands (w));
+        EXPECT_EQ (Parts::pendingRingModBand (w), pressed);
+        EXPECT_EQ (Parts::ringModClickPosition (w), juce::Point<int> (x, y));
+        EXPECT_EQ (Parts::readoutBand (w), pressed);
+        EXPECT_FALSE (Parts::drawingBands (w));
         EXPECT_EQ (w.countOpenGestures(), 0);
 
         dragTo (x + c.dx, y + c.dy);
-        EXPECT_EQ (Probe::pendingRingModBand (w), c.click ? pressed : -1);
+        EXPECT_EQ (Parts::pendingRingModBand (w), c.click ? pressed : -1);
         EXPECT_EQ (w.countOpenGestures(), c.click ? 0 : KelvanePluginWindow::numBands);
         release (x + c.dx, y + c.dy);
 
-        EXPECT_EQ (Probe::pendingRingModBand (w), -1);
+        EXPECT_EQ (Parts::pendingRingModBand (w), -1);
         EXPECT_EQ (w.countOpenGestures(), 0);
 
         if (c.click)
@@ -388,7 +388,7 @@ TEST_F (PluginWindowBandTest, WithRingModOnAClickTogglesTheBandAndAMoveOfThreePi
         }
         else
         {
-            const int drawn = w.bandIndexAt (x + c.dx);
+            const int drawn = w.getBandField().bandIndexAt (x + c.dx);
             EXPECT_EQ (p().getRingModBands(), uint64_t (1) << 40);
             EXPECT_NEAR (band (drawn), levelAt (y + c.dy, 266), 0.00005 + 1.0e-6);
             EXPECT_EQ (host.count ('b', bandIndex (0)), 1);
@@ -415,7 +415,7 @@ TEST_F (PluginWindowBandTest, ClickingABandTwiceRestoresTheMask)
         press (x, 300);
         release (x, 300);
         EXPECT_EQ (p().getRingModBands(), start ^ (uint64_t (1) << clicked));
-        EXPECT_EQ (Probe::readoutBand (w), clicked);
+        EXPECT_EQ (Parts::readoutBand (w), clicked);
 
         press (x, 120);
         release (x, 120);
@@ -432,7 +432,7 @@ TEST_F (PluginWindowBandTest, RingModClicksTurnTheActionButtonAndTheMarksWithThe
 {
     setRingMod (true);
     auto& w = open();
-    auto& action = Probe::ringModActionButton (w);
+    auto& action = Parts::ringModActionButton (w);
     ASSERT_TRUE (action.isVisible());
     ASSERT_EQ (action.getButtonText(), "RANDOM");
 
@@ -446,7 +446,7 @@ TEST_F (PluginWindowBandTest, RingModClicksTurnTheActionButtonAndTheMarksWithThe
     {
         for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
         {
-            const bool marked = (bool) Probe::bar (w, i).getProperties().getWithDefault (RetroLookAndFeel::ringModSelectedProperty, false);
+            const bool marked = (bool) Parts::bar (w, i).getProperties().getWithDefault (RetroLookAndFeel::ringModSelectedProperty, false);
             if (marked != (((mask >> i) & 1) != 0))
                 return ::testing::AssertionFailure() << "band " << i << (marked ? " marked" : " unmarked");
         }
@@ -555,11 +555,11 @@ TEST_F (PluginWindowBandTest, TheWheelNudgesTheBandUnderThePointerInsideOneGestu
 
     wheelAt (barCentreX (7), 300, 1.0f);
     EXPECT_GT (band (7), 0.5f);
-    EXPECT_EQ (Probe::readoutBand (w), 7);
+    EXPECT_EQ (Parts::readoutBand (w), 7);
 
     wheelAt (barCentreX (30), 150, -1.0f);
     EXPECT_LT (band (30), 0.5f);
-    EXPECT_EQ (Probe::readoutBand (w), 30);
+    EXPECT_EQ (Parts::readoutBand (w), 30);
     EXPECT_TRUE (readout().startsWith ("BAND 31 - ")) << readout();
 
     for (const int i : { 7, 30 })
@@ -583,8 +583,8 @@ TEST_F (PluginWindowBandTest, ABarThatRefusesTheWheelDoesNotSendItRoundAgain)
     auto& w = open();
 
     // Both hand the wheel back to their parent, this window.
-    Probe::bar (w, 7).setEnabled (false);
-    Probe::bar (w, 9).setScrollWheelEnabled (false);
+    Parts::bar (w, 7).setEnabled (false);
+    Parts::bar (w, 9).setScrollWheelEnabled (false);
 
     wheelAt (barCentreX (7), 300, 1.0f);
     wheelAt (barCentreX (9), 300, 1.0f);
@@ -611,16 +611,16 @@ TEST_F (PluginWindowBandTest, HoveringShowsTheBandUnderThePointer)
     auto& w = open();
 
     moveTo (barCentreX (12), 200);
-    EXPECT_EQ (Probe::readoutBand (w), 12);
+    EXPECT_EQ (Parts::readoutBand (w), 12);
     EXPECT_TRUE (readout().startsWith ("BAND 13 - ")) << readout();
 
     moveTo (914, 367);
-    EXPECT_EQ (Probe::readoutBand (w), 47);
+    EXPECT_EQ (Parts::readoutBand (w), 47);
 
     // Outside the field the readout stays.
     moveTo (barCentreX (3), 90);
     moveTo (barCentreX (3), 400);
-    EXPECT_EQ (Probe::readoutBand (w), 47);
+    EXPECT_EQ (Parts::readoutBand (w), 47);
     EXPECT_EQ (bandChanges(), 0);
 }
 
@@ -645,23 +645,23 @@ TEST_F (PluginWindowBandTest, TheReadoutFollowsShiftModeAndLevel)
     for (const auto& s : shifts)
     {
         shift->setValueNotifyingHost (shift->convertTo0to1 ((float) s.shiftIndex));
-        w.showBandInfo (0);
+        w.getBandField().showBandInfo (0);
         EXPECT_EQ (readout(), juce::String (s.text));
     }
 
     // The last band reads the default grid, in hertz even above a kilohertz.
     shift->setValueNotifyingHost (shift->convertTo0to1 (1.0f));
-    w.showBandInfo (47);
+    w.getBandField().showBandInfo (47);
     EXPECT_NEAR (readoutFrequency (readout()), shiftedBandFrequency (47, 0), 0.05);
     EXPECT_GT (shiftedBandFrequency (47, 0), 1000.0f);
     EXPECT_FALSE (readout().containsChar ('k'));
     EXPECT_TRUE (readout().startsWith ("BAND 48 - FREQ: ")) << readout();
 
     // Out of range bands read the field's ends.
-    w.showBandInfo (-5);
-    EXPECT_EQ (Probe::readoutBand (w), 0);
-    w.showBandInfo (1000);
-    EXPECT_EQ (Probe::readoutBand (w), 47);
+    w.getBandField().showBandInfo (-5);
+    EXPECT_EQ (Parts::readoutBand (w), 0);
+    w.getBandField().showBandInfo (1000);
+    EXPECT_EQ (Parts::readoutBand (w), 47);
 }
 
 // The readout line follows what changes the band under it: FLIP at once,
@@ -677,12 +677,12 @@ TEST_F (PluginWindowBandTest, TheReadoutFollowsFlipAndThePollBringsShiftAndRetun
     const auto poll = [&] { now += 55.0; w.timerCallback (0); };
 
     moveTo (barCentreX (6), 200);
-    ASSERT_EQ (Probe::readoutBand (w), 6);
+    ASSERT_EQ (Parts::readoutBand (w), 6);
     EXPECT_TRUE (readout().endsWith (" - LEVEL 30%")) << readout();
 
-    click (Probe::flipButton (w));
+    click (Parts::flipButton (w));
     EXPECT_TRUE (readout().endsWith (" - LEVEL 70%")) << readout();
-    w.flipBandLevels();
+    w.getControlPanel().flipBandLevels();
     EXPECT_TRUE (readout().endsWith (" - LEVEL 30%")) << readout();
 
     // The host moves SHIFT: no hover, no callback, only the poll.
@@ -733,7 +733,7 @@ TEST_F (PluginWindowBandTest, TheReadoutFollowsFlipAndThePollBringsShiftAndRetun
     // Another band's retuning leaves the line on band 7.
     p().getDisplaySnapshot().publishRetunedFrequency (30, 987.0f);
     poll();
-    EXPECT_EQ (Probe::readoutBand (w), 6);
+    EXPECT_EQ (Parts::readoutBand (w), 6);
     EXPECT_NEAR (readoutFrequency (readout()), bandIndexToFrequency (6), 0.05) << readout();
     p().getDisplaySnapshot().publishRetunedFrequency (30, 0.0f);
 }
@@ -746,15 +746,15 @@ TEST_F (PluginWindowBandTest, InMidiModeARetunedBandShowsItsNoteAndTheOthersTheM
     p().getDisplaySnapshot().publishRetunedFrequency (3, 1234.5f);
     p().getDisplaySnapshot().publishRetunedFrequency (4, 0.0f);
 
-    w.showBandInfo (3);
+    w.getBandField().showBandInfo (3);
     EXPECT_TRUE (readout().contains ("FREQ: 1234.5 HZ (D#6)")) << readout();
 
-    w.showBandInfo (4);
+    w.getBandField().showBandInfo (4);
     EXPECT_NEAR (readoutFrequency (readout()), bandIndexToFrequency (4), 0.05);
 
     // Out of MIDI mode the retuning plays no part.
     setMidiMode (false);
-    w.showBandInfo (3);
+    w.getBandField().showBandInfo (3);
     EXPECT_NEAR (readoutFrequency (readout()), shiftedBandFrequency (3, p().getKelvaneParameters().shiftParameter->getIndex() - 1), 0.05);
 
     p().getDisplaySnapshot().publishRetunedFrequency (3, 0.0f);
@@ -764,15 +764,15 @@ TEST_F (PluginWindowBandTest, DuringAnAnalysisTheReadoutShowsTheBarNotTheBand)
 {
     p().getKelvaneParameters().bandLevelParameters[2]->setValueNotifyingHost (0.3f);
     auto& w = open();
-    Probe::bar (w, 2).setValue (0.8, juce::dontSendNotification);
+    Parts::bar (w, 2).setValue (0.8, juce::dontSendNotification);
 
-    w.showBandInfo (2);
+    w.getBandField().showBandInfo (2);
     EXPECT_TRUE (readout().endsWith ("LEVEL 30%")) << readout();
 
-    Probe::forceAnalysingFlag (w, true);
-    w.showBandInfo (2);
+    Parts::forceAnalysingFlag (w, true);
+    w.getBandField().showBandInfo (2);
     EXPECT_TRUE (readout().endsWith ("LEVEL 80%")) << readout();
-    Probe::forceAnalysingFlag (w, false);
+    Parts::forceAnalysingFlag (w, false);
 }
 
 TEST_F (PluginWindowBandTest, RetunedFrequenciesWrittenMeanwhileNeverBreakTheReadout)
@@ -795,7 +795,7 @@ TEST_F (PluginWindowBandTest, RetunedFrequenciesWrittenMeanwhileNeverBreakTheRea
     {
         for (int band = 0; band < KelvanePluginWindow::numBands; ++band)
         {
-            w.showBandInfo (band);
+            w.getBandField().showBandInfo (band);
             const auto text = readout();
             ASSERT_TRUE (text.startsWith ("BAND " + juce::String (band + 1) + " - FREQ: ")) << text;
             ASSERT_TRUE (text.contains (" HZ (")) << text;
@@ -820,7 +820,7 @@ TEST_F (PluginWindowBandTest, MovingAPanKnobDimsTheOtherParityForASecond)
     {
         juce::Slider* knob;
         int parity;
-    } moves[] { { &Probe::panOddKnob (w), 1 }, { &Probe::panEvenKnob (w), 0 } };
+    } moves[] { { &Parts::panOddKnob (w), 1 }, { &Parts::panEvenKnob (w), 0 } };
 
     for (const auto& move : moves)
     {
@@ -828,22 +828,22 @@ TEST_F (PluginWindowBandTest, MovingAPanKnobDimsTheOtherParityForASecond)
         now += 250.0;
         move.knob->setValue (move.knob->getValue() > 0.5 ? 0.2 : 0.8, juce::sendNotificationSync);
 
-        EXPECT_EQ (Probe::panDimParity (w), move.parity);
-        EXPECT_DOUBLE_EQ (Probe::panDimUntil (w), now + 1000.0);
+        EXPECT_EQ (Parts::panDimParity (w), move.parity);
+        EXPECT_DOUBLE_EQ (Parts::panDimUntil (w), now + 1000.0);
 
         for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
         {
             // Absent counts as lit.
-            const auto& properties = Probe::bar (w, i).getProperties();
+            const auto& properties = Parts::bar (w, i).getProperties();
             EXPECT_EQ ((bool) properties.getWithDefault (RetroLookAndFeel::panBandDimmedProperty, false),
                        (i % 2) != move.parity) << i;
         }
     }
 
     // ODD moves the bands shown as 2, 4, ...: BAND 1 dims with it.
-    w.dimPanBands (1);
-    EXPECT_TRUE ((bool) Probe::bar (w, 0).getProperties()[RetroLookAndFeel::panBandDimmedProperty]);
-    EXPECT_FALSE ((bool) Probe::bar (w, 1).getProperties().getWithDefault (RetroLookAndFeel::panBandDimmedProperty, false));
+    w.getBandField().dimPanBands (1);
+    EXPECT_TRUE ((bool) Parts::bar (w, 0).getProperties()[RetroLookAndFeel::panBandDimmedProperty]);
+    EXPECT_FALSE ((bool) Parts::bar (w, 1).getProperties().getWithDefault (RetroLookAndFeel::panBandDimmedProperty, false));
 }
 
 // The dimming a pan knob starts ends at the first poll at or after its
@@ -855,7 +855,7 @@ TEST_F (PluginWindowBandTest, ThePollEndsThePanDimmingAKnobStarted)
     {
         int count = 0;
         for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
-            count += (bool) Probe::bar (w, i).getProperties().getWithDefault (RetroLookAndFeel::panBandDimmedProperty, false) ? 1 : 0;
+            count += (bool) Parts::bar (w, i).getProperties().getWithDefault (RetroLookAndFeel::panBandDimmedProperty, false) ? 1 : 0;
         return count;
     };
     const auto pollAt = [&] (double at) { now = at; w.timerCallback (0); };
@@ -865,7 +865,7 @@ TEST_F (PluginWindowBandTest, ThePollEndsThePanDimmingAKnobStarted)
         juce::Slider* knob;
         int parity;
         double lastPollBefore; // milliseconds after the move
-    } moves[] { { &Probe::panOddKnob (w), 1, 999.9 }, { &Probe::panEvenKnob (w), 0, 999.0 } };
+    } moves[] { { &Parts::panOddKnob (w), 1, 999.9 }, { &Parts::panEvenKnob (w), 0, 999.0 } };
 
     for (const auto& move : moves)
     {
@@ -877,24 +877,24 @@ TEST_F (PluginWindowBandTest, ThePollEndsThePanDimmingAKnobStarted)
 
         pollAt (movedAt + 55.0);
         pollAt (movedAt + move.lastPollBefore);
-        EXPECT_EQ (Probe::panDimParity (w), move.parity);
+        EXPECT_EQ (Parts::panDimParity (w), move.parity);
         EXPECT_EQ (dimmedCount(), 24);
 
         pollAt (movedAt + 1000.0);
-        EXPECT_EQ (Probe::panDimParity (w), -1);
+        EXPECT_EQ (Parts::panDimParity (w), -1);
         EXPECT_EQ (dimmedCount(), 0);
     }
 
     // A second move restarts the second: the first one's end clears nothing.
     now += 5000.0;
     const double first = now;
-    Probe::panOddKnob (w).setValue (0.1, juce::sendNotificationSync);
+    Parts::panOddKnob (w).setValue (0.1, juce::sendNotificationSync);
     now = first + 600.0;
-    Probe::panEvenKnob (w).setValue (0.9, juce::sendNotificationSync);
+    Parts::panEvenKnob (w).setValue (0.9, juce::sendNotificationSync);
     pollAt (first + 1000.0);
-    EXPECT_EQ (Probe::panDimParity (w), 0);
+    EXPECT_EQ (Parts::panDimParity (w), 0);
     EXPECT_EQ (dimmedCount(), 24);
-    EXPECT_TRUE ((bool) Probe::bar (w, 1).getProperties()[RetroLookAndFeel::panBandDimmedProperty]);
+    EXPECT_TRUE ((bool) Parts::bar (w, 1).getProperties()[RetroLookAndFeel::panBandDimmedProperty]);
     pollAt (first + 1600.0);
     EXPECT_EQ (dimmedCount(), 0);
 }
@@ -909,7 +909,7 @@ TEST_F (PluginWindowBandTest, PollsDuringAStrokeLeaveTheBarsToIt)
 
     press (barCentreX (10), 200);
     dragTo (barCentreX (11), 150);
-    const double drawn10 = Probe::bar (w, 10).getValue(), drawn11 = Probe::bar (w, 11).getValue();
+    const double drawn10 = Parts::bar (w, 10).getValue(), drawn11 = Parts::bar (w, 11).getValue();
     ASSERT_NEAR (drawn10, levelAt (200, 266), 0.00005 + 1e-6);
 
     // The host writes bands meanwhile and the modulator runs.
@@ -922,10 +922,10 @@ TEST_F (PluginWindowBandTest, PollsDuringAStrokeLeaveTheBarsToIt)
     for (int i = 0; i < 3; ++i)
     {
         poll();
-        EXPECT_DOUBLE_EQ (Probe::bar (w, 10).getValue(), drawn10);
-        EXPECT_DOUBLE_EQ (Probe::bar (w, 11).getValue(), drawn11);
-        EXPECT_DOUBLE_EQ (Probe::bar (w, 30).getValue(), 0.5);
-        EXPECT_DOUBLE_EQ (Probe::bar (w, 0).getValue(), 0.5);
+        EXPECT_DOUBLE_EQ (Parts::bar (w, 10).getValue(), drawn10);
+        EXPECT_DOUBLE_EQ (Parts::bar (w, 11).getValue(), drawn11);
+        EXPECT_DOUBLE_EQ (Parts::bar (w, 30).getValue(), 0.5);
+        EXPECT_DOUBLE_EQ (Parts::bar (w, 0).getValue(), 0.5);
     }
 
     release (barCentreX (11), 150);
@@ -933,17 +933,17 @@ TEST_F (PluginWindowBandTest, PollsDuringAStrokeLeaveTheBarsToIt)
 
     // Now the bars show each band through the modulator: ((lfo - 1) * depth + 1) * level.
     const double scale = (0.25 - 1.0) * 0.8 + 1.0;
-    EXPECT_NEAR (Probe::bar (w, 10).getValue(), scale * 0.05, 0.00005 + 1e-6);
-    EXPECT_NEAR (Probe::bar (w, 11).getValue(), scale * band (11), 0.00005 + 1e-6);
-    EXPECT_NEAR (Probe::bar (w, 30).getValue(), scale * 0.95, 0.00005 + 1e-6);
-    EXPECT_NEAR (Probe::bar (w, 0).getValue(), scale * 0.5, 0.00005 + 1e-6);
+    EXPECT_NEAR (Parts::bar (w, 10).getValue(), scale * 0.05, 0.00005 + 1e-6);
+    EXPECT_NEAR (Parts::bar (w, 11).getValue(), scale * band (11), 0.00005 + 1e-6);
+    EXPECT_NEAR (Parts::bar (w, 30).getValue(), scale * 0.95, 0.00005 + 1e-6);
+    EXPECT_NEAR (Parts::bar (w, 0).getValue(), scale * 0.5, 0.00005 + 1e-6);
     EXPECT_EQ (w.countOpenGestures(), 0);
 }
 
 TEST_F (PluginWindowBandTest, APressOutsideTheFieldClosesAnOpenEditValueBubble)
 {
     auto& w = open();
-    auto& mix = Probe::mixKnob (w);
+    auto& mix = Parts::mixKnob (w);
     auto* bubble = mix.getEditValueBubble();
     ASSERT_NE (bubble, nullptr);
     bubble->stopTimer();
@@ -960,6 +960,6 @@ TEST_F (PluginWindowBandTest, APressOutsideTheFieldClosesAnOpenEditValueBubble)
     EXPECT_EQ (bubble->getTimerInterval(), 100);
 
     // A knob without a bubble gets none.
-    EXPECT_EQ (Probe::inputKnob (w).findEditValueBubble(), nullptr);
+    EXPECT_EQ (Parts::inputKnob (w).findEditValueBubble(), nullptr);
 }
 }

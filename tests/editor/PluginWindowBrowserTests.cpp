@@ -20,12 +20,12 @@ namespace window_browser_tests
 
     tavric::PresetBrowser& panelOf (KelvanePluginWindow& w)
     {
-        return static_cast<tavric::PresetBrowser&> (Probe::presetBrowser (w));
+        return static_cast<tavric::PresetBrowser&> (Parts::presetBrowser (w));
     }
 
     void clickDropDown (KelvanePluginWindow& w)
     {
-        auto& box = Probe::presetBox (w);
+        auto& box = Parts::presetBox (w);
         box.mouseDown (mouseEventAt (box));
         box.mouseUp (mouseEventAt (box, juce::ModifierKeys()));
     }
@@ -41,18 +41,18 @@ TEST_F (HeaderTest, TheDropDownOpensTheBrowserOverTheWholeWindow)
     EXPECT_EQ (browser.getPreferredPanelHeight(), 490);
     EXPECT_EQ (browser.getPanelBounds(), juce::Rectangle<int> (1, 1, 850, 490));
     EXPECT_FALSE (browser.isVisible());
-    ASSERT_TRUE (static_cast<bool> (Probe::presetBox (w).clickHandler));
+    ASSERT_TRUE (static_cast<bool> (Parts::presetBox (w).clickHandler));
 
     clickDropDown (w);
     EXPECT_TRUE (browser.isVisible());
-    EXPECT_TRUE (w.isPresetBrowserOpen());
+    EXPECT_TRUE (w.getOverlays().presetBrowser.isVisible());
     EXPECT_EQ (browser.getParentComponent(), &w);
     EXPECT_EQ (browser.getBounds(), w.getLocalBounds());
     EXPECT_EQ (browser.getPanelBounds(), juce::Rectangle<int> (55, 20, 850, 490));
 
     // Above the window's controls.
     EXPECT_TRUE (browser.isAlwaysOnTop());
-    EXPECT_GT (w.getIndexOfChildComponent (&browser), w.getIndexOfChildComponent (&Probe::presetBox (w)));
+    EXPECT_GT (w.getIndexOfChildComponent (&browser), w.getIndexOfChildComponent (&Parts::presetBox (w)));
 }
 
 // The browser loads through the window: the processor, the drop-down and
@@ -79,7 +79,7 @@ TEST_F (HeaderTest, TheOpenBrowserLoadsThroughTheWindow)
     EXPECT_EQ (strayLoads, 0);
     EXPECT_EQ (p.getViewSettings().presetPath, file.getFullPathName());
     EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), 0.25f, 1.0e-4f);
-    EXPECT_EQ (Probe::presetBox (w).getShownName(), "Bright Lead");
+    EXPECT_EQ (Parts::presetBox (w).getShownName(), "Bright Lead");
 }
 
 // A fresh instance before any preset file exists: the header names the init
@@ -93,15 +93,15 @@ TEST_F (HeaderTest, WithNoPresetFileTheHeaderShowsTheInitName)
 
     auto& w = open();
     auto& browser = panelOf (w);
-    EXPECT_EQ (Probe::presetBox (w).getShownName(), initName);
+    EXPECT_EQ (Parts::presetBox (w).getShownName(), initName);
 
     ASSERT_TRUE (browser.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (browser.getLibrary().isScanComplete());
     EXPECT_EQ (browser.getLibrary().getEntries().size(), 0u);
-    EXPECT_EQ (Probe::presetBox (w).getShownName(), initName);
+    EXPECT_EQ (Parts::presetBox (w).getShownName(), initName);
 
-    Probe::pollProcessor (w);
-    EXPECT_EQ (Probe::presetBox (w).getShownName(), initName);
+    Parts::pollProcessor (w);
+    EXPECT_EQ (Parts::presetBox (w).getShownName(), initName);
     EXPECT_EQ (p.getViewSettings().presetPath, initName);
 }
 
@@ -127,7 +127,7 @@ TEST_F (HeaderTest, AHeaderRebuildKeepsTheBrowserOpening)
     auto& browser = panelOf (w);
     browser.setPreferredPanelSize (400, 300);
 
-    w.buildHeader();
+    w.buildParts();
     EXPECT_EQ (browser.getPreferredPanelWidth(), 850);
     EXPECT_EQ (browser.getPreferredPanelHeight(), 490);
 
@@ -154,13 +154,13 @@ TEST_F (HeaderTest, OpeningTheSettingsPanelClosesTheBrowser)
             ASSERT_TRUE (runMessageLoopUntil ([&] { return browser.getAlpha() >= 1.0f && ! browser.isFading(); }));
         }
 
-        w.showOptions();
-        EXPECT_NE (Probe::settingsPanel (w), nullptr);
+        w.getSettingsMenu().showOptions();
+        EXPECT_NE (Parts::settingsPanel (w), nullptr);
         EXPECT_FALSE (browser.isVisible());
-        EXPECT_FALSE (w.isPresetBrowserOpen());
+        EXPECT_FALSE (w.getOverlays().presetBrowser.isVisible());
 
-        w.showOptions();
-        ASSERT_EQ (Probe::settingsPanel (w), nullptr);
+        w.getSettingsMenu().showOptions();
+        ASSERT_EQ (Parts::settingsPanel (w), nullptr);
     }
 }
 
@@ -214,7 +214,7 @@ TEST_F (HeaderTest, TheBrowsersPresetListLoadsOnANameClickAndEscapeClosesIt)
     const auto loaded = bank.getChildFile ("Deep Bass.qzp").getFullPathName();
     EXPECT_EQ (p.getViewSettings().presetPath, loaded);
     EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), 0.6f, 1.0e-4f);
-    EXPECT_EQ (Probe::presetBox (w).getShownName(), "Deep Bass");
+    EXPECT_EQ (Parts::presetBox (w).getShownName(), "Deep Bass");
     EXPECT_EQ (browser.getCurrentPresetPath(), loaded);
     EXPECT_TRUE (browser.isVisible());
 
@@ -222,6 +222,6 @@ TEST_F (HeaderTest, TheBrowsersPresetListLoadsOnANameClickAndEscapeClosesIt)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return browser.getAlpha() >= 1.0f && ! browser.isFading(); }));
     EXPECT_TRUE (browser.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (browser.isVisible());
-    EXPECT_FALSE (w.isPresetBrowserOpen());
+    EXPECT_FALSE (w.getOverlays().presetBrowser.isVisible());
 }
 }

@@ -32,9 +32,9 @@ TEST_F (HeaderTest, CopyThenPasteBringsBackEveryParameter)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    w.buildSettingsMenu();
+    w.getSettingsMenu().buildSettingsMenu();
 
-    const auto items = clipboardItems (w.getSettingsMenu());
+    const auto items = clipboardItems (w.getSettingsMenu().getMenu());
     ASSERT_TRUE (items.copy.isNotEmpty());
     ASSERT_TRUE (items.paste.isNotEmpty());
 
@@ -47,7 +47,7 @@ TEST_F (HeaderTest, CopyThenPasteBringsBackEveryParameter)
     for (auto* parameter : p.getParameters())
         copied.push_back (parameter->getValue());
 
-    ASSERT_TRUE (runItem (w.getSettingsMenu(), { items.menu, items.copy }));
+    ASSERT_TRUE (runItem (w.getSettingsMenu().getMenu(), { items.menu, items.copy }));
 
     const auto text = juce::SystemClipboard::getTextFromClipboard();
     EXPECT_TRUE (text.startsWith ("<?xml")) << text.substring (0, 80);
@@ -56,7 +56,7 @@ TEST_F (HeaderTest, CopyThenPasteBringsBackEveryParameter)
     for (auto* parameter : p.getParameters())
         parameter->setValueNotifyingHost (random.nextFloat());
 
-    ASSERT_TRUE (runItem (w.getSettingsMenu(), { items.menu, items.paste }));
+    ASSERT_TRUE (runItem (w.getSettingsMenu().getMenu(), { items.menu, items.paste }));
 
     const auto parameters = p.getParameters();
     ASSERT_EQ ((size_t) parameters.size(), copied.size());
@@ -69,8 +69,8 @@ TEST_F (HeaderTest, PastingTextThatIsNoSettingsChangesNothing)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    w.buildSettingsMenu();
-    const auto items = clipboardItems (w.getSettingsMenu());
+    w.getSettingsMenu().buildSettingsMenu();
+    const auto items = clipboardItems (w.getSettingsMenu().getMenu());
 
     std::vector<float> before;
     for (auto* parameter : p.getParameters())
@@ -79,7 +79,7 @@ TEST_F (HeaderTest, PastingTextThatIsNoSettingsChangesNothing)
     for (const char* junk : { "", "hello", "<Nothing/>", "<!DOCTYPE x [<!ENTITY a \"b\">]><x>&a;</x>" })
     {
         juce::SystemClipboard::copyTextToClipboard (junk);
-        ASSERT_TRUE (runItem (w.getSettingsMenu(), { items.menu, items.paste }));
+        ASSERT_TRUE (runItem (w.getSettingsMenu().getMenu(), { items.menu, items.paste }));
 
         for (int i = 0; i < p.getParameters().size(); ++i)
             EXPECT_EQ (p.getParameters()[i]->getValue(), before[(size_t) i]) << junk;

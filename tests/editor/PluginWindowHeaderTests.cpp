@@ -63,22 +63,22 @@ TEST_F (HeaderTest, HeaderControlsSitWhereTheLayoutTableSays)
         juce::Component& control;
         juce::Rectangle<int> bounds;
     } table[] = {
-        { "title", Probe::titleLabel (w), { 39, -1, 150, 46 } },
-        { "logo button", Probe::logoButton (w), { 0, 0, 185, 46 } },
-        { "preset strip", Probe::presetStripBox (w), { 278, 8, 322, 29 } },
-        { "Prev Preset", Probe::prevPresetButton (w), { 280, 9, 21, 12 } },
-        { "Next Preset", Probe::nextPresetButton (w), { 280, 23, 21, 12 } },
-        { "preset box", Probe::presetBox (w), { 301, 9, 202, 25 } },
-        { "Save Preset", Probe::savePresetButton (w), { 504, 9, 31, 25 } },
-        { "Delete Preset", Probe::deletePresetButton (w), { 536, 9, 31, 25 } },
-        { "Randomizer", Probe::randomiserButton (w), { 568, 9, 31, 25 } },
-        { "made with", Probe::madeWithButton (w), { 637, 12, 138, 20 } },
-        { "palette", Probe::paletteButton (w), { 783, 12, 64, 20 } },
-        { "icon strip", Probe::iconStripBox (w), { 854, 8, 92, 29 } },
-        { "Notifications", Probe::notificationsButton (w), { 859, 12, 20, 20 } },
-        { "Options", Probe::optionsButton (w), { 889, 12, 20, 20 } },
-        { "Bypass", Probe::bypassButton (w), { 919, 12, 20, 20 } },
-        { "badge", Probe::notificationBadge (w), { 871, 9, 11, 16 } },
+        { "title", Parts::titleLabel (w), { 39, -1, 150, 46 } },
+        { "logo button", Parts::logoButton (w), { 0, 0, 185, 46 } },
+        { "preset strip", Parts::presetStripBox (w), { 278, 8, 322, 29 } },
+        { "Prev Preset", Parts::prevPresetButton (w), { 280, 9, 21, 12 } },
+        { "Next Preset", Parts::nextPresetButton (w), { 280, 23, 21, 12 } },
+        { "preset box", Parts::presetBox (w), { 301, 9, 202, 25 } },
+        { "Save Preset", Parts::savePresetButton (w), { 504, 9, 31, 25 } },
+        { "Delete Preset", Parts::deletePresetButton (w), { 536, 9, 31, 25 } },
+        { "Randomizer", Parts::randomiserButton (w), { 568, 9, 31, 25 } },
+        { "made with", Parts::madeWithButton (w), { 637, 12, 138, 20 } },
+        { "palette", Parts::paletteButton (w), { 783, 12, 64, 20 } },
+        { "icon strip", Parts::iconStripBox (w), { 854, 8, 92, 29 } },
+        { "Notifications", Parts::notificationsButton (w), { 859, 12, 20, 20 } },
+        { "Options", Parts::optionsButton (w), { 889, 12, 20, 20 } },
+        { "Bypass", Parts::bypassButton (w), { 919, 12, 20, 20 } },
+        { "badge", Parts::notificationBadge (w), { 871, 9, 11, 16 } },
     };
 
     for (auto& row : table)
@@ -89,7 +89,7 @@ TEST_F (HeaderTest, HeaderControlsSitWhereTheLayoutTableSays)
     }
 
     // The mark fits (5, 5, 35, 35), centred, and lets clicks through to the logo button.
-    auto* logo = Probe::logoDrawable (w);
+    auto* logo = Parts::logoDrawable (w);
     ASSERT_NE (logo, nullptr);
     EXPECT_EQ (logo->getParentComponent(), &w);
     const auto shown = logo->getDrawableBounds().transformedBy (logo->getTransform());
@@ -100,7 +100,7 @@ TEST_F (HeaderTest, HeaderControlsSitWhereTheLayoutTableSays)
     logo->getInterceptsMouseClicks (clicksOnSelf, clicksOnChildren);
     EXPECT_FALSE (clicksOnSelf);
 
-    auto& title = Probe::titleLabel (w);
+    auto& title = Parts::titleLabel (w);
     EXPECT_EQ (title.getText(), "KELVANE");
     EXPECT_EQ (title.getName(), "pluginName");
     EXPECT_EQ (title.findColour (juce::Label::textColourId), juce::Colour (0xffd2d2d2));
@@ -111,9 +111,9 @@ TEST_F (HeaderTest, HeaderControlsSitWhereTheLayoutTableSays)
     EXPECT_FLOAT_EQ (font.getHeight(), 27.0f);
     EXPECT_TRUE (font.isBold());
 
-    EXPECT_EQ (Probe::notificationWindow (w).getParentComponent(), &w);
-    EXPECT_EQ (Probe::paletteButton (w).getButtonText(), paletteName (w.getPaletteIndex()));
-    EXPECT_EQ (Probe::madeWithButton (w).getButtonText(), "MADE WITH QUENNICK");
+    EXPECT_EQ (Parts::notificationWindow (w).getParentComponent(), &w);
+    EXPECT_EQ (Parts::paletteButton (w).getButtonText(), paletteName (w.getPaletteIndex()));
+    EXPECT_EQ (Parts::madeWithButton (w).getButtonText(), "MADE WITH QUENNICK");
 }
 
 TEST_F (HeaderTest, HeaderPicturesHaveTheirSizesAndTwoLooks)
@@ -161,70 +161,70 @@ TEST_F (HeaderTest, HeaderPicturesHaveTheirSizesAndTwoLooks)
 TEST_F (HeaderTest, TheEasterEggSwitchesOnAtTheThirdClickAndOffAtTheFourth)
 {
     auto& w = open();
-    auto& button = Probe::madeWithButton (w);
+    auto& button = Parts::madeWithButton (w);
     const auto isOnProperty = [&] { return (bool) button.getProperties()[RetroLookAndFeel::quennickEasterEggActiveProperty]; };
-    const auto plainBar = Probe::bar (w, 0).findColour (juce::Slider::thumbColourId);
+    const auto plainBar = Parts::bar (w, 0).findColour (juce::Slider::thumbColourId);
 
     ASSERT_TRUE (button.onClick != nullptr);
 
     for (int click = 1; click <= 2; ++click)
     {
         button.onClick();
-        EXPECT_FALSE (Probe::easterEggActive (w)) << click;
-        EXPECT_EQ (Probe::easterEggClicks (w), click);
+        EXPECT_FALSE (Parts::easterEggActive (w)) << click;
+        EXPECT_EQ (Parts::easterEggClicks (w), click);
         EXPECT_FALSE (isOnProperty());
-        EXPECT_FALSE (Probe::bar (w, 0).isColourSpecified (juce::Slider::thumbColourId)) << click;
+        EXPECT_FALSE (Parts::bar (w, 0).isColourSpecified (juce::Slider::thumbColourId)) << click;
     }
 
     button.onClick();
-    EXPECT_TRUE (Probe::easterEggActive (w));
-    EXPECT_EQ (Probe::easterEggClicks (w), 0);
+    EXPECT_TRUE (Parts::easterEggActive (w));
+    EXPECT_EQ (Parts::easterEggClicks (w), 0);
     EXPECT_TRUE (isOnProperty());
 
     const auto green = w.paletteColoursOf (1).foreground, blackAndWhite = w.paletteColoursOf (0).foreground;
     for (int band : { 0, 7, 14 })
-        EXPECT_EQ (Probe::bar (w, band).findColour (juce::Slider::thumbColourId), green) << band;
+        EXPECT_EQ (Parts::bar (w, band).findColour (juce::Slider::thumbColourId), green) << band;
     for (int band : { 6, 13 })
-        EXPECT_EQ (Probe::bar (w, band).findColour (juce::Slider::thumbColourId), blackAndWhite) << band;
+        EXPECT_EQ (Parts::bar (w, band).findColour (juce::Slider::thumbColourId), blackAndWhite) << band;
 
     button.onClick();
-    EXPECT_FALSE (Probe::easterEggActive (w));
-    EXPECT_EQ (Probe::easterEggClicks (w), 0);
+    EXPECT_FALSE (Parts::easterEggActive (w));
+    EXPECT_EQ (Parts::easterEggClicks (w), 0);
     EXPECT_FALSE (isOnProperty());
-    EXPECT_FALSE (Probe::bar (w, 0).isColourSpecified (juce::Slider::thumbColourId));
-    EXPECT_EQ (Probe::bar (w, 0).findColour (juce::Slider::thumbColourId), plainBar);
+    EXPECT_FALSE (Parts::bar (w, 0).isColourSpecified (juce::Slider::thumbColourId));
+    EXPECT_EQ (Parts::bar (w, 0).findColour (juce::Slider::thumbColourId), plainBar);
 
     // The count starts again: two more clicks are not enough.
     button.onClick();
     button.onClick();
-    EXPECT_FALSE (Probe::easterEggActive (w));
+    EXPECT_FALSE (Parts::easterEggActive (w));
 }
 
 TEST_F (HeaderTest, NotificationsSwitchedOffShowOneFixedEntryAndKeepTheBadge)
 {
     auto& w = open();
-    auto& badge = Probe::notificationBadge (w);
+    auto& badge = Parts::notificationBadge (w);
     badge.setAmount (2);
 
-    ASSERT_TRUE (Probe::notificationsButton (w).onClick != nullptr);
-    Probe::notificationsButton (w).onClick();
+    ASSERT_TRUE (Parts::notificationsButton (w).onClick != nullptr);
+    Parts::notificationsButton (w).onClick();
 
-    auto& list = Probe::notificationWindow (w).getList();
+    auto& list = Parts::notificationWindow (w).getList();
     ASSERT_EQ (list.getNumEntries(), 1);
     EXPECT_EQ (list.getEntry (0)->getLink(), "#");
     EXPECT_TRUE (list.getEntry (0)->getContent().getText().isNotEmpty());
-    EXPECT_TRUE (Probe::notificationWindow (w).isVisible());
+    EXPECT_TRUE (Parts::notificationWindow (w).isVisible());
     EXPECT_EQ (badge.getAmount(), 2);
 
     // The poll keeps the button's toggle on the panel's visibility.
-    Probe::pollProcessor (w);
-    EXPECT_TRUE (Probe::notificationsButton (w).getToggleState());
-    Probe::notificationWindow (w).setVisible (false);
-    Probe::pollProcessor (w);
-    EXPECT_FALSE (Probe::notificationsButton (w).getToggleState());
+    Parts::pollProcessor (w);
+    EXPECT_TRUE (Parts::notificationsButton (w).getToggleState());
+    Parts::notificationWindow (w).setVisible (false);
+    Parts::pollProcessor (w);
+    EXPECT_FALSE (Parts::notificationsButton (w).getToggleState());
 
     // A second opening starts from an empty list.
-    w.showNotifications();
+    w.getHeader().showNotifications();
     EXPECT_EQ (list.getNumEntries(), 1);
 }
 
@@ -233,12 +233,12 @@ TEST_F (HeaderTest, NotificationsSwitchedOnShowTheListOrOneEntryAndClearTheBadge
     auto& p = makeProcessor();
     auto& w = open();
     writeGlobalSettings ("QZ-pn1=\"1\""); // after the processor: it asks no server
-    auto& badge = Probe::notificationBadge (w);
-    auto& list = Probe::notificationWindow (w).getList();
+    auto& badge = Parts::notificationBadge (w);
+    auto& list = Parts::notificationWindow (w).getList();
 
     // Nothing published.
     badge.setAmount (3);
-    w.showNotifications();
+    w.getHeader().showNotifications();
     ASSERT_EQ (list.getNumEntries(), 1);
     EXPECT_EQ (list.getEntry (0)->getLink(), "#");
     EXPECT_EQ (badge.getAmount(), 0);
@@ -250,7 +250,7 @@ TEST_F (HeaderTest, NotificationsSwitchedOnShowTheListOrOneEntryAndClearTheBadge
     p.getNotifications().publish ({ { "First", "one", "https://example.org/a", "a" },
                                { "Second", "two", "#", "b" } });
     badge.setAmount (1);
-    w.showNotifications();
+    w.getHeader().showNotifications();
     ASSERT_EQ (list.getNumEntries(), 2);
     EXPECT_TRUE (list.getEntry (0)->getContent().getText().contains ("First"));
     EXPECT_EQ (list.getEntry (0)->getLink(), "https://example.org/a");
@@ -260,7 +260,7 @@ TEST_F (HeaderTest, NotificationsSwitchedOnShowTheListOrOneEntryAndClearTheBadge
 
     // The switched-off entry is another text than the empty-list one.
     writeGlobalSettings ("QZ-pn1=\"0\"");
-    w.showNotifications();
+    w.getHeader().showNotifications();
     ASSERT_EQ (list.getNumEntries(), 1);
     EXPECT_NE (list.getEntry (0)->getContent().getText(), emptyText);
 }
@@ -269,9 +269,9 @@ TEST_F (HeaderTest, BypassIsBoundButNeverShowsALockOrGetsRandomised)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    auto& bypass = Probe::bypassButton (w);
+    auto& bypass = Parts::bypassButton (w);
 
-    EXPECT_TRUE (Probe::lockableButtons (w).contains (&bypass));
+    EXPECT_TRUE (Parts::lockableButtons (w).contains (&bypass));
     EXPECT_EQ (bypass.getParameter(), p.getKelvaneParameters().dspBypassParameter);
     EXPECT_FALSE (bypass.isLockable());
     EXPECT_TRUE (bypass.isLocked());
@@ -293,8 +293,8 @@ TEST_F (HeaderTest, BypassIsBoundButNeverShowsALockOrGetsRandomised)
     p.getKelvaneParameters().dspBypassParameter->setValueNotifyingHost (0.0f);
     for (juce::int64 seed : { 1, 2, 3, 42 })
     {
-        w.setRandomSeed (seed);
-        w.randomiseAll();
+        w.getControlPanel().setRandomSeed (seed);
+        w.getControlPanel().randomiseAll();
         EXPECT_EQ (p.getKelvaneParameters().dspBypassParameter->getValue(), 0.0f) << seed;
         EXPECT_FALSE (bypass.getLockIcon().isVisible()) << seed;
     }
@@ -303,34 +303,33 @@ TEST_F (HeaderTest, BypassIsBoundButNeverShowsALockOrGetsRandomised)
     // it locked, without a padlock.
     for (bool lock : { true, false, true })
     {
-        for (auto* button : Probe::lockableButtons (w))
+        for (auto* button : Parts::lockableButtons (w))
             button->setLocked (lock);
 
         EXPECT_TRUE (bypass.isLocked()) << lock;
         EXPECT_FALSE (bypass.getLockIcon().isVisible()) << lock;
-        EXPECT_EQ (Probe::softClipButton (w).isLocked(), lock);
+        EXPECT_EQ (Parts::softClipButton (w).isLocked(), lock);
     }
 
     // The same through the controls' own lock-all and unlock-all messages,
     // with the randomiser after each: Bypass keeps its value and shows no lock.
     for (const char* message : { tavric::ActionMessage::lockParameterAll, tavric::ActionMessage::unlockParameterAll })
     {
-        w.actionListenerCallback (message);
+        w.getControlPanel().actionListenerCallback (message);
         EXPECT_TRUE (bypass.isLocked()) << message;
         EXPECT_FALSE (bypass.getLockIcon().isVisible()) << message;
         EXPECT_TRUE (p.getViewSettings().lockedParameters.contains ("DSPBypass")) << message;
 
         p.getKelvaneParameters().dspBypassParameter->setValueNotifyingHost (1.0f);
-        w.setRandomSeed (7);
-        w.randomiseAll();
+        w.getControlPanel().setRandomSeed (7);
+        w.getControlPanel().randomiseAll();
         EXPECT_EQ (p.getKelvaneParameters().dspBypassParameter->getValue(), 1.0f) << message;
         EXPECT_TRUE (bypass.getToggleState()) << message;
     }
 
-    w.buildHeader();
-    w.buildControlPanel();
-    EXPECT_EQ (Probe::lockableButtons (w).size(), 9);
-    EXPECT_EQ (Probe::lockableButtons (w).indexOf (&bypass), 0);
+    w.buildParts();
+    EXPECT_EQ (Parts::lockableButtons (w).size(), 9);
+    EXPECT_EQ (Parts::lockableButtons (w).indexOf (&bypass), 0);
     EXPECT_FALSE (bypass.getLockIcon().isVisible());
 }
 
@@ -347,7 +346,7 @@ TEST_F (HeaderTest, OversamplingChoiceSetsTheIndexInOneGesture)
         host.begins.clear();
         host.changes.clear();
         host.ends.clear();
-        w.setOversamplingChoice (choice);
+        w.getSettingsMenu().setOversamplingChoice (choice);
         EXPECT_EQ (p.getKelvaneParameters().oversamplingParameter->getIndex(), choice);
         EXPECT_EQ (host.begins[index], 1) << choice;
         EXPECT_EQ (host.changes[index], 1) << choice;
@@ -372,7 +371,7 @@ TEST_F (HeaderTest, WithoutTheBrowserPreviousWrapsToTheLastPresetAndAChoiceLoads
     }
 
     auto& w = open();
-    auto& box = Probe::presetBox (w);
+    auto& box = Parts::presetBox (w);
 
     // As the drop-down is on its own: the folder menu.
     box.nameProvider = nullptr;
@@ -392,28 +391,28 @@ TEST_F (HeaderTest, WithoutTheBrowserPreviousWrapsToTheLastPresetAndAChoiceLoads
     ASSERT_TRUE (choose ([&] { box.menuItemChosen (1); }, paths[0]));
     EXPECT_EQ (box.getCurrentIndex(), 1);
     EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), mixes[0], 1.0e-4f);
-    EXPECT_NEAR ((float) Probe::mixKnob (w).getValue(), mixes[0], 1.0e-4f);
+    EXPECT_NEAR ((float) Parts::mixKnob (w).getValue(), mixes[0], 1.0e-4f);
     EXPECT_EQ (p.getViewSettings().presetPath, paths[0]);
 
-    ASSERT_TRUE (choose ([&] { w.stepPresetBackward(); }, paths[2]));
+    ASSERT_TRUE (choose ([&] { w.getHeader().stepPresetBackward(); }, paths[2]));
     EXPECT_EQ (box.getCurrentIndex(), 3);
     EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), mixes[2], 1.0e-4f);
-    EXPECT_NEAR ((float) Probe::mixKnob (w).getValue(), mixes[2], 1.0e-4f);
+    EXPECT_NEAR ((float) Parts::mixKnob (w).getValue(), mixes[2], 1.0e-4f);
 
-    ASSERT_TRUE (choose ([&] { w.stepPresetForward(); }, paths[0]));
+    ASSERT_TRUE (choose ([&] { w.getHeader().stepPresetForward(); }, paths[0]));
     EXPECT_EQ (box.getCurrentIndex(), 1);
     EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), mixes[0], 1.0e-4f);
 
     // The window's poll may show the preset still loaded before the choice
     // is announced: what was chosen is loaded all the same.
-    ASSERT_TRUE (choose ([&] { w.stepPresetForward(); box.setCurrentPreset (paths[0], false, false); }, paths[1]));
+    ASSERT_TRUE (choose ([&] { w.getHeader().stepPresetForward(); box.setCurrentPreset (paths[0], false, false); }, paths[1]));
     EXPECT_EQ (box.getCurrentIndex(), 2);
     EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), mixes[1], 1.0e-4f);
 
     // Other broadcasters are not the drop-down.
     juce::ChangeBroadcaster stranger;
     p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.5f);
-    w.changeListenerCallback (&stranger);
+    w.getHeader().changeListenerCallback (&stranger);
     EXPECT_FLOAT_EQ (p.getKelvaneParameters().mixParameter->getValue(), 0.5f);
 }
 
@@ -426,21 +425,21 @@ TEST_F (HeaderTest, TheBrowserNamesThePresetAndAChangeOfItsPathLoadsIt)
     p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.75f);
 
     auto& w = open();
-    auto& browser = Probe::presetBrowser (w);
+    auto& browser = Parts::presetBrowser (w);
 
     // The browser moved on: its load callback loads and shows that preset.
     browser.setCurrentPresetPath (file.getFullPathName());
-    w.loadBrowserPreset();
+    w.getHeader().loadBrowserPreset();
     EXPECT_EQ (p.getViewSettings().presetPath, file.getFullPathName());
     EXPECT_NEAR (p.getKelvaneParameters().mixParameter->getValue(), 0.25f, 1.0e-4f);
-    EXPECT_NEAR ((float) Probe::mixKnob (w).getValue(), 0.25f, 1.0e-4f);
-    EXPECT_EQ (Probe::presetBox (w).getShownName(), "Bright Lead");
-    EXPECT_EQ (w.dropDownPresetPath(), file.getFullPathName());
+    EXPECT_NEAR ((float) Parts::mixKnob (w).getValue(), 0.25f, 1.0e-4f);
+    EXPECT_EQ (Parts::presetBox (w).getShownName(), "Bright Lead");
+    EXPECT_EQ (w.getHeader().dropDownPresetPath(), file.getFullPathName());
 
     // A relative path loads nothing, even with a file of that name in the working folder.
     p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.6f);
     browser.setCurrentPresetPath ("(Init)");
-    w.loadBrowserPreset();
+    w.getHeader().loadBrowserPreset();
     EXPECT_FLOAT_EQ (p.getKelvaneParameters().mixParameter->getValue(), 0.6f);
 }
 
@@ -461,18 +460,18 @@ TEST_F (HeaderTest, ALoadedPresetRefreshesTheBandReadout)
     } flows[] = {
         { "the browser", [&] (KelvanePluginWindow& w)
           {
-              Probe::presetBrowser (w).setCurrentPresetPath (path);
-              w.loadBrowserPreset();
+              Parts::presetBrowser (w).setCurrentPresetPath (path);
+              w.getHeader().loadBrowserPreset();
           } },
         { "the drop-down", [&] (KelvanePluginWindow& w)
           {
-              Probe::presetBrowser (w).setCurrentPresetPath (path);
-              w.changeListenerCallback (&Probe::presetBox (w));
+              Parts::presetBrowser (w).setCurrentPresetPath (path);
+              w.getHeader().changeListenerCallback (&Parts::presetBox (w));
           } },
         { "the host, seen by the poll", [&] (KelvanePluginWindow& w)
           {
               p.loadPresetFile (path);
-              Probe::pollProcessor (w);
+              Parts::pollProcessor (w);
           } },
     };
 
@@ -484,15 +483,15 @@ TEST_F (HeaderTest, ALoadedPresetRefreshesTheBandReadout)
         p.getKelvaneParameters().bandLevelParameters[5]->setValueNotifyingHost (0.5f);
 
         auto& w = open();
-        Probe::pollProcessor (w);
-        w.showBandInfo (5);
-        ASSERT_TRUE (Probe::bandReadoutLabel (w).getText().endsWith ("LEVEL 50%"));
+        Parts::pollProcessor (w);
+        w.getBandField().showBandInfo (5);
+        ASSERT_TRUE (Parts::bandReadoutLabel (w).getText().endsWith ("LEVEL 50%"));
 
         flow.load (w);
         EXPECT_NEAR (p.getKelvaneParameters().bandLevelParameters[5]->getValue(), 0.2f, 1.0e-4f);
-        EXPECT_EQ (Probe::readoutBand (w), 5);
-        EXPECT_TRUE (Probe::bandReadoutLabel (w).getText().startsWith ("BAND 6 - "));
-        EXPECT_TRUE (Probe::bandReadoutLabel (w).getText().endsWith ("LEVEL 20%")) << Probe::bandReadoutLabel (w).getText();
+        EXPECT_EQ (Parts::readoutBand (w), 5);
+        EXPECT_TRUE (Parts::bandReadoutLabel (w).getText().startsWith ("BAND 6 - "));
+        EXPECT_TRUE (Parts::bandReadoutLabel (w).getText().endsWith ("LEVEL 20%")) << Parts::bandReadoutLabel (w).getText();
     }
 }
 
@@ -504,13 +503,13 @@ TEST_F (HeaderTest, DeleteAsksWithTheFileNameAndOnlyOkDeletes)
     const auto file = writePreset (presetsRoot().getChildFile ("My Bank").getChildFile ("Warm.Pad v2.qzp"));
 
     p.getViewSettings().presetPath = file.getFullPathName();
-    Probe::presetBrowser (w).pollCurrentPreset();
-    ASSERT_EQ (w.dropDownPresetPath(), file.getFullPathName());
+    Parts::presetBrowser (w).pollCurrentPreset();
+    ASSERT_EQ (w.getHeader().dropDownPresetPath(), file.getFullPathName());
 
     {
         BoxAnswer cancel (0);
-        ASSERT_TRUE (Probe::deletePresetButton (w).onClick != nullptr);
-        Probe::deletePresetButton (w).onClick();
+        ASSERT_TRUE (Parts::deletePresetButton (w).onClick != nullptr);
+        Parts::deletePresetButton (w).onClick();
         ASSERT_EQ (cancel.kinds.size(), 1u);
         EXPECT_EQ (cancel.kinds[0], tavric::MessageBoxKind::okCancel);
         EXPECT_EQ (cancel.titles[0], "Delete Preset");
@@ -520,7 +519,7 @@ TEST_F (HeaderTest, DeleteAsksWithTheFileNameAndOnlyOkDeletes)
 
     {
         BoxAnswer ok (1);
-        w.confirmDeletePreset();
+        w.getHeader().confirmDeletePreset();
         EXPECT_FALSE (file.existsAsFile());
         EXPECT_TRUE (file.getParentDirectory().isDirectory());
     }
@@ -583,12 +582,12 @@ TEST_F (HeaderTest, OnlyARegularPresetFileInsideThePresetsIsEverDeleted)
 
     for (auto& row : table)
     {
-        EXPECT_FALSE (KelvanePluginWindow::isDeletablePresetFile (row.path, root)) << row.what;
+        EXPECT_FALSE (KelvaneHeader::isDeletablePresetFile (row.path, root)) << row.what;
 
         p.getViewSettings().presetPath = row.path;
-        Probe::presetBrowser (w).pollCurrentPreset();
-        w.confirmDeletePreset();
-        w.deleteCurrentPreset();
+        Parts::presetBrowser (w).pollCurrentPreset();
+        w.getHeader().confirmDeletePreset();
+        w.getHeader().deleteCurrentPreset();
 
         if (row.mustSurvive != juce::File())
         {
@@ -606,10 +605,10 @@ TEST_F (HeaderTest, OnlyARegularPresetFileInsideThePresetsIsEverDeleted)
     linkedFolder.deleteFile();
 
     // The one that may go.
-    EXPECT_TRUE (KelvanePluginWindow::isDeletablePresetFile (inside.getFullPathName(), root));
+    EXPECT_TRUE (KelvaneHeader::isDeletablePresetFile (inside.getFullPathName(), root));
     p.getViewSettings().presetPath = inside.getFullPathName();
-    Probe::presetBrowser (w).pollCurrentPreset();
-    w.deleteCurrentPreset();
+    Parts::presetBrowser (w).pollCurrentPreset();
+    w.getHeader().deleteCurrentPreset();
     EXPECT_FALSE (inside.exists());
 }
 
@@ -618,10 +617,10 @@ TEST_F (HeaderTest, TheLogoMenuLinksOnlyToConfiguredAddresses)
 {
     auto& w = open();
     juce::StringArray opened;
-    w.setWebAddressOpener ([&] (const juce::String& address) { opened.add (address); return true; });
+    w.getHeader().setWebAddressOpener ([&] (const juce::String& address) { opened.add (address); return true; });
 
-    const auto links = KelvanePluginWindow::makerLinks();
-    const auto texts = itemTexts (w.getLogoMenu());
+    const auto links = KelvaneHeader::makerLinks();
+    const auto texts = itemTexts (w.getHeader().getLogoMenu());
     ASSERT_EQ (texts.size(), 7);
     EXPECT_EQ (texts[1], "-");
 
@@ -631,7 +630,7 @@ TEST_F (HeaderTest, TheLogoMenuLinksOnlyToConfiguredAddresses)
         EXPECT_EQ (texts[i + 2], names[i]);
 
     int row = 0;
-    for (juce::PopupMenu::MenuItemIterator it (w.getLogoMenu()); it.next(); ++row)
+    for (juce::PopupMenu::MenuItemIterator it (w.getHeader().getLogoMenu()); it.next(); ++row)
     {
         const auto& item = it.getItem();
         if (item.isSeparator)
@@ -674,7 +673,7 @@ TEST_F (HeaderTest, TheLogoMenuIconsShowOnTheMenuBackground)
     constexpr int width = 260, height = 24;
     int items = 0;
 
-    for (juce::PopupMenu::MenuItemIterator it (w.getLogoMenu()); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it (w.getHeader().getLogoMenu()); it.next();)
     {
         const auto& item = it.getItem();
         if (item.isSeparator)
@@ -706,7 +705,7 @@ TEST_F (HeaderTest, TheLogoMenuIconsShowOnTheMenuBackground)
 TEST_F (HeaderTest, ThePaletteButtonCyclesBothWaysAndShowsTheName)
 {
     auto& w = open();
-    auto& button = Probe::paletteButton (w);
+    auto& button = Parts::paletteButton (w);
     ASSERT_TRUE (button.onCycle != nullptr);
     EXPECT_EQ (button.getComponentID(), "palette");
 
@@ -729,9 +728,9 @@ TEST_F (HeaderTest, HeaderPicturesFollowTheShownPixelScale)
     auto& w = open();
 
     std::vector<std::pair<tavric::TavricButton*, juce::Rectangle<int>>> buttons;
-    for (auto* button : { &Probe::prevPresetButton (w), &Probe::nextPresetButton (w), &Probe::savePresetButton (w),
-                          &Probe::deletePresetButton (w), &Probe::randomiserButton (w), &Probe::notificationsButton (w),
-                          &Probe::optionsButton (w), &Probe::bypassButton (w) })
+    for (auto* button : { &Parts::prevPresetButton (w), &Parts::nextPresetButton (w), &Parts::savePresetButton (w),
+                          &Parts::deletePresetButton (w), &Parts::randomiserButton (w), &Parts::notificationsButton (w),
+                          &Parts::optionsButton (w), &Parts::bypassButton (w) })
         buttons.push_back ({ button, button->getBounds() });
 
     for (int scale : { 3, 2, 3 })
@@ -749,13 +748,13 @@ TEST_F (HeaderTest, HeaderPicturesFollowTheShownPixelScale)
                 EXPECT_EQ (button->getDownImage().getHeight(), scale * where.getHeight()) << button->getTitle();
             }
 
-            w.buildHeader();
+            w.buildParts();
         }
     }
 
     // At 3 the picture is drawn for 3: painted at that scale it shows pixel for pixel.
     w.setShownPixelScale (3.0);
-    auto& options = Probe::optionsButton (w);
+    auto& options = Parts::optionsButton (w);
     EXPECT_TRUE (imagesMatch (paintToImage (options, 3.0f), options.getNormalImage(), 2));
 }
 }

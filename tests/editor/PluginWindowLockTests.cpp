@@ -27,7 +27,7 @@ namespace window_poll_tests
         void TearDown() override
         {
             if (window != nullptr)
-                Probe::removeLockableButton (*window, bypassStandIn);
+                Parts::removeLockableButton (*window, bypassStandIn);
 
             WindowPollTest::TearDown();
         }
@@ -38,7 +38,7 @@ namespace window_poll_tests
         KelvanePluginWindow& openWithBypass()
         {
             auto& w = open();
-            const auto& buttons = Probe::lockableButtons (w);
+            const auto& buttons = Parts::lockableButtons (w);
             const bool hasBypass = std::any_of (buttons.begin(), buttons.end(), [this] (auto* button)
                                                 { return button->getParameter() == processor->getKelvaneParameters().dspBypassParameter; });
 
@@ -47,7 +47,7 @@ namespace window_poll_tests
                 const auto image = makeButtonImage ("BYPASS", 20, 20, juce::Colours::white, juce::Colours::black, false, true);
                 bypassStandIn.setup (processor->getKelvaneParameters().dspBypassParameter, image, image, 0, 0);
                 bypassStandIn.setLockable (false);
-                Probe::insertLockableButton (w, 0, bypassStandIn);
+                Parts::insertLockableButton (w, 0, bypassStandIn);
             }
 
             return w;
@@ -71,18 +71,18 @@ TEST_F (WindowLockTest, TheListTakesKnobsBeforeToggles)
     auto& w = *window;
     w.timerCallback (1); // nothing stored: the restore changes nothing
 
-    Probe::speedKnob (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
+    Parts::speedKnob (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
     deliverMessages();
     EXPECT_EQ (storedList(), "Trip Speed|DSPBypass");
     EXPECT_EQ (processor->getViewSettings().lockedParameters, juce::StringArray ({ "Trip Speed", "DSPBypass" }));
-    EXPECT_TRUE (Probe::speedKnob (w).isRandomLocked());
+    EXPECT_TRUE (Parts::speedKnob (w).isRandomLocked());
 
-    Probe::syncButton (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
-    Probe::shiftButton (w).lockMenuResult (ChoiceCycleButton::lockId);
+    Parts::syncButton (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
+    Parts::shiftButton (w).lockMenuResult (ChoiceCycleButton::lockId);
     deliverMessages();
     EXPECT_EQ (storedList(), "Trip Speed|DSPBypass|Trip Sync|Shift");
 
-    Probe::speedKnob (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::unlock));
+    Parts::speedKnob (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::unlock));
     deliverMessages();
     EXPECT_EQ (storedList(), "DSPBypass|Trip Sync|Shift");
 }
@@ -95,11 +95,11 @@ TEST_F (WindowLockTest, LockAllStoresEveryControlAndUnlockAllLeavesOnlyBypass)
 
     // From a knob's menu, a toggle's and SHIFT's: each reaches every control.
     const std::function<void (bool)> senders[] = {
-        [&w] (bool all) { Probe::mixKnob (w).handleMenuResult (menuId (all ? tavric::ParameterMenu::Choice::lockAll
+        [&w] (bool all) { Parts::mixKnob (w).handleMenuResult (menuId (all ? tavric::ParameterMenu::Choice::lockAll
                                                                             : tavric::ParameterMenu::Choice::unlockAll)); },
-        [&w] (bool all) { Probe::slopeButton (w).handleMenuResult (menuId (all ? tavric::ParameterMenu::Choice::lockAll
+        [&w] (bool all) { Parts::slopeButton (w).handleMenuResult (menuId (all ? tavric::ParameterMenu::Choice::lockAll
                                                                                 : tavric::ParameterMenu::Choice::unlockAll)); },
-        [&w] (bool all) { Probe::shiftButton (w).lockMenuResult (all ? ChoiceCycleButton::lockAllId
+        [&w] (bool all) { Parts::shiftButton (w).lockMenuResult (all ? ChoiceCycleButton::lockAllId
                                                                      : ChoiceCycleButton::unlockAllId); },
     };
 
@@ -110,31 +110,31 @@ TEST_F (WindowLockTest, LockAllStoresEveryControlAndUnlockAllLeavesOnlyBypass)
         EXPECT_EQ (storedList(), allLocked);
         EXPECT_EQ (processor->getViewSettings().lockedParameters.size(), 20);
 
-        for (auto* knob : Probe::lockableKnobs (w))
+        for (auto* knob : Parts::lockableKnobs (w))
         {
             EXPECT_TRUE (knob->isLocked() && knob->isRandomLocked()) << knob->getTitle();
             EXPECT_TRUE (knob->getLockIcon().isVisible()) << knob->getTitle();
         }
-        for (auto* button : Probe::lockableButtons (w))
+        for (auto* button : Parts::lockableButtons (w))
             EXPECT_EQ (button->getLockIcon().isVisible(), button->isLockable()) << button->getTitle();
-        EXPECT_TRUE (Probe::shiftButton (w).getLockIcon().isVisible());
+        EXPECT_TRUE (Parts::shiftButton (w).getLockIcon().isVisible());
 
         send (false);
         deliverMessages();
         EXPECT_EQ (storedList(), "DSPBypass");
 
-        for (auto* knob : Probe::lockableKnobs (w))
+        for (auto* knob : Parts::lockableKnobs (w))
         {
             EXPECT_FALSE (knob->isLocked() || knob->isRandomLocked()) << knob->getTitle();
             EXPECT_FALSE (knob->getLockIcon().isVisible()) << knob->getTitle();
         }
-        for (auto* button : Probe::lockableButtons (w))
+        for (auto* button : Parts::lockableButtons (w))
         {
             EXPECT_EQ (button->isLocked(), ! button->isLockable()) << button->getTitle();
             EXPECT_FALSE (button->getLockIcon().isVisible()) << button->getTitle();
         }
-        EXPECT_FALSE (Probe::shiftButton (w).isLocked());
-        EXPECT_FALSE (Probe::shiftButton (w).getLockIcon().isVisible());
+        EXPECT_FALSE (Parts::shiftButton (w).isLocked());
+        EXPECT_FALSE (Parts::shiftButton (w).getLockIcon().isVisible());
     }
 }
 
@@ -150,17 +150,17 @@ TEST_F (WindowLockTest, AStoredListShowsOnlyWhenTimerOneRuns)
     // Nothing shows at once.
     ASSERT_TRUE (w.isTimerRunning (1));
     EXPECT_EQ (w.getTimerInterval (1), 1000);
-    EXPECT_FALSE (Probe::inputKnob (w).isLocked());
-    EXPECT_FALSE (Probe::speedKnob (w).getLockIcon().isVisible());
-    EXPECT_FALSE (Probe::ringModButton (w).isLocked());
-    EXPECT_FALSE (Probe::shiftButton (w).isLocked());
+    EXPECT_FALSE (Parts::inputKnob (w).isLocked());
+    EXPECT_FALSE (Parts::speedKnob (w).getLockIcon().isVisible());
+    EXPECT_FALSE (Parts::ringModButton (w).isLocked());
+    EXPECT_FALSE (Parts::shiftButton (w).isLocked());
 
     w.timerCallback (1);
     EXPECT_FALSE (w.isTimerRunning (1));
 
     const std::pair<tavric::TavricKnob*, bool> knobs[] = {
-        { &Probe::inputKnob (w), true },  { &Probe::outputKnob (w), false }, { &Probe::speedKnob (w), true },
-        { &Probe::shapeKnob (w), false }, { &Probe::panEvenKnob (w), false },
+        { &Parts::inputKnob (w), true },  { &Parts::outputKnob (w), false }, { &Parts::speedKnob (w), true },
+        { &Parts::shapeKnob (w), false }, { &Parts::panEvenKnob (w), false },
     };
     for (auto& [knob, locked] : knobs)
     {
@@ -169,16 +169,16 @@ TEST_F (WindowLockTest, AStoredListShowsOnlyWhenTimerOneRuns)
         EXPECT_EQ (knob->getLockIcon().isVisible(), locked) << knob->getTitle();
     }
 
-    EXPECT_TRUE (Probe::ringModButton (w).isLocked());
-    EXPECT_TRUE (Probe::ringModButton (w).getLockIcon().isVisible());
-    EXPECT_FALSE (Probe::syncButton (w).isLocked());
-    EXPECT_TRUE (Probe::shiftButton (w).isLocked());
-    EXPECT_TRUE (Probe::shiftButton (w).getLockIcon().isVisible());
+    EXPECT_TRUE (Parts::ringModButton (w).isLocked());
+    EXPECT_TRUE (Parts::ringModButton (w).getLockIcon().isVisible());
+    EXPECT_FALSE (Parts::syncButton (w).isLocked());
+    EXPECT_TRUE (Parts::shiftButton (w).isLocked());
+    EXPECT_TRUE (Parts::shiftButton (w).getLockIcon().isVisible());
 
     // The restore writes nothing: a name no control has stays until the next store.
     EXPECT_EQ (p.getViewSettings().lockedParameterList, "Input|Trip Speed|RingMod|Shift|DSPBypass|No Such Control");
 
-    w.storeParameterLocks();
+    w.getControlPanel().storeParameterLocks();
     EXPECT_EQ (p.getViewSettings().lockedParameterList, "Input|Trip Speed|DSPBypass|RingMod|Shift");
 }
 
@@ -192,9 +192,9 @@ TEST_F (WindowLockTest, ALockMessageBeforeTimerOneKeepsTheStoredLocks)
         std::function<void (KelvanePluginWindow&)> userAction;
         const char* expected;
     } cases[] = {
-        { messages::lockParameterUpdate, [] (KelvanePluginWindow& w) { Probe::mixKnob (w).setLocked (true); },
+        { messages::lockParameterUpdate, [] (KelvanePluginWindow& w) { Parts::mixKnob (w).setLocked (true); },
           "Input|Mix|Trip Speed|DSPBypass|RingMod" },
-        { messages::lockParameterUpdate, [] (KelvanePluginWindow& w) { Probe::downsampleButton (w).setLocked (true); },
+        { messages::lockParameterUpdate, [] (KelvanePluginWindow& w) { Parts::downsampleButton (w).setLocked (true); },
           "Input|Trip Speed|DSPBypass|RingMod|Downsample" },
         { messages::lockParameterAll, [] (KelvanePluginWindow&) {}, allLocked },
         { messages::unlockParameterAll, [] (KelvanePluginWindow&) {}, "DSPBypass" },
@@ -211,7 +211,7 @@ TEST_F (WindowLockTest, ALockMessageBeforeTimerOneKeepsTheStoredLocks)
 
         // The sender changed its own flag before its message arrives.
         c.userAction (w);
-        w.actionListenerCallback (c.message);
+        w.getControlPanel().actionListenerCallback (c.message);
 
         EXPECT_EQ (p.getViewSettings().lockedParameterList, c.expected) << c.message;
         EXPECT_FALSE (w.isTimerRunning (1)) << c.message;
@@ -223,7 +223,7 @@ TEST_F (WindowLockTest, ALockMessageBeforeTimerOneKeepsTheStoredLocks)
         reloaded.setStateInformation (state.getData(), (int) state.getSize());
         EXPECT_EQ (reloaded.getViewSettings().lockedParameterList, c.expected) << c.message;
 
-        Probe::removeLockableButton (w, bypassStandIn);
+        Parts::removeLockableButton (w, bypassStandIn);
         close();
     }
 }
@@ -246,23 +246,23 @@ TEST_F (WindowLockTest, ARandomiseBeforeTimerOneKeepsTheStoredLocksAndTheirValue
         openWithBypass();
         auto& w = *window;
         ASSERT_TRUE (w.isTimerRunning (1));
-        const double mixShown = Probe::mixKnob (w).getValue();
+        const double mixShown = Parts::mixKnob (w).getValue();
 
-        w.setRandomSeed (seed);
-        w.randomiseAll();
+        w.getControlPanel().setRandomSeed (seed);
+        w.getControlPanel().randomiseAll();
 
         EXPECT_FALSE (w.isTimerRunning (1));
-        EXPECT_TRUE (Probe::mixKnob (w).isLocked());
-        EXPECT_TRUE (Probe::mixKnob (w).isRandomLocked());
-        EXPECT_TRUE (Probe::mixKnob (w).getLockIcon().isVisible());
-        EXPECT_TRUE (Probe::ringModButton (w).isLocked());
-        EXPECT_TRUE (Probe::ringModButton (w).getLockIcon().isVisible());
-        EXPECT_FALSE (Probe::inputKnob (w).isLocked());
+        EXPECT_TRUE (Parts::mixKnob (w).isLocked());
+        EXPECT_TRUE (Parts::mixKnob (w).isRandomLocked());
+        EXPECT_TRUE (Parts::mixKnob (w).getLockIcon().isVisible());
+        EXPECT_TRUE (Parts::ringModButton (w).isLocked());
+        EXPECT_TRUE (Parts::ringModButton (w).getLockIcon().isVisible());
+        EXPECT_FALSE (Parts::inputKnob (w).isLocked());
 
         EXPECT_EQ (p.getKelvaneParameters().mixParameter->getValue(), mix);
-        EXPECT_DOUBLE_EQ (Probe::mixKnob (w).getValue(), mixShown);
+        EXPECT_DOUBLE_EQ (Parts::mixKnob (w).getValue(), mixShown);
         EXPECT_EQ (p.getKelvaneParameters().ringModParameter->getValue(), 1.0f);
-        EXPECT_TRUE (Probe::ringModButton (w).getToggleState());
+        EXPECT_TRUE (Parts::ringModButton (w).getToggleState());
         EXPECT_NE (p.getKelvaneParameters().inputParameter->getValue(), input) << "an unlocked knob takes a two-decimal value";
 
         // Whatever the messages and the next poll bring, the locked values stay.
@@ -273,8 +273,8 @@ TEST_F (WindowLockTest, ARandomiseBeforeTimerOneKeepsTheStoredLocksAndTheirValue
         EXPECT_EQ (p.getViewSettings().lockedParameterList, "Mix|RingMod");
 
         // The next lock message writes the list from the controls: both stay.
-        Probe::outputKnob (w).setLocked (true);
-        w.actionListenerCallback (messages::lockParameterUpdate);
+        Parts::outputKnob (w).setLocked (true);
+        w.getControlPanel().actionListenerCallback (messages::lockParameterUpdate);
         EXPECT_EQ (p.getViewSettings().lockedParameterList, "Output|Mix|DSPBypass|RingMod");
         EXPECT_EQ (p.getViewSettings().lockedParameters, juce::StringArray ({ "Output", "Mix", "DSPBypass", "RingMod" }));
 
@@ -285,7 +285,7 @@ TEST_F (WindowLockTest, ARandomiseBeforeTimerOneKeepsTheStoredLocksAndTheirValue
         reloaded.setStateInformation (state.getData(), (int) state.getSize());
         EXPECT_EQ (reloaded.getViewSettings().lockedParameterList, "Output|Mix|DSPBypass|RingMod");
 
-        Probe::removeLockableButton (w, bypassStandIn);
+        Parts::removeLockableButton (w, bypassStandIn);
         close();
     }
 }
@@ -298,15 +298,15 @@ TEST_F (WindowLockTest, APendingRestoreRunsOnceAndOnlyWhilePending)
     auto& w = open();
 
     // What the randomiser asks for first.
-    w.restoreLocksIfPending();
+    w.getControlPanel().restoreLocksIfPending();
     EXPECT_FALSE (w.isTimerRunning (1));
-    EXPECT_TRUE (Probe::mixKnob (w).isRandomLocked());
-    EXPECT_TRUE (Probe::syncButton (w).isLocked());
+    EXPECT_TRUE (Parts::mixKnob (w).isRandomLocked());
+    EXPECT_TRUE (Parts::syncButton (w).isLocked());
 
     // Later the user's own unlock stands.
-    Probe::mixKnob (w).setLocked (false);
-    w.restoreLocksIfPending();
-    EXPECT_FALSE (Probe::mixKnob (w).isLocked());
+    Parts::mixKnob (w).setLocked (false);
+    w.getControlPanel().restoreLocksIfPending();
+    EXPECT_FALSE (Parts::mixKnob (w).isLocked());
 }
 
 TEST_F (WindowLockTest, RandomLockAndMidiLearnMessagesChangeNothing)
@@ -315,17 +315,17 @@ TEST_F (WindowLockTest, RandomLockAndMidiLearnMessagesChangeNothing)
     p.getViewSettings().lockedParameters = { "Mix" };
     p.getViewSettings().lockedParameterList = "Mix";
     auto& w = open();
-    Probe::outputKnob (w).setLocked (true);
+    Parts::outputKnob (w).setLocked (true);
 
     for (const char* message : { messages::lockRandomUpdate, messages::lockRandomAll, messages::unlockRandomAll,
                                  messages::midiLearning, messages::midiLearnCancel, messages::removeMidiLearned,
                                  "lockparameterupdate", "LockParameterAll ", "", "unLockParameterAll\n" })
     {
-        w.actionListenerCallback (message);
+        w.getControlPanel().actionListenerCallback (message);
         EXPECT_EQ (p.getViewSettings().lockedParameterList, "Mix") << message;
         EXPECT_EQ (p.getViewSettings().lockedParameters, juce::StringArray ({ "Mix" })) << message;
         EXPECT_TRUE (w.isTimerRunning (1)) << message;
-        EXPECT_TRUE (Probe::outputKnob (w).isLocked()) << message;
+        EXPECT_TRUE (Parts::outputKnob (w).isLocked()) << message;
     }
 }
 
@@ -336,23 +336,22 @@ TEST_F (WindowLockTest, ARebuildShowsTheLocksAgainASecondLater)
     auto& w = *window;
     w.timerCallback (1);
 
-    Probe::resonanceKnob (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
-    Probe::phaseButton (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
+    Parts::resonanceKnob (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
+    Parts::phaseButton (w).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
     deliverMessages();
     ASSERT_EQ (p.getViewSettings().lockedParameterList, "Resonance|DSPBypass|Trip Phase");
 
     // A brightness change builds the panel again: the knobs come back unlocked.
-    w.buildHeader();
-    w.buildControlPanel();
-    Probe::removeLockableButton (w, bypassStandIn);
-    Probe::insertLockableButton (w, 0, bypassStandIn);
-    EXPECT_FALSE (Probe::resonanceKnob (w).isLocked());
+    w.buildParts();
+    Parts::removeLockableButton (w, bypassStandIn);
+    Parts::insertLockableButton (w, 0, bypassStandIn);
+    EXPECT_FALSE (Parts::resonanceKnob (w).isLocked());
     ASSERT_TRUE (w.isTimerRunning (1));
 
     w.timerCallback (1);
-    EXPECT_TRUE (Probe::resonanceKnob (w).isLocked());
-    EXPECT_TRUE (Probe::resonanceKnob (w).getLockIcon().isVisible());
-    EXPECT_TRUE (Probe::phaseButton (w).isLocked());
+    EXPECT_TRUE (Parts::resonanceKnob (w).isLocked());
+    EXPECT_TRUE (Parts::resonanceKnob (w).getLockIcon().isVisible());
+    EXPECT_TRUE (Parts::phaseButton (w).isLocked());
     EXPECT_EQ (p.getViewSettings().lockedParameterList, "Resonance|DSPBypass|Trip Phase");
 }
 
@@ -361,9 +360,9 @@ TEST_F (WindowLockTest, ReopeningTheEditorShowsTheLocksOfTheSavedState)
     auto& p = makeProcessor();
     openWithBypass();
     window->timerCallback (1);
-    Probe::toPanKnob (*window).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
+    Parts::toPanKnob (*window).handleMenuResult (menuId (tavric::ParameterMenu::Choice::lock));
     deliverMessages();
-    Probe::removeLockableButton (*window, bypassStandIn);
+    Parts::removeLockableButton (*window, bypassStandIn);
     close();
 
     juce::MemoryBlock state;
@@ -371,10 +370,10 @@ TEST_F (WindowLockTest, ReopeningTheEditorShowsTheLocksOfTheSavedState)
     makeProcessor().setStateInformation (state.getData(), (int) state.getSize());
 
     auto& w = open();
-    EXPECT_FALSE (Probe::toPanKnob (w).isLocked());
+    EXPECT_FALSE (Parts::toPanKnob (w).isLocked());
     w.timerCallback (1);
-    EXPECT_TRUE (Probe::toPanKnob (w).isLocked());
-    EXPECT_TRUE (Probe::toPanKnob (w).getLockIcon().isVisible());
+    EXPECT_TRUE (Parts::toPanKnob (w).isLocked());
+    EXPECT_TRUE (Parts::toPanKnob (w).getLockIcon().isVisible());
 }
 }
 
@@ -391,11 +390,11 @@ TEST_F (WindowLockTest, PadlocksCoverNoLabelAndNoOtherControl)
         close();
         makeProcessor().getKelvaneParameters().midiModeParameter->setValueNotifyingHost (midiMode ? 1.0f : 0.0f);
         auto& w = open();
-        w.actionListenerCallback (messages::lockParameterAll);
+        w.getControlPanel().actionListenerCallback (messages::lockParameterAll);
 
-        for (auto* button : { &Probe::midiKeysButton (w), &Probe::ringModButton (w), &Probe::downsampleButton (w),
-                              &Probe::slopeButton (w), &Probe::softClipButton (w), &Probe::tripOnButton (w),
-                              &Probe::syncButton (w), &Probe::phaseButton (w) })
+        for (auto* button : { &Parts::midiKeysButton (w), &Parts::ringModButton (w), &Parts::downsampleButton (w),
+                              &Parts::slopeButton (w), &Parts::softClipButton (w), &Parts::tripOnButton (w),
+                              &Parts::syncButton (w), &Parts::phaseButton (w) })
         {
             SCOPED_TRACE (button->getTitle().toStdString());
             const auto& icon = button->getLockIcon();

@@ -137,7 +137,7 @@ protected:
         shown.emplace (w, 960, 530);
         movePointerTo (1279, 1023);
 
-        auto& browser = Probe::presetBrowser (w);
+        auto& browser = Parts::presetBrowser (w);
         EXPECT_TRUE (runMessageLoopUntil ([&] { return browser.getLibrary().isScanComplete() && ! browser.getLibrary().isScanInProgress(); }));
         runMessageLoop (100);
         return w;
@@ -161,7 +161,7 @@ protected:
     {
         std::vector<juce::Rectangle<int>> bars;
         for (int band = 0; band < 48; ++band)
-            bars.push_back (Probe::bar (*window, band).getBounds());
+            bars.push_back (Parts::bar (*window, band).getBounds());
         return bars;
     }
 };
@@ -207,21 +207,21 @@ TEST_F (ModeChangeScreenTest, TheDisplayAfterAModeChangeIsWhatAFreshWindowInThat
 
             if (c.change == ModeChange::midiKeys)
             {
-                Probe::midiKeysButton (w).triggerClick();
+                Parts::midiKeysButton (w).triggerClick();
                 ASSERT_TRUE (runMessageLoopUntil ([&] { return midiMode() != c.midiBefore; }));
             }
             else
             {
                 for (int click = 0; click < 64 && midiMode() == c.midiBefore; ++click)
                 {
-                    Probe::randomiserButton (w).triggerClick();
+                    Parts::randomiserButton (w).triggerClick();
                     runMessageLoop (20);
                 }
                 ASSERT_NE (midiMode(), c.midiBefore);
             }
 
             // The SOFT CLIP flash the randomiser may raise goes after its second.
-            Probe::flashLabel (w).setVisible (false);
+            Parts::flashLabel (w).setVisible (false);
             const auto picture = shown->readBack();
             const bool drawnWhole = shown->takeWholePaints() > 0;
 

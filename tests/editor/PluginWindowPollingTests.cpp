@@ -22,8 +22,8 @@ TEST_F (WindowPollTest, ADraggedKnobKeepsTheUsersValueWhileTheOthersFollowTheHos
 {
     auto& p = makeProcessor();
     auto& w = open();
-    auto& mix = Probe::mixKnob (w);
-    auto& input = Probe::inputKnob (w);
+    auto& mix = Parts::mixKnob (w);
+    auto& input = Parts::inputKnob (w);
 
     const ScopedModifiers held (juce::ModifierKeys::leftButtonModifier);
     mix.mouseDown (mouseEventAt (mix, { 35.0f, 35.0f }));
@@ -38,7 +38,7 @@ TEST_F (WindowPollTest, ADraggedKnobKeepsTheUsersValueWhileTheOthersFollowTheHos
     pollAt (now + 55.0);
     EXPECT_DOUBLE_EQ (mix.getValue(), dragged);
     EXPECT_NEAR (input.getValue(), 0.125, 1.0e-6);
-    EXPECT_EQ (Probe::ringModButton (w).getToggleState(), p.getKelvaneParameters().ringModParameter->getValue() > 0.5f);
+    EXPECT_EQ (Parts::ringModButton (w).getToggleState(), p.getKelvaneParameters().ringModParameter->getValue() > 0.5f);
 
     // Released: the next poll brings it to the parameter.
     mix.mouseUp (mouseEventAt (mix, { 35.0f, 60.0f }, {}));
@@ -53,9 +53,9 @@ TEST_F (WindowPollTest, AHostsChangeReachesTheControlsAtThePollNotBefore)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    auto& mix = Probe::mixKnob (w);
-    auto& slope = Probe::slopeButton (w);
-    auto& bar = Probe::bar (w, 7);
+    auto& mix = Parts::mixKnob (w);
+    auto& slope = Parts::slopeButton (w);
+    auto& bar = Parts::bar (w, 7);
 
     const double mixBefore = mix.getValue(), barBefore = bar.getValue();
     const bool slopeBefore = slope.getToggleState();
@@ -82,10 +82,10 @@ TEST_F (WindowPollTest, EveryToggleFollowsItsParameterWithinOnePoll)
     auto& w = open();
 
     const std::pair<tavric::TavricButton*, juce::RangedAudioParameter*> toggles[] = {
-        { &Probe::midiKeysButton (w), p.getKelvaneParameters().midiModeParameter },   { &Probe::ringModButton (w), p.getKelvaneParameters().ringModParameter },
-        { &Probe::downsampleButton (w), p.getKelvaneParameters().downsampleParameter }, { &Probe::slopeButton (w), p.getKelvaneParameters().slopeParameter },
-        { &Probe::softClipButton (w), p.getKelvaneParameters().softClipParameter },   { &Probe::tripOnButton (w), p.getKelvaneParameters().tripOnParameter },
-        { &Probe::syncButton (w), p.getKelvaneParameters().tripSyncParameter },       { &Probe::phaseButton (w), p.getKelvaneParameters().tripPhaseParameter },
+        { &Parts::midiKeysButton (w), p.getKelvaneParameters().midiModeParameter },   { &Parts::ringModButton (w), p.getKelvaneParameters().ringModParameter },
+        { &Parts::downsampleButton (w), p.getKelvaneParameters().downsampleParameter }, { &Parts::slopeButton (w), p.getKelvaneParameters().slopeParameter },
+        { &Parts::softClipButton (w), p.getKelvaneParameters().softClipParameter },   { &Parts::tripOnButton (w), p.getKelvaneParameters().tripOnParameter },
+        { &Parts::syncButton (w), p.getKelvaneParameters().tripSyncParameter },       { &Parts::phaseButton (w), p.getKelvaneParameters().tripPhaseParameter },
     };
 
     for (const float value : { 1.0f, 0.0f, 1.0f })
@@ -104,7 +104,7 @@ TEST_F (WindowPollTest, MidiModeFromTheHostRelaysOutWithinOnePoll)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    auto& shift = Probe::shiftButton (w);
+    auto& shift = Parts::shiftButton (w);
 
     const struct
     {
@@ -119,15 +119,15 @@ TEST_F (WindowPollTest, MidiModeFromTheHostRelaysOutWithinOnePoll)
         pollAt (now + 55.0);
 
         for (int band = 0; band < 48; ++band)
-            EXPECT_EQ (Probe::bar (w, band).getBounds(), juce::Rectangle<int> (49 + 18 * band, 102, 16, step.barHeight))
+            EXPECT_EQ (Parts::bar (w, band).getBounds(), juce::Rectangle<int> (49 + 18 * band, 102, 16, step.barHeight))
                 << band << " at " << step.value;
 
-        ASSERT_NE (Probe::keyboard (w), nullptr);
-        EXPECT_EQ (Probe::keyboard (w)->isVisible(), step.keyboard) << step.value;
+        ASSERT_NE (Parts::keyboard (w), nullptr);
+        EXPECT_EQ (Parts::keyboard (w)->isVisible(), step.keyboard) << step.value;
         EXPECT_EQ (shift.isEnabled(), ! step.keyboard) << step.value;
         EXPECT_EQ (shift.getTooltip(), step.keyboard ? "MIDI notes set the pitch in keyboard mode"
                                                      : "Shift band tuning by one semitone");
-        EXPECT_EQ (Probe::midiKeysButton (w).getToggleState(), step.keyboard);
+        EXPECT_EQ (Parts::midiKeysButton (w).getToggleState(), step.keyboard);
     }
 }
 
@@ -144,21 +144,21 @@ TEST_F (WindowPollTest, AtExactlyOneHalfTheModesAreOnWhileTheTogglesShowOff)
     ASSERT_EQ (p.getKelvaneParameters().midiModeParameter->getValue(), 0.5f);
     pollAt (now + 55.0);
 
-    EXPECT_EQ (Probe::bar (w, 0).getHeight(), 212);
-    EXPECT_TRUE (Probe::keyboard (w)->isVisible());
-    EXPECT_FALSE (Probe::shiftButton (w).isEnabled());
-    EXPECT_FALSE (Probe::midiKeysButton (w).getToggleState());
+    EXPECT_EQ (Parts::bar (w, 0).getHeight(), 212);
+    EXPECT_TRUE (Parts::keyboard (w)->isVisible());
+    EXPECT_FALSE (Parts::shiftButton (w).isEnabled());
+    EXPECT_FALSE (Parts::midiKeysButton (w).getToggleState());
 
-    EXPECT_TRUE (Probe::ringModActionButton (w).isVisible());
-    EXPECT_TRUE ((bool) Probe::bar (w, 1).getProperties().getWithDefault (RetroLookAndFeel::ringModSelectedProperty, false));
-    EXPECT_FALSE (Probe::ringModButton (w).getToggleState());
+    EXPECT_TRUE (Parts::ringModActionButton (w).isVisible());
+    EXPECT_TRUE ((bool) Parts::bar (w, 1).getProperties().getWithDefault (RetroLookAndFeel::ringModSelectedProperty, false));
+    EXPECT_FALSE (Parts::ringModButton (w).getToggleState());
 
     // Just under one half: off.
     p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (0.4999f);
     p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (0.4999f);
     pollAt (now + 55.0);
-    EXPECT_EQ (Probe::bar (w, 0).getHeight(), 266);
-    EXPECT_FALSE (Probe::ringModActionButton (w).isVisible());
+    EXPECT_EQ (Parts::bar (w, 0).getHeight(), 266);
+    EXPECT_FALSE (Parts::ringModActionButton (w).isVisible());
 }
 
 //==============================================================================
@@ -193,7 +193,7 @@ TEST_F (WindowPollTest, BarsShowTheParametersWithoutTripDepthAndTheModulatedLeve
         for (int band = 0; band < 48; ++band)
         {
             const double level = p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue();
-            EXPECT_NEAR (Probe::bar (w, band).getValue(), c.expected (band, level), 2.0e-4)
+            EXPECT_NEAR (Parts::bar (w, band).getValue(), c.expected (band, level), 2.0e-4)
                 << "band " << band << ", depth " << c.depth;
         }
     }
@@ -221,7 +221,7 @@ TEST_F (WindowPollTest, InMidiModeTheBarsShowTheLevelsTheNotesGive)
     pollAt (now + 55.0);
 
     for (int band = 0; band < 48; ++band)
-        EXPECT_NEAR (Probe::bar (w, band).getValue(), cases[(size_t) band % std::size (cases)].shown, 2.0e-4) << band;
+        EXPECT_NEAR (Parts::bar (w, band).getValue(), cases[(size_t) band % std::size (cases)].shown, 2.0e-4) << band;
 
     // The modulator scales the notes' levels as it scales the parameters; a
     // modulator value that is not a number leaves the level alone.
@@ -231,34 +231,34 @@ TEST_F (WindowPollTest, InMidiModeTheBarsShowTheLevelsTheNotesGive)
     Engine::publishDisplayLevel (KelvaneProbe::engine (p), 1, 0.99f);
     Engine::publishDisplayLfo (KelvaneProbe::engine (p), 1, nan);
     pollAt (now + 55.0);
-    EXPECT_NEAR (Probe::bar (w, 0).getValue(), 0.5, 2.0e-4);
-    EXPECT_NEAR (Probe::bar (w, 1).getValue(), 1.0, 2.0e-4);
+    EXPECT_NEAR (Parts::bar (w, 0).getValue(), 0.5, 2.0e-4);
+    EXPECT_NEAR (Parts::bar (w, 1).getValue(), 1.0, 2.0e-4);
 }
 
 TEST_F (WindowPollTest, AStrokeOrAnAnalysisKeepsTheBarsFromThePoll)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    Probe::bar (w, 7).setValue (0.9, juce::dontSendNotification);
+    Parts::bar (w, 7).setValue (0.9, juce::dontSendNotification);
     p.getKelvaneParameters().bandLevelParameters[7]->setValueNotifyingHost (0.1f);
 
     for (auto [drawing, analysing] : { std::pair { true, false }, std::pair { false, true } })
     {
-        Probe::setBarsHeldBy (w, drawing, analysing);
-        w.updateBandSliders();
-        EXPECT_DOUBLE_EQ (Probe::bar (w, 7).getValue(), 0.9) << drawing << analysing;
+        Parts::setBarsHeldBy (w, drawing, analysing);
+        w.getBandField().updateBars();
+        EXPECT_DOUBLE_EQ (Parts::bar (w, 7).getValue(), 0.9) << drawing << analysing;
     }
 
-    Probe::setBarsHeldBy (w, false, false);
-    w.updateBandSliders();
-    EXPECT_NEAR (Probe::bar (w, 7).getValue(), 0.1, 2.0e-4);
+    Parts::setBarsHeldBy (w, false, false);
+    w.getBandField().updateBars();
+    EXPECT_NEAR (Parts::bar (w, 7).getValue(), 0.1, 2.0e-4);
 }
 
 TEST_F (WindowPollTest, TheTripPanDisplayMovesOnlyBeyondItsStep)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    auto& display = Probe::tripPanDisplay (w);
+    auto& display = Parts::tripPanDisplay (w);
 
     const struct
     {
@@ -281,9 +281,9 @@ TEST_F (WindowPollTest, RingModOffHidesRandomClearAndClearsEveryMark)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    auto& action = Probe::ringModActionButton (w);
+    auto& action = Parts::ringModActionButton (w);
     const auto marked = [&w] (int band)
-    { return (bool) Probe::bar (w, band).getProperties().getWithDefault (RetroLookAndFeel::ringModSelectedProperty, false); };
+    { return (bool) Parts::bar (w, band).getProperties().getWithDefault (RetroLookAndFeel::ringModSelectedProperty, false); };
 
     p.setRingModBands (0b100101);
     p.getKelvaneParameters().ringModParameter->setValueNotifyingHost (1.0f);
@@ -321,7 +321,7 @@ TEST_F (WindowPollTest, AHostSidePresetPathReachesTheDropDown)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    auto& box = Probe::presetBox (w);
+    auto& box = Parts::presetBox (w);
 
     const auto folder = documentsFolder().getChildFile ("Ovaltrix/Presets/Kelvane/User");
     const auto first = folder.getChildFile ("Glass Organ.qzp");
@@ -332,19 +332,19 @@ TEST_F (WindowPollTest, AHostSidePresetPathReachesTheDropDown)
         p.getViewSettings().presetPath = preset.getFullPathName();
         pollAt (now + 55.0);
         EXPECT_EQ (box.getShownName(), preset.getFileNameWithoutExtension());
-        EXPECT_EQ (Probe::shownPresetPath (w), preset.getFullPathName());
+        EXPECT_EQ (Parts::shownPresetPath (w), preset.getFullPathName());
     }
 }
 
 TEST_F (WindowPollTest, TheFlashHidesAtTheFirstPollAfterItsSecond)
 {
     auto& w = open();
-    auto& flash = Probe::flashLabel (w);
+    auto& flash = Parts::flashLabel (w);
 
     now = 20000.0;
-    click (Probe::softClipButton (w));
+    click (Parts::softClipButton (w));
     ASSERT_TRUE (flash.isVisible());
-    EXPECT_DOUBLE_EQ (Probe::flashUntil (w), 21000.0);
+    EXPECT_DOUBLE_EQ (Parts::flashUntil (w), 21000.0);
 
     pollAt (20999.9);
     EXPECT_TRUE (flash.isVisible());
@@ -356,18 +356,18 @@ TEST_F (WindowPollTest, PanDimmingEndsAtTheFirstPollAfterItsSecond)
 {
     auto& w = open();
     const auto dimmed = [&w] (int band)
-    { return (bool) Probe::bar (w, band).getProperties().getWithDefault (RetroLookAndFeel::panBandDimmedProperty, false); };
+    { return (bool) Parts::bar (w, band).getProperties().getWithDefault (RetroLookAndFeel::panBandDimmedProperty, false); };
 
     for (int band = 0; band < 48; band += 2)
-        Probe::bar (w, band).getProperties().set (RetroLookAndFeel::panBandDimmedProperty, true);
-    Probe::setPanDimming (w, 1, 31000.0);
+        Parts::bar (w, band).getProperties().set (RetroLookAndFeel::panBandDimmedProperty, true);
+    Parts::setPanDimming (w, 1, 31000.0);
 
     pollAt (30999.0);
-    EXPECT_EQ (Probe::panDimParity (w), 1);
+    EXPECT_EQ (Parts::panDimParity (w), 1);
     EXPECT_TRUE (dimmed (0));
 
     pollAt (31000.0);
-    EXPECT_EQ (Probe::panDimParity (w), -1);
+    EXPECT_EQ (Parts::panDimParity (w), -1);
     for (int band = 0; band < 48; ++band)
         EXPECT_FALSE (dimmed (band)) << band;
 }
@@ -404,7 +404,7 @@ TEST_F (WindowPollTest, AChangeRepaintsOnlyWhatShowsIt)
     pollAt (now + 55.0);
 
     const auto strip = juce::Rectangle<int> (40, 370, 880, 15);
-    const auto readout = boundsOf (Probe::bandReadoutLabel (w));
+    const auto readout = boundsOf (Parts::bandReadoutLabel (w));
 
     const struct
     {
@@ -412,14 +412,14 @@ TEST_F (WindowPollTest, AChangeRepaintsOnlyWhatShowsIt)
         std::function<void()> change;
         std::vector<juce::Rectangle<int>> allowed;
     } cases[] = {
-        { "band 5", [&] { p.getKelvaneParameters().bandLevelParameters[5]->setValueNotifyingHost (0.77f); }, { boundsOf (Probe::bar (w, 5)) } },
-        { "trip pan", [&] { Engine::publishDisplayTripPan (KelvaneProbe::engine (p), 0.6f); }, { boundsOf (Probe::tripPanDisplay (w)) } },
+        { "band 5", [&] { p.getKelvaneParameters().bandLevelParameters[5]->setValueNotifyingHost (0.77f); }, { boundsOf (Parts::bar (w, 5)) } },
+        { "trip pan", [&] { Engine::publishDisplayTripPan (KelvaneProbe::engine (p), 0.6f); }, { boundsOf (Parts::tripPanDisplay (w)) } },
         { "shift", [&] { p.getKelvaneParameters().shiftParameter->setValueNotifyingHost (p.getKelvaneParameters().shiftParameter->getValue() > 0.7f ? 0.0f : 1.0f); },
-          { strip, readout, boundsOf (Probe::shiftButton (w)) } },
+          { strip, readout, boundsOf (Parts::shiftButton (w)) } },
         { "mix", [&] { p.getKelvaneParameters().mixParameter->setValueNotifyingHost (p.getKelvaneParameters().mixParameter->getValue() > 0.5f ? 0.2f : 0.8f); },
-          { boundsOf (Probe::mixKnob (w)).expanded (0, 24) } },
+          { boundsOf (Parts::mixKnob (w)).expanded (0, 24) } },
         { "downsample", [&] { p.getKelvaneParameters().downsampleParameter->setValueNotifyingHost (p.getKelvaneParameters().downsampleParameter->getValue() > 0.5f ? 0.0f : 1.0f); },
-          { boundsOf (Probe::downsampleButton (w)) } },
+          { boundsOf (Parts::downsampleButton (w)) } },
     };
 
     auto& repaints = recordRepaints();
@@ -474,7 +474,7 @@ TEST_F (WindowPollTest, RetunedNotesRepaintTheBandFieldOnceAndNotANumberCountsAs
         p.getDisplaySnapshot().publishRetunedFrequency (12, step.published);
         pollAt (now + 55.0);
 
-        EXPECT_FLOAT_EQ (Probe::shownRetunedFrequency (w, 12), step.shown) << step.published;
+        EXPECT_FLOAT_EQ (Parts::shownRetunedFrequency (w, 12), step.shown) << step.published;
         const bool fieldRepainted = std::any_of (repaints.areas.begin(), repaints.areas.end(),
                                                  [&] (auto& area) { return area == field; });
         EXPECT_EQ (fieldRepainted, step.repaint) << step.published;
@@ -483,7 +483,7 @@ TEST_F (WindowPollTest, RetunedNotesRepaintTheBandFieldOnceAndNotANumberCountsAs
     // Outside MIDI Mode the retuned frequencies are not shown.
     p.getKelvaneParameters().midiModeParameter->setValueNotifyingHost (0.0f);
     pollAt (now + 55.0);
-    EXPECT_EQ (Probe::shownRetunedFrequency (w, 12), 0.0f);
+    EXPECT_EQ (Parts::shownRetunedFrequency (w, 12), 0.0f);
 
     stopRecording();
 }
@@ -492,13 +492,13 @@ TEST_F (WindowPollTest, ShiftChangesFromTheHostReachTheButtonText)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    auto& shift = Probe::shiftButton (w);
+    auto& shift = Parts::shiftButton (w);
 
     for (int index : { 0, 2, 1 })
     {
         p.getKelvaneParameters().shiftParameter->setValueNotifyingHost (p.getKelvaneParameters().shiftParameter->getNormalisableRange().convertTo0to1 ((float) index));
         pollAt (now + 55.0);
-        EXPECT_EQ (Probe::shownShiftIndex (w), index);
+        EXPECT_EQ (Parts::shownShiftIndex (w), index);
         EXPECT_EQ (shift.getButtonText(), p.getKelvaneParameters().shiftParameter->choices[index]);
     }
 }
@@ -517,8 +517,7 @@ TEST_F (WindowPollTest, TimerZeroRunsAtTheProcessorsRefreshIntervalAndTimerOneOn
     EXPECT_FALSE (w.isTimerRunning (1));
     EXPECT_TRUE (w.isTimerRunning (0));
 
-    w.buildHeader();
-    w.buildControlPanel();
+    w.buildParts();
     EXPECT_TRUE (w.isTimerRunning (1));
 }
 }

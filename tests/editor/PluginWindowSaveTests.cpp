@@ -58,7 +58,7 @@ namespace window_save_tests
     class WindowSaveTest : public HeaderTest
     {
     protected:
-        tavric::PresetSaveWindow& saveWindow() { return Probe::saveWindow (*window); }
+        tavric::PresetSaveWindow& saveWindow() { return Parts::saveWindow (*window); }
 
         // A preset written by the processor itself, with the mix at the level.
         juce::File writePreset (const juce::String& relativePath, float mix)
@@ -73,7 +73,7 @@ namespace window_save_tests
 
         void clickSave()
         {
-            auto& button = Probe::savePresetButton (*window);
+            auto& button = Parts::savePresetButton (*window);
             ASSERT_TRUE (button.onClick != nullptr);
             button.onClick();
         }
@@ -87,8 +87,8 @@ TEST_F (WindowSaveTest, TheSaveWindowIsAHiddenOverlayAboveTheBrowser)
 
     EXPECT_EQ (save.getParentComponent(), &w);
     EXPECT_FALSE (save.isVisible());
-    EXPECT_FALSE (w.isSaveWindowOpen());
-    EXPECT_GT (w.getIndexOfChildComponent (&save), w.getIndexOfChildComponent (&Probe::presetBrowser (w)));
+    EXPECT_FALSE (w.getOverlays().saveWindow.isOpen());
+    EXPECT_GT (w.getIndexOfChildComponent (&save), w.getIndexOfChildComponent (&Parts::presetBrowser (w)));
     EXPECT_EQ (save.getBounds(), w.getLocalBounds());
 }
 
@@ -118,7 +118,7 @@ TEST_F (WindowSaveTest, TheSaveButtonOpensTheWindowForTheCurrentPreset)
         clickSave();
 
         auto& save = saveWindow();
-        ASSERT_TRUE (w.isSaveWindowOpen());
+        ASSERT_TRUE (w.getOverlays().saveWindow.isOpen());
         EXPECT_EQ (save.getPresetsRoot(), presetsRoot());
         EXPECT_EQ (save.getFactoryFolder(), presetsRoot().getChildFile ("Factory"));
         EXPECT_EQ (save.getBounds(), w.getLocalBounds());
@@ -132,7 +132,7 @@ TEST_F (WindowSaveTest, TheSaveButtonOpensTheWindowForTheCurrentPreset)
         EXPECT_TRUE (w.getLocalBounds().contains (save.getPanelBounds()));
 
         save.close();
-        EXPECT_FALSE (w.isSaveWindowOpen());
+        EXPECT_FALSE (w.getOverlays().saveWindow.isOpen());
     }
 }
 
@@ -162,14 +162,14 @@ TEST_F (WindowSaveTest, ASaveWritesTheSoundAndItsMetadataAndMakesItTheCurrentPre
     save.saveClicked();
 
     EXPECT_TRUE (boxes.boxes.empty()) << boxes.boxes.front().message;
-    EXPECT_FALSE (w.isSaveWindowOpen());
+    EXPECT_FALSE (w.getOverlays().saveWindow.isOpen());
     ASSERT_TRUE (file.existsAsFile());
 
     // The current preset everywhere: processor, drop-down, browser.
     EXPECT_EQ (p.getViewSettings().presetPath, file.getFullPathName());
-    EXPECT_EQ (Probe::presetBox (w).getShownName(), "Night Drive");
-    EXPECT_EQ (Probe::presetBrowser (w).getCurrentPresetPath(), file.getFullPathName());
-    EXPECT_EQ (w.dropDownPresetPath(), file.getFullPathName());
+    EXPECT_EQ (Parts::presetBox (w).getShownName(), "Night Drive");
+    EXPECT_EQ (Parts::presetBrowser (w).getCurrentPresetPath(), file.getFullPathName());
+    EXPECT_EQ (w.getHeader().dropDownPresetPath(), file.getFullPathName());
 
     const auto info = tavric::readPresetMetadata (file);
     EXPECT_EQ (info.rating, 4);
@@ -188,11 +188,11 @@ TEST_F (WindowSaveTest, ASaveWritesTheSoundAndItsMetadataAndMakesItTheCurrentPre
     EXPECT_NEAR (other.getKelvaneParameters().mixParameter->getValue(), 0.3f, 1.0e-4f);
 
     // The poll that follows leaves it as it is.
-    Probe::pollProcessor (w);
-    EXPECT_EQ (Probe::presetBox (w).getShownName(), "Night Drive");
+    Parts::pollProcessor (w);
+    EXPECT_EQ (Parts::presetBox (w).getShownName(), "Night Drive");
 
     // The save asked for a fresh list: the browser's scan finds the new file.
-    auto& browser = Probe::presetBrowser (w);
+    auto& browser = Parts::presetBrowser (w);
     ASSERT_TRUE (browser.getLibrary().waitForScanAndApply (20000));
     const auto& entries = browser.getLibrary().getEntries();
     const auto found = std::find_if (entries.begin(), entries.end(),
@@ -216,10 +216,10 @@ TEST_F (WindowSaveTest, OverwritingTheCurrentPresetAsksAndSavesOnceAfterOk)
 
     ASSERT_EQ (boxes.boxes.size(), 1u);
     EXPECT_EQ (boxes.boxes[0].title, "Overwrite Preset");
-    EXPECT_TRUE (w.isSaveWindowOpen());
+    EXPECT_TRUE (w.getOverlays().saveWindow.isOpen());
 
     boxes.answer (0, 1);
-    EXPECT_FALSE (w.isSaveWindowOpen());
+    EXPECT_FALSE (w.getOverlays().saveWindow.isOpen());
 
     Kelvane other;
     other.loadPresetFile (file.getFullPathName());
@@ -236,8 +236,8 @@ TEST_F (WindowSaveTest, AFailingWriteReturnsTheErrorAndChangesNothing)
     auto& w = open();
 
     p.getViewSettings().presetPath = current.getFullPathName();
-    Probe::pollProcessor (w);
-    ASSERT_EQ (Probe::presetBox (w).getShownName(), "Current");
+    Parts::pollProcessor (w);
+    ASSERT_EQ (Parts::presetBox (w).getShownName(), "Current");
 
     // The bank folder is a file; and a folder sits where the preset file would go.
     const auto blocker = presetsRoot().getChildFile ("Blocked");
@@ -261,13 +261,13 @@ TEST_F (WindowSaveTest, AFailingWriteReturnsTheErrorAndChangesNothing)
         const auto expected = reference.savePresetFile (target);
         ASSERT_TRUE (expected.failed());
 
-        const auto result = w.saveFromSaveWindow (details);
+        const auto result = w.getHeader().saveFromSaveWindow (details);
         EXPECT_TRUE (result.failed());
         EXPECT_EQ (result.getErrorMessage(), expected.getErrorMessage());
 
         EXPECT_EQ (p.getViewSettings().presetPath, current.getFullPathName());
-        EXPECT_EQ (Probe::presetBox (w).getShownName(), "Current");
-        EXPECT_EQ (Probe::presetBrowser (w).getCurrentPresetPath(), current.getFullPathName());
+        EXPECT_EQ (Parts::presetBox (w).getShownName(), "Current");
+        EXPECT_EQ (Parts::presetBrowser (w).getCurrentPresetPath(), current.getFullPathName());
     }
 
     EXPECT_EQ (readBytes (blocker), "not a folder");
@@ -284,8 +284,8 @@ TEST_F (WindowSaveTest, AFailedMetadataWriteAfterTheSoundIsAFailedSave)
     auto& w = open();
 
     p.getViewSettings().presetPath = current.getFullPathName();
-    Probe::pollProcessor (w);
-    ASSERT_EQ (Probe::presetBox (w).getShownName(), "Current");
+    Parts::pollProcessor (w);
+    ASSERT_EQ (Parts::presetBox (w).getShownName(), "Current");
 
     const auto target = presetsRoot().getChildFile ("User").getChildFile ("Too Many Tags.qzp");
     ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
@@ -298,14 +298,14 @@ TEST_F (WindowSaveTest, AFailedMetadataWriteAfterTheSoundIsAFailedSave)
     details.rating = 3;
     details.tags = juce::String::repeatedString ("x", (int) tavric::SafeXmlReader::maximumBytes + 16);
 
-    const auto result = w.saveFromSaveWindow (details);
+    const auto result = w.getHeader().saveFromSaveWindow (details);
 
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().isNotEmpty());
     EXPECT_FALSE (target.exists());
     EXPECT_EQ (p.getViewSettings().presetPath, current.getFullPathName());
-    EXPECT_EQ (Probe::presetBox (w).getShownName(), "Current");
-    EXPECT_EQ (Probe::presetBrowser (w).getCurrentPresetPath(), current.getFullPathName());
+    EXPECT_EQ (Parts::presetBox (w).getShownName(), "Current");
+    EXPECT_EQ (Parts::presetBrowser (w).getCurrentPresetPath(), current.getFullPathName());
 }
 
 // On a disk with room for the preset but not for a second copy of it, a save
@@ -365,7 +365,7 @@ TEST_F (WindowSaveTest, ASaveThatFailsOnAFullDiskLeavesWhatWasThereBefore)
     // Room for the whole preset once, not for its body and then the whole
     // preset beside it: one write of body and metadata fits.
     leaveFree (pages);
-    ASSERT_TRUE (w.saveFromSaveWindow (details).wasOk());
+    ASSERT_TRUE (w.getHeader().saveFromSaveWindow (details).wasOk());
     EXPECT_EQ (tavric::readPresetMetadata (details.file).rating, 4);
     EXPECT_EQ (tavric::readPresetMetadata (details.file).tags, details.tags);
     EXPECT_EQ (namesBeside(), juce::StringArray ("New.qzp"));
@@ -373,7 +373,7 @@ TEST_F (WindowSaveTest, ASaveThatFailsOnAFullDiskLeavesWhatWasThereBefore)
 
     // Less room than that: the save fails and leaves nothing.
     leaveFree (pages - 1);
-    EXPECT_FALSE (w.saveFromSaveWindow (details).wasOk());
+    EXPECT_FALSE (w.getHeader().saveFromSaveWindow (details).wasOk());
     EXPECT_FALSE (details.file.exists());
     EXPECT_EQ (namesBeside(), juce::StringArray());
 
@@ -381,7 +381,7 @@ TEST_F (WindowSaveTest, ASaveThatFailsOnAFullDiskLeavesWhatWasThereBefore)
     const std::string old = "<?xml version=\"1.0\"?><Kelvane_SETTINGS><PresetMetadata rating=\"2\"/></Kelvane_SETTINGS>";
     writeBytes (details.file, old);
     leaveFree (pages - 1);
-    EXPECT_FALSE (w.saveFromSaveWindow (details).wasOk());
+    EXPECT_FALSE (w.getHeader().saveFromSaveWindow (details).wasOk());
     EXPECT_EQ (readBytes (details.file), old);
     EXPECT_EQ (namesBeside(), juce::StringArray ("New.qzp"));
 }
@@ -410,7 +410,7 @@ TEST_F (WindowSaveTest, AFailedSaveThroughTheWindowIsShownAndTheWindowStays)
     EXPECT_EQ (boxes.boxes[0].title, "Problem saving preset");
     EXPECT_FALSE (boxes.boxes[0].message.isEmpty());
     EXPECT_EQ (save.getStatusText(), boxes.boxes[0].message);
-    EXPECT_TRUE (w.isSaveWindowOpen());
+    EXPECT_TRUE (w.getOverlays().saveWindow.isOpen());
     EXPECT_EQ (p.getViewSettings().presetPath, other.getFullPathName());
 }
 
@@ -418,16 +418,16 @@ TEST_F (WindowSaveTest, OpeningTheSettingsPanelClosesTheSaveWindow)
 {
     auto& w = open();
     clickSave();
-    ASSERT_TRUE (w.isSaveWindowOpen());
+    ASSERT_TRUE (w.getOverlays().saveWindow.isOpen());
 
-    w.toggleSettingsPanel();
-    EXPECT_TRUE (w.isSettingsPanelOpen());
-    EXPECT_FALSE (w.isSaveWindowOpen());
+    w.getSettingsMenu().toggleSettingsPanel();
+    EXPECT_TRUE (w.getSettingsMenu().isSettingsPanelOpen());
+    EXPECT_FALSE (w.getOverlays().saveWindow.isOpen());
 
     // Closing the panel again does not bring it back.
-    w.toggleSettingsPanel();
-    EXPECT_FALSE (w.isSettingsPanelOpen());
-    EXPECT_FALSE (w.isSaveWindowOpen());
+    w.getSettingsMenu().toggleSettingsPanel();
+    EXPECT_FALSE (w.getSettingsMenu().isSettingsPanelOpen());
+    EXPECT_FALSE (w.getOverlays().saveWindow.isOpen());
 }
 
 // An overwrite answered after the panel took the window's place writes nothing.
@@ -445,11 +445,11 @@ TEST_F (WindowSaveTest, AnOverwriteAnsweredAfterTheSettingsPanelOpenedWritesNoth
     saveWindow().saveClicked();
     ASSERT_EQ (boxes.boxes.size(), 1u);
 
-    w.toggleSettingsPanel();
+    w.getSettingsMenu().toggleSettingsPanel();
     boxes.answer (0, 1);
 
     EXPECT_EQ (readBytes (file), before);
-    EXPECT_FALSE (w.isSaveWindowOpen());
+    EXPECT_FALSE (w.getOverlays().saveWindow.isOpen());
 }
 
 // However the save window was closed while its overwrite question was up,
@@ -474,7 +474,7 @@ TEST_F (WindowSaveTest, AnOverwriteAnsweredAfterTheWindowClosedRaisesNoSecondBox
           {
               s.mouseDown (mouseEventAt (s, { 2.0f, 2.0f }));
           } },
-        { "the settings panel", [&w] (tavric::PresetSaveWindow&) { w.toggleSettingsPanel(); w.toggleSettingsPanel(); } },
+        { "the settings panel", [&w] (tavric::PresetSaveWindow&) { w.getSettingsMenu().toggleSettingsPanel(); w.getSettingsMenu().toggleSettingsPanel(); } },
     };
 
     for (const auto& closing : closings)
@@ -493,14 +493,14 @@ TEST_F (WindowSaveTest, AnOverwriteAnsweredAfterTheWindowClosedRaisesNoSecondBox
 
         closing.close (save);
         for (int i = 0; i < 50 && dispatchPendingMessage(); ++i) {}
-        ASSERT_FALSE (w.isSaveWindowOpen());
+        ASSERT_FALSE (w.getOverlays().saveWindow.isOpen());
 
         boxes.answer (0, 1);
         for (int i = 0; i < 50 && dispatchPendingMessage(); ++i) {}
 
         EXPECT_EQ (boxes.boxes.size(), 1u) << boxes.boxes.back().title << ": " << boxes.boxes.back().message;
         EXPECT_TRUE (save.getStatusText().isEmpty()) << save.getStatusText();
-        EXPECT_FALSE (w.isSaveWindowOpen());
+        EXPECT_FALSE (w.getOverlays().saveWindow.isOpen());
         EXPECT_EQ (readBytes (file), before);
     }
 }
@@ -522,7 +522,7 @@ TEST_F (WindowSaveTest, ClosingTheEditorWithTheSaveWindowOpenIsSafe)
         p.getViewSettings().presetPath = file.getFullPathName();
         p.getKelvaneParameters().mixParameter->setValueNotifyingHost (0.8f);
         clickSave();
-        ASSERT_TRUE (w.isSaveWindowOpen());
+        ASSERT_TRUE (w.getOverlays().saveWindow.isOpen());
 
         if (withOverwriteBox)
         {

@@ -52,8 +52,8 @@ namespace settings_menu_tests
 TEST_F (HeaderTest, TheSettingsMenuHasItsFourteenPositions)
 {
     auto& w = open();
-    w.buildSettingsMenu();
-    const auto& menu = w.getSettingsMenu();
+    w.getSettingsMenu().buildSettingsMenu();
+    const auto& menu = w.getSettingsMenu().getMenu();
 
     const auto texts = itemTexts (menu);
     ASSERT_EQ (texts.size(), 14) << texts.joinIntoString (" | ");
@@ -106,7 +106,7 @@ TEST_F (HeaderTest, TheSettingsMenuHasItsFourteenPositions)
     EXPECT_EQ (itemTexts (*findItem (menu, Text::windowSize)->subMenu).size(), 3);
 
     // The items' values, written out: 0.05 steps as single-precision numbers.
-    const auto& values = KelvanePluginWindow::displayLevelValues();
+    const auto& values = KelvaneSettingsMenu::displayLevelValues();
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ (values[i], (float) ((double) (5 * ((int) i - 6)) / 100.0)) << i;
 }
@@ -115,7 +115,7 @@ TEST_F (HeaderTest, WindowSizeTicksFollowTheStoredScale)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    const auto& sizes = [&]() -> const juce::PopupMenu& { return *findItem (w.getSettingsMenu(), Text::windowSize)->subMenu; };
+    const auto& sizes = [&]() -> const juce::PopupMenu& { return *findItem (w.getSettingsMenu().getMenu(), Text::windowSize)->subMenu; };
 
     const struct
     {
@@ -130,7 +130,7 @@ TEST_F (HeaderTest, WindowSizeTicksFollowTheStoredScale)
     for (auto& row : table)
     {
         p.getViewSettings().windowScale = row.scale;
-        w.buildSettingsMenu();
+        w.getSettingsMenu().buildSettingsMenu();
         const auto texts = itemTexts (sizes());
         const auto ticked = tickedTexts (sizes());
 
@@ -149,8 +149,8 @@ TEST_F (HeaderTest, WindowSizeSetsTheEditorBoundsAndSavesTheScale)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    w.buildSettingsMenu();
-    const auto texts = itemTexts (*findItem (w.getSettingsMenu(), Text::windowSize)->subMenu);
+    w.getSettingsMenu().buildSettingsMenu();
+    const auto texts = itemTexts (*findItem (w.getSettingsMenu().getMenu(), Text::windowSize)->subMenu);
 
     const struct
     {
@@ -161,7 +161,7 @@ TEST_F (HeaderTest, WindowSizeSetsTheEditorBoundsAndSavesTheScale)
 
     for (auto& row : table)
     {
-        ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::windowSize, texts[row.item] }));
+        ASSERT_TRUE (runItem (w.getSettingsMenu().getMenu(), { Text::windowSize, texts[row.item] }));
         EXPECT_EQ (p.getViewSettings().windowScale, row.scale);
         EXPECT_EQ (editor->getWidth(), row.width) << row.scale;
         EXPECT_EQ (editor->getHeight(), row.height) << row.scale;
@@ -173,7 +173,7 @@ TEST_F (HeaderTest, ALevelTicksOnlyWhenItEqualsAnItemExactly)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    const auto& overlay = Probe::loadingOverlay (w);
+    const auto& overlay = Parts::loadingOverlay (w);
 
     for (const char* which : { Text::brightness, Text::contrast })
     {
@@ -181,12 +181,12 @@ TEST_F (HeaderTest, ALevelTicksOnlyWhenItEqualsAnItemExactly)
         auto& level = isBrightness ? p.getViewSettings().displayBrightness : p.getViewSettings().displayContrast;
         const auto ticked = [&]
         {
-            w.buildSettingsMenu();
-            return tickedTexts (*findItem (w.getSettingsMenu(), { Text::graphicsControls, which })->subMenu);
+            w.getSettingsMenu().buildSettingsMenu();
+            return tickedTexts (*findItem (w.getSettingsMenu().getMenu(), { Text::graphicsControls, which })->subMenu);
         };
 
-        w.buildSettingsMenu();
-        ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::graphicsControls, which, "+5%" }));
+        w.getSettingsMenu().buildSettingsMenu();
+        ASSERT_TRUE (runItem (w.getSettingsMenu().getMenu(), { Text::graphicsControls, which, "+5%" }));
         EXPECT_EQ (level, 0.05f) << which;
         EXPECT_EQ (ticked(), juce::StringArray ("+5%")) << which;
 
@@ -229,15 +229,15 @@ TEST_F (HeaderTest, ToggleItemsStoreTheirKeysAndTheirFlags)
 
     for (auto& row : table)
     {
-        w.buildSettingsMenu();
-        const bool tickedBefore = findItem (w.getSettingsMenu(), row.text)->isTicked;
+        w.getSettingsMenu().buildSettingsMenu();
+        const bool tickedBefore = findItem (w.getSettingsMenu().getMenu(), row.text)->isTicked;
 
-        ASSERT_TRUE (runItem (w.getSettingsMenu(), { row.text })) << row.text;
+        ASSERT_TRUE (runItem (w.getSettingsMenu().getMenu(), { row.text })) << row.text;
         const auto file = row.productFile ? productSettingsText() : globalSettingsText();
         EXPECT_TRUE (file.contains (row.onAttribute)) << row.text << "\n" << file;
 
-        w.buildSettingsMenu();
-        EXPECT_NE (findItem (w.getSettingsMenu(), row.text)->isTicked, tickedBefore) << row.text;
+        w.getSettingsMenu().buildSettingsMenu();
+        EXPECT_NE (findItem (w.getSettingsMenu().getMenu(), row.text)->isTicked, tickedBefore) << row.text;
     }
 
     EXPECT_TRUE (p.getViewSettings().swapMouseButtons);
@@ -245,20 +245,20 @@ TEST_F (HeaderTest, ToggleItemsStoreTheirKeysAndTheirFlags)
     EXPECT_FALSE (w.isCrtOn());
 
     // Swapped buttons reach every control that takes them.
-    EXPECT_TRUE (Probe::shiftButton (w).getSwapMouseButtons());
+    EXPECT_TRUE (Parts::shiftButton (w).getSwapMouseButtons());
 
     // The context went on at once, on the editor; it goes off at once too.
     EXPECT_EQ (w.getOpenGLContext().getTargetComponent(), editor.get());
-    ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::guiAcceleration }));
+    ASSERT_TRUE (runItem (w.getSettingsMenu().getMenu(), { Text::guiAcceleration }));
     EXPECT_EQ (w.getOpenGLContext().getTargetComponent(), nullptr);
     EXPECT_FALSE (p.getViewSettings().accelerateGui);
     EXPECT_TRUE (globalSettingsText().contains ("QZ-AccelerateGUI=\"0\""));
 
     // Acceleration is read again when the menu is built.
     writeGlobalSettings ("QZ-pn1=\"0\" QZ-AccelerateGUI=\"1\"");
-    w.buildSettingsMenu();
+    w.getSettingsMenu().buildSettingsMenu();
     EXPECT_TRUE (p.getViewSettings().accelerateGui);
-    EXPECT_TRUE (findItem (w.getSettingsMenu(), Text::guiAcceleration)->isTicked);
+    EXPECT_TRUE (findItem (w.getSettingsMenu().getMenu(), Text::guiAcceleration)->isTicked);
 }
 
 TEST_F (HeaderTest, OversamplingItemsTickTheIndexAndSetIt)
@@ -268,17 +268,17 @@ TEST_F (HeaderTest, OversamplingItemsTickTheIndexAndSetIt)
 
     for (const char* choice : { "4x", "Off", "16x", "2x" })
     {
-        w.buildSettingsMenu();
-        ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::oversampling, choice }));
-        w.buildSettingsMenu();
-        EXPECT_EQ (tickedTexts (*findItem (w.getSettingsMenu(), Text::oversampling)->subMenu), juce::StringArray (choice));
+        w.getSettingsMenu().buildSettingsMenu();
+        ASSERT_TRUE (runItem (w.getSettingsMenu().getMenu(), { Text::oversampling, choice }));
+        w.getSettingsMenu().buildSettingsMenu();
+        EXPECT_EQ (tickedTexts (*findItem (w.getSettingsMenu().getMenu(), Text::oversampling)->subMenu), juce::StringArray (choice));
     }
 
     EXPECT_EQ (p.getKelvaneParameters().oversamplingParameter->getIndex(), 1);
 
     // An item kept past its window does nothing.
-    w.buildSettingsMenu();
-    const auto action = findItem (w.getSettingsMenu(), { Text::oversampling, "8x" })->action;
+    w.getSettingsMenu().buildSettingsMenu();
+    const auto action = findItem (w.getSettingsMenu().getMenu(), { Text::oversampling, "8x" })->action;
     close();
     action();
     EXPECT_EQ (p.getKelvaneParameters().oversamplingParameter->getIndex(), 1);
@@ -312,26 +312,26 @@ TEST_F (HeaderTest, PanelBehaviourFollowsTheItemAndItsSubmenu)
     };
 
     for (auto& row : table)
-        EXPECT_EQ (KelvanePluginWindow::settingsPanelBehaviour (row.path, row.text), row.expected)
+        EXPECT_EQ (KelvaneSettingsMenu::settingsPanelBehaviour (row.path, row.text), row.expected)
             << row.path.joinIntoString (" > ") << " > " << row.text;
 }
 
 TEST_F (HeaderTest, OptionsOpensAndClosesThePanelOverTheWindow)
 {
     auto& w = open();
-    Probe::presetBrowser (w).setVisible (true);
+    Parts::presetBrowser (w).setVisible (true);
 
-    ASSERT_TRUE (Probe::optionsButton (w).onClick != nullptr);
-    Probe::optionsButton (w).onClick();
-    auto* panel = Probe::settingsPanel (w);
+    ASSERT_TRUE (Parts::optionsButton (w).onClick != nullptr);
+    Parts::optionsButton (w).onClick();
+    auto* panel = Parts::settingsPanel (w);
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getParentComponent(), &w);
     EXPECT_EQ (panel->getBounds(), w.getLocalBounds());
-    EXPECT_FALSE (Probe::presetBrowser (w).isVisible());
+    EXPECT_FALSE (Parts::presetBrowser (w).isVisible());
     EXPECT_NE (findRow (*panel, Text::notifications), nullptr);
 
-    w.showOptions();
-    EXPECT_EQ (Probe::settingsPanel (w), nullptr);
+    w.getSettingsMenu().showOptions();
+    EXPECT_EQ (Parts::settingsPanel (w), nullptr);
 }
 
 TEST_F (HeaderTest, ResetKeepsThePanelOpenAndTheLinkClosesItFirst)
@@ -340,15 +340,15 @@ TEST_F (HeaderTest, ResetKeepsThePanelOpenAndTheLinkClosesItFirst)
     auto& w = open();
     juce::StringArray opened;
     bool panelOpenWhenLinked = true;
-    w.setWebAddressOpener ([&] (const juce::String& address)
+    w.getHeader().setWebAddressOpener ([&] (const juce::String& address)
     {
-        panelOpenWhenLinked = w.isSettingsPanelOpen();
+        panelOpenWhenLinked = w.getSettingsMenu().isSettingsPanelOpen();
         opened.add (address);
         return true;
     });
 
-    w.showOptions();
-    auto* panel = Probe::settingsPanel (w);
+    w.getSettingsMenu().showOptions();
+    auto* panel = Parts::settingsPanel (w);
     ASSERT_NE (panel, nullptr);
 
     p.getViewSettings().displayBrightness = 0.1f;
@@ -362,20 +362,20 @@ TEST_F (HeaderTest, ResetKeepsThePanelOpenAndTheLinkClosesItFirst)
     auto* reset = findRow (*panel, Text::reset);
     ASSERT_NE (reset, nullptr);
     clickRow (*reset);
-    EXPECT_EQ (Probe::settingsPanel (w), panel);
+    EXPECT_EQ (Parts::settingsPanel (w), panel);
     EXPECT_EQ (p.getViewSettings().displayBrightness, 0.0f);
     EXPECT_EQ (p.getViewSettings().displayContrast, 0.0f);
     EXPECT_EQ (productSetting ("Brightness"), 0.0);
     EXPECT_EQ (productSetting ("Contrast"), 0.0);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! Probe::loadingOverlay (w).isVisible(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! Parts::loadingOverlay (w).isVisible(); }));
 
     // A Brightness value keeps its submenu shown.
     clickRow (*findRow (*panel, Text::brightness));
     clickRow (*findRow (*panel, "-10%"));
-    EXPECT_EQ (Probe::settingsPanel (w), panel);
+    EXPECT_EQ (Parts::settingsPanel (w), panel);
     EXPECT_EQ (panel->getPath(), juce::StringArray ({ Text::graphicsControls, Text::brightness }));
     EXPECT_EQ (p.getViewSettings().displayBrightness, -0.1f);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! Probe::loadingOverlay (w).isVisible(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! Parts::loadingOverlay (w).isVisible(); }));
 
     // Back to the top, then the link: the panel goes before the browser is asked.
     panel->goBack();
@@ -385,24 +385,24 @@ TEST_F (HeaderTest, ResetKeepsThePanelOpenAndTheLinkClosesItFirst)
     ASSERT_TRUE (panel->getPath().isEmpty());
 
     // Positions 13 and 14: the link and About.
-    const auto linkText = itemTexts (w.getSettingsMenu())[12];
+    const auto linkText = itemTexts (w.getSettingsMenu().getMenu())[12];
     auto* link = findRow (*panel, linkText);
     ASSERT_NE (link, nullptr);
     if (link->item.isEnabled)
     {
         clickRow (*link);
-        EXPECT_EQ (Probe::settingsPanel (w), nullptr);
+        EXPECT_EQ (Parts::settingsPanel (w), nullptr);
         ASSERT_EQ (opened.size(), 1);
         EXPECT_FALSE (panelOpenWhenLinked);
     }
 
     // About closes it too, and shows the about window.
-    w.showOptions();
-    panel = Probe::settingsPanel (w);
+    w.getSettingsMenu().showOptions();
+    panel = Parts::settingsPanel (w);
     ASSERT_NE (panel, nullptr);
-    clickRow (*findRow (*panel, itemTexts (w.getSettingsMenu())[13]));
-    EXPECT_EQ (Probe::settingsPanel (w), nullptr);
-    EXPECT_TRUE (Probe::aboutWindow (w).isVisible());
+    clickRow (*findRow (*panel, itemTexts (w.getSettingsMenu().getMenu())[13]));
+    EXPECT_EQ (Parts::settingsPanel (w), nullptr);
+    EXPECT_TRUE (Parts::aboutWindow (w).isVisible());
 }
 
 //==============================================================================
@@ -411,11 +411,11 @@ TEST_F (HeaderTest, ABrightnessChoiceIsSavedAndRebuildsEverythingInTheNewColour)
     writeProductSettings ("QZ-KelvanePalette=\"3\" QZ-KelvaneCRT=\"0\"");
     auto& p = makeProcessor();
     auto& w = open();
-    const auto& overlay = Probe::loadingOverlay (w);
+    const auto& overlay = Parts::loadingOverlay (w);
 
     const auto before = w.currentPaletteColours();
-    const auto barArea = Probe::bar (w, 10).getBounds();
-    const auto flipArea = Probe::flipButton (w).getBounds();
+    const auto barArea = Parts::bar (w, 10).getBounds();
+    const auto flipArea = Parts::flipButton (w).getBounds();
 
     {
         const auto picture = paintToImage (w);
@@ -423,8 +423,8 @@ TEST_F (HeaderTest, ABrightnessChoiceIsSavedAndRebuildsEverythingInTheNewColour)
         ASSERT_GT (countColour (picture, flipArea, before.foreground), 0);
     }
 
-    w.buildSettingsMenu();
-    ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::graphicsControls, Text::brightness, "+20%" }));
+    w.getSettingsMenu().buildSettingsMenu();
+    ASSERT_TRUE (runItem (w.getSettingsMenu().getMenu(), { Text::graphicsControls, Text::brightness, "+20%" }));
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_EQ (p.getViewSettings().displayBrightness, 0.2f);
     EXPECT_NEAR (productSetting ("Brightness"), 0.2, 1.0e-6) << productSettingsText();
@@ -443,25 +443,25 @@ TEST_F (HeaderTest, ABrightnessChoiceIsSavedAndRebuildsEverythingInTheNewColour)
     EXPECT_EQ (countColour (picture, flipArea, before.foreground), 0);
 
     // The header was built again too, and the lists hold each control once.
-    EXPECT_EQ (Probe::lockableButtons (w).size(), 9);
-    EXPECT_EQ (Probe::lockableKnobs (w).size(), 10);
+    EXPECT_EQ (Parts::lockableButtons (w).size(), 9);
+    EXPECT_EQ (Parts::lockableKnobs (w).size(), 10);
 }
 
 TEST_F (HeaderTest, ALockedKnobShowsItsLockAsSoonAsTheRebuildEnds)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    const auto& overlay = Probe::loadingOverlay (w);
-    auto& mix = Probe::mixKnob (w);
-    auto& speed = Probe::speedKnob (w);
+    const auto& overlay = Parts::loadingOverlay (w);
+    auto& mix = Parts::mixKnob (w);
+    auto& speed = Parts::speedKnob (w);
 
     mix.setLocked (true);
-    w.actionListenerCallback (tavric::ActionMessage::lockParameterUpdate);
+    w.getControlPanel().actionListenerCallback (tavric::ActionMessage::lockParameterUpdate);
     ASSERT_TRUE (p.getViewSettings().lockedParameters.contains (p.getKelvaneParameters().mixParameter->getName (50)));
     ASSERT_TRUE (mix.getLockIcon().isVisible());
 
-    w.buildSettingsMenu();
-    ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::graphicsControls, Text::contrast, "+10%" }));
+    w.getSettingsMenu().buildSettingsMenu();
+    ASSERT_TRUE (runItem (w.getSettingsMenu().getMenu(), { Text::graphicsControls, Text::contrast, "+10%" }));
 
     // Seen the moment the overlay goes: the restore a second later is not waited for.
     bool lockedWhenShown = false, iconWhenShown = false, speedUnlocked = false;
@@ -486,7 +486,7 @@ TEST_F (HeaderTest, QuickChoicesRunInOrderAndTheLastHidesTheOverlay)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    const auto& overlay = Probe::loadingOverlay (w);
+    const auto& overlay = Parts::loadingOverlay (w);
 
     // Each rebuild replaces children of the window; the overlay must cover
     // every one of them, the second included.
@@ -507,9 +507,9 @@ TEST_F (HeaderTest, QuickChoicesRunInOrderAndTheLastHidesTheOverlay)
     w.addComponentListener (&watch);
 
     // Both handed over before either job can take the message thread.
-    w.buildSettingsMenu();
-    ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::graphicsControls, Text::contrast, "+30%" }));
-    ASSERT_TRUE (runItem (w.getSettingsMenu(), { Text::graphicsControls, Text::contrast, "-15%" }));
+    w.getSettingsMenu().buildSettingsMenu();
+    ASSERT_TRUE (runItem (w.getSettingsMenu().getMenu(), { Text::graphicsControls, Text::contrast, "+30%" }));
+    ASSERT_TRUE (runItem (w.getSettingsMenu().getMenu(), { Text::graphicsControls, Text::contrast, "-15%" }));
     EXPECT_EQ (p.getViewSettings().displayContrast, -0.15f);
 
     // The overlay stays until the second job is done.
@@ -526,7 +526,7 @@ TEST_F (HeaderTest, QuickChoicesRunInOrderAndTheLastHidesTheOverlay)
     EXPECT_GE (watch.changes, 4); // two rebuilds, each a new mark and a new keyboard
     EXPECT_TRUE (watch.coveredEveryTime);
     w.removeComponentListener (&watch);
-    EXPECT_EQ (Probe::mixKnob (w).getStyle().pointerColour, w.currentPaletteColours().foreground);
+    EXPECT_EQ (Parts::mixKnob (w).getStyle().pointerColour, w.currentPaletteColours().foreground);
 
     // Nothing left running that would show it again.
     runMessageLoop (200);
@@ -555,6 +555,6 @@ TEST_F (HeaderTest, ClosingWhileAJobWaitsForTheLockReturnsAtOnce)
     // The worker still serves the next window.
     auto& w = open();
     w.rebuildForDisplaySettings();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! Probe::loadingOverlay (w).isVisible(); }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! Parts::loadingOverlay (w).isVisible(); }));
 }
 }

@@ -3,7 +3,7 @@
 #include "toolkit/TavricLookAndFeel.h"
 
 #include "GuiTestSupport.h"
-#include "PluginWindowProbe.h"
+#include "WindowParts.h"
 #include "WindowFixture.h"
 #include "WindowTestSupport.h"
 #include "TestFiles.h"
@@ -20,7 +20,7 @@ namespace plugin_window_tests
 {
     using namespace kelvane;
     using namespace kelvane::testing;
-    using Probe = KelvanePluginWindowProbe;
+    using Parts = WindowParts;
 
     using HostRecorder = HostEventLog;
 
@@ -51,36 +51,36 @@ TEST_F (PluginWindowTest, EveryControlSitsWhereTheLayoutTableSays)
         juce::Component& control;
         juce::Rectangle<int> bounds;
     } table[] = {
-        { "band readout", Probe::bandReadoutLabel (w), { 51, 64, 359, 28 } },
-        { "RANDOM/CLEAR", Probe::ringModActionButton (w), { 418, 68, 48, 20 } },
-        { "RING MOD", Probe::ringModButton (w), { 474, 64, 104, 28 } },
-        { "DOWNSAMPLE", Probe::downsampleButton (w), { 586, 64, 104, 28 } },
-        { "MIDI keys", Probe::midiKeysButton (w), { 698, 64, 46, 28 } },
-        { "FLIP", Probe::flipButton (w), { 752, 64, 46, 28 } },
-        { "ANALYZE", Probe::analyseButton (w), { 806, 64, 104, 28 } },
-        { "bar 0", Probe::bar (w, 0), { 49, 102, 16, 266 } },
-        { "bar 1", Probe::bar (w, 1), { 67, 102, 16, 266 } },
-        { "bar 23", Probe::bar (w, 23), { 463, 102, 16, 266 } },
-        { "bar 47", Probe::bar (w, 47), { 895, 102, 16, 266 } },
-        { "keyboard", *Probe::keyboard (w), { 49, 338, 862, 47 } },
-        { "SOFT CLIP", Probe::softClipButton (w), { 25, 397, 58, 14 } },
-        { "flash", Probe::flashLabel (w), { 190, 397, 39, 14 } },
-        { "trip ON/OFF", Probe::tripOnButton (w), { 497, 397, 34, 14 } },
-        { "SYNC", Probe::syncButton (w), { 535, 397, 36, 14 } },
-        { "PHASE", Probe::phaseButton (w), { 701, 397, 34, 14 } },
-        { "trip pan", Probe::tripPanDisplay (w), { 739, 397, 34, 14 } },
-        { "INPUT", Probe::inputKnob (w), { 20, 415, 70, 70 } },
-        { "OUTPUT", Probe::outputKnob (w), { 92, 415, 70, 70 } },
-        { "MIX", Probe::mixKnob (w), { 164, 415, 70, 70 } },
-        { "SHIFT", Probe::shiftButton (w), { 254, 435, 58, 30 } },
-        { "SLOPE", Probe::slopeButton (w), { 320, 435, 74, 30 } },
-        { "RESONANCE", Probe::resonanceKnob (w), { 402, 415, 70, 70 } },
-        { "SPEED", Probe::speedKnob (w), { 492, 415, 70, 70 } },
-        { "INTENSITY", Probe::intensityKnob (w), { 564, 415, 70, 70 } },
-        { "SHAPE", Probe::shapeKnob (w), { 636, 415, 70, 70 } },
-        { "TO PAN", Probe::toPanKnob (w), { 708, 415, 70, 70 } },
-        { "EVEN", Probe::panEvenKnob (w), { 798, 415, 70, 70 } },
-        { "ODD", Probe::panOddKnob (w), { 870, 415, 70, 70 } },
+        { "band readout", Parts::bandReadoutLabel (w), { 51, 64, 359, 28 } },
+        { "RANDOM/CLEAR", Parts::ringModActionButton (w), { 418, 68, 48, 20 } },
+        { "RING MOD", Parts::ringModButton (w), { 474, 64, 104, 28 } },
+        { "DOWNSAMPLE", Parts::downsampleButton (w), { 586, 64, 104, 28 } },
+        { "MIDI keys", Parts::midiKeysButton (w), { 698, 64, 46, 28 } },
+        { "FLIP", Parts::flipButton (w), { 752, 64, 46, 28 } },
+        { "ANALYZE", Parts::analyseButton (w), { 806, 64, 104, 28 } },
+        { "bar 0", Parts::bar (w, 0), { 49, 102, 16, 266 } },
+        { "bar 1", Parts::bar (w, 1), { 67, 102, 16, 266 } },
+        { "bar 23", Parts::bar (w, 23), { 463, 102, 16, 266 } },
+        { "bar 47", Parts::bar (w, 47), { 895, 102, 16, 266 } },
+        { "keyboard", *Parts::keyboard (w), { 49, 338, 862, 47 } },
+        { "SOFT CLIP", Parts::softClipButton (w), { 25, 397, 58, 14 } },
+        { "flash", Parts::flashLabel (w), { 190, 397, 39, 14 } },
+        { "trip ON/OFF", Parts::tripOnButton (w), { 497, 397, 34, 14 } },
+        { "SYNC", Parts::syncButton (w), { 535, 397, 36, 14 } },
+        { "PHASE", Parts::phaseButton (w), { 701, 397, 34, 14 } },
+        { "trip pan", Parts::tripPanDisplay (w), { 739, 397, 34, 14 } },
+        { "INPUT", Parts::inputKnob (w), { 20, 415, 70, 70 } },
+        { "OUTPUT", Parts::outputKnob (w), { 92, 415, 70, 70 } },
+        { "MIX", Parts::mixKnob (w), { 164, 415, 70, 70 } },
+        { "SHIFT", Parts::shiftButton (w), { 254, 435, 58, 30 } },
+        { "SLOPE", Parts::slopeButton (w), { 320, 435, 74, 30 } },
+        { "RESONANCE", Parts::resonanceKnob (w), { 402, 415, 70, 70 } },
+        { "SPEED", Parts::speedKnob (w), { 492, 415, 70, 70 } },
+        { "INTENSITY", Parts::intensityKnob (w), { 564, 415, 70, 70 } },
+        { "SHAPE", Parts::shapeKnob (w), { 636, 415, 70, 70 } },
+        { "TO PAN", Parts::toPanKnob (w), { 708, 415, 70, 70 } },
+        { "EVEN", Parts::panEvenKnob (w), { 798, 415, 70, 70 } },
+        { "ODD", Parts::panOddKnob (w), { 870, 415, 70, 70 } },
     };
 
     for (auto& row : table)
@@ -90,10 +90,10 @@ TEST_F (PluginWindowTest, EveryControlSitsWhereTheLayoutTableSays)
     }
 
     for (int band = 0; band < 48; ++band)
-        EXPECT_EQ (Probe::bar (w, band).getBounds(), juce::Rectangle<int> (49 + 18 * band, 102, 16, 266)) << band;
+        EXPECT_EQ (Parts::bar (w, band).getBounds(), juce::Rectangle<int> (49 + 18 * band, 102, 16, 266)) << band;
 
-    EXPECT_FALSE (Probe::keyboard (w)->isVisible());
-    EXPECT_FALSE (Probe::flashLabel (w).isVisible());
+    EXPECT_FALSE (Parts::keyboard (w)->isVisible());
+    EXPECT_FALSE (Parts::flashLabel (w).isVisible());
 
     // Captions, centred under their controls; SLOPE's is wider.
     const struct
@@ -109,7 +109,7 @@ TEST_F (PluginWindowTest, EveryControlSitsWhereTheLayoutTableSays)
         { "EVEN", { 798, 486, 70, 18 } },      { "ODD", { 870, 486, 70, 18 } },
     };
 
-    const auto& labels = Probe::controlLabels (w);
+    const auto& labels = Parts::controlLabels (w);
     ASSERT_EQ (labels.size(), 12);
     for (int i = 0; i < 12; ++i)
     {
@@ -120,21 +120,21 @@ TEST_F (PluginWindowTest, EveryControlSitsWhereTheLayoutTableSays)
 
     // Padlocks sit at the controls' top-left corners, but for the toggles
     // whose labels fill that corner: theirs sit on the toggle's top edge.
-    for (auto* knob : Probe::lockableKnobs (w))
+    for (auto* knob : Parts::lockableKnobs (w))
         EXPECT_EQ (knob->getLockIcon().getBounds(), juce::Rectangle<int> (knob->getX() + 2, knob->getY() + 2, 13, 13));
 
     const std::pair<tavric::TavricButton*, juce::Rectangle<int>> padlocks[] = {
-        { &Probe::ringModButton (w), { 476, 66, 13, 13 } },    { &Probe::downsampleButton (w), { 588, 52, 13, 13 } },
-        { &Probe::midiKeysButton (w), { 700, 52, 13, 13 } },   { &Probe::slopeButton (w), { 322, 423, 13, 13 } },
-        { &Probe::softClipButton (w), { 27, 385, 13, 13 } },   { &Probe::tripOnButton (w), { 499, 385, 13, 13 } },
-        { &Probe::syncButton (w), { 537, 385, 13, 13 } },      { &Probe::phaseButton (w), { 703, 385, 13, 13 } },
-        { &Probe::bypassButton (w), { 921, 14, 13, 13 } },
+        { &Parts::ringModButton (w), { 476, 66, 13, 13 } },    { &Parts::downsampleButton (w), { 588, 52, 13, 13 } },
+        { &Parts::midiKeysButton (w), { 700, 52, 13, 13 } },   { &Parts::slopeButton (w), { 322, 423, 13, 13 } },
+        { &Parts::softClipButton (w), { 27, 385, 13, 13 } },   { &Parts::tripOnButton (w), { 499, 385, 13, 13 } },
+        { &Parts::syncButton (w), { 537, 385, 13, 13 } },      { &Parts::phaseButton (w), { 703, 385, 13, 13 } },
+        { &Parts::bypassButton (w), { 921, 14, 13, 13 } },
     };
 
-    ASSERT_EQ (Probe::lockableButtons (w).size(), (int) std::size (padlocks));
+    ASSERT_EQ (Parts::lockableButtons (w).size(), (int) std::size (padlocks));
     for (auto& [button, bounds] : padlocks)
     {
-        EXPECT_TRUE (Probe::lockableButtons (w).contains (button)) << button->getTitle();
+        EXPECT_TRUE (Parts::lockableButtons (w).contains (button)) << button->getTitle();
         EXPECT_EQ (button->getLockIcon().getBounds(), bounds) << button->getTitle();
     }
 }
@@ -145,27 +145,27 @@ TEST_F (PluginWindowTest, MidiModeShortensTheBarsAndShowsTheKeyboard)
     auto& w = open();
 
     for (int band = 0; band < 48; ++band)
-        EXPECT_EQ (Probe::bar (w, band).getBounds(), juce::Rectangle<int> (49 + 18 * band, 102, 16, 212)) << band;
+        EXPECT_EQ (Parts::bar (w, band).getBounds(), juce::Rectangle<int> (49 + 18 * band, 102, 16, 212)) << band;
 
-    ASSERT_NE (Probe::keyboard (w), nullptr);
-    EXPECT_TRUE (Probe::keyboard (w)->isVisible());
-    EXPECT_EQ (Probe::keyboard (w)->getBounds(), juce::Rectangle<int> (49, 338, 862, 47));
-    EXPECT_TRUE (Probe::midiKeysButton (w).getToggleState());
-    EXPECT_FALSE (Probe::shiftButton (w).isEnabled());
+    ASSERT_NE (Parts::keyboard (w), nullptr);
+    EXPECT_TRUE (Parts::keyboard (w)->isVisible());
+    EXPECT_EQ (Parts::keyboard (w)->getBounds(), juce::Rectangle<int> (49, 338, 862, 47));
+    EXPECT_TRUE (Parts::midiKeysButton (w).getToggleState());
+    EXPECT_FALSE (Parts::shiftButton (w).isEnabled());
 
     // Switched off with its button: the window relays out at once.
-    click (Probe::midiKeysButton (w));
+    click (Parts::midiKeysButton (w));
     EXPECT_LT (processor->getKelvaneParameters().midiModeParameter->getValue(), 0.5f);
 
     for (int band = 0; band < 48; ++band)
-        EXPECT_EQ (Probe::bar (w, band).getHeight(), 266) << band;
+        EXPECT_EQ (Parts::bar (w, band).getHeight(), 266) << band;
 
-    EXPECT_FALSE (Probe::keyboard (w)->isVisible());
-    EXPECT_TRUE (Probe::shiftButton (w).isEnabled());
+    EXPECT_FALSE (Parts::keyboard (w)->isVisible());
+    EXPECT_TRUE (Parts::shiftButton (w).isEnabled());
 
-    click (Probe::midiKeysButton (w));
-    EXPECT_EQ (Probe::bar (w, 47).getHeight(), 212);
-    EXPECT_TRUE (Probe::keyboard (w)->isVisible());
+    click (Parts::midiKeysButton (w));
+    EXPECT_EQ (Parts::bar (w, 47).getHeight(), 212);
+    EXPECT_TRUE (Parts::keyboard (w)->isVisible());
 }
 
 TEST_F (PluginWindowTest, RebuildingTwiceKeepsEachControlOnceAndOneKeyboard)
@@ -174,12 +174,11 @@ TEST_F (PluginWindowTest, RebuildingTwiceKeepsEachControlOnceAndOneKeyboard)
 
     for (int round = 0; round < 2; ++round)
     {
-        w.buildHeader();
-        w.buildControlPanel();
+        w.buildParts();
     }
 
-    const auto& knobs = Probe::lockableKnobs (w);
-    const auto& buttons = Probe::lockableButtons (w);
+    const auto& knobs = Parts::lockableKnobs (w);
+    const auto& buttons = Parts::lockableButtons (w);
 
     // The header's Bypass button joins the toggles with the header itself.
     EXPECT_EQ (knobs.size(), 10);
@@ -188,22 +187,22 @@ TEST_F (PluginWindowTest, RebuildingTwiceKeepsEachControlOnceAndOneKeyboard)
     EXPECT_EQ (std::set<tavric::TavricButton*> (buttons.begin(), buttons.end()).size(), 9u);
 
     // Build order: it fixes the lock list and the randomiser's draws.
-    const std::vector<juce::Component*> knobOrder { &Probe::inputKnob (w), &Probe::outputKnob (w), &Probe::mixKnob (w),
-                                                    &Probe::resonanceKnob (w), &Probe::speedKnob (w), &Probe::shapeKnob (w),
-                                                    &Probe::intensityKnob (w), &Probe::toPanKnob (w),
-                                                    &Probe::panOddKnob (w), &Probe::panEvenKnob (w) };
+    const std::vector<juce::Component*> knobOrder { &Parts::inputKnob (w), &Parts::outputKnob (w), &Parts::mixKnob (w),
+                                                    &Parts::resonanceKnob (w), &Parts::speedKnob (w), &Parts::shapeKnob (w),
+                                                    &Parts::intensityKnob (w), &Parts::toPanKnob (w),
+                                                    &Parts::panOddKnob (w), &Parts::panEvenKnob (w) };
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ ((juce::Component*) knobs[i], knobOrder[(size_t) i]) << i;
 
-    const std::vector<juce::Component*> buttonOrder { &Probe::midiKeysButton (w), &Probe::ringModButton (w),
-                                                      &Probe::downsampleButton (w), &Probe::slopeButton (w),
-                                                      &Probe::softClipButton (w), &Probe::tripOnButton (w),
-                                                      &Probe::syncButton (w), &Probe::phaseButton (w) };
-    EXPECT_EQ ((juce::Component*) buttons[0], &Probe::bypassButton (w)); // the header is built first
+    const std::vector<juce::Component*> buttonOrder { &Parts::midiKeysButton (w), &Parts::ringModButton (w),
+                                                      &Parts::downsampleButton (w), &Parts::slopeButton (w),
+                                                      &Parts::softClipButton (w), &Parts::tripOnButton (w),
+                                                      &Parts::syncButton (w), &Parts::phaseButton (w) };
+    EXPECT_EQ ((juce::Component*) buttons[0], &Parts::bypassButton (w)); // the header is built first
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ ((juce::Component*) buttons[i + 1], buttonOrder[(size_t) i]) << i;
 
-    EXPECT_EQ (Probe::controlLabels (w).size(), 12);
+    EXPECT_EQ (Parts::controlLabels (w).size(), 12);
     EXPECT_EQ (childrenOfType (w, [] (juce::Component* c) { return dynamic_cast<juce::Label*> (c) != nullptr; }),
                12 + 3); // the captions, the readout, the flash and the header's title
     EXPECT_EQ (childrenOfType (w, [] (juce::Component* c) { return dynamic_cast<BandKeyboard*> (c) != nullptr; }), 1);
@@ -215,11 +214,11 @@ TEST_F (PluginWindowTest, ControlsAreBoundToTheirParameters)
     auto& w = open();
 
     const std::pair<tavric::TavricKnob*, juce::RangedAudioParameter*> knobs[] = {
-        { &Probe::inputKnob (w), p.getKelvaneParameters().inputParameter },           { &Probe::outputKnob (w), p.getKelvaneParameters().outputParameter },
-        { &Probe::mixKnob (w), p.getKelvaneParameters().mixParameter },               { &Probe::resonanceKnob (w), p.getKelvaneParameters().resonanceParameter },
-        { &Probe::speedKnob (w), p.getKelvaneParameters().tripSpeedParameter },       { &Probe::shapeKnob (w), p.getKelvaneParameters().tripShapeParameter },
-        { &Probe::intensityKnob (w), p.getKelvaneParameters().tripIntensityParameter }, { &Probe::toPanKnob (w), p.getKelvaneParameters().tripToPanParameter },
-        { &Probe::panOddKnob (w), p.getKelvaneParameters().panOddParameter },         { &Probe::panEvenKnob (w), p.getKelvaneParameters().panEvenParameter },
+        { &Parts::inputKnob (w), p.getKelvaneParameters().inputParameter },           { &Parts::outputKnob (w), p.getKelvaneParameters().outputParameter },
+        { &Parts::mixKnob (w), p.getKelvaneParameters().mixParameter },               { &Parts::resonanceKnob (w), p.getKelvaneParameters().resonanceParameter },
+        { &Parts::speedKnob (w), p.getKelvaneParameters().tripSpeedParameter },       { &Parts::shapeKnob (w), p.getKelvaneParameters().tripShapeParameter },
+        { &Parts::intensityKnob (w), p.getKelvaneParameters().tripIntensityParameter }, { &Parts::toPanKnob (w), p.getKelvaneParameters().tripToPanParameter },
+        { &Parts::panOddKnob (w), p.getKelvaneParameters().panOddParameter },         { &Parts::panEvenKnob (w), p.getKelvaneParameters().panEvenParameter },
     };
     for (auto& [knob, parameter] : knobs)
     {
@@ -228,10 +227,10 @@ TEST_F (PluginWindowTest, ControlsAreBoundToTheirParameters)
     }
 
     const std::pair<tavric::TavricButton*, juce::RangedAudioParameter*> buttons[] = {
-        { &Probe::midiKeysButton (w), p.getKelvaneParameters().midiModeParameter }, { &Probe::ringModButton (w), p.getKelvaneParameters().ringModParameter },
-        { &Probe::downsampleButton (w), p.getKelvaneParameters().downsampleParameter }, { &Probe::slopeButton (w), p.getKelvaneParameters().slopeParameter },
-        { &Probe::softClipButton (w), p.getKelvaneParameters().softClipParameter }, { &Probe::tripOnButton (w), p.getKelvaneParameters().tripOnParameter },
-        { &Probe::syncButton (w), p.getKelvaneParameters().tripSyncParameter },     { &Probe::phaseButton (w), p.getKelvaneParameters().tripPhaseParameter },
+        { &Parts::midiKeysButton (w), p.getKelvaneParameters().midiModeParameter }, { &Parts::ringModButton (w), p.getKelvaneParameters().ringModParameter },
+        { &Parts::downsampleButton (w), p.getKelvaneParameters().downsampleParameter }, { &Parts::slopeButton (w), p.getKelvaneParameters().slopeParameter },
+        { &Parts::softClipButton (w), p.getKelvaneParameters().softClipParameter }, { &Parts::tripOnButton (w), p.getKelvaneParameters().tripOnParameter },
+        { &Parts::syncButton (w), p.getKelvaneParameters().tripSyncParameter },     { &Parts::phaseButton (w), p.getKelvaneParameters().tripPhaseParameter },
     };
     for (auto& [button, parameter] : buttons)
     {
@@ -240,15 +239,15 @@ TEST_F (PluginWindowTest, ControlsAreBoundToTheirParameters)
         EXPECT_EQ (button->getWidth() * 2, button->getNormalImage().getWidth()) << parameter->getName (50);
     }
 
-    EXPECT_EQ (Probe::shiftButton (w).getParameter(), p.getKelvaneParameters().shiftParameter);
-    EXPECT_EQ (Probe::analyseButton (w).getButtonText(), "ANALYZE");
-    EXPECT_EQ (Probe::ringModActionButton (w).getComponentID(), "ringModAction");
-    EXPECT_EQ (Probe::flipButton (w).getTooltip(), "Invert each band level: 90% becomes 10%");
-    EXPECT_EQ (Probe::midiKeysButton (w).getTooltip(), "Retune the closest band to each MIDI note");
+    EXPECT_EQ (Parts::shiftButton (w).getParameter(), p.getKelvaneParameters().shiftParameter);
+    EXPECT_EQ (Parts::analyseButton (w).getButtonText(), "ANALYZE");
+    EXPECT_EQ (Parts::ringModActionButton (w).getComponentID(), "ringModAction");
+    EXPECT_EQ (Parts::flipButton (w).getTooltip(), "Invert each band level: 90% becomes 10%");
+    EXPECT_EQ (Parts::midiKeysButton (w).getTooltip(), "Retune the closest band to each MIDI note");
 
     for (int band = 0; band < 48; ++band)
     {
-        auto& bar = Probe::bar (w, band);
+        auto& bar = Parts::bar (w, band);
         EXPECT_FLOAT_EQ ((float) bar.getValue(), p.getKelvaneParameters().bandLevelParameters[(size_t) band]->getValue()) << band;
         bool self = true, children = true;
         bar.getInterceptsMouseClicks (self, children);
@@ -264,7 +263,7 @@ TEST_F (PluginWindowTest, AMissingBandParameterLeavesItsBarAtHalfAndUnbound)
     KelvaneProbe::parameters (p).bandLevelParameters[5] = nullptr;
 
     auto& w = open();
-    auto& bar = Probe::bar (w, 5);
+    auto& bar = Parts::bar (w, 5);
     EXPECT_DOUBLE_EQ (bar.getValue(), 0.5);
 
     bar.setValue (0.2, juce::sendNotificationSync);
@@ -274,7 +273,7 @@ TEST_F (PluginWindowTest, AMissingBandParameterLeavesItsBarAtHalfAndUnbound)
     EXPECT_EQ (w.countOpenGestures(), 0);
 
     // Its neighbours are still bound.
-    Probe::bar (w, 6).setValue (0.25, juce::sendNotificationSync);
+    Parts::bar (w, 6).setValue (0.25, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (p.getKelvaneParameters().bandLevelParameters[6]->getValue(), 0.25f);
 
     close();
@@ -289,7 +288,7 @@ TEST_F (PluginWindowTest, EveryUserChangeReachesTheHostInsideOneGesture)
     auto& w = open();
 
     // A knob drag.
-    auto& mix = Probe::mixKnob (w);
+    auto& mix = Parts::mixKnob (w);
     const auto mixBefore = p.getKelvaneParameters().mixParameter->getValue();
     {
         const ScopedModifiers held (juce::ModifierKeys::leftButtonModifier);
@@ -303,11 +302,11 @@ TEST_F (PluginWindowTest, EveryUserChangeReachesTheHostInsideOneGesture)
 
     // A toggle click.
     const auto ringModBefore = p.getKelvaneParameters().ringModParameter->getValue();
-    click (Probe::ringModButton (w));
+    click (Parts::ringModButton (w));
     EXPECT_NE (p.getKelvaneParameters().ringModParameter->getValue(), ringModBefore);
 
     // A bar's own change: the wheel.
-    auto& bar = Probe::bar (w, 10);
+    auto& bar = Parts::bar (w, 10);
     const auto barBefore = p.getKelvaneParameters().bandLevelParameters[10]->getValue();
     bar.mouseWheelMove (mouseEventAt (bar, { 8.0f, 100.0f }, {}), wheel (1.0f));
     EXPECT_NE (p.getKelvaneParameters().bandLevelParameters[10]->getValue(), barBefore);
@@ -338,14 +337,14 @@ TEST_F (PluginWindowTest, ClosingMidDragEndsTheOpenGestureOnce)
 
     const ScopedModifiers held (juce::ModifierKeys::leftButtonModifier);
 
-    auto& input = Probe::inputKnob (w);
+    auto& input = Parts::inputKnob (w);
     input.mouseDown (mouseEventAt (input, { 35.0f, 35.0f }));
     input.mouseDrag (mouseEventAt (input, { 35.0f, 0.0f }, juce::ModifierKeys::leftButtonModifier, 1, true));
 
     // A bar's wheel gesture left open, as a drag of the band area leaves them.
-    auto& bar = Probe::bar (w, 3);
-    ASSERT_NE (Probe::bandAttachment (w, 3), nullptr);
-    Probe::bandAttachment (w, 3)->beginGesture();
+    auto& bar = Parts::bar (w, 3);
+    ASSERT_NE (Parts::bandAttachment (w, 3), nullptr);
+    Parts::bandAttachment (w, 3)->beginGesture();
     bar.setValue (0.75, juce::sendNotificationSync);
 
     EXPECT_EQ (w.countOpenGestures(), 2);
@@ -368,7 +367,7 @@ TEST_F (PluginWindowTest, AnEndWithoutItsBeginNeverReachesTheHost)
     HostRecorder host;
     p.addListener (&host);
     auto& w = open();
-    auto* mix = Probe::knobAttachment (w, Probe::mixKnob (w));
+    auto* mix = Parts::knobAttachment (w, Parts::mixKnob (w));
     ASSERT_NE (mix, nullptr);
     ASSERT_EQ (&mix->getParameter(), p.getKelvaneParameters().mixParameter);
 
@@ -395,13 +394,13 @@ TEST_F (PluginWindowTest, AStrayEndAfterAClosedPairNeverReachesTheHost)
     p.addListener (&host);
     auto& w = open();
 
-    auto& input = Probe::inputKnob (w);
-    auto& slope = Probe::slopeButton (w);
-    auto& bar = Probe::bar (w, 5);
-    auto* inputAttachment = Probe::knobAttachment (w, input);
-    auto* slopeAttachment = Probe::buttonAttachment (w, slope);
-    auto* barAttachment = Probe::bandAttachment (w, 5);
-    auto* mixAttachment = Probe::knobAttachment (w, Probe::mixKnob (w));
+    auto& input = Parts::inputKnob (w);
+    auto& slope = Parts::slopeButton (w);
+    auto& bar = Parts::bar (w, 5);
+    auto* inputAttachment = Parts::knobAttachment (w, input);
+    auto* slopeAttachment = Parts::buttonAttachment (w, slope);
+    auto* barAttachment = Parts::bandAttachment (w, 5);
+    auto* mixAttachment = Parts::knobAttachment (w, Parts::mixKnob (w));
     ASSERT_TRUE (inputAttachment != nullptr && slopeAttachment != nullptr && barAttachment != nullptr
                  && mixAttachment != nullptr);
 
@@ -421,7 +420,7 @@ TEST_F (PluginWindowTest, AStrayEndAfterAClosedPairNeverReachesTheHost)
           },
           [&]
           {
-              w.sliderDragEnded (&input);
+              w.getControlPanel().sliderDragEnded (&input);
               inputAttachment->endGesture();
           } },
         { "a toggle's click", slope.getParameter(),
@@ -475,23 +474,23 @@ TEST_F (PluginWindowTest, SoftClipFlashesItsNewState)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    auto& flash = Probe::flashLabel (w);
+    auto& flash = Parts::flashLabel (w);
     const bool wasOn = p.getKelvaneParameters().softClipParameter->getValue() > 0.5f;
 
     const auto before = juce::Time::getMillisecondCounterHiRes();
-    click (Probe::softClipButton (w));
+    click (Parts::softClipButton (w));
     EXPECT_TRUE (flash.isVisible());
     EXPECT_EQ (flash.getText(), wasOn ? "OFF!" : "ON!");
     EXPECT_EQ (p.getKelvaneParameters().softClipParameter->getValue() > 0.5f, ! wasOn);
-    EXPECT_GE (Probe::flashUntil (w), before + 1000.0);
-    EXPECT_LE (Probe::flashUntil (w), juce::Time::getMillisecondCounterHiRes() + 1000.0);
+    EXPECT_GE (Parts::flashUntil (w), before + 1000.0);
+    EXPECT_LE (Parts::flashUntil (w), juce::Time::getMillisecondCounterHiRes() + 1000.0);
 
-    click (Probe::softClipButton (w));
+    click (Parts::softClipButton (w));
     EXPECT_EQ (flash.getText(), wasOn ? "ON!" : "OFF!");
 
     // Other toggles do not flash.
     flash.setVisible (false);
-    click (Probe::syncButton (w));
+    click (Parts::syncButton (w));
     EXPECT_FALSE (flash.isVisible());
 }
 
@@ -545,36 +544,36 @@ TEST_F (PluginWindowTest, ApplyingAPaletteRecoloursTheControls)
     const auto F = colours.foreground, S = colours.secondary;
 
     EXPECT_EQ (editor->gripColours.back(), F);
-    EXPECT_EQ (Probe::retroLookAndFeel (w).findColour (juce::Slider::thumbColourId), F);
-    EXPECT_EQ (Probe::retroLookAndFeel (w).findColour (juce::Slider::trackColourId), S);
-    EXPECT_EQ (Probe::keyboard (w)->getForeground(), F);
-    EXPECT_EQ (Probe::keyboard (w)->getBackground(), S);
-    EXPECT_EQ (Probe::bandReadoutLabel (w).findColour (juce::Label::textColourId), F);
-    EXPECT_EQ (Probe::flashLabel (w).findColour (juce::Label::textColourId), S);
-    for (auto* label : Probe::controlLabels (w))
+    EXPECT_EQ (Parts::retroLookAndFeel (w).findColour (juce::Slider::thumbColourId), F);
+    EXPECT_EQ (Parts::retroLookAndFeel (w).findColour (juce::Slider::trackColourId), S);
+    EXPECT_EQ (Parts::keyboard (w)->getForeground(), F);
+    EXPECT_EQ (Parts::keyboard (w)->getBackground(), S);
+    EXPECT_EQ (Parts::bandReadoutLabel (w).findColour (juce::Label::textColourId), F);
+    EXPECT_EQ (Parts::flashLabel (w).findColour (juce::Label::textColourId), S);
+    for (auto* label : Parts::controlLabels (w))
         EXPECT_EQ (label->findColour (juce::Label::textColourId), F);
 
-    for (auto* knob : Probe::lockableKnobs (w))
+    for (auto* knob : Parts::lockableKnobs (w))
         EXPECT_EQ (knob->getStyle().pointerColour, F);
-    EXPECT_FALSE (Probe::shapeKnob (w).getStyle().showValueText);
-    EXPECT_TRUE (Probe::mixKnob (w).getStyle().showValueText);
-    EXPECT_EQ (Probe::shapeKnob (w).waveformColour, F);
-    EXPECT_EQ (Probe::panOddKnob (w).arcColour, F);
-    EXPECT_EQ (Probe::panEvenKnob (w).arcColour, F);
-    EXPECT_EQ (Probe::tripPanDisplay (w).fillColour, F);
-    EXPECT_EQ (Probe::tripPanDisplay (w).lineColour, S);
+    EXPECT_FALSE (Parts::shapeKnob (w).getStyle().showValueText);
+    EXPECT_TRUE (Parts::mixKnob (w).getStyle().showValueText);
+    EXPECT_EQ (Parts::shapeKnob (w).waveformColour, F);
+    EXPECT_EQ (Parts::panOddKnob (w).arcColour, F);
+    EXPECT_EQ (Parts::panEvenKnob (w).arcColour, F);
+    EXPECT_EQ (Parts::tripPanDisplay (w).fillColour, F);
+    EXPECT_EQ (Parts::tripPanDisplay (w).lineColour, S);
 
     // The toggles' pictures are drawn again in the new colours.
     const auto expected = makeButtonImage ("RING MOD", 104, 28, F, S, false, false);
-    EXPECT_TRUE (imagesMatch (Probe::ringModButton (w).getNormalImage(), expected, 0));
+    EXPECT_TRUE (imagesMatch (Parts::ringModButton (w).getNormalImage(), expected, 0));
 }
 
 TEST_F (PluginWindowTest, ThePaletteDropsTheCachedOverlay)
 {
     auto& w = open();
-    Probe::setCrtOverlayImage (w, juce::Image (juce::Image::ARGB, 960, 530, true));
+    Parts::setCrtOverlayImage (w, juce::Image (juce::Image::ARGB, 960, 530, true));
     w.cyclePalette (1);
-    EXPECT_TRUE (Probe::crtOverlayImage (w).isNull());
+    EXPECT_TRUE (Parts::crtOverlayImage (w).isNull());
 }
 
 TEST_F (PluginWindowTest, CrtOffAndOnRestoresTheExactTriples)
@@ -587,7 +586,7 @@ TEST_F (PluginWindowTest, CrtOffAndOnRestoresTheExactTriples)
     w.toggleCrt();
     EXPECT_FALSE (w.isCrtOn());
     EXPECT_EQ (w.currentPaletteColours(), plainPaletteColours (2));
-    EXPECT_EQ (Probe::retroLookAndFeel (w).findColour (juce::Slider::thumbColourId), plainPaletteColours (2).foreground);
+    EXPECT_EQ (Parts::retroLookAndFeel (w).findColour (juce::Slider::thumbColourId), plainPaletteColours (2).foreground);
     EXPECT_TRUE (productSettingsText().contains ("QZ-KelvaneCRT=\"0\"")) << productSettingsText();
 
     close();
@@ -622,16 +621,16 @@ TEST_F (PluginWindowTest, EachPaletteInEachLookAppliesTheDesignsColours)
             const auto* expected = crt ? rows[i].crt : rows[i].plain;
             const juce::Colour B (expected[0]), S (expected[1]), F (expected[2]);
 
-            EXPECT_EQ (Probe::paletteButton (w).getButtonText(), rows[i].name);
+            EXPECT_EQ (Parts::paletteButton (w).getButtonText(), rows[i].name);
             EXPECT_EQ (w.currentPaletteColours().background, B);
             EXPECT_EQ (w.currentPaletteColours().secondary, S);
             EXPECT_EQ (w.currentPaletteColours().foreground, F);
             EXPECT_EQ (editor->gripColours.back(), F);
-            EXPECT_EQ (Probe::retroLookAndFeel (w).findColour (juce::Slider::thumbColourId), F);
-            EXPECT_EQ (Probe::retroLookAndFeel (w).findColour (juce::Slider::trackColourId), S);
-            EXPECT_EQ (Probe::flashLabel (w).findColour (juce::Label::textColourId), S);
-            EXPECT_EQ (Probe::tripPanDisplay (w).fillColour, F);
-            EXPECT_EQ (Probe::tripPanDisplay (w).lineColour, S);
+            EXPECT_EQ (Parts::retroLookAndFeel (w).findColour (juce::Slider::thumbColourId), F);
+            EXPECT_EQ (Parts::retroLookAndFeel (w).findColour (juce::Slider::trackColourId), S);
+            EXPECT_EQ (Parts::flashLabel (w).findColour (juce::Label::textColourId), S);
+            EXPECT_EQ (Parts::tripPanDisplay (w).fillColour, F);
+            EXPECT_EQ (Parts::tripPanDisplay (w).lineColour, S);
 
             // Without the CRT's scan lines over it, the window's own fill shows as it is.
             if (! crt)
@@ -651,25 +650,25 @@ TEST_F (PluginWindowTest, TheEasterEggPaintsEachBarInAnotherPalette)
         const auto foregroundOf = [crt] (int palette)
         { return crt ? crtPaletteColours (palette).foreground : plainPaletteColours (palette).foreground; };
 
-        Probe::setEasterEggActive (w, true);
+        Parts::setEasterEggActive (w, true);
         w.applyPalette();
 
         for (int band = 0; band < 48; ++band)
         {
             const int palette = std::array<int, 7> { 1, 2, 3, 4, 5, 6, 0 }[(size_t) (band % 7)];
-            EXPECT_EQ (Probe::bar (w, band).findColour (juce::Slider::thumbColourId), foregroundOf (palette)) << band;
+            EXPECT_EQ (Parts::bar (w, band).findColour (juce::Slider::thumbColourId), foregroundOf (palette)) << band;
         }
 
-        EXPECT_EQ (Probe::bar (w, 0).findColour (juce::Slider::thumbColourId), foregroundOf (1));  // GREEN
-        EXPECT_EQ (Probe::bar (w, 6).findColour (juce::Slider::thumbColourId), foregroundOf (0));  // B/W
+        EXPECT_EQ (Parts::bar (w, 0).findColour (juce::Slider::thumbColourId), foregroundOf (1));  // GREEN
+        EXPECT_EQ (Parts::bar (w, 6).findColour (juce::Slider::thumbColourId), foregroundOf (0));  // B/W
 
-        Probe::setEasterEggActive (w, false);
+        Parts::setEasterEggActive (w, false);
         w.applyPalette();
 
         for (int band = 0; band < 48; ++band)
         {
-            EXPECT_FALSE (Probe::bar (w, band).isColourSpecified (juce::Slider::thumbColourId)) << band;
-            EXPECT_EQ (Probe::bar (w, band).findColour (juce::Slider::thumbColourId), w.currentPaletteColours().foreground);
+            EXPECT_FALSE (Parts::bar (w, band).isColourSpecified (juce::Slider::thumbColourId)) << band;
+            EXPECT_EQ (Parts::bar (w, band).findColour (juce::Slider::thumbColourId), w.currentPaletteColours().foreground);
         }
 
         close();
@@ -731,8 +730,8 @@ TEST_F (PluginWindowTest, ItsTooltipWindowIsAChildThatWaitsHidden)
     // Shown inside the window, near the point, never as a desktop window.
     // (Finding the control under a real mouse needs a display: the editor's
     // screen tests do that.)
-    const auto overFlip = Probe::flipButton (w).getBounds().getCentre();
-    tips.displayTip (w.localPointToGlobal (overFlip), Probe::flipButton (w).getTooltip());
+    const auto overFlip = Parts::flipButton (w).getBounds().getCentre();
+    tips.displayTip (w.localPointToGlobal (overFlip), Parts::flipButton (w).getTooltip());
     EXPECT_TRUE (tips.isVisible());
     EXPECT_FALSE (tips.isOnDesktop());
     EXPECT_TRUE (w.getLocalBounds().contains (tips.getBounds())) << tips.getBounds().toString();
@@ -758,16 +757,16 @@ TEST_F (PluginWindowTest, SyncStepsTheSpeedKnobThroughTheDivisions)
 {
     auto& p = makeProcessor();
     auto& w = open();
-    auto& speed = Probe::speedKnob (w);
+    auto& speed = Parts::speedKnob (w);
     ASSERT_LT (p.getKelvaneParameters().tripSyncParameter->getValue(), 0.5f);
     EXPECT_EQ (speed.getInterval(), 0.0);
 
-    click (Probe::syncButton (w));
+    click (Parts::syncButton (w));
     EXPECT_GT (p.getKelvaneParameters().tripSyncParameter->getValue(), 0.5f);
     EXPECT_DOUBLE_EQ (speed.getInterval(), 0.04);
-    EXPECT_TRUE (Probe::syncButton (w).getToggleState());
+    EXPECT_TRUE (Parts::syncButton (w).getToggleState());
 
-    click (Probe::syncButton (w));
+    click (Parts::syncButton (w));
     EXPECT_EQ (speed.getInterval(), 0.0);
 }
 
@@ -777,7 +776,7 @@ TEST_F (PluginWindowTest, ShiftStepsOnceAClickAndWraps)
     HostRecorder host;
     p.addListener (&host);
     auto& w = open();
-    auto& shift = Probe::shiftButton (w);
+    auto& shift = Parts::shiftButton (w);
     const int start = p.getKelvaneParameters().shiftParameter->getIndex();
 
     for (int i = 1; i <= 3; ++i)
@@ -811,7 +810,7 @@ TEST_F (PluginWindowTest, ABrightnessChangeRebuildsThePanelOnTheWorker)
     auto& w = open();
     const auto* overlay = findLoadingOverlay (w);
     ASSERT_NE (overlay, nullptr);
-    auto* oldKeyboard = Probe::keyboard (w);
+    auto* oldKeyboard = Parts::keyboard (w);
 
     p.getViewSettings().displayBrightness = 0.3f;
     w.rebuildForDisplaySettings();
@@ -822,15 +821,15 @@ TEST_F (PluginWindowTest, ABrightnessChangeRebuildsThePanelOnTheWorker)
     const auto brighter = paletteColours (1, true, 0.3f, 0.0f);
     EXPECT_NE (brighter, crtPaletteColours (1));
     EXPECT_EQ (w.currentPaletteColours(), brighter);
-    EXPECT_EQ (Probe::retroLookAndFeel (w).findColour (juce::Slider::thumbColourId), brighter.foreground);
-    EXPECT_EQ (Probe::controlLabels (w)[0]->findColour (juce::Label::textColourId), brighter.foreground);
-    EXPECT_EQ (Probe::mixKnob (w).getStyle().pointerColour, brighter.foreground);
+    EXPECT_EQ (Parts::retroLookAndFeel (w).findColour (juce::Slider::thumbColourId), brighter.foreground);
+    EXPECT_EQ (Parts::controlLabels (w)[0]->findColour (juce::Label::textColourId), brighter.foreground);
+    EXPECT_EQ (Parts::mixKnob (w).getStyle().pointerColour, brighter.foreground);
     EXPECT_EQ (editor->gripColours.back(), brighter.foreground);
-    EXPECT_NE (Probe::keyboard (w), oldKeyboard);
-    EXPECT_EQ (Probe::keyboard (w)->getForeground(), brighter.foreground);
-    EXPECT_EQ (Probe::lockableKnobs (w).size(), 10);
-    EXPECT_EQ (Probe::lockableButtons (w).size(), 9); // with the header's Bypass
-    EXPECT_EQ (Probe::controlLabels (w).size(), 12);
+    EXPECT_NE (Parts::keyboard (w), oldKeyboard);
+    EXPECT_EQ (Parts::keyboard (w)->getForeground(), brighter.foreground);
+    EXPECT_EQ (Parts::lockableKnobs (w).size(), 10);
+    EXPECT_EQ (Parts::lockableButtons (w).size(), 9); // with the header's Bypass
+    EXPECT_EQ (Parts::controlLabels (w).size(), 12);
 }
 
 TEST_F (PluginWindowTest, ARebuildWhoseWindowIsGoneDoesNothing)

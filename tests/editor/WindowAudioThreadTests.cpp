@@ -149,7 +149,7 @@ TEST_F (WindowAudioThreadTest, BlocksKeepComingWhileTheMessageThreadSitsInAOneSe
     EXPECT_GE (blocksDuring (audio, 1000.0, [&]
     {
         w.pollProcessor();
-        w.updateRingModDisplay();
+        w.getControlPanel().updateRingModDisplay();
     }), HostAudioThread::fewestBlocksPerSecond);
 
     audio.stopThread (10000);
@@ -171,7 +171,7 @@ TEST_F (WindowAudioThreadTest, BlocksKeepComingWhileTheEditorDrawsRandomisesAndL
     ASSERT_TRUE (p.savePresetFile (keys).wasOk());
 
     auto& w = open();
-    w.setRandomSeed (1234);
+    w.getControlPanel().setRandomSeed (1234);
     HostAudioThread audio (p);
     audio.startThread();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return audio.count() > 0; }));
@@ -184,9 +184,9 @@ TEST_F (WindowAudioThreadTest, BlocksKeepComingWhileTheEditorDrawsRandomisesAndL
     } jobs[] = {
         { "poll", [&] { w.pollProcessor(); } },
         { "draw", [&] { paintToImage (w); } },
-        { "randomise", [&] { w.randomiseAll(); w.pollProcessor(); } },
-        { "flip", [&] { w.flipBandLevels(); w.pollProcessor(); } },
-        { "ring-mod bands", [&] { w.randomiseRingModBands(); w.updateRingModDisplay(); } },
+        { "randomise", [&] { w.getControlPanel().randomiseAll(); w.pollProcessor(); } },
+        { "flip", [&] { w.getControlPanel().flipBandLevels(); w.pollProcessor(); } },
+        { "ring-mod bands", [&] { w.getControlPanel().randomiseRingModBands(); w.getControlPanel().updateRingModDisplay(); } },
         { "load presets", [&] { p.loadPresetFile ((++loads % 2 == 0 ? plain : keys).getFullPathName()); w.pollProcessor(); } },
         // The one lock the editor shares with the audio thread, for one note;
         // at a player's pace (the state keeps half a second of them for the
@@ -205,7 +205,7 @@ TEST_F (WindowAudioThreadTest, BlocksKeepComingWhileTheEditorDrawsRandomisesAndL
     // The poll saw the audio thread's values through all of it.
     w.pollProcessor();
     for (int band = 0; band < 48; ++band)
-        EXPECT_TRUE (std::isfinite (Probe::bar (w, band).getValue())) << band;
+        EXPECT_TRUE (std::isfinite (Parts::bar (w, band).getValue())) << band;
 }
 
 // Two threads at once on every value the poll reads: the audio side's
@@ -240,11 +240,11 @@ TEST_F (WindowAudioThreadTest, PollsAgainstAPublishingThreadStayInRange)
 
         for (int band = 0; band < 48; ++band)
         {
-            const double level = Probe::bar (w, band).getValue();
+            const double level = Parts::bar (w, band).getValue();
             ASSERT_TRUE (level >= 0.0 && level <= 1.0) << "band " << band << ": " << level;
         }
 
-        const float pan = Probe::tripPanDisplay (w).getPanPosition();
+        const float pan = Parts::tripPanDisplay (w).getPanPosition();
         ASSERT_TRUE (pan >= -1.0f && pan <= 1.0f) << pan;
     }
 

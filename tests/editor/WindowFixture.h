@@ -7,7 +7,7 @@
 
 #include "editor/KelvanePluginWindow.h"
 
-#include "PluginWindowProbe.h"
+#include "WindowParts.h"
 #include "TestFiles.h"
 #include "WindowTestSupport.h"
 

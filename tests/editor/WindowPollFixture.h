@@ -9,7 +9,7 @@
 
 #include "BandFilterEngineProbe.h"
 #include "GuiTestSupport.h"
-#include "PluginWindowProbe.h"
+#include "WindowParts.h"
 #include "WindowFixture.h"
 #include "WindowTestSupport.h"
 #include "TestFiles.h"
@@ -22,7 +22,7 @@ namespace window_poll_tests
 {
     using namespace kelvane;
     using namespace kelvane::testing;
-    using Probe = KelvanePluginWindowProbe;
+    using Parts = WindowParts;
 
     // Every repaint of the window or of a visible child reaches the window's
     // cached image as an invalidated area in window coordinates; this one

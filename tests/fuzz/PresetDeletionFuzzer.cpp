@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // part of the tree is reached often.
     for (const auto& candidate : { path, f.root.getFullPathName() + "/" + path })
     {
-        if (! KelvanePluginWindow::isDeletablePresetFile (candidate, f.root))
+        if (! KelvaneHeader::isDeletablePresetFile (candidate, f.root))
             continue;
 
         const auto file = tavric::fileAtFullPath (candidate);

@@ -1,11 +1,14 @@
-// The plug-in window's settings menu, what each item does and stores, and
-// the side panel that shows the menu over the window.
+// The settings menu, what each item does and stores, and the side panel
+// that shows the menu over the window.
 
+#include "KelvaneSettingsMenu.h"
+
+#include "KelvaneControlPanel.h"
+#include "KelvaneHeader.h"
 #include "KelvanePluginWindow.h"
 
 #include "MakerLinks.h"
 #include "ground/HiddenText.h"
-#include "platform/WebBrowser.h"
 #include "toolkit/SettingsMenuTexts.h"
 
 namespace kelvane
@@ -78,7 +81,7 @@ namespace settingsMenuLayout
     };
 }
 
-const std::array<float, 13>& KelvanePluginWindow::displayLevelValues()
+const std::array<float, 13>& KelvaneSettingsMenu::displayLevelValues()
 {
     // Written out, not computed: the ticks compare exactly, and -0.3f + 0.05f
     // steps would drift away from these.
@@ -87,8 +90,20 @@ const std::array<float, 13>& KelvanePluginWindow::displayLevelValues()
     return values;
 }
 
+KelvaneSettingsMenu::KelvaneSettingsMenu (KelvanePluginWindow& windowToUse, juce::AudioProcessorEditor& editorToUse,
+                                          const KelvaneEditorView& processorView, tavric::GlobalSettings& settingsToUse)
+    : window (windowToUse), editor (editorToUse), view (processorView), settings (settingsToUse)
+{
+}
+
+KelvaneSettingsMenu::~KelvaneSettingsMenu()
+{
+    settingsPanel.reset();
+    settingsMenu.setLookAndFeel (nullptr);
+}
+
 //==============================================================================
-void KelvanePluginWindow::buildSettingsMenu()
+void KelvaneSettingsMenu::buildSettingsMenu()
 {
     using namespace settingsMenuLayout;
     namespace Text = tavric::SettingsMenuText;
@@ -96,7 +111,7 @@ void KelvanePluginWindow::buildSettingsMenu()
     const auto& t = texts();
 
     settingsMenu.clear();
-    settingsMenu.setLookAndFeel (&toolkitLookAndFeel());
+    settingsMenu.setLookAndFeel (&window.toolkitLookAndFeel());
 
     const auto item = [] (int id, const juce::String& text, bool ticked, std::function<void()> action)
     {
@@ -109,7 +124,7 @@ void KelvanePluginWindow::buildSettingsMenu()
 
     // 1: Oversampling. Its items may outlive the window in an open menu.
     {
-        juce::Component::SafePointer<KelvanePluginWindow> safeWindow (this);
+        juce::Component::SafePointer<KelvanePluginWindow> safeWindow (&window);
         const int current = view.parameters.oversamplingParameter != nullptr
                                 ? juce::roundToInt (view.parameters.oversamplingParameter->getIndex())
                                 : -1;
@@ -124,8 +139,8 @@ void KelvanePluginWindow::buildSettingsMenu()
 
             oversampling.addItem (item (oversamplingBase + i, names[i], current == i, [safeWindow, i]
             {
-                if (auto* window = safeWindow.getComponent())
-                    window->setOversamplingChoice (i);
+                if (auto* w = safeWindow.getComponent())
+                    w->getSettingsMenu().setOversamplingChoice (i);
             }));
         }
 
@@ -163,12 +178,7 @@ void KelvanePluginWindow::buildSettingsMenu()
         settings.setGlobalInt (texts().swapMouseKey, view.viewSettings.swapMouseButtons ? 1 : 0);
         settings.saveGlobalSettings();
 
-        const bool swap = view.viewSettings.swapMouseButtons;
-        for (auto* knob : lockableKnobs)
-            knob->setSwapMouseButtons (swap);
-        for (auto* button : lockableButtons)
-            button->setSwapMouseButtons (swap);
-        shiftButton.setSwapMouseButtons (swap);
+        window.getControlPanel().setSwapMouseButtons (view.viewSettings.swapMouseButtons);
     }));
 
     settingsMenu.addSeparator();
@@ -184,12 +194,12 @@ void KelvanePluginWindow::buildSettingsMenu()
         settings.saveGlobalSettings();
 
         if (view.viewSettings.accelerateGui)
-            openGLContext.attachTo (*editor);
+            window.getOpenGLContext().attachTo (editor);
         else
-            openGLContext.detach();
+            window.getOpenGLContext().detach();
     }));
 
-    settingsMenu.addItem (item (crtId, Text::crtDisplay, crtOn, [this] { toggleCrt(); }));
+    settingsMenu.addItem (item (crtId, Text::crtDisplay, window.isCrtOn(), [this] { window.toggleCrt(); }));
 
     // 10: brightness, contrast and their reset.
     {
@@ -214,7 +224,7 @@ void KelvanePluginWindow::buildSettingsMenu()
             view.viewSettings.displayBrightness = 0.0f;
             view.viewSettings.displayContrast = 0.0f;
             view.viewSettings.saveViewSettings();
-            rebuildForDisplaySettings();
+            window.rebuildForDisplaySettings();
         }));
 
         settingsMenu.addSubMenu (Text::graphicsControls, graphics);
@@ -239,48 +249,56 @@ void KelvanePluginWindow::buildSettingsMenu()
     // 13 and 14: the maker's site and the about window.
     {
         const juce::String address (identity::websiteLink);
-        auto link = item (linkId, t.link, false, [this, address]
-        {
-            if (webAddressOpener != nullptr)
-                webAddressOpener (address);
-            else
-                tavric::platform::openWebAddress (address);
-        });
+        auto link = item (linkId, t.link, false, [this, address] { window.getHeader().openWebAddress (address); });
         link.isEnabled = address.isNotEmpty();
         settingsMenu.addItem (std::move (link));
     }
 
-    settingsMenu.addItem (item (aboutId, t.about, false, [this] { showAboutWindow(); }));
+    settingsMenu.addItem (item (aboutId, t.about, false, [this] { window.getOverlays().aboutWindow.show(); }));
 }
 
-void KelvanePluginWindow::chooseDisplayLevel (bool brightness, float value)
+void KelvaneSettingsMenu::chooseDisplayLevel (bool brightness, float value)
 {
     (brightness ? view.viewSettings.displayBrightness : view.viewSettings.displayContrast) = value;
     view.viewSettings.saveViewSettings();
-    rebuildForDisplaySettings();
+    window.rebuildForDisplaySettings();
 }
 
-void KelvanePluginWindow::setWindowScale (double scale)
+void KelvaneSettingsMenu::setWindowScale (double scale)
 {
     view.viewSettings.windowScale = scale;
 
     // The editor rescales the window to its new size.
-    editor->setBounds (editor->getX(), editor->getY(), (int) (scale * designWidth), (int) (scale * designHeight));
+    editor.setBounds (editor.getX(), editor.getY(), (int) (scale * KelvanePluginWindow::designWidth),
+                      (int) (scale * KelvanePluginWindow::designHeight));
     view.viewSettings.saveViewSettings();
 }
 
-void KelvanePluginWindow::showAboutWindow()
+void KelvaneSettingsMenu::showOptions()
 {
-    aboutWindow.show();
+    buildSettingsMenu();
+    toggleSettingsPanel();
 }
 
-void KelvanePluginWindow::copyStateToClipboard()
+void KelvaneSettingsMenu::setOversamplingChoice (int index)
+{
+    auto* parameter = view.parameters.oversamplingParameter;
+
+    if (parameter == nullptr)
+        return;
+
+    // A menu choice, not a control: one whole gesture, nothing left to keep.
+    const auto& range = parameter->getNormalisableRange();
+    tavric::ControlAttachment (*parameter).setValueAsCompleteGesture (range.convertTo0to1 (range.snapToLegalValue ((float) index)));
+}
+
+void KelvaneSettingsMenu::copyStateToClipboard()
 {
     view.actions.copySettingsToClipboard();
 }
 
 //==============================================================================
-tavric::SettingsSidePanel::Behaviour KelvanePluginWindow::settingsPanelBehaviour (const juce::StringArray& path,
+tavric::SettingsSidePanel::Behaviour KelvaneSettingsMenu::settingsPanelBehaviour (const juce::StringArray& path,
                                                                                   const juce::String& itemText)
 {
     using Behaviour = tavric::SettingsSidePanel::Behaviour;
@@ -307,15 +325,15 @@ tavric::SettingsSidePanel::Behaviour KelvanePluginWindow::settingsPanelBehaviour
     return Behaviour::closeAndRun;
 }
 
-void KelvanePluginWindow::closeSettingsPanel()
+void KelvaneSettingsMenu::closeSettingsPanel()
 {
     settingsPanel.reset();
 
-    if (optionsButton.isShowing())
-        optionsButton.grabKeyboardFocus();
+    if (auto& options = window.getHeader().getControls().optionsButton; options.isShowing())
+        options.grabKeyboardFocus();
 }
 
-void KelvanePluginWindow::toggleSettingsPanel()
+void KelvaneSettingsMenu::toggleSettingsPanel()
 {
     if (settingsPanel != nullptr)
     {
@@ -327,20 +345,22 @@ void KelvanePluginWindow::toggleSettingsPanel()
     // browser commits its open edits; one caught at the very start of its
     // fade-in (alpha still 0) stays up under its own rule, so it is hidden
     // here as well: it sits above the panel.
-    presetBrowser.close();
-    presetBrowser.setVisible (false);
-    saveWindow.close();
+    auto& overlays = window.getOverlays();
+    overlays.presetBrowser.close();
+    overlays.presetBrowser.setVisible (false);
+    overlays.saveWindow.close();
     juce::PopupMenu::dismissAllActiveMenus();
 
-    juce::Component::SafePointer<KelvanePluginWindow> safeWindow (this);
+    juce::Component::SafePointer<KelvanePluginWindow> safeWindow (&window);
 
     settingsPanel = std::make_unique<tavric::SettingsSidePanel> (
         [safeWindow]
         {
-            if (auto* window = safeWindow.getComponent())
+            if (auto* w = safeWindow.getComponent())
             {
-                window->buildSettingsMenu();
-                return window->settingsMenu;
+                auto& menu = w->getSettingsMenu();
+                menu.buildSettingsMenu();
+                return menu.getMenu();
             }
 
             return juce::PopupMenu();
@@ -352,10 +372,10 @@ void KelvanePluginWindow::toggleSettingsPanel()
         [] (int) {},
         [safeWindow]
         {
-            if (auto* window = safeWindow.getComponent())
-                window->closeSettingsPanel();
+            if (auto* w = safeWindow.getComponent())
+                w->getSettingsMenu().closeSettingsPanel();
         });
 
-    settingsPanel->attachToParent (*this);
+    settingsPanel->attachToParent (window);
 }
 }
