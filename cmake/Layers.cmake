@@ -329,10 +329,12 @@ kelvane_add_layer(kelvane_browser
         PresetSaveWindow.cpp
         PresetSaveWindowParts.cpp
         PresetBrowserBankList.cpp
-        PresetBrowserPanel.cpp
+        # The panel, its lists, the fields that edit in place, and the
+        # buttons' actions with their dialogs
+        PresetBrowser.cpp
         PresetBrowserListViews.cpp
         PresetBrowserInlineEditors.cpp
-        PresetBrowserDialogs.cpp)
+        PresetBrowserActions.cpp)
 
 kelvane_add_layer(kelvane_tavric
     SOURCES

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "PresetBrowserActions.h"
 #include "PresetBrowserBankList.h"
 #include "PresetBrowserButtons.h"
+#include "PresetBrowserInlineEditors.h"
 #include "PresetBrowserMetadataEditor.h"
 #include "PresetColumns.h"
 
@@ -17,9 +19,10 @@ namespace tavric
 // the hit-testing and the dialogs; the library knows none of them and is
 // reached through its interface.
 //
-// Its parts live in one file each: the frame (construction, theme, open,
-// close, layout, painting, keys), the lists, the inline editors, and the
-// buttons' actions with their dialogs.
+// It owns two parts, each a class of its own: the fields that edit in place
+// (PresetBrowserInlineEditors) and the buttons' actions with their dialogs
+// (PresetBrowserActions). The lists' models and rows are nested classes
+// (PresetBrowserListParts.h); the browser paints their rows.
 class PresetBrowser : public juce::Component,
                       private juce::Timer,
                       private juce::TextEditor::Listener,
@@ -110,21 +113,10 @@ public:
     // True while the panel fades in or out.
     bool isFading() noexcept                                { return animator.isAnimating (this); }
 
-    //==========================================================================
-    // File dialogs. The panel asks for one through the launcher; without one
-    // set it opens the system's native dialog (kept in fileChooser or
-    // photoChooser). chosen hears the file, or an empty file when cancelled.
-    struct ChooserRequest
-    {
-        juce::String title;
-        juce::File startingPoint;
-        juce::String filter;                    // never empty ("*" for none)
-        int flags = 0;                          // juce::FileBrowserComponent flags
-        bool photo = false;                     // the bank photo dialog
-    };
-
-    using ChooserLauncher = std::function<void (const ChooserRequest&, FileChosen chosen)>;
-    void setChooserLauncher (ChooserLauncher launcher)      { chooserLauncher = std::move (launcher); }
+    // The dialogs' launchers, which tests put in (see PresetBrowserActions).
+    using ChooserRequest = PresetBrowserActions::ChooserRequest;
+    using ChooserLauncher = PresetBrowserActions::ChooserLauncher;
+    using MenuLauncher = PresetBrowserActions::MenuLauncher;
 
     //==========================================================================
     // Lists
@@ -176,77 +168,18 @@ public:
     int findPresetRowOfEntry (int entryIndex) const;
 
     //==========================================================================
-    // Inline editors
-    void startCellEdit (int row, int column);
-    void endCellEdit (bool commit);
-    void startFolderRename (bool isBank, int row);
-    void endFolderRename (bool commit);
-    void startNewFolder (int kind);
-    void endNewFolder (bool commit);
+    // The parts: the fields that edit in place, and the buttons' actions with
+    // their dialogs.
+    PresetBrowserInlineEditors& getInlineEditors() noexcept             { return inlineEditors; }
+    const PresetBrowserInlineEditors& getInlineEditors() const noexcept { return inlineEditors; }
+    PresetBrowserActions& getActions() noexcept                         { return actions; }
+    const PresetBrowserActions& getActions() const noexcept             { return actions; }
 
-    // A press elsewhere keeps what was typed: commits the open cell edit and
-    // new folder name. The rows may be rebuilt, so callers find theirs again.
-    void commitOpenFieldEdits();
+    // A message in the status line (the library's).
+    void showError (const juce::String& text);
 
-    juce::Rectangle<int> getSidebarRowTextBounds (bool isBank, int row) const;
-    juce::Rectangle<int> getRenameEditorBounds (bool isBank, int row) const;
-
-    // The same two for a row's rectangle in the panel: where its name is
-    // painted, and the rename field whose text starts there.
-    static juce::Rectangle<int> getSidebarTextBoundsInRow (juce::Rectangle<int> row, bool photoTile, int presetRowHeight) noexcept;
-    juce::Rectangle<int> getRenameEditorBoundsFor (juce::Rectangle<int> textBounds, bool photoTile) const;
-    void updateRenameEditorBounds();
-    void styleRenameEditor();
-
-    bool isCellEditOpen() const noexcept                    { return editColumn >= 0; }
-    bool isRenameOpen() const noexcept;
-    const FolderTarget& getRenameTarget() const noexcept    { return renameTarget; }
-    bool isRenamingBank() const noexcept                    { return renameIsBank; }
-
-    // A focus loss of one of the three inline fields (it may arrive late,
-    // after the field was opened again).
-    void inlineEditorLostFocus (juce::TextEditor& editor);
-
-    // The bank or category list reports its scroll position; a rename open
-    // over it is committed only when the rows really moved.
-    void sidebarListScrolled (bool isBank, int viewY);
-    int getNewFolderKind() const noexcept                   { return newFolderKind; }
-
-    //==========================================================================
-    // Actions. Each first closes the open edits (endOpenEdits), checks what
-    // is selected and asks through a dialog; an answer that comes once the
-    // browser is gone does nothing.
-    void showError (const juce::String& text)               { library.showError (text); }
-    void removeSelectedBank();
-    void removeSelectedCategory();
-    void confirmDeleteFolder (const FolderTarget& target, const juce::String& kind, const juce::String& name, bool confirmed);
-    void confirmDeleteSelectedPreset();
-    void showSelectedPresetInFolder();
-    void exportSelectedBank();
-    void chooseImportArchive();
-    void importChosenArchive (const juce::File& archive);
-
-    // The Change bank photo button: enabled when no photo dialog is open, no
-    // file task runs and the selected bank has an editable, existing folder.
-    bool canChangeBankPhoto() const;
-    void changeBankPhoto();
-
-    // Commits or drops what the inline editors hold before an action.
-    void endOpenEdits();
-
-    void showMoveMenu();
-    void updatePhotoButton();
-    void updateActionButtons();
-
-    // The Move To menu as shown: the library's menu as a popup menu drawn with
-    // the browser's look-and-feel.
-    juce::PopupMenu makeMovePopupMenu (const MoveMenu& move);
-
-    // How the popup menu is shown; without one set it is shown asynchronously
-    // by the framework. chosen hears the item's id, 0 when dismissed.
-    using MenuLauncher = std::function<void (const juce::PopupMenu&, const juce::PopupMenu::Options&,
-                                             std::function<void (int)> chosen)>;
-    void setMenuLauncher (MenuLauncher launcher)            { menuLauncher = std::move (launcher); }
+    // The lists take what the library rebuilt.
+    void refreshLists();
 
 private:
     // What the library reports.
@@ -257,15 +190,7 @@ private:
     void selectedPresetRowChanged() override;
     void messageForUser (const juce::String& title, const juce::String& text) override;
 
-    // The dialogs. onOk runs only for OK; the choosers hand the chosen file
-    // on, or an empty file when cancelled.
-    void openMessageBox (const juce::String& title, const juce::String& text);
-    void openOkCancelBox (const juce::String& title, const juce::String& text, std::function<void()> onOk);
-    void launchImportChooser (FileChosen chosen);
-    void launchExportChooser (const juce::File& archive, FileChosen chosen);
-    void launchPhotoChooser (FileChosen chosen);
-
-    void timerCallback() override                           { library.pollCurrentPreset(); }
+    void timerCallback() override;
     void setRatingFromX (int row, int x, bool toggle);
 
     //==========================================================================
@@ -275,14 +200,7 @@ private:
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
     void textEditorFocusLost (juce::TextEditor&) override;
 
-    // Set-up steps of each part, called by the constructor in order.
     void setUpLists();
-    void setUpInlineEditors();
-    void installActionHandlers();
-
-    // The lists take what the library rebuilt.
-    void refreshLists();
-    void launchChooser (const ChooserRequest& request, FileChosen chosen);
 
     void toggleDarkMode();
     void fadeIn();
@@ -291,7 +209,6 @@ private:
     // First, so that it outlives every child that shows it.
     PresetLibrary library;
     PresetColumns columns;
-    bool photoDialogOpen = false;
 
     BrowserTheme theme;
     bool darkMode = false;
@@ -326,22 +243,9 @@ public:
     std::unique_ptr<PresetListBox> presetList;
 
 private:
-    // Inline editor state: the cell edit is held by its preset's path, so a
-    // rescan in between cannot turn it onto another preset.
-    int editColumn = -1;
-    juce::String editPresetPath;
-    FolderTarget renameTarget;
-    bool renameIsBank = false;
-    int newFolderKind = 0;
-
-    // Where each sidebar list was last seen scrolled to: a scroll report
-    // with an unchanged position (a scroll bar appearing) moved no row.
-    int lastBankViewY = 0, lastCategoryViewY = 0;
-
-    // The native dialogs, at most one of each open.
-    std::unique_ptr<juce::FileChooser> fileChooser, photoChooser;
-    ChooserLauncher chooserLauncher;
-    MenuLauncher menuLauncher;
+    // After the children they open and fill.
+    PresetBrowserInlineEditors inlineEditors { *this };
+    PresetBrowserActions actions { *this };
 
     // Down in the search field: on to the preset list (the field itself
     // would take the key to move its caret).
@@ -349,8 +253,6 @@ private:
 
     // Tab and Shift+Tab: search field, bank, category and preset lists, round.
     bool moveFocusAround (bool forward);
-
-    friend struct PresetBrowserPanelProbe; // tests look inside
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetBrowser)
     JUCE_DECLARE_NON_COPYABLE (PresetBrowser)

@@ -3,15 +3,18 @@
 // The library does the writing (commitCellEdit, renamePresetFolder,
 // commitNewFolder); these open and close the fields over the rows.
 
+#include "PresetBrowserInlineEditors.h"
+
 #include "PresetBrowserListParts.h"
 
 #include "toolkit/TavricFonts.h"
 
 namespace tavric
 {
-namespace
+// Named, not anonymous: the layer builds several files as one.
+namespace inlineEditorParts
 {
-    void showAndFocus (juce::TextEditor& field)
+    static void showAndFocus (juce::TextEditor& field)
     {
         field.setVisible (true);
         field.toFront (false);
@@ -24,56 +27,66 @@ namespace
         field.selectAll();
     }
 
-    bool isRenameTarget (const FolderTarget& target)
+    static bool isRenameTarget (const FolderTarget& target)
     {
         return target.bank.isNotEmpty() && target.folder.isNotEmpty();
     }
 }
 
-//==============================================================================
-void PresetBrowser::setUpInlineEditors()
+using namespace inlineEditorParts;
+
+PresetBrowserInlineEditors::PresetBrowserInlineEditors (PresetBrowser& browserToUse)
+    : browser (browserToUse), library (browserToUse.getLibrary())
 {
-    for (auto* field : { &newFolderEditor, &cellEditor })
+}
+
+//==============================================================================
+void PresetBrowserInlineEditors::setUp (juce::TextEditor::Listener& routing)
+{
+    auto& b = browser;
+
+    for (auto* field : { &b.newFolderEditor, &b.cellEditor })
     {
-        addChildComponent (*field);
+        b.addChildComponent (*field);
         field->setFont (makeOpenSansFont (12.0f));
         field->setSelectAllWhenFocused (true);
-        field->addListener (this);
+        field->addListener (&routing);
     }
 
     // Its text must start where the row paints the name it replaces.
-    addChildComponent (renameEditor);
-    renameEditor.setBorder (cellEditor.getBorder());
-    renameEditor.setIndents (cellEditor.getLeftIndent(), 0);
-    renameEditor.setJustification (juce::Justification::centredLeft);
-    renameEditor.setSelectAllWhenFocused (true);
-    renameEditor.addListener (this);
+    auto& rename = b.renameEditor;
+    b.addChildComponent (rename);
+    rename.setBorder (b.cellEditor.getBorder());
+    rename.setIndents (b.cellEditor.getLeftIndent(), 0);
+    rename.setJustification (juce::Justification::centredLeft);
+    rename.setSelectAllWhenFocused (true);
+    rename.addListener (&routing);
 }
 
-bool PresetBrowser::isRenameOpen() const noexcept
+bool PresetBrowserInlineEditors::isRenameOpen() const noexcept
 {
     return isRenameTarget (renameTarget);
 }
 
-void PresetBrowser::commitOpenFieldEdits()
+void PresetBrowserInlineEditors::commitOpenFieldEdits()
 {
     endCellEdit (true);
     endNewFolder (true);
 }
 
-void PresetBrowser::endOpenEdits()
+void PresetBrowserInlineEditors::endOpenEdits()
 {
     endCellEdit (true);
     endNewFolder (false);
 }
 
 //==============================================================================
-void PresetBrowser::startCellEdit (int row, int column)
+void PresetBrowserInlineEditors::startCellEdit (int row, int column)
 {
     if (column != PresetColumns::name && column != PresetColumns::tags && column != PresetColumns::author)
         return;
 
-    if (! juce::isPositiveAndBelow (row, (int) library.getPresetRows().size()) || presetList == nullptr)
+    if (! juce::isPositiveAndBelow (row, (int) library.getPresetRows().size()) || browser.presetList == nullptr)
         return;
 
     // Closing the open edits may rebuild the rows (and rename this very
@@ -81,7 +94,7 @@ void PresetBrowser::startCellEdit (int row, int column)
     const auto entryIndex = library.getPresetRows()[(size_t) row];
     commitOpenFieldEdits();
 
-    row = findPresetRowOfEntry (entryIndex);
+    row = browser.findPresetRowOfEntry (entryIndex);
 
     if (row < 0 || ! juce::isPositiveAndBelow (entryIndex, (int) library.getEntries().size()))
         return;
@@ -91,40 +104,40 @@ void PresetBrowser::startCellEdit (int row, int column)
 
     if (! entry.editable)
     {
-        showError ("Factory presets cannot be edited");
+        browser.showError ("Factory presets cannot be edited");
         return;
     }
 
     editColumn = column;
     editPresetPath = path;
 
-    const auto rowHeight = presetList->getRowHeight();
-    cellEditor.setBounds (presetList->getX() + getColumns().getColumnX (column) + 3,
-                          presetList->getY() + presetList->getRowPosition (row, true).getY() + 4,
-                          juce::jmax (getColumns().widths[(size_t) column] - 6, 0),
+    const auto rowHeight = browser.presetList->getRowHeight();
+    browser.cellEditor.setBounds (browser.presetList->getX() + browser.getColumns().getColumnX (column) + 3,
+                          browser.presetList->getY() + browser.presetList->getRowPosition (row, true).getY() + 4,
+                          juce::jmax (browser.getColumns().widths[(size_t) column] - 6, 0),
                           juce::jmax (rowHeight - 8, 0));
 
     // A text the embedded face cannot draw (Japanese, say) is edited in an
     // installed face that can, as the row paints it.
     const bool bold = column == PresetColumns::name && row == library.getSelectedPresetRow();
     const auto text = column == PresetColumns::name ? entry.name : column == PresetColumns::tags ? entry.tags : entry.author;
-    cellEditor.applyFontToAllText (fontForText (column == PresetColumns::name ? makeOpenSansFont (13.0f, bold) : makeOpenSansFont (12.0f),
+    browser.cellEditor.applyFontToAllText (fontForText (column == PresetColumns::name ? makeOpenSansFont (13.0f, bold) : makeOpenSansFont (12.0f),
                                                 text));
-    cellEditor.setText (text, false);
-    showAndFocus (cellEditor);
+    browser.cellEditor.setText (text, false);
+    showAndFocus (browser.cellEditor);
 }
 
-void PresetBrowser::endCellEdit (bool commit)
+void PresetBrowserInlineEditors::endCellEdit (bool commit)
 {
     if (editColumn < 0)
         return;
 
-    const auto text = cellEditor.getText();
+    const auto text = browser.cellEditor.getText();
     const auto path = editPresetPath;
     const auto column = editColumn;
     editColumn = -1;
     editPresetPath = {};
-    cellEditor.setVisible (false);
+    browser.cellEditor.setVisible (false);
 
     // To the preset it was opened on, wherever a rescan put it; nowhere when it is gone.
     if (commit)
@@ -132,7 +145,7 @@ void PresetBrowser::endCellEdit (bool commit)
 }
 
 //==============================================================================
-juce::Rectangle<int> PresetBrowser::getSidebarTextBoundsInRow (juce::Rectangle<int> row, bool photoTile, int presetRowHeight) noexcept
+juce::Rectangle<int> PresetBrowserInlineEditors::getSidebarTextBoundsInRow (juce::Rectangle<int> row, bool photoTile, int presetRowHeight) noexcept
 {
     const int p = photoTile ? 1 : 0;
     const int f = photoTile ? juce::jmax (row.getHeight() - 30, 0) : row.getHeight();
@@ -141,43 +154,43 @@ juce::Rectangle<int> PresetBrowser::getSidebarTextBoundsInRow (juce::Rectangle<i
     return { row.getX() + 9, row.getY() + (f - h) / 2 + 30 * p, juce::jmax (row.getWidth() + 26 * p - 44, 1), h };
 }
 
-juce::Rectangle<int> PresetBrowser::getRenameEditorBoundsFor (juce::Rectangle<int> text, bool photoTile) const
+juce::Rectangle<int> PresetBrowserInlineEditors::getRenameEditorBoundsFor (juce::Rectangle<int> text, bool photoTile) const
 {
-    const int li = renameEditor.getLeftIndent();
-    const auto border = renameEditor.getBorder();
+    const int li = browser.renameEditor.getLeftIndent();
+    const auto border = browser.renameEditor.getBorder();
     const int bl = border.getLeft(), br = border.getRight();
 
     return { text.getX() - (li + bl), text.getY() + (photoTile ? 1 : 0),
              juce::jmax (li + juce::jmax (li + bl + text.getWidth(), 0) + br, 0), text.getHeight() };
 }
 
-juce::Rectangle<int> PresetBrowser::getSidebarRowTextBounds (bool isBank, int row) const
+juce::Rectangle<int> PresetBrowserInlineEditors::getSidebarRowTextBounds (bool isBank, int row) const
 {
-    const int presetRowHeight = presetList != nullptr ? presetList->getRowHeight() : 30;
+    const int presetRowHeight = browser.presetList != nullptr ? browser.presetList->getRowHeight() : 30;
 
     if (isBank)
     {
         if (! juce::isPositiveAndBelow (row, (int) library.getBankRows().size()))
             return {};
 
-        const auto* rowComponent = bankList.getRowComponent (row);
+        const auto* rowComponent = browser.bankList.getRowComponent (row);
 
         if (rowComponent == nullptr)
             return {};
 
         // Through the scrolled content into the panel.
-        return getSidebarTextBoundsInRow (getLocalArea (rowComponent, rowComponent->getLocalBounds()),
+        return getSidebarTextBoundsInRow (browser.getLocalArea (rowComponent, rowComponent->getLocalBounds()),
                                           library.getBankRows()[(size_t) row].hasPhoto, presetRowHeight);
     }
 
-    if (categoryList == nullptr || ! juce::isPositiveAndBelow (row, (int) library.getCategoryRows().size()))
+    if (browser.categoryList == nullptr || ! juce::isPositiveAndBelow (row, (int) library.getCategoryRows().size()))
         return {};
 
-    return getSidebarTextBoundsInRow (getLocalArea (categoryList.get(), categoryList->getRowPosition (row, true)),
+    return getSidebarTextBoundsInRow (browser.getLocalArea (browser.categoryList.get(), browser.categoryList->getRowPosition (row, true)),
                                       false, presetRowHeight);
 }
 
-juce::Rectangle<int> PresetBrowser::getRenameEditorBounds (bool isBank, int row) const
+juce::Rectangle<int> PresetBrowserInlineEditors::getRenameEditorBounds (bool isBank, int row) const
 {
     const auto text = getSidebarRowTextBounds (isBank, row);
 
@@ -187,7 +200,7 @@ juce::Rectangle<int> PresetBrowser::getRenameEditorBounds (bool isBank, int row)
     return getRenameEditorBoundsFor (text, isBank && library.getBankRows()[(size_t) row].hasPhoto);
 }
 
-void PresetBrowser::updateRenameEditorBounds()
+void PresetBrowserInlineEditors::updateRenameEditorBounds()
 {
     if (! isRenameOpen())
         return;
@@ -197,13 +210,13 @@ void PresetBrowser::updateRenameEditorBounds()
     if (row < 0)
         endFolderRename (false);
     else
-        renameEditor.setBounds (getRenameEditorBounds (renameIsBank, row));
+        browser.renameEditor.setBounds (getRenameEditorBounds (renameIsBank, row));
 }
 
-void PresetBrowser::styleRenameEditor()
+void PresetBrowserInlineEditors::styleRenameEditor()
 {
-    styleMetadataEditor (renameEditor);
-    renameEditor.setColour (juce::CaretComponent::caretColourId, getTheme().text);
+    browser.styleMetadataEditor (browser.renameEditor);
+    browser.renameEditor.setColour (juce::CaretComponent::caretColourId, browser.getTheme().text);
 
     if (isRenameOpen() && renameIsBank)
     {
@@ -212,21 +225,21 @@ void PresetBrowser::styleRenameEditor()
         // Over a photo tile the field is the photo with white text.
         if (row >= 0 && library.getBankRows()[(size_t) row].hasPhoto)
         {
-            renameEditor.fillColour = juce::Colours::transparentBlack;
-            renameEditor.outlineColour = juce::Colours::transparentBlack;
-            renameEditor.focusOutlineColour = juce::Colours::white.withAlpha ((juce::uint8) 153);
-            renameEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-            renameEditor.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
+            browser.renameEditor.fillColour = juce::Colours::transparentBlack;
+            browser.renameEditor.outlineColour = juce::Colours::transparentBlack;
+            browser.renameEditor.focusOutlineColour = juce::Colours::white.withAlpha ((juce::uint8) 153);
+            browser.renameEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+            browser.renameEditor.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
         }
     }
 
     // Text already typed takes the colour too (a theme change during a rename).
-    renameEditor.applyColourToAllText (renameEditor.findColour (juce::TextEditor::textColourId));
-    renameEditor.repaint();
+    browser.renameEditor.applyColourToAllText (browser.renameEditor.findColour (juce::TextEditor::textColourId));
+    browser.renameEditor.repaint();
 }
 
 //==============================================================================
-void PresetBrowser::startFolderRename (bool isBank, int row)
+void PresetBrowserInlineEditors::startFolderRename (bool isBank, int row)
 {
     library.forgetSidebarClick();
 
@@ -255,36 +268,36 @@ void PresetBrowser::startFolderRename (bool isBank, int row)
     styleRenameEditor();
 
     const bool selected = name == (isBank ? library.getShownBank() : library.getShownCategory());
-    renameEditor.applyFontToAllText (fontForText (makeOpenSansFont (13.0f, selected), name));
-    renameEditor.setBounds (getRenameEditorBounds (isBank, row));
-    renameEditor.setText (name, false);
+    browser.renameEditor.applyFontToAllText (fontForText (makeOpenSansFont (13.0f, selected), name));
+    browser.renameEditor.setBounds (getRenameEditorBounds (isBank, row));
+    browser.renameEditor.setText (name, false);
 
     // Only a scroll away from here moves the row from under the field.
-    auto* view = isBank ? &bankList.getViewport() : (categoryList != nullptr ? categoryList->getViewport() : nullptr);
+    auto* view = isBank ? &browser.bankList.getViewport() : (browser.categoryList != nullptr ? browser.categoryList->getViewport() : nullptr);
     (isBank ? lastBankViewY : lastCategoryViewY) = view != nullptr ? view->getViewPositionY() : 0;
 
-    showAndFocus (renameEditor);
-    repaint();
+    showAndFocus (browser.renameEditor);
+    browser.repaint();
 }
 
-void PresetBrowser::endFolderRename (bool commit)
+void PresetBrowserInlineEditors::endFolderRename (bool commit)
 {
     if (! isRenameOpen())
         return;
 
     const auto target = renameTarget;
-    const auto text = renameEditor.getText();
+    const auto text = browser.renameEditor.getText();
     renameTarget = {};
-    renameEditor.setVisible (false);
-    repaint();
+    browser.renameEditor.setVisible (false);
+    browser.repaint();
 
     if (commit)
         if (const auto error = library.renamePresetFolder (target, text); error.isNotEmpty())
-            showError (error);
+            browser.showError (error);
 }
 
 //==============================================================================
-void PresetBrowser::startNewFolder (int kind)
+void PresetBrowserInlineEditors::startNewFolder (int kind)
 {
     if (kind != 1 && kind != 2)
         return;
@@ -298,34 +311,34 @@ void PresetBrowser::startNewFolder (int kind)
 
         if (bank.isEmpty() || ! library.isBankEditable (bank))
         {
-            showError ("Select an editable bank first");
+            browser.showError ("Select an editable bank first");
             return;
         }
     }
 
     newFolderKind = kind;
-    newFolderEditor.setText ({}, false);
-    newFolderEditor.setPlaceholder (kind == 1 ? "New Bank" : "New Category", getTheme().placeholder());
+    browser.newFolderEditor.setText ({}, false);
+    browser.newFolderEditor.setPlaceholder (kind == 1 ? "New Bank" : "New Category", browser.getTheme().placeholder());
 
     // Over the column's label, up to 4 px left of its add button.
-    const auto& label = kind == 1 ? banksLabel : categoriesLabel;
-    const auto& add = kind == 1 ? addBankButton : addCategoryButton;
-    newFolderEditor.setBounds (juce::jmin (add.getX() - 4, label.getX()), label.getY() + 1,
+    const auto& label = kind == 1 ? browser.banksLabel : browser.categoriesLabel;
+    const auto& add = kind == 1 ? browser.addBankButton : browser.addCategoryButton;
+    browser.newFolderEditor.setBounds (juce::jmin (add.getX() - 4, label.getX()), label.getY() + 1,
                                juce::jmax (add.getX() - label.getX() - 4, 0), juce::jmax (label.getHeight() - 2, 0));
-    showAndFocus (newFolderEditor);
+    showAndFocus (browser.newFolderEditor);
 }
 
-void PresetBrowser::endNewFolder (bool commit)
+void PresetBrowserInlineEditors::endNewFolder (bool commit)
 {
     endFolderRename (commit);
 
     if (newFolderKind == 0)
         return;
 
-    const auto text = newFolderEditor.getText();
+    const auto text = browser.newFolderEditor.getText();
     const auto kind = newFolderKind;
     newFolderKind = 0;
-    newFolderEditor.setVisible (false);
+    browser.newFolderEditor.setVisible (false);
 
     // The library trims the name and passes over a blank one without a word.
     if (commit)
@@ -333,7 +346,7 @@ void PresetBrowser::endNewFolder (bool commit)
 }
 
 //==============================================================================
-void PresetBrowser::inlineEditorLostFocus (juce::TextEditor& field)
+void PresetBrowserInlineEditors::inlineEditorLostFocus (juce::TextEditor& field)
 {
     // The framework posts a focus loss: by the time it arrives the field may
     // have been opened again and hold the focus (or a part of it may).
@@ -342,15 +355,15 @@ void PresetBrowser::inlineEditorLostFocus (juce::TextEditor& field)
 
     // A field whose edit is already closed has nothing to end (a late loss of
     // the new-folder field must not end a rename opened since).
-    if (&field == &cellEditor && isCellEditOpen())
+    if (&field == &browser.cellEditor && isCellEditOpen())
         endCellEdit (true);
-    else if (&field == &newFolderEditor && newFolderKind != 0)
+    else if (&field == &browser.newFolderEditor && newFolderKind != 0)
         endNewFolder (true);
-    else if (&field == &renameEditor && isRenameOpen())
+    else if (&field == &browser.renameEditor && isRenameOpen())
         endFolderRename (true);
 }
 
-void PresetBrowser::sidebarListScrolled (bool isBank, int viewY)
+void PresetBrowserInlineEditors::sidebarListScrolled (bool isBank, int viewY)
 {
     // A list reports a scroll when its scroll bar comes or goes too; only
     // rows that moved leave the field over the wrong place.

@@ -4,6 +4,11 @@
 
 namespace tavric
 {
+namespace browserRows
+{
+    inline bool isListed (int row, size_t count) noexcept  { return row >= 0 && (size_t) row < count; }
+}
+
 // The list models and the small components the lists' rows hold.
 //
 // The category and preset models serve juce::ListBox, whose convention is

@@ -57,7 +57,7 @@ namespace browser_action_tests
         void SetUp() override
         {
             PresetBrowserPanelTest::SetUp();
-            browser->setMenuLauncher ([this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+            browser->getActions().setMenuLauncher ([this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
                                               std::function<void (int)> chosen)
             {
                 menus.push_back ({ menu, options, std::move (chosen) });
@@ -80,7 +80,7 @@ namespace browser_action_tests
             browser->getLibrary().getSelection().category = category;
             browser->setCurrentPresetPath ({});
             browser->getLibrary().updateListsAndStatus();
-            browser->updateActionButtons();
+            browser->getActions().updateActionButtons();
         }
 
         void selectPreset (const juce::String& fullPath)
@@ -336,7 +336,7 @@ TEST_F (PresetBrowserActionTest, DeletingAPresetAndOverwritingABankHappenOnlyOnO
     EXPECT_EQ (readBytes (preset), original);
 
     browser = std::make_unique<PresetBrowser>();
-    browser->setChooserLauncher ([this] (const PresetBrowser::ChooserRequest& request, PresetBrowser::FileChosen chosen)
+    browser->getActions().setChooserLauncher ([this] (const PresetBrowser::ChooserRequest& request, PresetBrowser::FileChosen chosen)
     {
         choosers.push_back ({ request, std::move (chosen) });
     });
@@ -375,7 +375,7 @@ TEST_F (PresetBrowserActionTest, AFavoritesArchiveImportsAsImportedPresetsThroug
     EXPECT_FALSE (presetsRoot().getChildFile ("Imported Presets").exists());
 
     browser = std::make_unique<PresetBrowser>();
-    browser->setChooserLauncher ([this] (const PresetBrowser::ChooserRequest& request, PresetBrowser::FileChosen chosen)
+    browser->getActions().setChooserLauncher ([this] (const PresetBrowser::ChooserRequest& request, PresetBrowser::FileChosen chosen)
     {
         choosers.push_back ({ request, std::move (chosen) });
     });
@@ -521,7 +521,7 @@ TEST_F (PresetBrowserActionTest, ActionsThatChangeTheLibraryAreDisabledWhileAnIm
     ASSERT_TRUE (runMessageLoopUntil ([this] { return ! browser->getLibrary().isBusy(); }, 60000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Bass/b.qzp").existsAsFile());
     ASSERT_TRUE (browser->getLibrary().waitForScanAndApply (20000));
-    browser->updateActionButtons();     // the lists do this on every rebuild
+    browser->getActions().updateActionButtons();     // the lists do this on every rebuild
 
     for (auto* button : fileWorkButtons())
         EXPECT_TRUE (button->isEnabled()) << button->getName();
@@ -654,22 +654,22 @@ TEST_F (PresetBrowserActionTest, TheAddButtonsOpenTheNewFolderFieldForTheirKind)
     ASSERT_EQ (boxes.size(), 1u);
     EXPECT_EQ (boxes[0].text, "Select an editable bank first");
     EXPECT_EQ (browser->statusLabel.getText(), "Select an editable bank first");
-    EXPECT_EQ (browser->getNewFolderKind(), 0);
+    EXPECT_EQ (browser->getInlineEditors().getNewFolderKind(), 0);
     EXPECT_FALSE (browser->newFolderEditor.isVisible());
 
     press (browser->addBankButton);
-    EXPECT_EQ (browser->getNewFolderKind(), 1);
+    EXPECT_EQ (browser->getInlineEditors().getNewFolderKind(), 1);
     EXPECT_TRUE (browser->newFolderEditor.isVisible());
 
     selectBank ("Keys");
     press (browser->addCategoryButton);
-    EXPECT_EQ (browser->getNewFolderKind(), 2);
+    EXPECT_EQ (browser->getInlineEditors().getNewFolderKind(), 2);
     EXPECT_TRUE (browser->newFolderEditor.isVisible());
 
     // Another action closes the field without making the folder.
     browser->newFolderEditor.setText ("Leads", false);
     press (browser->removeCategoryButton);
-    EXPECT_EQ (browser->getNewFolderKind(), 0);
+    EXPECT_EQ (browser->getInlineEditors().getNewFolderKind(), 0);
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys/Leads").exists());
     EXPECT_EQ (boxes.size(), 2u);
 }

@@ -44,7 +44,7 @@ namespace browser_action_window_tests
         void SetUp() override
         {
             PresetBrowserPanelTest::SetUp();
-            browser->setChooserLauncher (nullptr);
+            browser->getActions().setChooserLauncher (nullptr);
             window = std::make_unique<DesktopWindow> (parent, 960, 530);
             showBrowser();
         }
@@ -165,7 +165,7 @@ TEST_F (PresetBrowserActionWindowTest, ACancelledPhotoDialogEnablesThePhotoButto
     rescan();
     browser->getLibrary().getSelection().bank = "Keys";
     browser->getLibrary().updateListsAndStatus();
-    browser->updateActionButtons();
+    browser->getActions().updateActionButtons();
     ASSERT_TRUE (browser->bankPhotoButton.isEnabled());
 
     browser->bankPhotoButton.onClick();

@@ -34,7 +34,7 @@ namespace
 
         RecordingBrowser()
         {
-            setChooserLauncher ([this] (const ChooserRequest& request, FileChosen chosen)
+            getActions().setChooserLauncher ([this] (const ChooserRequest& request, FileChosen chosen)
             {
                 if (request.photo)
                 {
@@ -201,33 +201,33 @@ TEST_F (BrowserDialogTest, ActionTextsAndTitles)
 
     const auto locked = vendor.getChildFile ("Locked.qzp").getFullPathName().toStdString();
     const Case cases[] = {
-        { "remove All Presets", selectBank ("All Presets"), [&b] { b.removeSelectedBank(); },
+        { "remove All Presets", selectBank ("All Presets"), [&b] { b.getActions().removeSelectedBank(); },
           "Preset Browser", "Select an editable bank first", false },
-        { "remove Favorites", selectBank ("Favorites"), [&b] { b.removeSelectedBank(); },
+        { "remove Favorites", selectBank ("Favorites"), [&b] { b.getActions().removeSelectedBank(); },
           "Preset Browser", "Select an editable bank first", false },
-        { "remove empty bank", selectBank ("Empty"), [&b] { b.removeSelectedBank(); },
+        { "remove empty bank", selectBank ("Empty"), [&b] { b.getActions().removeSelectedBank(); },
           "Delete Bank", "Delete empty bank \"Empty\"?", true },
-        { "remove full bank", selectBank ("Keys"), [&b] { b.removeSelectedBank(); },
+        { "remove full bank", selectBank ("Keys"), [&b] { b.getActions().removeSelectedBank(); },
           "Bank Not Empty", "This bank contains presets or folders. Delete it and all contents?", true },
-        { "remove no category", selectBank ("Keys"), [&b] { b.removeSelectedCategory(); },
+        { "remove no category", selectBank ("Keys"), [&b] { b.getActions().removeSelectedCategory(); },
           "Preset Browser", "Select an editable category first", false },
-        { "remove empty category", selectBank ("Keys", "Pads"), [&b] { b.removeSelectedCategory(); },
+        { "remove empty category", selectBank ("Keys", "Pads"), [&b] { b.getActions().removeSelectedCategory(); },
           "Delete Category", "Delete empty category \"Pads\"?", true },
-        { "delete no preset", selectBank ("Keys"), [&b] { b.confirmDeleteSelectedPreset(); },
+        { "delete no preset", selectBank ("Keys"), [&b] { b.getActions().confirmDeleteSelectedPreset(); },
           "Preset Browser", "Select a preset first", false },
-        { "delete factory", selectPreset (locked.c_str()), [&b] { b.confirmDeleteSelectedPreset(); },
+        { "delete factory", selectPreset (locked.c_str()), [&b] { b.getActions().confirmDeleteSelectedPreset(); },
           "Preset Browser", "Factory presets cannot be deleted", false },
-        { "delete dotted", selectPreset ("Keys/Soft.Pad.qzp"), [&b] { b.confirmDeleteSelectedPreset(); },
+        { "delete dotted", selectPreset ("Keys/Soft.Pad.qzp"), [&b] { b.getActions().confirmDeleteSelectedPreset(); },
           "Delete Preset", "Delete preset \"Soft.Pad\"?", true },
-        { "move no preset", selectBank ("Keys"), [&b] { b.showMoveMenu(); },
+        { "move no preset", selectBank ("Keys"), [&b] { b.getActions().showMoveMenu(); },
           "Preset Browser", "Select a preset first", false },
-        { "move factory", selectPreset (locked.c_str()), [&b] { b.showMoveMenu(); },
+        { "move factory", selectPreset (locked.c_str()), [&b] { b.getActions().showMoveMenu(); },
           "Preset Browser", "Factory presets cannot be moved", false },
-        { "show no preset", selectBank ("Keys"), [&b] { b.showSelectedPresetInFolder(); },
+        { "show no preset", selectBank ("Keys"), [&b] { b.getActions().showSelectedPresetInFolder(); },
           "Preset Browser", "Select a preset first", false },
-        { "export All Presets", selectBank ("All Presets"), [&b] { b.exportSelectedBank(); },
+        { "export All Presets", selectBank ("All Presets"), [&b] { b.getActions().exportSelectedBank(); },
           "Preset Browser", "Select a bank to export", false },
-        { "export empty bank", selectBank ("Empty"), [&b] { b.exportSelectedBank(); },
+        { "export empty bank", selectBank ("Empty"), [&b] { b.getActions().exportSelectedBank(); },
           "Preset Browser", "No presets to export", false },
         { "new category in All Presets", selectBank ("All Presets"), [&b] { b.getLibrary().commitNewFolder (2, "Leads"); },
           "Preset Browser", "Select an editable bank first", false },
@@ -238,15 +238,15 @@ TEST_F (BrowserDialogTest, ActionTextsAndTitles)
         c.select();
 
         // A new bank's name being typed: every button's action drops it first.
-        b.startNewFolder (1);
-        ASSERT_EQ (b.getNewFolderKind(), 1) << c.what;
+        b.getInlineEditors().startNewFolder (1);
+        ASSERT_EQ (b.getInlineEditors().getNewFolderKind(), 1) << c.what;
         b.boxes.clear();
         c.act();
 
         if (juce::String (c.what) != "new category in All Presets")
-            EXPECT_EQ (b.getNewFolderKind(), 0) << c.what;
+            EXPECT_EQ (b.getInlineEditors().getNewFolderKind(), 0) << c.what;
 
-        b.endNewFolder (false);
+        b.getInlineEditors().endNewFolder (false);
         ASSERT_EQ (b.boxes.size(), 1u) << c.what;
         EXPECT_EQ (b.boxes[0].title, c.title) << c.what;
         EXPECT_EQ (b.boxes[0].text, c.text) << c.what;
@@ -272,7 +272,7 @@ TEST_F (BrowserDialogTest, ABankWithContentsAsksTwiceAndAnAnswerAfterTheBrowserI
     browser->getLibrary().getSelection().bank = "Keys";
     browser->getLibrary().updateListsAndStatus();
 
-    browser->removeSelectedBank();
+    browser->getActions().removeSelectedBank();
     browser->ok();
     ASSERT_EQ (browser->boxes.size(), 2u);
     EXPECT_EQ (browser->boxes[1].title, "Delete Bank");
@@ -289,7 +289,7 @@ TEST_F (BrowserDialogTest, ABankWithContentsAsksTwiceAndAnAnswerAfterTheBrowserI
     scan();
     browser->getLibrary().getSelection().bank = "Keys";
     browser->getLibrary().updateListsAndStatus();
-    browser->removeSelectedBank();
+    browser->getActions().removeSelectedBank();
     browser->ok();
     browser->ok();
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys").exists());
@@ -303,7 +303,7 @@ TEST_F (BrowserDialogTest, ImportsThroughTheChooserAskBeforeReplacing)
     scan();
     const auto archive = writeZip (juce::File (path ("../keys.zip")), { { "Keys/new.qzp", presetText() } });
 
-    browser->chooseImportArchive();
+    browser->getActions().chooseImportArchive();
     ASSERT_TRUE (browser->importChosen != nullptr);
 
     // Cancelled chooser: nothing.
@@ -327,7 +327,7 @@ TEST_F (BrowserDialogTest, ImportsThroughTheChooserAskBeforeReplacing)
     // A "Favorites" archive becomes "Imported Presets".
     const auto favourites = writeZip (juce::File (path ("../fav.zip")), { { "Favorites/x.qzp", presetText() } });
     browser->boxes.clear();
-    browser->importChosenArchive (favourites);
+    browser->getActions().importChosenArchive (favourites);
     EXPECT_TRUE (browser->boxes.empty());
     ASSERT_TRUE (browser->getLibrary().waitForTask (60000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Imported Presets/x.qzp").existsAsFile());
@@ -343,7 +343,7 @@ TEST_F (BrowserDialogTest, ExportRunsOnTheWorkerAndHandsTheArchiveToTheChooser)
     browser->getLibrary().getSelection().bank = "Keys";
     browser->getLibrary().updateListsAndStatus();
 
-    browser->exportSelectedBank();
+    browser->getActions().exportSelectedBank();
     EXPECT_TRUE (browser->getLibrary().isBusy());
     ASSERT_TRUE (browser->getLibrary().waitForTask (60000));
     EXPECT_EQ (browser->getLibrary().getStatusText(), "Exported 2 presets");
@@ -376,7 +376,7 @@ TEST_F (BrowserDialogTest, AnExportSaysWhichNamesItsImportRefusesAndTheNoteStays
     browser->getLibrary().getSelection().bank = "Odd";
     browser->getLibrary().updateListsAndStatus();
 
-    browser->exportSelectedBank();
+    browser->getActions().exportSelectedBank();
     ASSERT_TRUE (browser->getLibrary().waitForTask (60000));
     ASSERT_TRUE (browser->exportChosen != nullptr) << "the archive is still made";
 
@@ -413,7 +413,7 @@ TEST_F (BrowserDialogTest, PresetsAnExportCouldNotReadAreNamedInABoxAndTheStatus
 
     browser->getLibrary().getSelection().bank = "Keys";
     browser->getLibrary().updateListsAndStatus();
-    browser->exportSelectedBank();
+    browser->getActions().exportSelectedBank();
     ASSERT_TRUE (browser->getLibrary().waitForTask (60000));
 
     const auto status = browser->getLibrary().getStatusText();
@@ -434,16 +434,16 @@ TEST_F (BrowserDialogTest, ChangingABankPhotoThroughTheChooserDecodesOnTheWorker
     scan();
     browser->getLibrary().getSelection().bank = "All Presets";
     browser->getLibrary().updateListsAndStatus();
-    EXPECT_FALSE (browser->canChangeBankPhoto());
-    browser->changeBankPhoto();
+    EXPECT_FALSE (browser->getActions().canChangeBankPhoto());
+    browser->getActions().changeBankPhoto();
     EXPECT_TRUE (browser->photoChosen == nullptr);
 
     browser->getLibrary().getSelection().bank = "Keys";
     browser->getLibrary().updateListsAndStatus();
-    EXPECT_TRUE (browser->canChangeBankPhoto());
-    browser->changeBankPhoto();
+    EXPECT_TRUE (browser->getActions().canChangeBankPhoto());
+    browser->getActions().changeBankPhoto();
     ASSERT_TRUE (browser->photoChosen != nullptr);
-    EXPECT_FALSE (browser->canChangeBankPhoto());     // while the dialog is open
+    EXPECT_FALSE (browser->getActions().canChangeBankPhoto());     // while the dialog is open
 
     // A picture that is none: the error is shown, nothing written.
     const auto notAPicture = makerFolder().getChildFile ("not.png");
@@ -457,11 +457,11 @@ TEST_F (BrowserDialogTest, ChangingABankPhotoThroughTheChooserDecodesOnTheWorker
 
     const auto photo = makerFolder().getChildFile ("photo.png");
     writeBytes (photo, pngBytes (900, 300));
-    browser->changeBankPhoto();
+    browser->getActions().changeBankPhoto();
     chosen = std::exchange (browser->photoChosen, nullptr);
     chosen (photo);
     EXPECT_TRUE (browser->getLibrary().isBusy());
-    EXPECT_FALSE (browser->canChangeBankPhoto());
+    EXPECT_FALSE (browser->getActions().canChangeBankPhoto());
     ASSERT_TRUE (browser->getLibrary().waitForTask (20000));
     ASSERT_TRUE (browser->getLibrary().waitForPhotosAndApply (20000));
 
@@ -469,7 +469,7 @@ TEST_F (BrowserDialogTest, ChangingABankPhotoThroughTheChooserDecodesOnTheWorker
     ASSERT_GE (row, 0);
     EXPECT_TRUE (browser->getLibrary().getBankRows()[(size_t) row].hasPhoto);
     EXPECT_EQ (browser->getLibrary().getBankRows()[(size_t) row].photo.getWidth(), 768);
-    EXPECT_TRUE (browser->canChangeBankPhoto());
+    EXPECT_TRUE (browser->getActions().canChangeBankPhoto());
 }
 
 TEST_F (BrowserDialogTest, ShowInFolderHandsTheFolderToXdgOpenAsOneArgument)
@@ -482,7 +482,7 @@ TEST_F (BrowserDialogTest, ShowInFolderHandsTheFolderToXdgOpenAsOneArgument)
     // A fake xdg-open first on PATH records its arguments, one a line.
     const FakeXdgOpen xdgOpen (makerFolder());
     ASSERT_TRUE (xdgOpen.isInstalled());
-    xdgOpen.run ([&] { browser->showSelectedPresetInFolder(); });
+    xdgOpen.run ([&] { browser->getActions().showSelectedPresetInFolder(); });
 
     EXPECT_TRUE (browser->boxes.empty());
 
@@ -495,11 +495,11 @@ TEST_F (BrowserDialogTest, ShowInFolderHandsTheFolderToXdgOpenAsOneArgument)
     // Through the seam, and a preset whose file went.
     juce::File revealed;
     const auto previous = platform::setRevealHandler ([&revealed] (const juce::File& f) { revealed = f; return true; });
-    browser->showSelectedPresetInFolder();
+    browser->getActions().showSelectedPresetInFolder();
     EXPECT_EQ (revealed, place.getChildFile ("a.qzp"));
 
     place.getChildFile ("a.qzp").deleteFile();
-    browser->showSelectedPresetInFolder();
+    browser->getActions().showSelectedPresetInFolder();
     ASSERT_EQ (browser->boxes.size(), 1u);
     EXPECT_EQ (browser->boxes[0].text, "Select a preset first");
     platform::setRevealHandler (previous);

@@ -43,7 +43,7 @@ namespace
         void deliverLateFocusLoss (juce::TextEditor& field)
         {
             runMessageLoop (50);
-            browser->inlineEditorLostFocus (field);
+            browser->getInlineEditors().inlineEditorLostFocus (field);
         }
 
         juce::TextEditor elsewhere;
@@ -58,34 +58,34 @@ TEST_F (InlineEditorFocusTest, ALateFocusLossKeepsTheReopenedCellFieldOpen)
     scanAndLayOut();
     auto& b = *browser;
 
-    b.startCellEdit (rowOf ("Keys/a.qzp"), 2);
+    b.getInlineEditors().startCellEdit (rowOf ("Keys/a.qzp"), 2);
     ASSERT_TRUE (focused (b.cellEditor));
     b.cellEditor.setText ("first", false);
 
     // The user clicks away and double-clicks the next cell before the loss
     // of the first is served: the first edit is committed, the second opens.
     focusElsewhere();
-    b.startCellEdit (rowOf ("Keys/b.qzp"), 2);
+    b.getInlineEditors().startCellEdit (rowOf ("Keys/b.qzp"), 2);
     ASSERT_TRUE (focused (b.cellEditor));
     EXPECT_EQ (metadataOf ("Keys/a.qzp").tags, "first");
 
     deliverLateFocusLoss (b.cellEditor);
-    EXPECT_TRUE (b.isCellEditOpen());
+    EXPECT_TRUE (b.getInlineEditors().isCellEditOpen());
     EXPECT_TRUE (b.cellEditor.isVisible());
     EXPECT_TRUE (b.cellEditor.hasKeyboardFocus (true));
 
     b.cellEditor.setText ("second", false);
-    b.endCellEdit (true);
+    b.getInlineEditors().endCellEdit (true);
     EXPECT_EQ (metadataOf ("Keys/b.qzp").tags, "second");
     EXPECT_EQ (metadataOf ("Keys/a.qzp").tags, "first");
 
     // A loss that is still true commits.
-    b.startCellEdit (rowOf ("Keys/a.qzp"), 3);
+    b.getInlineEditors().startCellEdit (rowOf ("Keys/a.qzp"), 3);
     ASSERT_TRUE (focused (b.cellEditor));
     b.cellEditor.setText ("Ann", false);
     focusElsewhere();
     deliverLateFocusLoss (b.cellEditor);
-    EXPECT_FALSE (b.isCellEditOpen());
+    EXPECT_FALSE (b.getInlineEditors().isCellEditOpen());
     EXPECT_EQ (metadataOf ("Keys/a.qzp").author, "Ann");
 }
 
@@ -97,16 +97,16 @@ TEST_F (InlineEditorFocusTest, ALateFocusLossKeepsTheReopenedRenameAndNewFolderF
     selectBank ("Keys");
     auto& b = *browser;
 
-    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Soft"));
+    b.getInlineEditors().startFolderRename (false, b.getLibrary().findCategoryRow ("Soft"));
     ASSERT_TRUE (focused (b.renameEditor));
     focusElsewhere();
-    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Warm"));
+    b.getInlineEditors().startFolderRename (false, b.getLibrary().findCategoryRow ("Warm"));
     ASSERT_TRUE (focused (b.renameEditor));
     b.renameEditor.setText ("Hot", false);
 
     deliverLateFocusLoss (b.renameEditor);
-    ASSERT_TRUE (b.isRenameOpen());
-    EXPECT_EQ (b.getRenameTarget().folder, path ("Keys/Warm"));
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
+    EXPECT_EQ (b.getInlineEditors().getRenameTarget().folder, path ("Keys/Warm"));
     EXPECT_EQ (b.renameEditor.getText(), "Hot");
 
     // The focus on a part inside the field is the field's.
@@ -117,28 +117,28 @@ TEST_F (InlineEditorFocusTest, ALateFocusLossKeepsTheReopenedRenameAndNewFolderF
     inside.grabKeyboardFocus();
     ASSERT_TRUE (inside.hasKeyboardFocus (false));
     deliverLateFocusLoss (b.renameEditor);
-    EXPECT_TRUE (b.isRenameOpen());
+    EXPECT_TRUE (b.getInlineEditors().isRenameOpen());
     b.renameEditor.removeChildComponent (&inside);
 
     focusElsewhere();
     deliverLateFocusLoss (b.renameEditor);
-    EXPECT_FALSE (b.isRenameOpen());
+    EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
     ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Hot/b.qzp").existsAsFile());
 
     // The new-folder field, reopened for a category after a bank's was left.
     layOut();
-    b.startNewFolder (1);
+    b.getInlineEditors().startNewFolder (1);
     ASSERT_TRUE (focused (b.newFolderEditor));
     focusElsewhere();
-    b.startNewFolder (2);
+    b.getInlineEditors().startNewFolder (2);
     ASSERT_TRUE (focused (b.newFolderEditor));
     b.newFolderEditor.setText ("Bright", false);
     deliverLateFocusLoss (b.newFolderEditor);
-    EXPECT_EQ (b.getNewFolderKind(), 2);
+    EXPECT_EQ (b.getInlineEditors().getNewFolderKind(), 2);
     EXPECT_TRUE (b.newFolderEditor.isVisible());
 
-    b.endNewFolder (true);
+    b.getInlineEditors().endNewFolder (true);
     ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Bright").isDirectory());
 }

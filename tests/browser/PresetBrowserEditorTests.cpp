@@ -27,13 +27,13 @@ TEST_F (InlineEditorTest, CellTextsAreStoredTrimmedAndAnEmptiedCellStoresEmpty)
 
     for (const auto& c : cases)
     {
-        browser->startCellEdit (row, c.column);
-        ASSERT_TRUE (browser->isCellEditOpen()) << c.typed;
+        browser->getInlineEditors().startCellEdit (row, c.column);
+        ASSERT_TRUE (browser->getInlineEditors().isCellEditOpen()) << c.typed;
         EXPECT_TRUE (browser->cellEditor.isVisible());
         browser->cellEditor.setText (c.typed, false);
-        browser->endCellEdit (true);
+        browser->getInlineEditors().endCellEdit (true);
 
-        EXPECT_FALSE (browser->isCellEditOpen());
+        EXPECT_FALSE (browser->getInlineEditors().isCellEditOpen());
         EXPECT_FALSE (browser->cellEditor.isVisible());
         const auto stored = metadataOf ("Keys/a.qzp");
         EXPECT_EQ (stored.tags, c.tags) << c.typed;
@@ -70,15 +70,15 @@ TEST_F (InlineEditorTest, TheFieldOpensWithTheCellsTextOverTheCell)
 
     for (const auto& c : cases)
     {
-        b.startCellEdit (c.row, c.column);
-        ASSERT_TRUE (b.isCellEditOpen()) << c.text;
+        b.getInlineEditors().startCellEdit (c.row, c.column);
+        ASSERT_TRUE (b.getInlineEditors().isCellEditOpen()) << c.text;
         EXPECT_EQ (b.cellEditor.getText(), c.text);
         EXPECT_EQ (b.cellEditor.getBounds(), juce::Rectangle<int> (list.getX() + c.x, list.getY() + c.row * 30 - 60 + 4, c.width, 22))
             << c.text;
         EXPECT_FLOAT_EQ (b.cellEditor.getFont().getHeight(), c.height) << c.text;
         EXPECT_EQ (b.cellEditor.getFont().isBold(), c.bold) << c.text;
         EXPECT_TRUE (b.cellEditor.isVisible());
-        b.endCellEdit (false);
+        b.getInlineEditors().endCellEdit (false);
     }
 
     // RATING and rows that are not there open nothing.
@@ -86,8 +86,8 @@ TEST_F (InlineEditorTest, TheFieldOpensWithTheCellsTextOverTheCell)
 
     for (const auto& [row, column] : closed)
     {
-        b.startCellEdit (row, column);
-        EXPECT_FALSE (b.isCellEditOpen()) << row << " " << column;
+        b.getInlineEditors().startCellEdit (row, column);
+        EXPECT_FALSE (b.getInlineEditors().isCellEditOpen()) << row << " " << column;
         EXPECT_FALSE (b.cellEditor.isVisible());
     }
 }
@@ -101,19 +101,19 @@ TEST_F (InlineEditorTest, EscapeLeavesTheFileByteIdentical)
 
     for (int column : { 0, 2, 3 })
     {
-        browser->startCellEdit (rowOf ("Keys/a.qzp"), column);
-        ASSERT_TRUE (browser->isCellEditOpen());
+        browser->getInlineEditors().startCellEdit (rowOf ("Keys/a.qzp"), column);
+        ASSERT_TRUE (browser->getInlineEditors().isCellEditOpen());
         browser->cellEditor.setText ("changed", false);
-        browser->endCellEdit (false);
+        browser->getInlineEditors().endCellEdit (false);
 
-        EXPECT_FALSE (browser->isCellEditOpen());
+        EXPECT_FALSE (browser->getInlineEditors().isCellEditOpen());
         EXPECT_FALSE (browser->cellEditor.isVisible());
         EXPECT_EQ (readBytes (file), before) << column;
         EXPECT_FALSE (presetsRoot().getChildFile ("Keys/changed.qzp").exists());
     }
 
     // A second close does nothing either.
-    browser->endCellEdit (true);
+    browser->getInlineEditors().endCellEdit (true);
     EXPECT_EQ (readBytes (file), before);
 }
 
@@ -125,25 +125,25 @@ TEST_F (InlineEditorTest, AnEditOpenAcrossAReorderingRescanCommitsToItsOwnPreset
     ASSERT_EQ (rowOf ("Keys/c.qzp"), 1);
 
     // Opened on "c"; a rescan then lists "a" first, and "c" moves down a row.
-    browser->startCellEdit (rowOf ("Keys/c.qzp"), 2);
+    browser->getInlineEditors().startCellEdit (rowOf ("Keys/c.qzp"), 2);
     writePreset ("Keys/a.qzp");
     scanAndLayOut();
     ASSERT_EQ (rowOf ("Keys/c.qzp"), 2);
     ASSERT_EQ (rowOf ("Keys/b.qzp"), 1);
-    ASSERT_TRUE (browser->isCellEditOpen());
+    ASSERT_TRUE (browser->getInlineEditors().isCellEditOpen());
 
     browser->cellEditor.setText ("  warm  ", false);
-    browser->endCellEdit (true);
+    browser->getInlineEditors().endCellEdit (true);
     EXPECT_EQ (metadataOf ("Keys/c.qzp").tags, "warm");
     EXPECT_EQ (metadataOf ("Keys/b.qzp").tags, "");
     EXPECT_EQ (metadataOf ("Keys/a.qzp").tags, "");
 
     // A name edit renames its own file too.
-    browser->startCellEdit (rowOf ("Keys/b.qzp"), 0);
+    browser->getInlineEditors().startCellEdit (rowOf ("Keys/b.qzp"), 0);
     writePreset ("Keys/0.qzp");
     scanAndLayOut();
     browser->cellEditor.setText ("bee", false);
-    browser->endCellEdit (true);
+    browser->getInlineEditors().endCellEdit (true);
     ASSERT_TRUE (browser->getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/bee.qzp").existsAsFile());
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys/b.qzp").exists());
@@ -160,8 +160,8 @@ TEST_F (InlineEditorTest, AnEditWhosePresetVanishedCommitsNowhere)
 
     for (int column : { 0, 2 })
     {
-        browser->startCellEdit (rowOf ("Keys/b.qzp"), column);
-        ASSERT_TRUE (browser->isCellEditOpen());
+        browser->getInlineEditors().startCellEdit (rowOf ("Keys/b.qzp"), column);
+        ASSERT_TRUE (browser->getInlineEditors().isCellEditOpen());
 
         // "b" goes; its row now holds "c".
         const auto others = readBytes (presetsRoot().getChildFile ("Keys/a.qzp")) + readBytes (presetsRoot().getChildFile ("Keys/c.qzp"));
@@ -170,8 +170,8 @@ TEST_F (InlineEditorTest, AnEditWhosePresetVanishedCommitsNowhere)
         ASSERT_EQ (rowOf ("Keys/c.qzp"), 1);
 
         browser->cellEditor.setText ("renamed", false);
-        browser->endCellEdit (true);
-        EXPECT_FALSE (browser->isCellEditOpen());
+        browser->getInlineEditors().endCellEdit (true);
+        EXPECT_FALSE (browser->getInlineEditors().isCellEditOpen());
         EXPECT_EQ (readBytes (presetsRoot().getChildFile ("Keys/a.qzp")) + readBytes (presetsRoot().getChildFile ("Keys/c.qzp")), others);
         EXPECT_FALSE (presetsRoot().getChildFile ("Keys/renamed.qzp").exists());
         EXPECT_FALSE (browser->getLibrary().isStatusMessage()) << browser->getLibrary().getStatusText();
@@ -194,8 +194,8 @@ TEST_F (InlineEditorTest, AReadOnlyPresetOpensNoEditorAndShowsTheError)
     for (int column : { 0, 2, 3 })
     {
         browser->getLibrary().clearStatusMessage();
-        browser->startCellEdit (row, column);
-        EXPECT_FALSE (browser->isCellEditOpen());
+        browser->getInlineEditors().startCellEdit (row, column);
+        EXPECT_FALSE (browser->getInlineEditors().isCellEditOpen());
         EXPECT_FALSE (browser->cellEditor.isVisible());
         EXPECT_EQ (browser->getLibrary().getStatusText(), "Factory presets cannot be edited");
     }
@@ -203,11 +203,11 @@ TEST_F (InlineEditorTest, AReadOnlyPresetOpensNoEditorAndShowsTheError)
     EXPECT_EQ (readBytes (vendorPreset), before);
 
     // An editable preset's field opens, and closes again at the refusal.
-    browser->startCellEdit (rowOf ("Keys/a.qzp"), 2);
-    ASSERT_TRUE (browser->isCellEditOpen());
+    browser->getInlineEditors().startCellEdit (rowOf ("Keys/a.qzp"), 2);
+    ASSERT_TRUE (browser->getInlineEditors().isCellEditOpen());
     browser->cellEditor.setText ("kept", false);
-    browser->startCellEdit (row, 2);
-    EXPECT_FALSE (browser->isCellEditOpen());
+    browser->getInlineEditors().startCellEdit (row, 2);
+    EXPECT_FALSE (browser->getInlineEditors().isCellEditOpen());
     EXPECT_EQ (metadataOf ("Keys/a.qzp").tags, "kept");
 }
 
@@ -222,18 +222,18 @@ TEST_F (InlineEditorTest, RenamingABankAndACategory)
     auto& b = *browser;
 
     // The bank: its name, bold when it is the selected bank.
-    b.startFolderRename (true, b.getLibrary().findBankRow ("Keys"));
-    ASSERT_TRUE (b.isRenameOpen());
-    EXPECT_TRUE (b.isRenamingBank());
-    EXPECT_EQ (b.getRenameTarget().folder, path ("Keys"));
+    b.getInlineEditors().startFolderRename (true, b.getLibrary().findBankRow ("Keys"));
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
+    EXPECT_TRUE (b.getInlineEditors().isRenamingBank());
+    EXPECT_EQ (b.getInlineEditors().getRenameTarget().folder, path ("Keys"));
     EXPECT_TRUE (b.renameEditor.isVisible());
     EXPECT_EQ (b.renameEditor.getText(), "Keys");
     EXPECT_TRUE (b.renameEditor.getFont().isBold());
     EXPECT_FLOAT_EQ (b.renameEditor.getFont().getHeight(), 13.0f);
 
     b.renameEditor.setText ("Ivory", false);
-    b.endFolderRename (true);
-    EXPECT_FALSE (b.isRenameOpen());
+    b.getInlineEditors().endFolderRename (true);
+    EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
     EXPECT_FALSE (b.renameEditor.isVisible());
     ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Ivory/Soft/a.qzp").existsAsFile());
@@ -244,30 +244,30 @@ TEST_F (InlineEditorTest, RenamingABankAndACategory)
     selectBank ("Pads");
     const int row = b.getLibrary().findCategoryRow ("Warm");
     ASSERT_GE (row, 0);
-    b.startFolderRename (false, row);
-    ASSERT_TRUE (b.isRenameOpen());
-    EXPECT_FALSE (b.isRenamingBank());
-    EXPECT_EQ (b.getRenameTarget().folder, path ("Pads/Warm"));
+    b.getInlineEditors().startFolderRename (false, row);
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
+    EXPECT_FALSE (b.getInlineEditors().isRenamingBank());
+    EXPECT_EQ (b.getInlineEditors().getRenameTarget().folder, path ("Pads/Warm"));
     EXPECT_FALSE (b.renameEditor.getFont().isBold());
-    EXPECT_EQ (b.renameEditor.getBounds(), b.getRenameEditorBounds (false, row));
+    EXPECT_EQ (b.renameEditor.getBounds(), b.getInlineEditors().getRenameEditorBounds (false, row));
     EXPECT_FALSE (b.renameEditor.getBounds().isEmpty());
 
     b.renameEditor.setText ("Hot", false);
-    b.endFolderRename (true);
+    b.getInlineEditors().endFolderRename (true);
     ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Pads/Hot/b.qzp").existsAsFile());
     EXPECT_FALSE (presetsRoot().getChildFile ("Pads/Warm").exists());
 
     // Escape: nothing renamed; a refused name shows its error.
-    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Cold"));
+    b.getInlineEditors().startFolderRename (false, b.getLibrary().findCategoryRow ("Cold"));
     b.renameEditor.setText ("Frozen", false);
-    b.endFolderRename (false);
+    b.getInlineEditors().endFolderRename (false);
     EXPECT_TRUE (presetsRoot().getChildFile ("Pads/Cold/c.qzp").existsAsFile());
     EXPECT_FALSE (presetsRoot().getChildFile ("Pads/Frozen").exists());
 
-    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Cold"));
+    b.getInlineEditors().startFolderRename (false, b.getLibrary().findCategoryRow ("Cold"));
     b.renameEditor.setText ("Hot", false);
-    b.endFolderRename (true);
+    b.getInlineEditors().endFolderRename (true);
     EXPECT_EQ (b.getLibrary().getStatusText(), "A folder with this name already exists");
     EXPECT_TRUE (presetsRoot().getChildFile ("Pads/Cold/c.qzp").existsAsFile());
 }
@@ -306,10 +306,10 @@ TEST_F (InlineEditorTest, PseudoBanksReadOnlyBanksAndAmbiguousCategoriesOpenNoRe
         const auto describe = juce::String (c.selected) + " / " + c.name;
 
         ASSERT_GE (row, 0) << describe;
-        b.startFolderRename (c.isBank, row);
-        EXPECT_EQ (b.isRenameOpen(), c.opens) << describe;
+        b.getInlineEditors().startFolderRename (c.isBank, row);
+        EXPECT_EQ (b.getInlineEditors().isRenameOpen(), c.opens) << describe;
         EXPECT_EQ (b.renameEditor.isVisible(), c.opens) << describe;
-        b.endFolderRename (false);
+        b.getInlineEditors().endFolderRename (false);
     }
 
     // Rows that are not there open nothing.
@@ -317,8 +317,8 @@ TEST_F (InlineEditorTest, PseudoBanksReadOnlyBanksAndAmbiguousCategoriesOpenNoRe
 
     for (const auto& [isBank, row] : missing)
     {
-        b.startFolderRename (isBank, row);
-        EXPECT_FALSE (b.isRenameOpen());
+        b.getInlineEditors().startFolderRename (isBank, row);
+        EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
     }
 }
 
@@ -337,8 +337,8 @@ TEST_F (InlineEditorTest, ARenameOverAPhotoTileIsWhiteOnThePhoto)
     ASSERT_TRUE (b.getLibrary().getBankRows()[(size_t) b.getLibrary().findBankRow ("Keys")].hasPhoto);
     const auto theme = b.getTheme();
 
-    b.startFolderRename (true, b.getLibrary().findBankRow ("Keys"));
-    ASSERT_TRUE (b.isRenameOpen());
+    b.getInlineEditors().startFolderRename (true, b.getLibrary().findBankRow ("Keys"));
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
     EXPECT_EQ (b.renameEditor.fillColour, juce::Colours::transparentBlack);
     EXPECT_EQ (b.renameEditor.outlineColour, juce::Colours::transparentBlack);
     EXPECT_EQ (b.renameEditor.focusOutlineColour, juce::Colour (0x99ffffff));
@@ -346,10 +346,10 @@ TEST_F (InlineEditorTest, ARenameOverAPhotoTileIsWhiteOnThePhoto)
     EXPECT_EQ (b.renameEditor.findColour (juce::CaretComponent::caretColourId), juce::Colours::white);
 
     // A plain tile's rename takes the theme's caret again.
-    b.startFolderRename (true, b.getLibrary().findBankRow ("Pads"));
-    ASSERT_TRUE (b.isRenameOpen());
+    b.getInlineEditors().startFolderRename (true, b.getLibrary().findBankRow ("Pads"));
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
     EXPECT_EQ (b.renameEditor.findColour (juce::CaretComponent::caretColourId), theme.text);
-    b.endFolderRename (false);
+    b.getInlineEditors().endFolderRename (false);
 }
 
 //==============================================================================
@@ -361,8 +361,8 @@ TEST_F (InlineEditorTest, NewBanksAndCategories)
     const auto foldersBefore = presetsRoot().findChildFiles (juce::File::findDirectories, true).size();
 
     // A bank: the field over the column's label up to 4 px left of the add button.
-    b.startNewFolder (1);
-    EXPECT_EQ (b.getNewFolderKind(), 1);
+    b.getInlineEditors().startNewFolder (1);
+    EXPECT_EQ (b.getInlineEditors().getNewFolderKind(), 1);
     EXPECT_TRUE (b.newFolderEditor.isVisible());
     EXPECT_EQ (b.newFolderEditor.getPlaceholder(), "New Bank");
     EXPECT_TRUE (b.newFolderEditor.isEmpty());
@@ -370,49 +370,49 @@ TEST_F (InlineEditorTest, NewBanksAndCategories)
 
     // Only blanks: nothing made, nothing said.
     b.newFolderEditor.setText ("   ", false);
-    b.endNewFolder (true);
-    EXPECT_EQ (b.getNewFolderKind(), 0);
+    b.getInlineEditors().endNewFolder (true);
+    EXPECT_EQ (b.getInlineEditors().getNewFolderKind(), 0);
     EXPECT_FALSE (b.newFolderEditor.isVisible());
     EXPECT_EQ (presetsRoot().findChildFiles (juce::File::findDirectories, true).size(), foldersBefore);
     EXPECT_FALSE (b.getLibrary().isStatusMessage()) << b.getLibrary().getStatusText();
     EXPECT_TRUE (boxes.empty());
 
-    b.startNewFolder (1);
+    b.getInlineEditors().startNewFolder (1);
     b.newFolderEditor.setText (" Strings ", false);
-    b.endNewFolder (true);
+    b.getInlineEditors().endNewFolder (true);
     ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Strings").isDirectory());
     EXPECT_EQ (b.getLibrary().getSelection().bank, "Strings");
 
     // Escape makes nothing.
-    b.startNewFolder (1);
+    b.getInlineEditors().startNewFolder (1);
     b.newFolderEditor.setText ("Brass", false);
-    b.endNewFolder (false);
+    b.getInlineEditors().endNewFolder (false);
     EXPECT_FALSE (presetsRoot().getChildFile ("Brass").exists());
 
     // A category needs an editable bank.
     selectBank ("All Presets");
-    b.startNewFolder (2);
-    EXPECT_EQ (b.getNewFolderKind(), 0);
+    b.getInlineEditors().startNewFolder (2);
+    EXPECT_EQ (b.getInlineEditors().getNewFolderKind(), 0);
     EXPECT_FALSE (b.newFolderEditor.isVisible());
     EXPECT_EQ (b.getLibrary().getStatusText(), "Select an editable bank first");
 
     selectBank ("Keys");
-    b.startNewFolder (2);
-    EXPECT_EQ (b.getNewFolderKind(), 2);
+    b.getInlineEditors().startNewFolder (2);
+    EXPECT_EQ (b.getInlineEditors().getNewFolderKind(), 2);
     EXPECT_EQ (b.newFolderEditor.getPlaceholder(), "New Category");
     EXPECT_EQ (b.newFolderEditor.getBounds(), juce::Rectangle<int> (219, 79, 325 - 219 - 4, 22));
     b.newFolderEditor.setText ("Bright", false);
 
     // Opening a new bank's field throws the unfinished category away.
-    b.startNewFolder (1);
-    EXPECT_EQ (b.getNewFolderKind(), 1);
+    b.getInlineEditors().startNewFolder (1);
+    EXPECT_EQ (b.getInlineEditors().getNewFolderKind(), 1);
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys/Bright").exists());
-    b.endNewFolder (false);
+    b.getInlineEditors().endNewFolder (false);
 
-    b.startNewFolder (2);
+    b.getInlineEditors().startNewFolder (2);
     b.newFolderEditor.setText ("Bright", false);
-    b.endNewFolder (true);
+    b.getInlineEditors().endNewFolder (true);
     ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Bright").isDirectory());
     EXPECT_EQ (b.getLibrary().getSelection().category, "Bright");
@@ -427,34 +427,34 @@ TEST_F (InlineEditorTest, OpeningOneEditClosesTheOthers)
     const int row = rowOf ("Keys/Soft/a.qzp");
 
     // A cell edit is committed when a rename opens.
-    b.startCellEdit (row, 2);
+    b.getInlineEditors().startCellEdit (row, 2);
     b.cellEditor.setText ("warm", false);
-    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Soft"));
-    EXPECT_FALSE (b.isCellEditOpen());
+    b.getInlineEditors().startFolderRename (false, b.getLibrary().findCategoryRow ("Soft"));
+    EXPECT_FALSE (b.getInlineEditors().isCellEditOpen());
     EXPECT_EQ (metadataOf ("Keys/Soft/a.qzp").tags, "warm");
-    ASSERT_TRUE (b.isRenameOpen());
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
 
     // Closing a new folder's field commits a rename open meanwhile.
     b.renameEditor.setText ("Velvet", false);
-    b.endNewFolder (true);
-    EXPECT_FALSE (b.isRenameOpen());
+    b.getInlineEditors().endNewFolder (true);
+    EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
     ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Velvet/a.qzp").existsAsFile());
 
     // An action closes the open edits first: the cell commits, a new
     // folder's name is dropped.
     layOut();
-    b.startCellEdit (rowOf ("Keys/Velvet/a.qzp"), 3);
-    ASSERT_TRUE (b.isCellEditOpen());
+    b.getInlineEditors().startCellEdit (rowOf ("Keys/Velvet/a.qzp"), 3);
+    ASSERT_TRUE (b.getInlineEditors().isCellEditOpen());
     b.cellEditor.setText ("Ann", false);
-    b.removeSelectedCategory();
-    EXPECT_FALSE (b.isCellEditOpen());
+    b.getActions().removeSelectedCategory();
+    EXPECT_FALSE (b.getInlineEditors().isCellEditOpen());
     EXPECT_EQ (metadataOf ("Keys/Velvet/a.qzp").author, "Ann");
 
-    b.startNewFolder (1);
+    b.getInlineEditors().startNewFolder (1);
     b.newFolderEditor.setText ("Dropped", false);
-    b.removeSelectedCategory();
-    EXPECT_EQ (b.getNewFolderKind(), 0);
+    b.getActions().removeSelectedCategory();
+    EXPECT_EQ (b.getInlineEditors().getNewFolderKind(), 0);
     EXPECT_FALSE (b.newFolderEditor.isVisible());
     EXPECT_FALSE (presetsRoot().getChildFile ("Dropped").exists());
 }
@@ -468,33 +468,33 @@ TEST_F (InlineEditorTest, AFocusLossCommitsOnlyTheFieldsOwnEdit)
     auto& b = *browser;
 
     // No display here: the fields never hold the focus, so a loss commits.
-    b.startCellEdit (rowOf ("Keys/Soft/a.qzp"), 2);
+    b.getInlineEditors().startCellEdit (rowOf ("Keys/Soft/a.qzp"), 2);
     b.cellEditor.setText ("warm", false);
-    b.inlineEditorLostFocus (b.cellEditor);
-    EXPECT_FALSE (b.isCellEditOpen());
+    b.getInlineEditors().inlineEditorLostFocus (b.cellEditor);
+    EXPECT_FALSE (b.getInlineEditors().isCellEditOpen());
     EXPECT_EQ (metadataOf ("Keys/Soft/a.qzp").tags, "warm");
 
     // A late loss of the new-folder field, closed before a rename opened,
     // leaves the rename typing.
-    b.startNewFolder (1);
-    b.endNewFolder (false);
-    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Soft"));
+    b.getInlineEditors().startNewFolder (1);
+    b.getInlineEditors().endNewFolder (false);
+    b.getInlineEditors().startFolderRename (false, b.getLibrary().findCategoryRow ("Soft"));
     b.renameEditor.setText ("Vel", false);
-    b.inlineEditorLostFocus (b.newFolderEditor);
-    b.inlineEditorLostFocus (b.cellEditor);
-    EXPECT_TRUE (b.isRenameOpen());
+    b.getInlineEditors().inlineEditorLostFocus (b.newFolderEditor);
+    b.getInlineEditors().inlineEditorLostFocus (b.cellEditor);
+    EXPECT_TRUE (b.getInlineEditors().isRenameOpen());
     EXPECT_TRUE (b.renameEditor.isVisible());
 
-    b.inlineEditorLostFocus (b.renameEditor);
-    EXPECT_FALSE (b.isRenameOpen());
+    b.getInlineEditors().inlineEditorLostFocus (b.renameEditor);
+    EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
     ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Vel/a.qzp").existsAsFile());
 
     // The new folder's own loss names it.
-    b.startNewFolder (1);
+    b.getInlineEditors().startNewFolder (1);
     b.newFolderEditor.setText ("Brass", false);
-    b.inlineEditorLostFocus (b.newFolderEditor);
-    EXPECT_EQ (b.getNewFolderKind(), 0);
+    b.getInlineEditors().inlineEditorLostFocus (b.newFolderEditor);
+    EXPECT_EQ (b.getInlineEditors().getNewFolderKind(), 0);
     ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Brass").isDirectory());
 }
@@ -511,54 +511,54 @@ TEST_F (InlineEditorTest, AScrollReportCommitsARenameOnlyWhenItsRowsMoved)
     ASSERT_EQ (b.getLibrary().getCategoryRows().size(), 30u);
     const int row = b.getLibrary().findCategoryRow ("Cat02");
 
-    b.startFolderRename (false, row);
-    ASSERT_TRUE (b.isRenameOpen());
+    b.getInlineEditors().startFolderRename (false, row);
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
     b.renameEditor.setText ("Renamed", false);
 
     // Reports without movement (a scroll bar that comes, or a report of the
     // other list) leave the rename typing.
-    b.sidebarListScrolled (false, view.getViewPositionY());
-    b.sidebarListScrolled (false, view.getViewPositionY());
-    b.sidebarListScrolled (true, 0);
-    b.sidebarListScrolled (true, 90);
-    EXPECT_TRUE (b.isRenameOpen());
+    b.getInlineEditors().sidebarListScrolled (false, view.getViewPositionY());
+    b.getInlineEditors().sidebarListScrolled (false, view.getViewPositionY());
+    b.getInlineEditors().sidebarListScrolled (true, 0);
+    b.getInlineEditors().sidebarListScrolled (true, 90);
+    EXPECT_TRUE (b.getInlineEditors().isRenameOpen());
     EXPECT_EQ (b.renameEditor.getText(), "Renamed");
 
     // The category list really moves: the field would float over another row.
     view.setViewPosition (0, 60);
-    b.sidebarListScrolled (false, view.getViewPositionY());
-    EXPECT_FALSE (b.isRenameOpen());
+    b.getInlineEditors().sidebarListScrolled (false, view.getViewPositionY());
+    EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
     ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Renamed/a.qzp").existsAsFile());
 
     // Opened on the scrolled list, a report of where it already is keeps it.
     layOut();
     view.setViewPosition (0, 60);
-    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Cat10"));
-    ASSERT_TRUE (b.isRenameOpen());
-    EXPECT_EQ (b.renameEditor.getBounds(), b.getRenameEditorBounds (false, b.getLibrary().findCategoryRow ("Cat10")));
-    b.sidebarListScrolled (false, 60);
-    EXPECT_TRUE (b.isRenameOpen());
-    b.sidebarListScrolled (false, 0);
-    EXPECT_FALSE (b.isRenameOpen());
+    b.getInlineEditors().startFolderRename (false, b.getLibrary().findCategoryRow ("Cat10"));
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
+    EXPECT_EQ (b.renameEditor.getBounds(), b.getInlineEditors().getRenameEditorBounds (false, b.getLibrary().findCategoryRow ("Cat10")));
+    b.getInlineEditors().sidebarListScrolled (false, 60);
+    EXPECT_TRUE (b.getInlineEditors().isRenameOpen());
+    b.getInlineEditors().sidebarListScrolled (false, 0);
+    EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
 
     // The bank list's reports concern a bank rename only.
-    b.startFolderRename (true, b.getLibrary().findBankRow ("Keys"));
-    ASSERT_TRUE (b.isRenameOpen());
-    b.sidebarListScrolled (false, 30);
-    EXPECT_TRUE (b.isRenameOpen());
-    b.sidebarListScrolled (true, 30);
-    EXPECT_FALSE (b.isRenameOpen());
+    b.getInlineEditors().startFolderRename (true, b.getLibrary().findBankRow ("Keys"));
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
+    b.getInlineEditors().sidebarListScrolled (false, 30);
+    EXPECT_TRUE (b.getInlineEditors().isRenameOpen());
+    b.getInlineEditors().sidebarListScrolled (true, 30);
+    EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
 }
 
 //==============================================================================
 TEST_F (InlineEditorTest, SidebarTextAndRenameFieldBounds)
 {
     // A 30 px row and a 60 px photo tile, with 30 px preset rows.
-    EXPECT_EQ (tavric::PresetBrowser::getSidebarTextBoundsInRow ({ 69, 132, 131, 30 }, false, 30), juce::Rectangle<int> (78, 136, 131 - 44, 22));
-    EXPECT_EQ (tavric::PresetBrowser::getSidebarTextBoundsInRow ({ 69, 132, 131, 60 }, true, 30), juce::Rectangle<int> (78, 166, 131 - 18, 22));
-    EXPECT_EQ (tavric::PresetBrowser::getSidebarTextBoundsInRow ({ 0, 0, 20, 30 }, false, 30).getWidth(), 1);
-    EXPECT_EQ (tavric::PresetBrowser::getSidebarTextBoundsInRow ({ 0, 0, 100, 40 }, false, 30), juce::Rectangle<int> (9, 9, 56, 22));
+    EXPECT_EQ (tavric::PresetBrowserInlineEditors::getSidebarTextBoundsInRow ({ 69, 132, 131, 30 }, false, 30), juce::Rectangle<int> (78, 136, 131 - 44, 22));
+    EXPECT_EQ (tavric::PresetBrowserInlineEditors::getSidebarTextBoundsInRow ({ 69, 132, 131, 60 }, true, 30), juce::Rectangle<int> (78, 166, 131 - 18, 22));
+    EXPECT_EQ (tavric::PresetBrowserInlineEditors::getSidebarTextBoundsInRow ({ 0, 0, 20, 30 }, false, 30).getWidth(), 1);
+    EXPECT_EQ (tavric::PresetBrowserInlineEditors::getSidebarTextBoundsInRow ({ 0, 0, 100, 40 }, false, 30), juce::Rectangle<int> (9, 9, 56, 22));
 
     // The rename field's text starts where the row paints its name.
     auto& b = *browser;
@@ -573,7 +573,7 @@ TEST_F (InlineEditorTest, SidebarTextAndRenameFieldBounds)
 
     for (bool photo : { false, true })
     {
-        const auto field = b.getRenameEditorBoundsFor (text, photo);
+        const auto field = b.getInlineEditors().getRenameEditorBoundsFor (text, photo);
         EXPECT_EQ (field.getX() + border.getLeft() + li, text.getX());
         EXPECT_EQ (field.getY(), text.getY() + (photo ? 1 : 0));
         EXPECT_EQ (field.getWidth(), li + li + border.getLeft() + text.getWidth() + border.getRight());
@@ -589,22 +589,22 @@ TEST_F (InlineEditorTest, SidebarTextAndRenameFieldBounds)
     const auto& list = *b.categoryList;
     const int rowWidth = list.getRowPosition (0, true).getWidth();
     ASSERT_GT (rowWidth, 100);
-    EXPECT_EQ (b.getSidebarRowTextBounds (false, 1), juce::Rectangle<int> (219 + 9, 102 + 30 + 4, rowWidth - 44, 22));
+    EXPECT_EQ (b.getInlineEditors().getSidebarRowTextBounds (false, 1), juce::Rectangle<int> (219 + 9, 102 + 30 + 4, rowWidth - 44, 22));
 
     list.getViewport()->setViewPosition (0, 45);
-    EXPECT_EQ (b.getSidebarRowTextBounds (false, 3), juce::Rectangle<int> (219 + 9, 102 + 90 - 45 + 4, rowWidth - 44, 22));
-    EXPECT_EQ (b.getRenameEditorBounds (false, 3), b.getRenameEditorBoundsFor (b.getSidebarRowTextBounds (false, 3), false));
-    EXPECT_TRUE (b.getSidebarRowTextBounds (false, 30).isEmpty());
-    EXPECT_TRUE (b.getRenameEditorBounds (false, -1).isEmpty());
+    EXPECT_EQ (b.getInlineEditors().getSidebarRowTextBounds (false, 3), juce::Rectangle<int> (219 + 9, 102 + 90 - 45 + 4, rowWidth - 44, 22));
+    EXPECT_EQ (b.getInlineEditors().getRenameEditorBounds (false, 3), b.getInlineEditors().getRenameEditorBoundsFor (b.getInlineEditors().getSidebarRowTextBounds (false, 3), false));
+    EXPECT_TRUE (b.getInlineEditors().getSidebarRowTextBounds (false, 30).isEmpty());
+    EXPECT_TRUE (b.getInlineEditors().getRenameEditorBounds (false, -1).isEmpty());
 
     // A rename whose row went with a rebuild ends without committing.
-    b.startFolderRename (false, 3);
-    ASSERT_TRUE (b.isRenameOpen());
+    b.getInlineEditors().startFolderRename (false, 3);
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
     b.renameEditor.setText ("Gone", false);
     presetsRoot().getChildFile ("Keys/Cat03").deleteRecursively();
     scanAndLayOut();
-    b.updateRenameEditorBounds();
-    EXPECT_FALSE (b.isRenameOpen());
+    b.getInlineEditors().updateRenameEditorBounds();
+    EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys/Gone").exists());
 }
 
@@ -621,9 +621,9 @@ TEST_F (InlineEditorTest, TheFieldsAreAddedHiddenAndListenedTo)
     EXPECT_FLOAT_EQ (b.cellEditor.getFont().getHeight(), 12.0f);
     EXPECT_FLOAT_EQ (b.newFolderEditor.getFont().getHeight(), 12.0f);
     EXPECT_FALSE (b.cellEditor.getFont().isBold());
-    EXPECT_FALSE (b.isCellEditOpen());
-    EXPECT_FALSE (b.isRenameOpen());
-    EXPECT_EQ (b.getNewFolderKind(), 0);
+    EXPECT_FALSE (b.getInlineEditors().isCellEditOpen());
+    EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
+    EXPECT_EQ (b.getInlineEditors().getNewFolderKind(), 0);
 }
 
 //==============================================================================
@@ -648,20 +648,20 @@ TEST_F (InlineEditorTest, EastAsianNamesAreEditedInAFaceThatDrawsThem)
 
     for (const int column : { tavric::PresetColumns::name, tavric::PresetColumns::tags })
     {
-        b.startCellEdit (row, column);
-        ASSERT_TRUE (b.isCellEditOpen()) << column;
+        b.getInlineEditors().startCellEdit (row, column);
+        ASSERT_TRUE (b.getInlineEditors().isCellEditOpen()) << column;
         EXPECT_EQ (b.cellEditor.getText(), name);
         EXPECT_TRUE (drawsAll (b.cellEditor.getFont(), name)) << column;
-        b.endCellEdit (false);
+        b.getInlineEditors().endCellEdit (false);
     }
 
     // A Latin text keeps the embedded face.
-    b.startCellEdit (row, tavric::PresetColumns::author);
+    b.getInlineEditors().startCellEdit (row, tavric::PresetColumns::author);
     EXPECT_EQ (b.cellEditor.getFont().getTypefacePtr(), tavric::getOpenSansRegular());
-    b.endCellEdit (false);
+    b.getInlineEditors().endCellEdit (false);
 
-    b.startFolderRename (true, b.getLibrary().findBankRow (name));
-    ASSERT_TRUE (b.isRenameOpen());
+    b.getInlineEditors().startFolderRename (true, b.getLibrary().findBankRow (name));
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
     EXPECT_TRUE (drawsAll (b.renameEditor.getFont(), name));
-    b.endFolderRename (false);
+    b.getInlineEditors().endFolderRename (false);
 }

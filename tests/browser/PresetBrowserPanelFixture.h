@@ -42,7 +42,7 @@ namespace kelvane::testing
 
             parent.setSize (960, 530);
             browser = std::make_unique<tavric::PresetBrowser>();
-            browser->setChooserLauncher ([this] (const tavric::PresetBrowser::ChooserRequest& request,
+            browser->getActions().setChooserLauncher ([this] (const tavric::PresetBrowser::ChooserRequest& request,
                                                  tavric::PresetBrowser::FileChosen chosen)
             {
                 choosers.push_back ({ request, std::move (chosen) });

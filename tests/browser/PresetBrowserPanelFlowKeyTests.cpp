@@ -141,14 +141,14 @@ TEST_F (PanelFlowKeyTest, ReturnWritesTheCellAndEscapeEndsItBeforeItClosesTheBro
     auto& b = *browser;
 
     doubleClickCell (rowOf ("a"), PresetColumns::tags);
-    ASSERT_TRUE (b.isCellEditOpen());
+    ASSERT_TRUE (b.getInlineEditors().isCellEditOpen());
     ASSERT_TRUE (hasFocus (b.cellEditor));
 
     // The field selected its text: typing replaces it.
     type ("glassy");
     EXPECT_EQ (b.cellEditor.getText(), "glassy");
     key (juce::KeyPress::returnKey);
-    EXPECT_FALSE (b.isCellEditOpen());
+    EXPECT_FALSE (b.getInlineEditors().isCellEditOpen());
     EXPECT_FALSE (b.cellEditor.isVisible());
     EXPECT_EQ (metadataOf ("Keys/a.qzp").tags, "glassy");
     EXPECT_TRUE (b.isVisible());
@@ -159,7 +159,7 @@ TEST_F (PanelFlowKeyTest, ReturnWritesTheCellAndEscapeEndsItBeforeItClosesTheBro
     ASSERT_TRUE (hasFocus (b.cellEditor));
     type ("Zed");
     key (juce::KeyPress::escapeKey);
-    EXPECT_FALSE (b.isCellEditOpen());
+    EXPECT_FALSE (b.getInlineEditors().isCellEditOpen());
     EXPECT_FALSE (b.cellEditor.isVisible());
     EXPECT_EQ (readBytes (presetsRoot().getChildFile ("Keys/a.qzp")), before);
     EXPECT_TRUE (b.isVisible());
@@ -184,13 +184,13 @@ TEST_F (PanelFlowKeyTest, ReturnInTheRenameAndNewFolderFieldsMakesTheFolderEscap
     auto* keys = sidebarRow (true, b.getLibrary().findBankRow ("Keys"));
     ASSERT_NE (keys, nullptr);
     doubleClick (*keys, { 40.0f, 15.0f });
-    ASSERT_TRUE (b.isRenameOpen());
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
     ASSERT_TRUE (hasFocus (b.renameEditor));
     EXPECT_EQ (b.getLibrary().getShownBank(), "Bass");
 
     type ("Piano");
     key (juce::KeyPress::returnKey);
-    EXPECT_FALSE (b.isRenameOpen());
+    EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
     EXPECT_FALSE (b.renameEditor.isVisible());
     EXPECT_TRUE (b.isVisible());
     ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
@@ -205,7 +205,7 @@ TEST_F (PanelFlowKeyTest, ReturnInTheRenameAndNewFolderFieldsMakesTheFolderEscap
     ASSERT_TRUE (hasFocus (b.renameEditor));
     type ("Organ");
     key (juce::KeyPress::escapeKey);
-    EXPECT_FALSE (b.isRenameOpen());
+    EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
     EXPECT_TRUE (b.isVisible());
     EXPECT_TRUE (presetsRoot().getChildFile ("Piano").isDirectory());
     EXPECT_FALSE (presetsRoot().getChildFile ("Organ").exists());
@@ -341,17 +341,17 @@ TEST_F (PanelFlowKeyTest, RealClicksOpenTheFieldsAndAClickElsewhereWritesBeforeI
 
     // NAME: the first click loads, the double click opens the field in bold.
     realClick (cellInBrowser (rowOf ("a"), PresetColumns::name), 2);
-    ASSERT_TRUE (b.isCellEditOpen());
+    ASSERT_TRUE (b.getInlineEditors().isCellEditOpen());
     EXPECT_EQ (b.cellEditor.getText(), "a");
     EXPECT_TRUE (b.cellEditor.getFont().isBold());
     EXPECT_EQ (loads, 1);
     key (juce::KeyPress::escapeKey);
-    ASSERT_FALSE (b.isCellEditOpen());
+    ASSERT_FALSE (b.getInlineEditors().isCellEditOpen());
     pause();
 
     // TAGS typed, then a click on b's NAME.
     realClick (cellInBrowser (rowOf ("a"), PresetColumns::tags), 2);
-    ASSERT_TRUE (b.isCellEditOpen());
+    ASSERT_TRUE (b.getInlineEditors().isCellEditOpen());
     ASSERT_TRUE (hasFocus (b.cellEditor));
     EXPECT_FALSE (b.cellEditor.getFont().isBold());
     type ("bright");
@@ -359,7 +359,7 @@ TEST_F (PanelFlowKeyTest, RealClicksOpenTheFieldsAndAClickElsewhereWritesBeforeI
 
     realClick (cellInBrowser (rowOf ("b"), PresetColumns::name));
     runMessageLoop (100);
-    EXPECT_FALSE (b.isCellEditOpen());
+    EXPECT_FALSE (b.getInlineEditors().isCellEditOpen());
     EXPECT_FALSE (b.cellEditor.isVisible());
     EXPECT_EQ (loads, 2);
     EXPECT_EQ (currentName(), "b");
@@ -372,7 +372,7 @@ TEST_F (PanelFlowKeyTest, RealClicksOpenTheFieldsAndAClickElsewhereWritesBeforeI
     const auto bass = bankInBrowser ("Bass");
     ASSERT_FALSE (bass.isOrigin());
     realClick (bass, 2);
-    ASSERT_TRUE (b.isRenameOpen());
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
     EXPECT_EQ (b.getLibrary().getShownBank(), "Keys");
     EXPECT_TRUE (b.renameEditor.getBounds().contains (bass.withX (b.renameEditor.getX() + 5)));
     ASSERT_TRUE (hasFocus (b.renameEditor));

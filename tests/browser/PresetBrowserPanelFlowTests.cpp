@@ -138,12 +138,12 @@ TEST_F (PanelFlowTest, DoubleClickingAPresetCellOpensItsFieldOverItExceptOnRatin
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.column);
-        b.endCellEdit (false);
+        b.getInlineEditors().endCellEdit (false);
         const int row = rowOf ("b");
         ASSERT_EQ (row, 1);
         doubleClickCell (row, c.column);
 
-        EXPECT_EQ (b.isCellEditOpen(), c.opens);
+        EXPECT_EQ (b.getInlineEditors().isCellEditOpen(), c.opens);
         EXPECT_EQ (b.cellEditor.isVisible(), c.opens);
 
         if (! c.opens)
@@ -161,7 +161,7 @@ TEST_F (PanelFlowTest, DoubleClickingAPresetCellOpensItsFieldOverItExceptOnRatin
 
     // Only the NAME double-click's first press loaded; the second did not.
     EXPECT_EQ (loads, 1);
-    b.endCellEdit (false);
+    b.getInlineEditors().endCellEdit (false);
     EXPECT_EQ (metadataOf ("Keys/b.qzp").tags, "dark");
 }
 
@@ -187,7 +187,7 @@ TEST_F (PanelFlowTest, DoubleClickingASidebarRowOpensTheRenameOverItAndUndoesThe
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        b.endFolderRename (false);
+        b.getInlineEditors().endFolderRename (false);
         showBank (c.isBank ? "Bass" : "Keys");
         const auto bankBefore = b.getLibrary().getShownBank();
         const auto categoryBefore = b.getLibrary().getShownCategory();
@@ -196,16 +196,16 @@ TEST_F (PanelFlowTest, DoubleClickingASidebarRowOpensTheRenameOverItAndUndoesThe
 
         EXPECT_EQ (b.getLibrary().getShownBank(), bankBefore);
         EXPECT_EQ (b.getLibrary().getShownCategory(), categoryBefore);
-        EXPECT_EQ (b.isRenameOpen(), c.opens);
+        EXPECT_EQ (b.getInlineEditors().isRenameOpen(), c.opens);
         EXPECT_EQ (b.renameEditor.isVisible(), c.opens);
 
         if (! c.opens)
             continue;
 
         const int row = c.isBank ? b.getLibrary().findBankRow (c.name) : b.getLibrary().findCategoryRow (c.name);
-        EXPECT_EQ (b.isRenamingBank(), c.isBank);
+        EXPECT_EQ (b.getInlineEditors().isRenamingBank(), c.isBank);
         EXPECT_EQ (b.renameEditor.getText(), c.name);
-        EXPECT_EQ (b.renameEditor.getBounds(), b.getRenameEditorBounds (c.isBank, row));
+        EXPECT_EQ (b.renameEditor.getBounds(), b.getInlineEditors().getRenameEditorBounds (c.isBank, row));
         EXPECT_TRUE (b.getLocalArea (c.isBank ? (juce::Component*) &b.bankList : b.categoryList.get(),
                                      (c.isBank ? (juce::Component*) &b.bankList : b.categoryList.get())->getLocalBounds())
                          .contains (b.renameEditor.getBounds().getCentre()));
@@ -218,7 +218,7 @@ TEST_F (PanelFlowTest, DoubleClickingASidebarRowOpensTheRenameOverItAndUndoesThe
         const auto open = paintToImage (*rowComponent, 1.0f, juce::Colours::white);
         EXPECT_EQ (countInk (open, juce::Colours::white, 24, nameArea), 0);
 
-        b.endFolderRename (false);
+        b.getInlineEditors().endFolderRename (false);
         const auto closed = paintToImage (*rowComponent, 1.0f, juce::Colours::white);
         EXPECT_GT (countInk (closed, juce::Colours::white, 24, nameArea), 10);
     }
@@ -237,12 +237,12 @@ TEST_F (PanelFlowTest, ClickingAnotherPresetRowCommitsTheCellEditFirst)
 
     // TAGS typed, then a press on another row's NAME.
     doubleClickCell (rowOf ("a"), PresetColumns::tags);
-    ASSERT_TRUE (b.isCellEditOpen());
+    ASSERT_TRUE (b.getInlineEditors().isCellEditOpen());
     b.cellEditor.setText ("bright", false);
     const int loadsBefore = loads;
 
     clickCell (rowOf ("b"), PresetColumns::name);
-    EXPECT_FALSE (b.isCellEditOpen());
+    EXPECT_FALSE (b.getInlineEditors().isCellEditOpen());
     EXPECT_FALSE (b.cellEditor.isVisible());
     EXPECT_EQ (metadataOf ("Keys/a.qzp").tags, "bright");
     EXPECT_EQ (currentName(), "b");
@@ -251,12 +251,12 @@ TEST_F (PanelFlowTest, ClickingAnotherPresetRowCommitsTheCellEditFirst)
     // A NAME typed, then a press on another row's AUTHOR: the file is
     // renamed and the pressed preset becomes current, unloaded.
     doubleClickCell (rowOf ("c"), PresetColumns::name);
-    ASSERT_TRUE (b.isCellEditOpen());
+    ASSERT_TRUE (b.getInlineEditors().isCellEditOpen());
     b.cellEditor.setText ("Cello", false);
     const int loadsThen = loads;
 
     clickCell (rowOf ("a"), PresetColumns::author);
-    EXPECT_FALSE (b.isCellEditOpen());
+    EXPECT_FALSE (b.getInlineEditors().isCellEditOpen());
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Cello.qzp").existsAsFile());
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys/c.qzp").exists());
     EXPECT_EQ (currentName(), "a");
@@ -315,11 +315,11 @@ TEST_F (PanelFlowTest, APressOnTheShadeClosesAndCommitsOneOnThePanelCommitsAndSt
     auto& b = *browser;
     ASSERT_EQ (b.getLibrary().getPresetRows().size(), 1u);
     doubleClickCell (0, PresetColumns::author);
-    ASSERT_TRUE (b.isCellEditOpen());
+    ASSERT_TRUE (b.getInlineEditors().isCellEditOpen());
     b.cellEditor.setText ("Dee", false);
     pressBrowser (background);
     EXPECT_TRUE (b.isVisible());
-    EXPECT_FALSE (b.isCellEditOpen());
+    EXPECT_FALSE (b.getInlineEditors().isCellEditOpen());
     EXPECT_EQ (metadataOf ("Organ/a.qzp").author, "Dee");
 }
 
@@ -342,7 +342,7 @@ TEST_F (PanelFlowTest, AScrollBarAppearingKeepsTheRenameARealScrollCommitsIt)
     ASSERT_FALSE (view.getVerticalScrollBar().isVisible());
 
     doubleClickSidebar (false, "Cat01");
-    ASSERT_TRUE (b.isRenameOpen());
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
     b.renameEditor.setText ("Brass", false);
 
     for (int i = 2; i < 30; ++i)
@@ -352,14 +352,14 @@ TEST_F (PanelFlowTest, AScrollBarAppearingKeepsTheRenameARealScrollCommitsIt)
     ASSERT_EQ (b.getLibrary().getCategoryRows().size(), 30u);
     ASSERT_TRUE (view.getVerticalScrollBar().isVisible());
     EXPECT_EQ (view.getViewPositionY(), 0);
-    EXPECT_TRUE (b.isRenameOpen());
+    EXPECT_TRUE (b.getInlineEditors().isRenameOpen());
     EXPECT_TRUE (b.renameEditor.isVisible());
     EXPECT_EQ (b.renameEditor.getText(), "Brass");
-    EXPECT_EQ (b.renameEditor.getBounds(), b.getRenameEditorBounds (false, b.getLibrary().findCategoryRow ("Cat01")));
+    EXPECT_EQ (b.renameEditor.getBounds(), b.getInlineEditors().getRenameEditorBounds (false, b.getLibrary().findCategoryRow ("Cat01")));
 
     // The list really scrolls: the rename is written.
     view.setViewPosition (0, 90);
-    EXPECT_FALSE (b.isRenameOpen());
+    EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
     ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Brass/a.qzp").existsAsFile());
 
@@ -369,19 +369,19 @@ TEST_F (PanelFlowTest, AScrollBarAppearingKeepsTheRenameARealScrollCommitsIt)
     b.getLibrary().updateListsAndStatus();
     view.setViewPosition (0, 0);
     doubleClickSidebar (false, "Cat03");
-    ASSERT_TRUE (b.isRenameOpen());
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
     EXPECT_EQ (b.getLibrary().getShownCategory(), "Cat29");
     EXPECT_EQ (view.getViewPositionY(), 0);
-    EXPECT_EQ (b.renameEditor.getBounds(), b.getRenameEditorBounds (false, b.getLibrary().findCategoryRow ("Cat03")));
+    EXPECT_EQ (b.renameEditor.getBounds(), b.getInlineEditors().getRenameEditorBounds (false, b.getLibrary().findCategoryRow ("Cat03")));
     EXPECT_TRUE (b.getLocalArea (b.categoryList.get(), b.categoryList->getLocalBounds()).contains (b.renameEditor.getBounds()));
-    b.endFolderRename (false);
+    b.getInlineEditors().endFolderRename (false);
 
     // A bank's rename, and the bank list scrolled.
     auto& banks = b.bankList.getViewport();
     ASSERT_TRUE (banks.getVerticalScrollBar().isVisible());
     banks.setViewPosition (0, 0);
     doubleClickSidebar (true, "Bank01");
-    ASSERT_TRUE (b.isRenameOpen());
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
 
     // Over the row that was double-clicked, inside the list (the first
     // click's undo chose a bank far below, and must not scroll it away).
@@ -389,7 +389,7 @@ TEST_F (PanelFlowTest, AScrollBarAppearingKeepsTheRenameARealScrollCommitsIt)
     EXPECT_TRUE (b.getLocalArea (&b.bankList, b.bankList.getLocalBounds()).contains (b.renameEditor.getBounds()));
     b.renameEditor.setText ("Winds", false);
     banks.setViewPosition (0, 60);
-    EXPECT_FALSE (b.isRenameOpen());
+    EXPECT_FALSE (b.getInlineEditors().isRenameOpen());
     ASSERT_TRUE (b.getLibrary().waitForScanAndApply (20000));
     EXPECT_TRUE (presetsRoot().getChildFile ("Winds/a.qzp").existsAsFile());
 }
@@ -430,16 +430,16 @@ TEST_F (PanelFlowTest, AnEditorsErrorShowsInAMessageBoxAndInTheVisibleStatusLine
     const int row = rowOfPath (vendorPreset);
     ASSERT_GE (row, 0);
     doubleClickCell (row, PresetColumns::name);
-    EXPECT_FALSE (b.isCellEditOpen());
+    EXPECT_FALSE (b.getInlineEditors().isCellEditOpen());
     expectShown ("Factory presets cannot be edited");
     EXPECT_EQ (readBytes (vendorPreset), before);
 
     // A rename onto a name already taken: the file operation's own text.
     const auto boxesBefore = boxes.size();
     doubleClickCell (rowOf ("a"), PresetColumns::name);
-    ASSERT_TRUE (b.isCellEditOpen());
+    ASSERT_TRUE (b.getInlineEditors().isCellEditOpen());
     b.cellEditor.setText ("b", false);
-    b.endCellEdit (true);
+    b.getInlineEditors().endCellEdit (true);
     ASSERT_EQ (boxes.size(), boxesBefore + 1);
     EXPECT_TRUE (boxes.back().text.isNotEmpty());
     expectShown (boxes.back().text);
@@ -470,7 +470,7 @@ TEST_F (PanelFlowTest, ATurnOfTheThemeKeepsAPhotoRenameWhiteAndAPlainOneTakesThe
     };
 
     doubleClickSidebar (true, "Keys");
-    ASSERT_TRUE (b.isRenameOpen());
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
     b.renameEditor.insertTextAtCaret ("Hot");
     expectWhiteOnPhoto();
 
@@ -481,24 +481,24 @@ TEST_F (PanelFlowTest, ATurnOfTheThemeKeepsAPhotoRenameWhiteAndAPlainOneTakesThe
         b.darkModeButton.setToggleState (dark, juce::dontSendNotification);
         b.darkModeButton.onClick();
         ASSERT_EQ (b.isDarkMode(), dark);
-        EXPECT_TRUE (b.isRenameOpen());
+        EXPECT_TRUE (b.getInlineEditors().isRenameOpen());
         expectWhiteOnPhoto();
         EXPECT_EQ (b.renameEditor.getText(), "Hot");
     }
 
-    b.endFolderRename (false);
+    b.getInlineEditors().endFolderRename (false);
 
     // Dark again, then a plain bank's rename: the theme's field.
     b.darkModeButton.setToggleState (true, juce::dontSendNotification);
     b.darkModeButton.onClick();
     doubleClickSidebar (true, "Pads");
-    ASSERT_TRUE (b.isRenameOpen());
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
     const auto& theme = b.getTheme();
     EXPECT_EQ (b.renameEditor.fillColour, theme.editorBackground);
     EXPECT_EQ (b.renameEditor.outlineColour, theme.editorOutline);
     EXPECT_EQ (b.renameEditor.focusOutlineColour, theme.editorFocus);
     EXPECT_EQ (b.renameEditor.findColour (juce::TextEditor::textColourId), theme.text);
     EXPECT_EQ (b.renameEditor.findColour (juce::CaretComponent::caretColourId), theme.text);
-    b.endFolderRename (false);
+    b.getInlineEditors().endFolderRename (false);
 }
 }

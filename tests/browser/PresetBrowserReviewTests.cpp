@@ -42,8 +42,8 @@ TEST_F (PresetBrowserReviewTest, ARatingPressOverAnOpenNameEditRatesThePresetItL
 
     // "a" becomes "z" and sorts below "b" the moment the edit is committed,
     // which the press on the first row's third dot does before it rates.
-    browser->startCellEdit (0, PresetColumns::name);
-    ASSERT_TRUE (browser->isCellEditOpen());
+    browser->getInlineEditors().startCellEdit (0, PresetColumns::name);
+    ASSERT_TRUE (browser->getInlineEditors().isCellEditOpen());
     browser->cellEditor.setText ("z", false);
 
     auto* hit = ratingHit (0);
@@ -67,16 +67,16 @@ TEST_F (PresetBrowserReviewTest, ACellEditOpenedOverTheRenamedPresetOpensOnIt)
     layOut();
     showBank ("Keys");
 
-    browser->startCellEdit (rowOf ("a"), PresetColumns::name);
+    browser->getInlineEditors().startCellEdit (rowOf ("a"), PresetColumns::name);
     browser->cellEditor.setText ("z", false);
-    browser->startCellEdit (rowOf ("a"), PresetColumns::tags);
+    browser->getInlineEditors().startCellEdit (rowOf ("a"), PresetColumns::tags);
 
     ASSERT_TRUE (presetsRoot().getChildFile ("Keys/z.qzp").existsAsFile());
-    ASSERT_TRUE (browser->isCellEditOpen());
+    ASSERT_TRUE (browser->getInlineEditors().isCellEditOpen());
     EXPECT_EQ (browser->cellEditor.getY(), browser->presetList->getY() + 30 * rowOf ("z") + 4);
 
     browser->cellEditor.setText ("warm", false);
-    browser->endCellEdit (true);
+    browser->getInlineEditors().endCellEdit (true);
     EXPECT_EQ (tavric::readPresetMetadata (presetsRoot().getChildFile ("Keys/z.qzp")).tags, "warm");
     EXPECT_EQ (tavric::readPresetMetadata (presetsRoot().getChildFile ("Keys/b.qzp")).tags, "");
 }
@@ -92,8 +92,8 @@ TEST_F (PresetBrowserReviewTest, APressOnARowCommitsTheNewFolderNameBeingTyped)
 
     for (const auto& c : cases)
     {
-        browser->startNewFolder (1);
-        ASSERT_EQ (browser->getNewFolderKind(), 1) << c.typed;
+        browser->getInlineEditors().startNewFolder (1);
+        ASSERT_EQ (browser->getInlineEditors().getNewFolderKind(), 1) << c.typed;
         browser->newFolderEditor.setText (c.typed, false);
 
         if (c.onRating)
@@ -111,7 +111,7 @@ TEST_F (PresetBrowserReviewTest, APressOnARowCommitsTheNewFolderNameBeingTyped)
             EXPECT_EQ (browser->getLibrary().getSelection().bank, "Keys") << c.typed;
         }
 
-        EXPECT_EQ (browser->getNewFolderKind(), 0) << c.typed;
+        EXPECT_EQ (browser->getInlineEditors().getNewFolderKind(), 0) << c.typed;
         EXPECT_FALSE (browser->newFolderEditor.isVisible()) << c.typed;
         EXPECT_TRUE (presetsRoot().getChildFile (c.typed).isDirectory()) << c.typed;
     }
@@ -124,15 +124,15 @@ TEST_F (PresetBrowserReviewTest, APressOnARowCommitsTheRenameBeingTyped)
     layOut();
     showBank ("Keys");
 
-    browser->startFolderRename (false, browser->getLibrary().findCategoryRow ("Soft"));
-    ASSERT_TRUE (browser->isRenameOpen());
+    browser->getInlineEditors().startFolderRename (false, browser->getLibrary().findCategoryRow ("Soft"));
+    ASSERT_TRUE (browser->getInlineEditors().isRenameOpen());
     browser->renameEditor.setText ("Velvet", false);
 
     auto* row = sidebarRow (true, browser->getLibrary().findBankRow ("Bass"));
     ASSERT_NE (row, nullptr);
     press (*row, 20);
 
-    EXPECT_FALSE (browser->isRenameOpen());
+    EXPECT_FALSE (browser->getInlineEditors().isRenameOpen());
     EXPECT_TRUE (presetsRoot().getChildFile ("Keys/Velvet/a.qzp").existsAsFile());
     EXPECT_FALSE (presetsRoot().getChildFile ("Keys/Soft").exists());
     EXPECT_EQ (browser->getLibrary().getSelection().bank, "Bass");
@@ -148,13 +148,13 @@ TEST_F (PresetBrowserReviewTest, TheLabelsAndFieldsUseTheFaceTheRowsPaintIn)
     showBank ("Keys");
 
     auto& b = *browser;
-    b.startCellEdit (rowOf ("a"), PresetColumns::name);
-    ASSERT_TRUE (b.isCellEditOpen());
+    b.getInlineEditors().startCellEdit (rowOf ("a"), PresetColumns::name);
+    ASSERT_TRUE (b.getInlineEditors().isCellEditOpen());
     const auto cellFont = b.cellEditor.getFont();
-    b.endCellEdit (false);
+    b.getInlineEditors().endCellEdit (false);
 
-    b.startFolderRename (false, b.getLibrary().findCategoryRow ("Soft"));
-    ASSERT_TRUE (b.isRenameOpen());
+    b.getInlineEditors().startFolderRename (false, b.getLibrary().findCategoryRow ("Soft"));
+    ASSERT_TRUE (b.getInlineEditors().isRenameOpen());
 
     struct Case { const char* what; juce::Font font; float height; bool bold; };
     const Case cases[] = {

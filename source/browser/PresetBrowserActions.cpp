@@ -3,6 +3,8 @@
 // their texts, the Move To menu, the message boxes, the file choosers and
 // which buttons a running file task leaves enabled.
 
+#include "PresetBrowserActions.h"
+
 #include "PresetBrowserListParts.h"
 
 #include "platform/PlatformReveal.h"
@@ -12,18 +14,19 @@
 
 namespace tavric
 {
-namespace
+// Named, not anonymous: the layer builds several files as one.
+namespace browserActionParts
 {
     // Where the import and photo dialogs start; empty when the system has none.
-    juce::File documentsFolder()
+    static juce::File documentsFolder()
     {
         return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     }
 
-    juce::String quoted (const juce::String& text)   { return "\"" + text + "\""; }
+    static juce::String quoted (const juce::String& text)   { return "\"" + text + "\""; }
 
     // The text between the last backslash (or slash) and the last dot after it.
-    juce::String presetDisplayName (const juce::String& path)
+    static juce::String presetDisplayName (const juce::String& path)
     {
         const auto afterSeparator = juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/')) + 1;
         const auto name = path.substring (afterSeparator);
@@ -31,7 +34,7 @@ namespace
         return dot >= 0 ? name.substring (0, dot) : name;
     }
 
-    void addMoveItem (juce::PopupMenu& menu, const PresetLibrary::MenuItem& item)
+    static void addMoveItem (juce::PopupMenu& menu, const PresetLibrary::MenuItem& item)
     {
         if (item.id == 0)
             menu.addSeparator();        // a leading or doubled one is dropped by the menu
@@ -40,29 +43,37 @@ namespace
     }
 }
 
-//==============================================================================
-void PresetBrowser::installActionHandlers()
+using namespace browserActionParts;
+
+PresetBrowserActions::PresetBrowserActions (PresetBrowser& browserToUse)
+    : browser (browserToUse), library (browserToUse.getLibrary())
 {
-    // The browser owns these buttons, so a plain pointer cannot outlive it.
-    addBankButton.onClick        = [this] { startNewFolder (1); };
-    removeBankButton.onClick     = [this] { removeSelectedBank(); };
-    bankPhotoButton.onClick      = [this] { changeBankPhoto(); updatePhotoButton(); };
-    importButton.onClick         = [this] { chooseImportArchive(); };
-    exportButton.onClick         = [this] { exportSelectedBank(); };
-    addCategoryButton.onClick    = [this] { startNewFolder (2); };
-    removeCategoryButton.onClick = [this] { removeSelectedCategory(); };
-    moveButton.onClick           = [this] { showMoveMenu(); };
-    deletePresetButton.onClick   = [this] { confirmDeleteSelectedPreset(); };
-    showInFolderButton.onClick   = [this] { showSelectedPresetInFolder(); };
+}
+
+//==============================================================================
+void PresetBrowserActions::installActionHandlers()
+{
+    // The browser owns these buttons and this part, so a plain pointer cannot outlive them.
+    auto& b = browser;
+    b.addBankButton.onClick        = [this] { browser.getInlineEditors().startNewFolder (1); };
+    b.removeBankButton.onClick     = [this] { removeSelectedBank(); };
+    b.bankPhotoButton.onClick      = [this] { changeBankPhoto(); updatePhotoButton(); };
+    b.importButton.onClick         = [this] { chooseImportArchive(); };
+    b.exportButton.onClick         = [this] { exportSelectedBank(); };
+    b.addCategoryButton.onClick    = [this] { browser.getInlineEditors().startNewFolder (2); };
+    b.removeCategoryButton.onClick = [this] { removeSelectedCategory(); };
+    b.moveButton.onClick           = [this] { showMoveMenu(); };
+    b.deletePresetButton.onClick   = [this] { confirmDeleteSelectedPreset(); };
+    b.showInFolderButton.onClick   = [this] { showSelectedPresetInFolder(); };
 
     updateActionButtons();
 }
 
 //==============================================================================
-juce::PopupMenu PresetBrowser::makeMovePopupMenu (const MoveMenu& move)
+juce::PopupMenu PresetBrowserActions::makeMovePopupMenu (const MoveMenu& move)
 {
     juce::PopupMenu menu;
-    menu.setLookAndFeel (&getLookAndFeel());
+    menu.setLookAndFeel (&browser.getLookAndFeel());
 
     if (move.header.isNotEmpty())
         menu.addSectionHeader (move.header);
@@ -76,7 +87,7 @@ juce::PopupMenu PresetBrowser::makeMovePopupMenu (const MoveMenu& move)
         }
 
         juce::PopupMenu submenu;
-        submenu.setLookAndFeel (&getLookAndFeel());
+        submenu.setLookAndFeel (&browser.getLookAndFeel());
         bool anyTarget = false;
 
         for (const auto& subItem : item.subItems)
@@ -92,10 +103,10 @@ juce::PopupMenu PresetBrowser::makeMovePopupMenu (const MoveMenu& move)
     return menu;
 }
 
-void PresetBrowser::showMoveMenu()
+void PresetBrowserActions::showMoveMenu()
 {
     // The library checks the preset and says why when nothing can move.
-    endOpenEdits();
+    browser.getInlineEditors().endOpenEdits();
     const auto move = library.buildMoveMenu();
 
     if (move.items.empty())
@@ -103,16 +114,16 @@ void PresetBrowser::showMoveMenu()
 
     auto menu = makeMovePopupMenu (move);
     const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent (&moveButton)
+                             .withTargetComponent (&browser.moveButton)
                              .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards)
                              .withMinimumWidth (150)
                              .withStandardItemHeight (24);
 
-    juce::Component::SafePointer<PresetBrowser> safe (this);
+    juce::Component::SafePointer<PresetBrowser> safe (&browser);
     auto chosen = [safe, path = move.presetPath] (int result)
     {
-        if (auto* browser = safe.getComponent())
-            browser->getLibrary().applyMoveChoice (result, path);
+        if (auto* shown = safe.getComponent())
+            shown->getLibrary().applyMoveChoice (result, path);
     };
 
     if (menuLauncher != nullptr)
@@ -122,21 +133,21 @@ void PresetBrowser::showMoveMenu()
 }
 
 //==============================================================================
-void PresetBrowser::removeSelectedBank()
+void PresetBrowserActions::removeSelectedBank()
 {
-    endOpenEdits();
+    browser.getInlineEditors().endOpenEdits();
     library.clearStatusMessage();
     const auto& selection = library.getSelection();
 
     if (selection.bank.isNotEmpty() && library.isBankEditable (selection.bank))
         confirmDeleteFolder (library.resolveFolderTarget (selection.bank, {}), "Bank", selection.bank, false);
     else
-        showError ("Select an editable bank first");
+        browser.showError ("Select an editable bank first");
 }
 
-void PresetBrowser::removeSelectedCategory()
+void PresetBrowserActions::removeSelectedCategory()
 {
-    endOpenEdits();
+    browser.getInlineEditors().endOpenEdits();
     library.clearStatusMessage();
 
     const auto target = library.getSelectedCategoryTarget();
@@ -144,21 +155,21 @@ void PresetBrowser::removeSelectedCategory()
     if (target.bank.isNotEmpty() && target.folder.isNotEmpty())
         confirmDeleteFolder (target, "Category", library.getSelection().category, false);
     else
-        showError ("Select an editable category first");
+        browser.showError ("Select an editable category first");
 }
 
-void PresetBrowser::confirmDeleteFolder (const FolderTarget& target, const juce::String& kind,
+void PresetBrowserActions::confirmDeleteFolder (const FolderTarget& target, const juce::String& kind,
                                          const juce::String& name, bool confirmed)
 {
     if (const auto error = library.validatePresetFolder (target); error.isNotEmpty())
     {
-        showError (error);
+        browser.showError (error);
         return;
     }
 
     const bool hasContents = PresetLibrary::folderHasContents (target.folder);
     const auto lowerKind = kind.toLowerCase();
-    juce::Component::SafePointer<PresetBrowser> self (this);
+    juce::Component::SafePointer<PresetBrowser> self (&browser);
 
     if (hasContents && ! confirmed)
     {
@@ -167,7 +178,7 @@ void PresetBrowser::confirmDeleteFolder (const FolderTarget& target, const juce:
                          [self, target, kind, name]
                          {
                              if (self != nullptr)
-                                 self->confirmDeleteFolder (target, kind, name, true);
+                                 self->getActions().confirmDeleteFolder (target, kind, name, true);
                          });
         return;
     }
@@ -177,43 +188,43 @@ void PresetBrowser::confirmDeleteFolder (const FolderTarget& target, const juce:
                      [self, target, kind]
                      {
                          if (self != nullptr)
-                             self->library.deleteFolderAndDeselect (target, kind == "Bank");
+                             self->getLibrary().deleteFolderAndDeselect (target, kind == "Bank");
                      });
 }
 
-void PresetBrowser::confirmDeleteSelectedPreset()
+void PresetBrowserActions::confirmDeleteSelectedPreset()
 {
-    endOpenEdits();
+    browser.getInlineEditors().endOpenEdits();
     library.clearStatusMessage();
 
     const auto* entry = library.getSelectedPresetEntry();
 
     if (entry == nullptr)
     {
-        showError ("Select a preset first");
+        browser.showError ("Select a preset first");
         return;
     }
 
     if (! entry->editable)
     {
-        showError ("Factory presets cannot be deleted");
+        browser.showError ("Factory presets cannot be deleted");
         return;
     }
 
-    juce::Component::SafePointer<PresetBrowser> self (this);
+    juce::Component::SafePointer<PresetBrowser> self (&browser);
     const auto path = entry->path;
 
     openOkCancelBox ("Delete Preset", "Delete preset " + quoted (presetDisplayName (path)) + "?", [self, path]
     {
         if (self != nullptr)
-            if (const auto error = self->library.deletePreset (path); error.isNotEmpty())
+            if (const auto error = self->getLibrary().deletePreset (path); error.isNotEmpty())
                 self->showError (error);
     });
 }
 
-void PresetBrowser::showSelectedPresetInFolder()
+void PresetBrowserActions::showSelectedPresetInFolder()
 {
-    endOpenEdits();
+    browser.getInlineEditors().endOpenEdits();
     library.clearStatusMessage();
 
     const auto* entry = library.getSelectedPresetEntry();
@@ -221,23 +232,23 @@ void PresetBrowser::showSelectedPresetInFolder()
 
     if (file == juce::File() || ! file.existsAsFile())
     {
-        showError ("Select a preset first");
+        browser.showError ("Select a preset first");
         return;
     }
 
     platform::revealInFileManager (file);
 }
 
-void PresetBrowser::exportSelectedBank()
+void PresetBrowserActions::exportSelectedBank()
 {
-    endOpenEdits();
+    browser.getInlineEditors().endOpenEdits();
     library.clearStatusMessage();
 
     const auto bank = library.getSelection().bank;
 
     if (bank.isEmpty() || bank == presetNames::allPresets)
     {
-        showError ("Select a bank to export");
+        browser.showError ("Select a bank to export");
         return;
     }
 
@@ -245,12 +256,12 @@ void PresetBrowser::exportSelectedBank()
 
     if (paths.isEmpty())
     {
-        showError ("No presets to export");
+        browser.showError ("No presets to export");
         return;
     }
 
     const auto archive = library.getTemporaryArchiveFile();
-    juce::Component::SafePointer<PresetBrowser> self (this);
+    juce::Component::SafePointer<PresetBrowser> self (&browser);
 
     library.startExport (paths, archive, [self, archive] (const juce::String& error)
     {
@@ -263,7 +274,7 @@ void PresetBrowser::exportSelectedBank()
             return;
         }
 
-        self->launchExportChooser (archive, [self, archive] (const juce::File& chosen)
+        self->getActions().launchExportChooser (archive, [self, archive] (const juce::File& chosen)
         {
             // Without the browser, the copy runs here.
             if (self == nullptr)
@@ -272,7 +283,7 @@ void PresetBrowser::exportSelectedBank()
                 return;
             }
 
-            self->library.startSavingArchive (archive, chosen, [self] (const juce::String& installError)
+            self->getLibrary().startSavingArchive (archive, chosen, [self] (const juce::String& installError)
             {
                 if (self != nullptr && installError.isNotEmpty())
                     self->showError (installError);
@@ -281,28 +292,28 @@ void PresetBrowser::exportSelectedBank()
     });
 }
 
-void PresetBrowser::chooseImportArchive()
+void PresetBrowserActions::chooseImportArchive()
 {
-    endOpenEdits();
+    browser.getInlineEditors().endOpenEdits();
     library.clearStatusMessage();
     library.ensurePresetLocation();
 
     if (library.getImportRoot().isEmpty())
     {
-        showError ("No editable preset root");
+        browser.showError ("No editable preset root");
         return;
     }
 
-    juce::Component::SafePointer<PresetBrowser> self (this);
+    juce::Component::SafePointer<PresetBrowser> self (&browser);
 
     launchImportChooser ([self] (const juce::File& chosen)
     {
         if (self != nullptr)
-            self->importChosenArchive (chosen);
+            self->getActions().importChosenArchive (chosen);
     });
 }
 
-void PresetBrowser::importChosenArchive (const juce::File& archive)
+void PresetBrowserActions::importChosenArchive (const juce::File& archive)
 {
     if (archive == juce::File())
         return;
@@ -311,7 +322,7 @@ void PresetBrowser::importChosenArchive (const juce::File& archive)
 
     if (! plan.isValid())
     {
-        showError (plan.error);
+        browser.showError (plan.error);
         return;
     }
 
@@ -321,7 +332,7 @@ void PresetBrowser::importChosenArchive (const juce::File& archive)
         listed = listed || row.name == plan.bankName;
 
     const bool exists = plan.targetFolder.isNotEmpty() && juce::File (plan.targetFolder).exists();
-    juce::Component::SafePointer<PresetBrowser> self (this);
+    juce::Component::SafePointer<PresetBrowser> self (&browser);
 
     const auto reportError = [self] (const juce::String& error)
     {
@@ -331,7 +342,7 @@ void PresetBrowser::importChosenArchive (const juce::File& archive)
 
     if (listed && ! exists)
     {
-        showError ("Bank " + quoted (plan.bankName) + " already exists and cannot be overwritten");
+        browser.showError ("Bank " + quoted (plan.bankName) + " already exists and cannot be overwritten");
         return;
     }
 
@@ -342,7 +353,7 @@ void PresetBrowser::importChosenArchive (const juce::File& archive)
                          [self, archive, plan, reportError]
                          {
                              if (self != nullptr)
-                                 self->library.startImport (archive, plan, true, reportError);
+                                 self->getLibrary().startImport (archive, plan, true, reportError);
                          });
         return;
     }
@@ -350,17 +361,17 @@ void PresetBrowser::importChosenArchive (const juce::File& archive)
     library.startImport (archive, plan, false, reportError);
 }
 
-bool PresetBrowser::canChangeBankPhoto() const
+bool PresetBrowserActions::canChangeBankPhoto() const
 {
     return ! photoDialogOpen && library.canChangeBankPhoto();
 }
 
-void PresetBrowser::changeBankPhoto()
+void PresetBrowserActions::changeBankPhoto()
 {
     if (photoDialogOpen)
         return;
 
-    endOpenEdits();
+    browser.getInlineEditors().endOpenEdits();
     library.clearStatusMessage();
 
     const auto target = library.getEditableBankFolder (library.getSelection());
@@ -369,15 +380,16 @@ void PresetBrowser::changeBankPhoto()
         return;
 
     photoDialogOpen = true;
-    listsChanged();
-    juce::Component::SafePointer<PresetBrowser> self (this);
+    browser.refreshLists();
+    browser.repaint();
+    juce::Component::SafePointer<PresetBrowser> self (&browser);
 
     launchPhotoChooser ([self, target] (const juce::File& chosen)
     {
         if (self == nullptr)
             return;
 
-        self->photoDialogOpen = false;
+        self->getActions().photoDialogOpen = false;
 
         const auto reportError = [self] (const juce::String& error)
         {
@@ -386,65 +398,57 @@ void PresetBrowser::changeBankPhoto()
         };
 
         if (chosen != juce::File())
-            self->library.startSetBankPhoto (target, chosen, reportError);
+            self->getLibrary().startSetBankPhoto (target, chosen, reportError);
 
-        self->listsChanged();
+        self->refreshLists();
+        self->repaint();
     });
 }
 
 //==============================================================================
-void PresetBrowser::updatePhotoButton()
+void PresetBrowserActions::updatePhotoButton()
 {
-    bankPhotoButton.setEnabled (canChangeBankPhoto());
+    browser.bankPhotoButton.setEnabled (canChangeBankPhoto());
 }
 
-void PresetBrowser::updateActionButtons()
+void PresetBrowserActions::updateActionButtons()
 {
     // While a file task runs nothing may start another one or change the
     // library under it; close, dark mode and show in folder stay.
     const bool idle = ! library.isBusy();
 
-    for (auto* button : { &addBankButton, &removeBankButton, &importButton, &exportButton,
-                          &addCategoryButton, &removeCategoryButton, &moveButton, &deletePresetButton })
+    auto& b = browser;
+    for (auto* button : { &b.addBankButton, &b.removeBankButton, &b.importButton, &b.exportButton,
+                          &b.addCategoryButton, &b.removeCategoryButton, &b.moveButton, &b.deletePresetButton })
         button->setEnabled (idle);
 
     updatePhotoButton();
 }
 
-void PresetBrowser::busyChanged()
-{
-    updateActionButtons();
-}
-
 //==============================================================================
-void PresetBrowser::messageForUser (const juce::String& title, const juce::String& text)
+void PresetBrowserActions::openMessageBox (const juce::String& title, const juce::String& text)
 {
-    openMessageBox (title, text);
+    showAsyncMessage (&browser, title, text, nullptr);
 }
 
-void PresetBrowser::openMessageBox (const juce::String& title, const juce::String& text)
-{
-    showAsyncMessage (this, title, text, nullptr);
-}
-
-void PresetBrowser::openOkCancelBox (const juce::String& title, const juce::String& text, std::function<void()> onOk)
+void PresetBrowserActions::openOkCancelBox (const juce::String& title, const juce::String& text, std::function<void()> onOk)
 {
     // The box runs this only after OK, and only while the browser exists.
-    showAsyncOkCancel (this, title, text, [onOk = std::move (onOk)] (int result)
+    showAsyncOkCancel (&browser, title, text, [onOk = std::move (onOk)] (int result)
     {
         if (result != 0 && onOk != nullptr)
             onOk();
     });
 }
 
-void PresetBrowser::launchImportChooser (FileChosen chosen)
+void PresetBrowserActions::launchImportChooser (FileChosen chosen)
 {
     launchChooser ({ "Import Presets", documentsFolder(), "*.zip",
                      juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, false },
                    std::move (chosen));
 }
 
-void PresetBrowser::launchExportChooser (const juce::File& archive, FileChosen chosen)
+void PresetBrowserActions::launchExportChooser (const juce::File& archive, FileChosen chosen)
 {
     launchChooser ({ "Export Presets", archive, "*",
                      juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectDirectories
@@ -453,9 +457,9 @@ void PresetBrowser::launchExportChooser (const juce::File& archive, FileChosen c
                    std::move (chosen));
 }
 
-void PresetBrowser::launchPhotoChooser (FileChosen chosen)
+void PresetBrowserActions::launchPhotoChooser (FileChosen chosen)
 {
-    juce::Component::SafePointer<PresetBrowser> safe (this);
+    juce::Component::SafePointer<PresetBrowser> safe (&browser);
 
     launchChooser ({ "Choose Bank Photo", documentsFolder(), "*.png;*.jpg;*.jpeg",
                      juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, true },
@@ -465,14 +469,14 @@ void PresetBrowser::launchPhotoChooser (FileChosen chosen)
                            chosen (file);
 
                        // The dialog is closed: the button may be pressed again.
-                       if (auto* browser = safe.getComponent())
-                           browser->updatePhotoButton();
+                       if (auto* shown = safe.getComponent())
+                           shown->getActions().updatePhotoButton();
                    });
 
     updatePhotoButton();
 }
 
-void PresetBrowser::launchChooser (const ChooserRequest& request, FileChosen chosen)
+void PresetBrowserActions::launchChooser (const ChooserRequest& request, FileChosen chosen)
 {
     auto shown = request;
 
@@ -487,13 +491,13 @@ void PresetBrowser::launchChooser (const ChooserRequest& request, FileChosen cho
 
     // The save dialog belongs to the browser; the open dialogs to its parent.
     const bool saving = (shown.flags & juce::FileBrowserComponent::saveMode) != 0;
-    auto* parent = saving ? static_cast<juce::Component*> (this) : getParentComponent();
+    auto* parent = saving ? static_cast<juce::Component*> (&browser) : browser.getParentComponent();
 
     // A new dialog replaces (and closes) the one before it.
     auto& slot = shown.photo ? photoChooser : fileChooser;
     slot = std::make_unique<juce::FileChooser> (shown.title, shown.startingPoint, shown.filter, true, false, parent);
 
-    juce::Component::SafePointer<PresetBrowser> safe (this);
+    juce::Component::SafePointer<PresetBrowser> safe (&browser);
     slot->launchAsync (shown.flags, [safe, chosen = std::move (chosen)] (const juce::FileChooser& dialog)
     {
         if (safe == nullptr || chosen == nullptr)
