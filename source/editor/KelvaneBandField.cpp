@@ -33,7 +33,7 @@ KelvaneBandField::KelvaneBandField (const KelvaneEditorView& processorView, juce
 void KelvaneBandField::setUpBar (int band, juce::Component& parent, juce::LookAndFeel& lookAndFeel,
                                  juce::Slider::Listener* listener)
 {
-    auto& bar = bars[(size_t) band];
+    auto& bar = bandSliders[(size_t) band];
     auto* parameter = view.parameters.bandLevelParameters[(size_t) band];
 
     parent.addAndMakeVisible (bar);
@@ -61,8 +61,8 @@ void KelvaneBandField::setUpBar (int band, juce::Component& parent, juce::LookAn
 
 int KelvaneBandField::indexOfBar (const juce::Slider* slider) const noexcept
 {
-    for (size_t band = 0; band < bars.size(); ++band)
-        if (&bars[band] == slider)
+    for (size_t band = 0; band < bandSliders.size(); ++band)
+        if (&bandSliders[band] == slider)
             return (int) band;
 
     return -1;
@@ -86,14 +86,14 @@ int KelvaneBandField::countOpenGestures() const noexcept
 }
 
 //==============================================================================
-juce::Rectangle<int> KelvaneBandField::area() const
+juce::Rectangle<int> KelvaneBandField::bandArea() const
 {
-    return bandAreaOf (bars.front().getBounds(), bars.back().getBounds());
+    return bandAreaOf (bandSliders.front().getBounds(), bandSliders.back().getBounds());
 }
 
 int KelvaneBandField::bandIndexAt (int x) const
 {
-    return bandIndexOf (x, bars.front().getBounds(), bars.back().getBounds());
+    return bandIndexOf (x, bandSliders.front().getBounds(), bandSliders.back().getBounds());
 }
 
 void KelvaneBandField::setBandLevelAt (juce::Point<int> position)
@@ -101,7 +101,7 @@ void KelvaneBandField::setBandLevelAt (juce::Point<int> position)
     const int band = bandIndexAt (position.x);
 
     // The bar's attachment writes the band parameter for the host.
-    bars[(size_t) band].setValue (bandLevelOf (position.y, bars.front().getBounds()), juce::sendNotificationSync);
+    bandSliders[(size_t) band].setValue (bandLevelOf (position.y, bandSliders.front().getBounds()), juce::sendNotificationSync);
     showBandInfo (band);
 }
 
@@ -113,7 +113,7 @@ void KelvaneBandField::showBandInfo (int band)
     const auto* parameter = view.parameters.bandLevelParameters[(size_t) band];
 
     // During an analysis the bars show the captured shape, not the bands.
-    const double level = hooks.isAnalysing() || parameter == nullptr ? bars[(size_t) band].getValue()
+    const double level = hooks.isAnalysing() || parameter == nullptr ? bandSliders[(size_t) band].getValue()
                                                                      : (double) parameter->getValue();
 
     readoutLabel.setText (bandReadoutText (band, bandFrequency (band), level), juce::dontSendNotification);
@@ -137,7 +137,7 @@ int KelvaneBandField::shiftIndex() const
     return -1;
 }
 
-void KelvaneBandField::updateBars()
+void KelvaneBandField::updateBandSliders()
 {
     // The user's stroke and the analysed shape own the bars meanwhile.
     if (drawingBands || hooks.isAnalysing())
@@ -166,7 +166,7 @@ void KelvaneBandField::dimPanBands (int parity)
 
     for (int band = 0; band < numBands; ++band)
     {
-        auto& bar = bars[(size_t) band];
+        auto& bar = bandSliders[(size_t) band];
         const bool dimmed = isDimmedByPan (band, parity);
 
         if ((bool) bar.getProperties().getWithDefault (RetroLookAndFeel::panBandDimmedProperty, false) != dimmed)
@@ -185,7 +185,7 @@ void KelvaneBandField::expirePanDimming (double now)
     panDimParity = -1;
     const auto& dimmedId = bandFieldTuning::panBandDimmedId();
 
-    for (auto& bar : bars)
+    for (auto& bar : bandSliders)
     {
         if ((bool) bar.getProperties().getWithDefault (dimmedId, false))
         {
@@ -198,7 +198,7 @@ void KelvaneBandField::expirePanDimming (double now)
 //==============================================================================
 bool KelvaneBandField::mouseMove (juce::Point<int> position)
 {
-    if (! area().contains (position))
+    if (! bandArea().contains (position))
         return false;
 
     showBandInfo (bandIndexAt (position.x));
@@ -220,7 +220,7 @@ void KelvaneBandField::beginStroke()
 
 bool KelvaneBandField::mouseDown (juce::Point<int> position)
 {
-    if (! area().contains (position))
+    if (! bandArea().contains (position))
         return false;
 
     // A second button pressed during a stroke or a pending click adds nothing.
@@ -291,10 +291,10 @@ void KelvaneBandField::mouseUp()
 bool KelvaneBandField::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel,
                                        juce::Point<int> position)
 {
-    if (! area().contains (position))
+    if (! bandArea().contains (position))
         return false;
 
-    auto& bar = bars[(size_t) bandIndexAt (position.x)];
+    auto& bar = bandSliders[(size_t) bandIndexAt (position.x)];
 
     // A bar that would not take the wheel hands it back to its parent:
     // pass it on from there instead of going round.

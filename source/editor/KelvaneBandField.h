@@ -36,9 +36,9 @@ namespace kelvane
         void setUpBar (int band, juce::Component& parent, juce::LookAndFeel& lookAndFeel,
                        juce::Slider::Listener* listener);
 
-        juce::Slider& bar (int band) { return bars[(size_t) band]; }
-        const juce::Slider& bar (int band) const { return bars[(size_t) band]; }
-        std::array<juce::Slider, numBands>& allBars() noexcept { return bars; }
+        juce::Slider& bar (int band) { return bandSliders[(size_t) band]; }
+        const juce::Slider& bar (int band) const { return bandSliders[(size_t) band]; }
+        std::array<juce::Slider, numBands>& allBars() noexcept { return bandSliders; }
         tavric::SliderAttachment* attachment (int band) const { return attachments[(size_t) band].get(); }
         // The band whose bar this is, or -1.
         int indexOfBar (const juce::Slider* slider) const noexcept;
@@ -47,7 +47,7 @@ namespace kelvane
         int countOpenGestures() const noexcept;
 
         //==============================================================================
-        juce::Rectangle<int> area() const;
+        juce::Rectangle<int> bandArea() const;
         int bandIndexAt (int x) const;
         void setBandLevelAt (juce::Point<int> position);
         void showBandInfo (int band);
@@ -56,7 +56,7 @@ namespace kelvane
 
         // The bars take the levels as shown, unless a stroke or an analysis
         // holds them.
-        void updateBars();
+        void updateBandSliders();
 
         // Moving ODD or EVEN dims the bands of the other parity for a while.
         void dimPanBands (int parity);
@@ -91,7 +91,7 @@ namespace kelvane
         juce::Label& readoutLabel;
         WindowHooks hooks;
 
-        std::array<juce::Slider, numBands> bars;
+        std::array<juce::Slider, numBands> bandSliders;
         // Gone before the bars they watch.
         std::array<std::unique_ptr<tavric::SliderAttachment>, numBands> attachments;
 

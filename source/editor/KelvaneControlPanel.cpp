@@ -348,14 +348,14 @@ void KelvaneControlPanel::adoptHeaderToggle (tavric::TavricButton& button)
     attachButton (button);
 }
 
-void KelvaneControlPanel::build()
+void KelvaneControlPanel::buildControlPanel()
 {
     auto& c = controls;
     const auto colours = window.currentPaletteColours();
     const auto F = colours.foreground, S = colours.secondary;
 
     lockableKnobs.clear();
-    c.captions.clear();
+    c.controlLabels.clear();
 
     addStyledLabel (c.bandReadoutLabel, {}, F);
     c.bandReadoutLabel.setJustificationType (juce::Justification::centredLeft);
@@ -375,7 +375,7 @@ void KelvaneControlPanel::build()
     c.analyseButton.setLookAndFeel (&retroLookAndFeel);
     c.analyseButton.setClickingTogglesState (true);
     c.analyseButton.setToggleState (analysis.analysing, juce::dontSendNotification);
-    c.analyseButton.setButtonText (! analysis.analysing ? "ANALYZE" : (analysis.hasResult ? "APPLY" : "ANALYZING"));
+    c.analyseButton.setButtonText (! analysis.analysing ? "ANALYZE" : (analysis.analysisHasResult ? "APPLY" : "ANALYZING"));
     c.analyseButton.onClick = [this] { setAnalysing (controls.analyseButton.getToggleState(), true); };
 
     for (int band = 0; band < numBands; ++band)
@@ -472,7 +472,7 @@ void KelvaneControlPanel::build()
 
     for (auto* text : controlPanelParts::captionTexts)
     {
-        auto* label = c.captions.add (std::make_unique<juce::Label>());
+        auto* label = c.controlLabels.add (std::make_unique<juce::Label>());
         window.addAndMakeVisible (*label);
         label->setText (text, juce::dontSendNotification);
         label->setJustificationType (juce::Justification::centred);
@@ -480,7 +480,7 @@ void KelvaneControlPanel::build()
         label->setFont (pixelFont (11.0f));
     }
 
-    layout();
+    layoutControls();
     bandField.showBandInfo (0);
     refreshFromProcessor();
     updateRingModDisplay();
@@ -490,7 +490,7 @@ void KelvaneControlPanel::build()
 }
 
 //==============================================================================
-void KelvaneControlPanel::layout()
+void KelvaneControlPanel::layoutControls()
 {
     auto& c = controls;
     const bool midiMode = isMidiModeOn();
@@ -545,11 +545,11 @@ void KelvaneControlPanel::layout()
         &c.speedKnob, &c.intensityKnob, &c.shapeKnob, &c.toPanKnob, &c.panEvenKnob, &c.panOddKnob
     };
 
-    for (int i = 0; i < juce::jmin (c.captions.size(), captionCount); ++i)
+    for (int i = 0; i < juce::jmin (c.controlLabels.size(), captionCount); ++i)
     {
         const auto control = captioned[(size_t) i]->getBounds();
         const int halfWidth = captioned[(size_t) i] == &c.slopeButton ? 46 : 35;
-        c.captions[i]->setBounds (control.getX() + control.getWidth() / 2 - halfWidth, 486, 2 * halfWidth, 18);
+        c.controlLabels[i]->setBounds (control.getX() + control.getWidth() / 2 - halfWidth, 486, 2 * halfWidth, 18);
     }
 }
 
@@ -595,7 +595,7 @@ void KelvaneControlPanel::poll()
 {
     syncControlsFromParameters();
     updateAnalysisGhost();
-    bandField.updateBars();
+    bandField.updateBandSliders();
     refreshFromProcessor();
 
     auto& pan = controls.tripPanDisplay;
@@ -682,7 +682,7 @@ void KelvaneControlPanel::refreshFromProcessor()
         // were and where they go, so nothing of the old layout stays on screen.
         window.repaint (barDependentArea (bandField.bar (0).getHeight()));
         shownMidiMode = midiMode;
-        layout();
+        layoutControls();
         window.repaint (barDependentArea (bandField.bar (0).getHeight()));
     }
 
@@ -762,7 +762,7 @@ void KelvaneControlPanel::applyPalette (const PaletteColours& colours)
 
     c.bandReadoutLabel.setColour (juce::Label::textColourId, F);
     c.flashLabel.setColour (juce::Label::textColourId, S);
-    for (auto* label : c.captions)
+    for (auto* label : c.controlLabels)
         label->setColour (juce::Label::textColourId, F);
 
     const auto style = makeKnobStyle (F, S);
@@ -922,7 +922,7 @@ void KelvaneControlPanel::randomiseAll()
         if (auto* bar = bandField.attachment (band))
             bar->setValueAsCompleteGesture (twoDecimals (draw (random)));
 
-    bandField.updateBars();
+    bandField.updateBandSliders();
 
     // The click writes the parameter (its attachment) and runs the button's
     // own callbacks. A toggle the poll has not caught up with yet takes its
@@ -960,12 +960,12 @@ void KelvaneControlPanel::flipBandLevels()
 {
     // During an analysis with a result, the analysed shape is what flips.
     std::array<float, numBands> source {};
-    const bool fromGhost = analysis.analysing && analysis.hasResult;
+    const bool fromGhost = analysis.analysing && analysis.analysisHasResult;
 
     for (int band = 0; band < numBands; ++band)
     {
         auto* parameter = view.parameters.bandLevelParameters[(size_t) band];
-        source[(size_t) band] = fromGhost ? analysis.ghost[(size_t) band]
+        source[(size_t) band] = fromGhost ? analysis.analysisGhost[(size_t) band]
                                           : (parameter != nullptr ? parameter->getValue() : 0.0f);
     }
 
@@ -974,14 +974,14 @@ void KelvaneControlPanel::flipBandLevels()
         analysis.analysing = false;
         controls.analyseButton.setToggleState (false, juce::dontSendNotification);
         controls.analyseButton.setButtonText ("ANALYZE");
-        bandField.updateBars();
+        bandField.updateBandSliders();
     }
 
     for (int band = 0; band < numBands; ++band)
         if (auto* bar = bandField.attachment (band))
             bar->setValueAsCompleteGesture (std::clamp (1.0f - source[(size_t) band], 0.0f, 1.0f));
 
-    bandField.updateBars();
+    bandField.updateBandSliders();
     bandField.showBandInfo (bandField.getReadoutBand());
 }
 
@@ -996,17 +996,17 @@ void KelvaneControlPanel::setAnalysing (bool on, bool apply)
         return;
     }
 
-    if (on || ! apply || ! analysis.hasResult)
+    if (on || ! apply || ! analysis.analysisHasResult)
     {
         analysis.analysing = on;
 
         if (on)
         {
-            analysis.hasResult = false;
-            analysis.decayingMax = 0.0f;
-            analysis.ghost.fill (0.0f);
-            analysis.peak.fill (0.0f);
-            analysis.peakHoldUntil.fill (0.0);
+            analysis.analysisHasResult = false;
+            analysis.analysisDecayingMax = 0.0f;
+            analysis.analysisGhost.fill (0.0f);
+            analysis.analysisPeak.fill (0.0f);
+            analysis.analysisPeakHoldUntil.fill (0.0);
         }
     }
     else
@@ -1014,7 +1014,7 @@ void KelvaneControlPanel::setAnalysing (bool on, bool apply)
         // APPLY: the captured shape becomes the band levels.
         for (int band = 0; band < numBands; ++band)
             if (auto* bar = bandField.attachment (band))
-                bar->setValueAsCompleteGesture (std::clamp (analysis.ghost[(size_t) band], 0.0f, 1.0f));
+                bar->setValueAsCompleteGesture (std::clamp (analysis.analysisGhost[(size_t) band], 0.0f, 1.0f));
 
         analysis.analysing = false;
     }
@@ -1023,7 +1023,7 @@ void KelvaneControlPanel::setAnalysing (bool on, bool apply)
     button.setButtonText (analysis.analysing ? "ANALYZING" : "ANALYZE");
 
     if (! analysis.analysing)
-        bandField.updateBars();
+        bandField.updateBandSliders();
 }
 
 void KelvaneControlPanel::updateAnalysisGhost()
@@ -1032,12 +1032,12 @@ void KelvaneControlPanel::updateAnalysisGhost()
     for (int band = 0; band < numBands; ++band)
         energies[(size_t) band] = view.display.analysis (band);
 
-    const bool signal = AnalysisGhost::step ({ analysis.ghost, analysis.peak, analysis.peakHoldUntil, analysis.decayingMax },
+    const bool signal = AnalysisGhost::step ({ analysis.analysisGhost, analysis.analysisPeak, analysis.analysisPeakHoldUntil, analysis.analysisDecayingMax },
                                              energies, window.nowMilliseconds());
 
-    if (analysis.analysing && signal && ! analysis.hasResult)
+    if (analysis.analysing && signal && ! analysis.analysisHasResult)
     {
-        analysis.hasResult = true;
+        analysis.analysisHasResult = true;
         controls.analyseButton.setButtonText ("APPLY");
     }
 
@@ -1051,8 +1051,8 @@ void KelvaneControlPanel::updateAnalysisGhost()
 
         // The bars themselves show the shape while analysing; the marks only
         // when not.
-        const double ghost = analysis.analysing ? -1.0 : (double) analysis.ghost[(size_t) band];
-        const double peak = analysis.analysing ? -1.0 : (double) analysis.peak[(size_t) band];
+        const double ghost = analysis.analysing ? -1.0 : (double) analysis.analysisGhost[(size_t) band];
+        const double peak = analysis.analysing ? -1.0 : (double) analysis.analysisPeak[(size_t) band];
         bool written = false;
 
         if (AnalysisGhost::shouldShow ((double) marks.getWithDefault (ghostProperty, -1.0), ghost))
@@ -1071,7 +1071,7 @@ void KelvaneControlPanel::updateAnalysisGhost()
             bar.repaint();
 
         if (analysis.analysing && ! bandField.isDrawing())
-            bar.setValue (analysis.ghost[(size_t) band], juce::dontSendNotification);
+            bar.setValue (analysis.analysisGhost[(size_t) band], juce::dontSendNotification);
     }
 }
 

@@ -54,17 +54,17 @@ namespace kelvane
             BipolarPanKnob panOddKnob, panEvenKnob;
             ChoiceCycleButton shiftButton;
             TripPanDisplay tripPanDisplay;
-            juce::OwnedArray<juce::Label> captions;
+            juce::OwnedArray<juce::Label> controlLabels; // the captions under the bottom row
         };
 
         // ANALYZE's capture: the shape the bars show while it runs, and the
         // marks they keep after.
         struct Analysis
         {
-            bool analysing = false, hasResult = false;
-            std::array<float, numBands> ghost {}, peak {};
-            std::array<double, numBands> peakHoldUntil {};
-            float decayingMax = 0.0f;
+            bool analysing = false, analysisHasResult = false;
+            std::array<float, numBands> analysisGhost {}, analysisPeak {};
+            std::array<double, numBands> analysisPeakHoldUntil {};
+            float analysisDecayingMax = 0.0f;
         };
 
         KelvaneControlPanel (KelvanePluginWindow& window, const KelvaneEditorView& processorView,
@@ -80,8 +80,8 @@ namespace kelvane
         // over its bound toggle (Bypass), then the panel builds its controls.
         void forgetLockables();
         void adoptHeaderToggle (tavric::TavricButton& button);
-        void build();
-        void layout();
+        void buildControlPanel();
+        void layoutControls();
 
         // One poll: the controls, the analysis marks, the bars, the row's
         // toggles, Trip's pan, the ring-mod marks and the timed highlights.

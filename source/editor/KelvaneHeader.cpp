@@ -195,7 +195,7 @@ void KelvaneHeader::giveHeaderButtonImages (int pixelScale)
     }
 }
 
-void KelvaneHeader::build()
+void KelvaneHeader::buildHeader()
 {
     using namespace headerLayout;
     auto& c = controls;
@@ -455,7 +455,7 @@ void KelvaneHeader::loadBrowserPreset()
 
     auto& bandField = window.getBandField();
     bandField.showBandInfo (bandField.getReadoutBand());
-    bandField.updateBars();
+    bandField.updateBandSliders();
 }
 
 //==============================================================================

@@ -50,7 +50,7 @@ namespace kelvane
 
         // Puts the header's controls on the window again; each build starts
         // from the header's own state (the easter egg, the palette's name).
-        void build();
+        void buildHeader();
 
         // What the poll shows: a preset the host changed, and whether the
         // notification panel is open.

@@ -89,7 +89,7 @@ KelvanePluginWindow::~KelvanePluginWindow()
     settingsMenu.closeSettingsPanel();
 
     // The overlay other windows do not share goes with this one.
-    releaseCrtOverlay (overlays.crtImage);
+    releaseCrtOverlay (overlays.crtOverlayImage);
 
     // Its callback writes through this window's members: it goes with the closing.
     overlays.saveWindow.close();
@@ -106,13 +106,13 @@ juce::LookAndFeel& KelvanePluginWindow::toolkitLookAndFeel() const
 void KelvanePluginWindow::buildParts()
 {
     controlPanel.forgetLockables();
-    header.build();
+    header.buildHeader();
     controlPanel.adoptHeaderToggle (header.getControls().bypassButton);
 
     if (gripColourSetter != nullptr)
         gripColourSetter (currentPaletteColours().foreground);
 
-    controlPanel.build();
+    controlPanel.buildControlPanel();
 }
 
 int KelvanePluginWindow::countOpenGestures() const noexcept
@@ -274,7 +274,7 @@ void KelvanePluginWindow::applyPalette()
     controlPanel.rebuildButtonImages (colours, buttonPixelScale);
 
     // The overlay is drawn again, in the new colours, at the next paint.
-    releaseCrtOverlay (overlays.crtImage);
+    releaseCrtOverlay (overlays.crtOverlayImage);
 
     repaint();
 }
@@ -313,7 +313,7 @@ void KelvanePluginWindow::rebuildDisplay()
     // keyboard and the bars' own colours follow the new brightness too.
     applyPalette();
 
-    releaseCrtOverlay (overlays.crtImage);
+    releaseCrtOverlay (overlays.crtOverlayImage);
 
     // The rebuilt controls show their locks now, not a second later.
     controlPanel.restoreParameterLocks();
@@ -351,7 +351,7 @@ void KelvanePluginWindow::paint (juce::Graphics& g)
 
 void KelvanePluginWindow::paintOverChildren (juce::Graphics& g)
 {
-    paintWindowOverChildren (g, overlays.crtImage, crtOn, overlays.crtRollBar.getPosition(), currentPaletteColours().foreground,
+    paintWindowOverChildren (g, overlays.crtOverlayImage, crtOn, overlays.crtRollBar.getPosition(), currentPaletteColours().foreground,
                              getWidth(), getHeight());
 }
 }

@@ -120,7 +120,7 @@ namespace kelvane
             tavric::PresetSaveWindow saveWindow;
             tavric::NotificationWindow notificationWindow;
             tavric::LoadingOverlay loadingOverlay;
-            juce::Image crtImage;
+            juce::Image crtOverlayImage;
             CrtRollBar crtRollBar;
         };
 

@@ -123,8 +123,20 @@ juce::juce_wchar foldCase (juce::juce_wchar c) noexcept
 
 bool equalsIgnoringCase (const juce::String& a, const juce::String& b) noexcept
 {
-    auto s1 = a.getCharPointer();
-    auto s2 = b.getCharPointer();
+    return equalsIgnoringCaseAfter (a, b, 0);
+}
+
+bool equalsIgnoringCaseAfter (const juce::String& a, const juce::String& b, size_t commonBytes) noexcept
+{
+    const auto* p1 = a.getCharPointer().getAddress();
+    const auto* p2 = b.getCharPointer().getAddress();
+    const auto continues = [] (char c) { return ((unsigned char) c & 0xc0) == 0x80; };
+
+    // Back to the start of the character that holds the first byte to compare.
+    while (commonBytes > 0 && (continues (p1[commonBytes]) || continues (p2[commonBytes])))
+        --commonBytes;
+
+    juce::CharPointer_UTF8 s1 (p1 + commonBytes), s2 (p2 + commonBytes);
 
     for (;;)
     {

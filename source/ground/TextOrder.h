@@ -15,6 +15,10 @@ namespace tavric
 
     juce::juce_wchar foldCase (juce::juce_wchar c) noexcept;
     bool equalsIgnoringCase (const juce::String& a, const juce::String& b) noexcept;
+
+    // As equalsIgnoringCase, for texts known to start with the same
+    // commonBytes bytes of UTF-8 (fewer is fine, more is not).
+    bool equalsIgnoringCaseAfter (const juce::String& a, const juce::String& b, size_t commonBytes) noexcept;
     bool startsWithIgnoringCase (const juce::String& text, const juce::String& prefix) noexcept;
     bool containsIgnoringCase (const juce::String& text, const juce::String& part) noexcept;
 

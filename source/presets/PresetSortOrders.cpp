@@ -34,32 +34,6 @@ namespace
 
         return common;
     }
-
-    // equalsIgnoringCase for two texts whose first `common` bytes are the
-    // same: it starts at the character that holds the first differing byte.
-    bool equalIgnoringCaseAfter (const juce::String& a, const juce::String& b, size_t common) noexcept
-    {
-        const auto* p1 = a.getCharPointer().getAddress();
-        const auto* p2 = b.getCharPointer().getAddress();
-        const auto continues = [] (char c) { return ((unsigned char) c & 0xc0) == 0x80; };
-
-        while (common > 0 && (continues (p1[common]) || continues (p2[common])))
-            --common;
-
-        juce::CharPointer_UTF8 s1 (p1 + common), s2 (p2 + common);
-
-        for (;;)
-        {
-            const auto c1 = s1.getAndAdvance();
-            const auto c2 = s2.getAndAdvance();
-
-            if (c1 != c2 && foldCase (c1) != foldCase (c2))
-                return false;
-
-            if (c1 == 0)
-                return true;
-        }
-    }
 }
 
 std::vector<int> sortedScanOrder (const juce::StringArray& paths)
@@ -110,7 +84,7 @@ std::vector<int> sortedScanOrder (const juce::StringArray& paths)
         const auto twins = [&] (int other)
         {
             const auto& otherPath = paths.getReference (other);
-            return equalIgnoringCaseAfter (otherPath, path, commonStartOf (otherPath, lengths[(size_t) other],
+            return equalsIgnoringCaseAfter (otherPath, path, commonStartOf (otherPath, lengths[(size_t) other],
                                                                             path, lengths[(size_t) index], shared));
         };
 

@@ -103,11 +103,11 @@ std::unique_ptr<juce::XmlElement> Kelvane::createSettingsXml()
     auto element = std::make_unique<juce::XmlElement> (settingsTag (*this));
 
     // The notes never write the parameters: these are the user's values.
-    const auto& parameters = getParameters();
+    const auto& allParameters = getParameters();
 
-    for (int index = 0; index < parameters.size(); ++index)
+    for (int index = 0; index < allParameters.size(); ++index)
     {
-        auto* parameter = parameters[index];
+        auto* parameter = allParameters[index];
         const auto attribute = parameterAttributeName (*parameter);
 
         if (auto* choice = dynamic_cast<TavricParameterChoice*> (parameter))

@@ -104,7 +104,7 @@ TEST_F (PluginWindowBandTest, TheAreaCoversTheBarsAndTheirMarginsInBothModes)
         auto& w = open();
         SCOPED_TRACE (midiMode ? "MIDI" : "bands");
 
-        EXPECT_EQ (w.getBandField().area(), juce::Rectangle<int> (45, 102, 870, midiMode ? 212 : 266));
+        EXPECT_EQ (w.getBandField().bandArea(), juce::Rectangle<int> (45, 102, 870, midiMode ? 212 : 266));
 
         for (int i = 0; i < KelvanePluginWindow::numBands; ++i)
             EXPECT_EQ (w.getBandField().bandIndexAt (Parts::bar (w, i).getBounds().getCentreX()), i);

@@ -3,6 +3,7 @@
 // the roll bar, where it was and where it is, and only once 70 ms passed; a
 // change of MIDI Mode leaves on screen what a fresh window in that mode shows.
 
+#include "Sanitizers.h"
 #include "WindowPollFixture.h"
 
 #include "editor/CrtOverlay.h"
@@ -109,20 +110,6 @@ namespace
         return ::testing::AssertionFailure() << count << " pixels differ, within " << differing.toString();
     }
 }
-
-#if defined (__SANITIZE_ADDRESS__)
- #define KELVANE_UNDER_ADDRESS_SANITIZER 1
-#elif defined (__has_feature)
- #if __has_feature (address_sanitizer)
-  #define KELVANE_UNDER_ADDRESS_SANITIZER 1
- #endif
-#endif
-
-#if KELVANE_UNDER_ADDRESS_SANITIZER
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
 
 class ModeChangeScreenTest : public WindowPollTest
 {
@@ -238,7 +225,7 @@ TEST_F (ModeChangeScreenTest, TheDisplayAfterAModeChangeIsWhatAFreshWindowInThat
         // Under the address sanitizer on a loaded machine every try can be
         // drawn whole; there the comparison is left to the other builds,
         // which run this test too.
-        if (! changed.isValid() && underAddressSanitizer)
+        if (! changed.isValid() && kelvane::testing::underAddressSanitizer)
             GTEST_SKIP() << c.name << ": drawn whole on every try";
 
         ASSERT_TRUE (changed.isValid());

@@ -245,12 +245,12 @@ TEST_F (WindowPollTest, AStrokeOrAnAnalysisKeepsTheBarsFromThePoll)
     for (auto [drawing, analysing] : { std::pair { true, false }, std::pair { false, true } })
     {
         Parts::setBarsHeldBy (w, drawing, analysing);
-        w.getBandField().updateBars();
+        w.getBandField().updateBandSliders();
         EXPECT_DOUBLE_EQ (Parts::bar (w, 7).getValue(), 0.9) << drawing << analysing;
     }
 
     Parts::setBarsHeldBy (w, false, false);
-    w.getBandField().updateBars();
+    w.getBandField().updateBandSliders();
     EXPECT_NEAR (Parts::bar (w, 7).getValue(), 0.1, 2.0e-4);
 }
 

@@ -98,7 +98,13 @@ TEST (PresetSortOrders, PathComparisonAgreesWithNaturalOrder)
                 ++common;
 
             for (size_t n = 0; n <= common; ++n)
+            {
                 ASSERT_EQ (sign (compareNaturalAfter (a, b, n)), expected) << a << " / " << b << " after " << (int) n;
+
+                // A shared byte count inside a character (the lead byte of é
+                // and É) starts from that character.
+                ASSERT_EQ (equalsIgnoringCaseAfter (a, b, n), equalsIgnoringCase (a, b)) << a << " / " << b << " after " << (int) n;
+            }
         }
     }
 

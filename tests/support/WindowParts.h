@@ -49,8 +49,8 @@ struct WindowParts
     static TripPanDisplay& tripPanDisplay (W& w) noexcept           { return panel (w).tripPanDisplay; }
     static ChoiceCycleButton& shiftButton (W& w) noexcept           { return panel (w).shiftButton; }
     static RetroLookAndFeel& retroLookAndFeel (W& w) noexcept       { return w.getRetroLookAndFeel(); }
-    static const juce::Image& crtOverlayImage (W& w) noexcept       { return w.getOverlays().crtImage; }
-    static void setCrtOverlayImage (W& w, juce::Image image)        { w.getOverlays().crtImage = std::move (image); }
+    static const juce::Image& crtOverlayImage (W& w) noexcept       { return w.getOverlays().crtOverlayImage; }
+    static void setCrtOverlayImage (W& w, juce::Image image)        { w.getOverlays().crtOverlayImage = std::move (image); }
 
     static tavric::TavricButton& midiKeysButton (W& w) noexcept     { return panel (w).midiKeysButton; }
     static tavric::TavricButton& ringModButton (W& w) noexcept      { return panel (w).ringModButton; }
@@ -75,19 +75,19 @@ struct WindowParts
     static const juce::Array<tavric::TavricKnob*>& lockableKnobs (W& w) noexcept     { return w.getControlPanel().getLockableKnobs(); }
     static const juce::Array<tavric::TavricButton*>& lockableButtons (W& w) noexcept { return w.getControlPanel().getLockableButtons(); }
     static const juce::Array<tavric::TavricBox*>& lockableBoxes (W& w) noexcept      { return w.getControlPanel().getLockableBoxes(); }
-    static const juce::OwnedArray<juce::Label>& controlLabels (W& w) noexcept        { return panel (w).captions; }
+    static const juce::OwnedArray<juce::Label>& controlLabels (W& w) noexcept        { return panel (w).controlLabels; }
 
     static bool analysing (W& w) noexcept                           { return analysis (w).analysing; }
-    static bool analysisHasResult (W& w) noexcept                   { return analysis (w).hasResult; }
-    static float analysisGhost (W& w, int band)                     { return analysis (w).ghost[(size_t) band]; }
-    static float analysisPeak (W& w, int band)                      { return analysis (w).peak[(size_t) band]; }
-    static float analysisDecayingMax (W& w) noexcept                { return analysis (w).decayingMax; }
+    static bool analysisHasResult (W& w) noexcept                   { return analysis (w).analysisHasResult; }
+    static float analysisGhost (W& w, int band)                     { return analysis (w).analysisGhost[(size_t) band]; }
+    static float analysisPeak (W& w, int band)                      { return analysis (w).analysisPeak[(size_t) band]; }
+    static float analysisDecayingMax (W& w) noexcept                { return analysis (w).analysisDecayingMax; }
     // The flag alone, without what starting or ending an analysis does.
     static void forceAnalysingFlag (W& w, bool on) noexcept         { analysis (w).analysing = on; }
     static void forceAnalysisGhost (W& w, float level) noexcept
     {
-        analysis (w).hasResult = true;
-        analysis (w).ghost.fill (level);
+        analysis (w).analysisHasResult = true;
+        analysis (w).analysisGhost.fill (level);
     }
 
     static bool drawingBands (W& w) noexcept                        { return w.getBandField().isDrawing(); }

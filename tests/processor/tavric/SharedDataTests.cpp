@@ -1,6 +1,7 @@
 #include "processor/tavric/SharedData.h"
 
 #include "GuiTestSupport.h"
+#include "Sanitizers.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -200,20 +201,6 @@ TEST (SharedData, OverlappingHandOversNeitherOverlapNorGetLost)
         EXPECT_EQ (runsPerJob[(size_t) i].load(), 1) << "job " << i;
 }
 
-#if defined (__SANITIZE_ADDRESS__)
- #define KELVANE_UNDER_ADDRESS_SANITIZER 1
-#elif defined (__has_feature)
- #if __has_feature (address_sanitizer)
-  #define KELVANE_UNDER_ADDRESS_SANITIZER 1
- #endif
-#endif
-
-#if KELVANE_UNDER_ADDRESS_SANITIZER
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-
 TEST (SharedData, HandOversRacingTheWorkersEndAreNotLost)
 {
     auto worker = SharedData::getShared();
@@ -224,7 +211,7 @@ TEST (SharedData, HandOversRacingTheWorkersEndAreNotLost)
     // the address sanitizer a thread's start costs many times more, and a
     // loaded machine then spends minutes here: there every pause length
     // comes ten times instead of thirty.
-    constexpr int rounds = underAddressSanitizer ? 970 : 3000;
+    constexpr int rounds = kelvane::testing::underAddressSanitizer ? 970 : 3000;
 
     for (int i = 0; i < rounds; ++i)
     {
