@@ -839,7 +839,7 @@ void PresetBrowser::paintPresetRow (juce::Graphics& g, int row, int width, int h
     const auto cell = [&] (int column)
     {
         return juce::Rectangle<int> (cols.getColumnX (column) + 6, 0,
-                                     juce::jmax (cols.widths[(size_t) column] - 12, 0), height);
+                                     juce::jmax (cols.columnWidths[(size_t) column] - 12, 0), height);
     };
 
     g.setColour (theme.text);
@@ -929,7 +929,7 @@ void PresetBrowser::paintColumnHeader (juce::Graphics& g)
 
     for (int i = 0; i < PresetColumns::count; ++i)
     {
-        auto cw = juce::jmax (cols.widths[(size_t) i] - 12, 0);
+        auto cw = juce::jmax (cols.columnWidths[(size_t) i] - 12, 0);
 
         if (i == library.getSortColumn())
             cw -= juce::jmin (cw, 14);
@@ -940,7 +940,7 @@ void PresetBrowser::paintColumnHeader (juce::Graphics& g)
 
     if (const auto i = library.getSortColumn(); i >= 0 && i < PresetColumns::count)
     {
-        const auto width = cols.widths[(size_t) i];
+        const auto width = cols.columnWidths[(size_t) i];
         const auto u = width - juce::jmin (width, 5);
         const auto m = juce::jmin (u, 14);
         paintSortArrow (g, juce::Rectangle<int> (x + cols.getColumnX (i) + u - m + 4, top, juce::jmax (m - 8, 0), 24).toFloat(),
@@ -950,7 +950,7 @@ void PresetBrowser::paintColumnHeader (juce::Graphics& g)
     g.setColour (theme.separator);
 
     for (int i = 0; i < PresetColumns::count - 1; ++i)
-        g.fillRect (x + cols.getColumnX (i) + cols.widths[(size_t) i], top + 4, 1, 16);
+        g.fillRect (x + cols.getColumnX (i) + cols.columnWidths[(size_t) i], top + 4, 1, 16);
 }
 
 void PresetBrowser::paintSortArrow (juce::Graphics& g, juce::Rectangle<float> area, bool ascending) const

@@ -114,7 +114,7 @@ void PresetBrowserInlineEditors::startCellEdit (int row, int column)
     const auto rowHeight = browser.presetList->getRowHeight();
     browser.cellEditor.setBounds (browser.presetList->getX() + browser.getColumns().getColumnX (column) + 3,
                           browser.presetList->getY() + browser.presetList->getRowPosition (row, true).getY() + 4,
-                          juce::jmax (browser.getColumns().widths[(size_t) column] - 6, 0),
+                          juce::jmax (browser.getColumns().columnWidths[(size_t) column] - 6, 0),
                           juce::jmax (rowHeight - 8, 0));
 
     // A text the embedded face cannot draw (Japanese, say) is edited in an

@@ -12,7 +12,7 @@ int PresetColumns::getColumnX (int column) const noexcept
     int x = starWidth;
 
     for (int i = 0; i < std::clamp (column, 0, count); ++i)
-        x += widths[(size_t) i];
+        x += columnWidths[(size_t) i];
 
     return x;
 }
@@ -23,7 +23,7 @@ int PresetColumns::getColumnAt (int x) const noexcept
         return -1;
 
     for (int i = 0; i < count; ++i)
-        if (x >= getColumnX (i) && x < getColumnX (i) + widths[(size_t) i])
+        if (x >= getColumnX (i) && x < getColumnX (i) + columnWidths[(size_t) i])
             return i;
 
     return -1;
@@ -33,7 +33,7 @@ int PresetColumns::getDividerAt (int x) const noexcept
 {
     // In 64 bits: a point at one end of int and a divider at the other.
     for (int i = 0; i < count - 1; ++i)
-        if (std::abs ((long long) x - ((long long) getColumnX (i) + widths[(size_t) i])) < 5)
+        if (std::abs ((long long) x - ((long long) getColumnX (i) + columnWidths[(size_t) i])) < 5)
             return i;
 
     return -1;
@@ -48,17 +48,17 @@ void PresetColumns::fitTo (int listWidth) noexcept
     const auto available = (long long) listWidth - starWidth;
     const auto sumOf = [] (const std::array<int, count>& a) { return std::accumulate (a.begin(), a.end(), 0LL); };
 
-    if (available < sumOf (minimums))
+    if (available < sumOf (columnMinimums))
     {
-        widths = minimums;
+        columnWidths = columnMinimums;
         return;
     }
 
-    auto sum = sumOf (widths);
+    auto sum = sumOf (columnWidths);
 
     if (sum < available)
     {
-        widths[name] = (int) (widths[name] + (available - sum));
+        columnWidths[name] = (int) (columnWidths[name] + (available - sum));
         return;
     }
 
@@ -72,7 +72,7 @@ void PresetColumns::fitTo (int listWidth) noexcept
         long long above = 0, room = std::numeric_limits<long long>::max();
 
         for (const auto column : shrinkOrder)
-            if (const auto spare = (long long) widths[(size_t) column] - minimums[(size_t) column]; spare > 0)
+            if (const auto spare = (long long) columnWidths[(size_t) column] - columnMinimums[(size_t) column]; spare > 0)
             {
                 ++above;
                 room = std::min (room, spare);
@@ -84,8 +84,8 @@ void PresetColumns::fitTo (int listWidth) noexcept
         if (const auto turns = std::min (room - 1, (sum - available) / above); turns > 0)
         {
             for (const auto column : shrinkOrder)
-                if (widths[(size_t) column] > minimums[(size_t) column])
-                    widths[(size_t) column] = (int) (widths[(size_t) column] - turns);
+                if (columnWidths[(size_t) column] > columnMinimums[(size_t) column])
+                    columnWidths[(size_t) column] = (int) (columnWidths[(size_t) column] - turns);
 
             sum -= turns * above;
             continue;
@@ -97,9 +97,9 @@ void PresetColumns::fitTo (int listWidth) noexcept
             if (sum <= available)
                 break;
 
-            if (widths[(size_t) column] > minimums[(size_t) column])
+            if (columnWidths[(size_t) column] > columnMinimums[(size_t) column])
             {
-                --widths[(size_t) column];
+                --columnWidths[(size_t) column];
                 --sum;
             }
         }
@@ -113,7 +113,7 @@ void PresetColumns::beginDrag (int divider, int x) noexcept
 
     draggedDivider = divider;
     dragStartX = x;
-    dragStartWidths = { widths[(size_t) divider], widths[(size_t) divider + 1] };
+    dragStartWidths = { columnWidths[(size_t) divider], columnWidths[(size_t) divider + 1] };
 }
 
 void PresetColumns::dragTo (int x) noexcept
@@ -127,18 +127,18 @@ void PresetColumns::dragTo (int x) noexcept
     // In 64 bits: a pointer far outside the window cannot overflow the sum.
     auto left = (long long) dragStartWidths[0] + ((long long) x - dragStartX);
 
-    if (left < minimums[i])
-        left = minimums[i];
+    if (left < columnMinimums[i])
+        left = columnMinimums[i];
     else
-        left = std::min (left, (long long) sum - minimums[i + 1]);
+        left = std::min (left, (long long) sum - columnMinimums[i + 1]);
 
-    widths[i] = (int) left;
-    widths[i + 1] = sum - (int) left;
+    columnWidths[i] = (int) left;
+    columnWidths[i + 1] = sum - (int) left;
 }
 
 int PresetColumns::getFirstDotX() const noexcept
 {
-    return getColumnX (rating) + 6 + (std::max (widths[rating] - 12, 0) > 45 ? 1 : 0);
+    return getColumnX (rating) + 6 + (std::max (columnWidths[rating] - 12, 0) > 45 ? 1 : 0);
 }
 
 int PresetColumns::ratingAt (int x, int currentRating, bool toggle) const noexcept

@@ -15,8 +15,8 @@ struct PresetColumns
     static constexpr int count = 4;
     static constexpr int name = 0, rating = 1, tags = 2, author = 3;
 
-    std::array<int, count> widths { 235, 76, 181, 142 };
-    std::array<int, count> minimums { 140, 56, 80, 86 };
+    std::array<int, count> columnWidths { 235, 76, 181, 142 };
+    std::array<int, count> columnMinimums { 140, 56, 80, 86 };
 
     int getColumnX (int column) const noexcept;
 

@@ -243,17 +243,17 @@ std::vector<juce::Rectangle<int>> CrtRollBar::step (double nowMs, int width, int
     if (! crtOn || ! showing || ! std::isfinite (nowMs))
         return strips;
 
-    if (nextStep > nowMs)
+    if (crtRollBarNextStep > nowMs)
         return strips;
 
-    nextStep = nowMs + crtRollBarStepMs;
+    crtRollBarNextStep = nowMs + crtRollBarStepMs;
 
-    if (const auto before = rollBarArea (position, width, height); ! before.isEmpty())
+    if (const auto before = rollBarArea (crtRollBarPosition, width, height); ! before.isEmpty())
         strips.push_back (before);
 
-    position = crtRollBarPositionAt (nowMs, height);
+    crtRollBarPosition = crtRollBarPositionAt (nowMs, height);
 
-    if (const auto after = rollBarArea (position, width, height); ! after.isEmpty())
+    if (const auto after = rollBarArea (crtRollBarPosition, width, height); ! after.isEmpty())
         strips.push_back (after);
 
     return strips;

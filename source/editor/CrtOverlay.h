@@ -99,11 +99,11 @@ namespace kelvane
         // only when something of it lies inside the window).
         std::vector<juce::Rectangle<int>> step (double nowMs, int width, int height, bool crtOn, bool showing);
 
-        float getPosition() const noexcept { return position; }
-        double getNextStep() const noexcept { return nextStep; }
+        float getPosition() const noexcept { return crtRollBarPosition; }
+        double getNextStep() const noexcept { return crtRollBarNextStep; }
 
     private:
-        float position = -100.0f;
-        double nextStep = 0.0;
+        float crtRollBarPosition = -100.0f;
+        double crtRollBarNextStep = 0.0;
     };
 }

@@ -253,7 +253,7 @@ void KelvaneHeader::buildHeader()
     box.setBounds (c.nextPresetButton.getRight(), 9, presetBoxWidth, presetBoxHeight);
     box.removeChangeListener (this);
     box.addChangeListener (this);
-    browser.bindPresetDisplay (&box, [this] { return view.viewSettings.presetPath; },
+    browser.bindPresetDisplay (&box, [this] { return currentPresetPathProvider(); },
                                [this] { loadBrowserPreset(); });
     // A click on the name opens the browser instead of the folder menu.
     box.clickHandler = [this] (const juce::MouseEvent&) { openPresetBrowser(); };
@@ -381,6 +381,11 @@ void KelvaneHeader::handleEasterEggClick()
 }
 
 //==============================================================================
+juce::String KelvaneHeader::currentPresetPathProvider() const
+{
+    return view.viewSettings.presetPath;
+}
+
 juce::String KelvaneHeader::dropDownPresetPath() const
 {
     const auto& box = controls.presetBox;

@@ -90,6 +90,9 @@ namespace kelvane
         bool isEasterEggActive() const noexcept { return easterEggActive; }
         int getEasterEggClicks() const noexcept { return easterEggClicks; }
 
+        // The processor's current preset, as the browser and the drop-down ask for it.
+        juce::String currentPresetPathProvider() const;
+
         // The preset the drop-down stands for: the browser's current preset
         // once it is bound, else the chosen menu item; empty for none.
         juce::String dropDownPresetPath() const;

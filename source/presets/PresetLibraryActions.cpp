@@ -179,7 +179,7 @@ PresetLibrary::MoveMenu PresetLibrary::buildMoveMenu()
     menu.header = "Move To...";
     menu.presetPath = entry->path;
 
-    const auto addTarget = [this] (std::vector<MenuItem>& items, const FolderTarget& target, const juce::String& text)
+    const auto addMoveTarget = [this] (std::vector<MenuItem>& items, const FolderTarget& target, const juce::String& text)
     {
         if (target.bank.isEmpty() || target.folder.isEmpty())
             return;
@@ -197,16 +197,16 @@ PresetLibrary::MoveMenu PresetLibrary::buildMoveMenu()
 
         if (categories.isEmpty())
         {
-            addTarget (menu.items, resolveFolderTarget (row.name, {}), row.name);
+            addMoveTarget (menu.items, resolveFolderTarget (row.name, {}), row.name);
             continue;
         }
 
         MenuItem submenu { row.name, 0, {} };
-        addTarget (submenu.subItems, resolveFolderTarget (row.name, {}), "No Category");
+        addMoveTarget (submenu.subItems, resolveFolderTarget (row.name, {}), "No Category");
         submenu.subItems.push_back ({});
 
         for (const auto& category : categories)
-            addTarget (submenu.subItems, resolveFolderTarget (row.name, category), category);
+            addMoveTarget (submenu.subItems, resolveFolderTarget (row.name, category), category);
 
         menu.items.push_back (std::move (submenu));
     }

@@ -520,14 +520,14 @@ TEST (PresetColumns, FittingToTheListsWidth)
     {
         PresetColumns columns;
         columns.fitTo (c.listWidth);
-        EXPECT_EQ (columns.widths, c.widths) << c.listWidth;
+        EXPECT_EQ (columns.columnWidths, c.widths) << c.listWidth;
     }
 
     // Widths stay as fitted: widening again gives all new room to NAME.
     PresetColumns columns;
     columns.fitTo (416);
     columns.fitTo (506);
-    EXPECT_EQ (columns.widths, (std::array<int, 4> { 239, 56, 95, 86 }));
+    EXPECT_EQ (columns.columnWidths, (std::array<int, 4> { 239, 56, 95, 86 }));
 }
 
 // The shrink taken a pixel per turn, as fitTo describes it, against fitTo's
@@ -537,22 +537,22 @@ TEST (PresetColumns, FittingMatchesShrinkingAPixelPerTurn)
     const auto pixelAtATime = [] (PresetColumns c, int listWidth)
     {
         const auto available = listWidth - PresetColumns::starWidth;
-        auto sum = c.widths[0] + c.widths[1] + c.widths[2] + c.widths[3];
+        auto sum = c.columnWidths[0] + c.columnWidths[1] + c.columnWidths[2] + c.columnWidths[3];
 
         for (bool shrunk = true; sum > available && shrunk;)
         {
             shrunk = false;
 
             for (const auto column : { PresetColumns::name, PresetColumns::tags, PresetColumns::author, PresetColumns::rating })
-                if (sum > available && c.widths[(size_t) column] > c.minimums[(size_t) column])
+                if (sum > available && c.columnWidths[(size_t) column] > c.columnMinimums[(size_t) column])
                 {
-                    --c.widths[(size_t) column];
+                    --c.columnWidths[(size_t) column];
                     --sum;
                     shrunk = true;
                 }
         }
 
-        return c.widths;
+        return c.columnWidths;
     };
 
     for (const auto start : { std::array<int, 4> { 235, 76, 181, 142 }, std::array<int, 4> { 900, 57, 81, 300 },
@@ -561,14 +561,14 @@ TEST (PresetColumns, FittingMatchesShrinkingAPixelPerTurn)
         for (int listWidth = 392; listWidth <= 6000; listWidth += 7)
         {
             PresetColumns columns;
-            columns.widths = start;
+            columns.columnWidths = start;
             const auto expected = pixelAtATime (columns, listWidth);
 
-            if (columns.widths[0] + columns.widths[1] + columns.widths[2] + columns.widths[3] < listWidth - 30)
+            if (columns.columnWidths[0] + columns.columnWidths[1] + columns.columnWidths[2] + columns.columnWidths[3] < listWidth - 30)
                 continue;   // growing is covered above
 
             columns.fitTo (listWidth);
-            ASSERT_EQ (columns.widths, expected) << listWidth << " from " << start[0] << " " << start[1];
+            ASSERT_EQ (columns.columnWidths, expected) << listWidth << " from " << start[0] << " " << start[1];
         }
     }
 }
@@ -607,14 +607,14 @@ TEST (PresetColumns, DraggingADividerKeepsThePairsTotalAndTheMinimums)
     for (const auto& c : cases)
     {
         columns.dragTo (c.x);
-        EXPECT_EQ (columns.widths[0], c.name) << c.x;
-        EXPECT_EQ (columns.widths[1], c.rating) << c.x;
-        EXPECT_EQ (columns.widths[2], 135);
+        EXPECT_EQ (columns.columnWidths[0], c.name) << c.x;
+        EXPECT_EQ (columns.columnWidths[1], c.rating) << c.x;
+        EXPECT_EQ (columns.columnWidths[2], 135);
     }
 
     columns.endDrag();
     columns.dragTo (startX - 30);
-    EXPECT_EQ (columns.widths[0], 189);
+    EXPECT_EQ (columns.columnWidths[0], 189);
 }
 
 TEST (PresetColumns, RatingFromAPress)
@@ -650,7 +650,7 @@ TEST (PresetColumns, HugeWidthsAndPointsStayInRange)
 
     PresetColumns columns;
     columns.fitTo (maxInt);
-    EXPECT_EQ (columns.widths, (std::array<int, 4> { maxInt - 30 - 76 - 181 - 142, 76, 181, 142 }));
+    EXPECT_EQ (columns.columnWidths, (std::array<int, 4> { maxInt - 30 - 76 - 181 - 142, 76, 181, 142 }));
     EXPECT_EQ (columns.getColumnX (PresetColumns::count), maxInt);
 
     for (const auto x : { minInt, minInt + 1, -1, maxInt - 1, maxInt })
@@ -660,13 +660,13 @@ TEST (PresetColumns, HugeWidthsAndPointsStayInRange)
         EXPECT_EQ (columns.ratingAt (x, 0, true), x < 0 ? 0 : 5) << x;
     }
 
-    const auto pair = columns.widths[0] + columns.widths[1];
+    const auto pair = columns.columnWidths[0] + columns.columnWidths[1];
     columns.beginDrag (0, 0);
     columns.dragTo (maxInt);
-    EXPECT_EQ (columns.widths[1], 56);
-    EXPECT_EQ (columns.widths[0], pair - 56);
+    EXPECT_EQ (columns.columnWidths[1], 56);
+    EXPECT_EQ (columns.columnWidths[0], pair - 56);
     columns.dragTo (minInt);
-    EXPECT_EQ (columns.widths[0], 140);
+    EXPECT_EQ (columns.columnWidths[0], 140);
     columns.endDrag();
 
     // Back from the widest list (the drag left the width with RATING):
@@ -676,17 +676,17 @@ TEST (PresetColumns, HugeWidthsAndPointsStayInRange)
     const auto start = std::chrono::steady_clock::now();
     columns.fitTo (maxInt);
     columns.fitTo (506);
-    EXPECT_EQ (columns.widths, (std::array<int, 4> { 140, 170, 80, 86 }));
+    EXPECT_EQ (columns.columnWidths, (std::array<int, 4> { 140, 170, 80, 86 }));
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
 
     // Widths whose total is beyond int shrink in the same turns as small ones.
-    columns.widths = { maxInt, maxInt, maxInt, maxInt };
+    columns.columnWidths = { maxInt, maxInt, maxInt, maxInt };
     columns.fitTo (664);
-    EXPECT_EQ (columns.widths, (std::array<int, 4> { 158, 159, 158, 159 }));
+    EXPECT_EQ (columns.columnWidths, (std::array<int, 4> { 158, 159, 158, 159 }));
 
     // Dividers at the far end, set straight (fitTo never leaves widths this
     // small): a point at the other end is not within 5 pixels of them.
-    columns.widths = { maxInt - 33, 1, 1, 1 };
+    columns.columnWidths = { maxInt - 33, 1, 1, 1 };
     EXPECT_EQ (columns.getDividerAt (minInt), -1);
     EXPECT_EQ (columns.getDividerAt (maxInt - 4), 0);
 }

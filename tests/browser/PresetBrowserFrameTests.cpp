@@ -168,7 +168,7 @@ TEST_F (BrowserFrameTest, TheWindowsPanelIsLaidOutAsDrawn)
         EXPECT_EQ (row.part.getBounds(), row.bounds) << row.name << ": " << describe (row.part.getBounds());
 
     // The preset columns fit the list.
-    const auto& widths = b.getColumns().widths;
+    const auto& widths = b.getColumns().columnWidths;
     EXPECT_EQ (juce::String (widths[0]) + " " + juce::String (widths[1]) + " " + juce::String (widths[2]) + " "
                    + juce::String (widths[3]),
                "189 56 135 96");

@@ -372,7 +372,7 @@ TEST_F (PresetBrowserListTest, ColumnsFitThePanelsPresetList)
     {
         layOut (c.panelWidth, 490);
         EXPECT_EQ (browser->presetList->getWidth(), c.listWidth);
-        EXPECT_EQ (browser->getColumns().widths, c.widths) << c.listWidth;
+        EXPECT_EQ (browser->getColumns().columnWidths, c.widths) << c.listWidth;
     }
 }
 
@@ -384,7 +384,7 @@ TEST_F (PresetBrowserListTest, DraggingTheNameDividerStopsNameAtItsMinimum)
     ASSERT_EQ (header, juce::Rectangle<int> (browser->presetList->getX(), browser->presetsLabel.getBottom(), 506, 24));
 
     const auto at = [this] (int x, int y) { return mouseEventAt (*browser, { (float) x, (float) y }); };
-    const auto dividerX = header.getX() + columns.getColumnX (0) + columns.widths[0];
+    const auto dividerX = header.getX() + columns.getColumnX (0) + columns.columnWidths[0];
     const auto y = header.getCentreY();
 
     // Over the divider the pointer shows a resize cursor; elsewhere the normal one.
@@ -402,18 +402,18 @@ TEST_F (PresetBrowserListTest, DraggingTheNameDividerStopsNameAtItsMinimum)
     EXPECT_TRUE (browser->getLibrary().isSortAscending());
 
     browser->mouseDrag (at (dividerX + 2 - 30, y));
-    EXPECT_EQ (columns.widths[0], 159);
-    EXPECT_EQ (columns.widths[1], 86);
+    EXPECT_EQ (columns.columnWidths[0], 159);
+    EXPECT_EQ (columns.columnWidths[1], 86);
 
     browser->mouseDrag (at (dividerX - 400, y));
-    EXPECT_EQ (columns.widths[0], 140);
-    EXPECT_EQ (columns.widths[1], 105);
-    EXPECT_EQ (columns.widths[2], 135);
+    EXPECT_EQ (columns.columnWidths[0], 140);
+    EXPECT_EQ (columns.columnWidths[1], 105);
+    EXPECT_EQ (columns.columnWidths[2], 135);
 
     browser->mouseUp (at (dividerX - 400, y));
     EXPECT_EQ (browser->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
     browser->mouseDrag (at (dividerX, y));
-    EXPECT_EQ (columns.widths[0], 140);
+    EXPECT_EQ (columns.columnWidths[0], 140);
     EXPECT_TRUE (browser->isVisible());
 }
 
@@ -723,7 +723,7 @@ TEST_F (PresetBrowserListTest, EastAsianNamesTagsAndAuthorsDrawAsLetters)
         const auto cellOf = [this, &columns] (int row, int column)
         {
             const auto whole = paintedRow ([this, row] (juce::Graphics& g) { browser->paintPresetRow (g, row, 506, 30, false); });
-            return whole.getClippedImage ({ columns.getColumnX (column), 0, columns.widths[(size_t) column], 30 });
+            return whole.getClippedImage ({ columns.getColumnX (column), 0, columns.columnWidths[(size_t) column], 30 });
         };
 
         for (const int column : { PresetColumns::name, PresetColumns::tags, PresetColumns::author })
@@ -807,14 +807,14 @@ TEST_F (PresetBrowserListTest, TheColumnHeaderPaintsItsBandDividersAndSortArrow)
 
     // The arrow sits at the right end of the NAME caption and points the other way.
     const auto& columns = browser->getColumns();
-    const auto u = columns.widths[0] - 5, m = 14;
+    const auto u = columns.columnWidths[0] - 5, m = 14;
     const juce::Rectangle<int> arrow (header.getX() + columns.getColumnX (0) + u - m + 4, header.getY(), m - 8, 24);
     EXPECT_FALSE (imagesMatch (ascending.getClippedImage (arrow), descending.getClippedImage (arrow), 8));
     EXPECT_TRUE (imagesMatch (ascending.getClippedImage ({ 0, 0, 960, header.getY() }),
                               descending.getClippedImage ({ 0, 0, 960, header.getY() }), 0));
 
     const auto& theme = browser->getTheme();
-    const auto dividerX = header.getX() + columns.getColumnX (1) + columns.widths[1];
+    const auto dividerX = header.getX() + columns.getColumnX (1) + columns.columnWidths[1];
     EXPECT_TRUE (pixelIs (ascending, dividerX, header.getY() + 12, juce::Colours::white.overlaidWith (theme.headerBackground)
                                                                                         .overlaidWith (theme.separator)));
     EXPECT_TRUE (pixelIs (ascending, dividerX - 3, header.getY() + 2, juce::Colours::white.overlaidWith (theme.headerBackground)));

@@ -152,7 +152,7 @@ TEST_F (PanelFlowTest, DoubleClickingAPresetCellOpensItsFieldOverItExceptOnRatin
         const auto& cols = b.getColumns();
         EXPECT_EQ (b.cellEditor.getBounds(),
                    juce::Rectangle<int> (b.presetList->getX() + cols.getColumnX (c.column) + 3, b.presetList->getY() + 30 + 4,
-                                         cols.widths[(size_t) c.column] - 6, 22));
+                                         cols.columnWidths[(size_t) c.column] - 6, 22));
         EXPECT_EQ (b.cellEditor.getText(), c.text);
         EXPECT_FLOAT_EQ (b.cellEditor.getFont().getHeight(), c.height);
         EXPECT_EQ (b.cellEditor.getFont().isBold(), c.bold);

@@ -14,14 +14,14 @@ class BypassCrossfade
 public:
     BypassCrossfade() noexcept
     {
-        for (auto& slot : slots)
+        for (auto& slot : fadeSlots)
             slot = FadeSlot { 0.01f, 1.0f, 0.0f, 0 };
 
         setFadeTime (44100.0, 10.0f);
     }
 
     // Re-times the fades; every slot is left finished.
-    void setFadeTime (double sampleRate, float milliseconds) noexcept { kelvane::setFadeTime (slots, sampleRate, milliseconds); }
+    void setFadeTime (double sampleRate, float milliseconds) noexcept { kelvane::setFadeTime (fadeSlots, sampleRate, milliseconds); }
 
     // Restarts the two fades of the new direction; the same state again changes nothing.
     void setBypassed (bool bypassed) noexcept
@@ -33,8 +33,8 @@ public:
         fullyBypassed = false;
 
         auto restart = [] (FadeSlot& slot) { slot.value = slot.falling != 0 ? 1.0f : slot.floor; };
-        restart (slots[bypassed ? wetFadeOut : wetFadeIn]);
-        restart (slots[bypassed ? dryFadeIn : dryFadeOut]);
+        restart (fadeSlots[bypassed ? wetFadeOut : wetFadeIn]);
+        restart (fadeSlots[bypassed ? dryFadeIn : dryFadeOut]);
     }
 
     void process (float* left, float* right, float* dryLeft, float* dryRight, int numSamples) noexcept
@@ -44,7 +44,7 @@ public:
 
         if (bypassApplied)
         {
-            if (slots[wetFadeOut].value <= slots[wetFadeOut].floor && slots[dryFadeIn].value >= 1.0f)
+            if (fadeSlots[wetFadeOut].value <= fadeSlots[wetFadeOut].floor && fadeSlots[dryFadeIn].value >= 1.0f)
             {
                 std::copy (dryLeft, dryLeft + numSamples, left);
                 std::copy (dryRight, dryRight + numSamples, right);
@@ -52,16 +52,16 @@ public:
                 return;
             }
 
-            applyGainRamp (slots[wetFadeOut], wet, 2, numSamples);
-            applyGainRamp (slots[dryFadeIn], dry, 2, numSamples);
+            applyGainRamp (fadeSlots[wetFadeOut], wet, 2, numSamples);
+            applyGainRamp (fadeSlots[dryFadeIn], dry, 2, numSamples);
         }
         else
         {
-            if (slots[wetFadeIn].value >= 1.0f && slots[dryFadeOut].value <= slots[dryFadeOut].floor)
+            if (fadeSlots[wetFadeIn].value >= 1.0f && fadeSlots[dryFadeOut].value <= fadeSlots[dryFadeOut].floor)
                 return;
 
-            applyGainRamp (slots[wetFadeIn], wet, 2, numSamples);
-            applyGainRamp (slots[dryFadeOut], dry, 2, numSamples);
+            applyGainRamp (fadeSlots[wetFadeIn], wet, 2, numSamples);
+            applyGainRamp (fadeSlots[dryFadeOut], dry, 2, numSamples);
         }
 
         for (int i = 0; i < numSamples; ++i)
@@ -73,10 +73,10 @@ public:
 
     bool isBypassApplied() const noexcept { return bypassApplied; }
     bool isFullyBypassed() const noexcept { return fullyBypassed; }
-    const FadeSlot& slot (int index) const noexcept { return slots[index]; }
+    const FadeSlot& slot (int index) const noexcept { return fadeSlots[index]; }
 
 private:
-    FadeSlot slots[numFadeSlots];
+    FadeSlot fadeSlots[numFadeSlots];
     bool bypassApplied = false;
     bool fullyBypassed = false;
 };
