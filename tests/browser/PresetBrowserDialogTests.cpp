@@ -146,15 +146,6 @@ namespace
         std::function<void()> refreshHandler;
         juce::StringArray shown;
     };
-
-    std::string pngBytes (int width, int height)
-    {
-        juce::Image image (juce::Image::ARGB, width, height, true);
-        image.clear (image.getBounds(), juce::Colours::orange);
-        juce::MemoryOutputStream out;
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
-    }
 }
 
 //==============================================================================
@@ -244,7 +235,9 @@ TEST_F (BrowserDialogTest, ActionTextsAndTitles)
         c.act();
 
         if (juce::String (c.what) != "new category in All Presets")
+        {
             EXPECT_EQ (b.getInlineEditors().getNewFolderKind(), 0) << c.what;
+        }
 
         b.getInlineEditors().endNewFolder (false);
         ASSERT_EQ (b.boxes.size(), 1u) << c.what;

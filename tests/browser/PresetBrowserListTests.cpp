@@ -71,15 +71,6 @@ namespace browser_list_tests
         return paintToImage (width, height, painter, background);
     }
 
-    std::string pngBytes (int width, int height, juce::Colour colour)
-    {
-        juce::Image image (juce::Image::ARGB, width, height, true);
-        image.clear (image.getBounds(), colour);
-        juce::MemoryOutputStream out;
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
-    }
-
 //==============================================================================
 // The bank list component on its own.
 TEST_F (BankListTest, RowsFollowTheModelAndKeepTheirChildren)

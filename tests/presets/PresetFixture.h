@@ -1,7 +1,6 @@
 #pragma once
 
 #include "presets/PresetLibrary.h"
-#include "presets/PresetLibrary.h"
 #include "presets/PresetMetadata.h"
 #include "presets/PresetSortOrders.h"
 #include "presets/PresetText.h"

@@ -97,15 +97,6 @@ namespace
 
         std::unique_ptr<PresetLibrary> browser;
     };
-
-    std::string pngBytes (int width, int height)
-    {
-        juce::Image image (juce::Image::ARGB, width, height, true);
-        image.clear (image.getBounds(), juce::Colours::orange);
-        juce::MemoryOutputStream out;
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
-    }
 }
 
 //==============================================================================

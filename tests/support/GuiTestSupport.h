@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace kelvane::testing
 {
@@ -127,4 +128,14 @@ namespace kelvane::testing
         std::unique_ptr<juce::Component> window;
         juce::Component& content;
     };
+
+    // A picture file's bytes: a PNG of one colour.
+    inline std::string pngBytes (int width, int height, juce::Colour colour = juce::Colours::orange)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        image.clear (image.getBounds(), colour);
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+    }
 }
