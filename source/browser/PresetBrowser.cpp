@@ -677,7 +677,6 @@ void PresetBrowser::setUpLists()
 void PresetBrowser::listsChanged()
 {
     refreshLists();
-    repaint();
 }
 
 void PresetBrowser::refreshLists()
@@ -699,6 +698,8 @@ void PresetBrowser::refreshLists()
     // A rebuild scrolls only to a row newly selected: a list the user
     // scrolled stays where it is when a photo arrives or a star changes.
     showSelectedPresetRow (*this, false);
+
+    repaint();
 }
 
 void PresetBrowser::selectedPresetRowChanged()

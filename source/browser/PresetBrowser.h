@@ -178,7 +178,7 @@ public:
     // A message in the status line (the library's).
     void showError (const juce::String& text);
 
-    // The lists take what the library rebuilt.
+    // The lists take what the library rebuilt, and the panel is drawn again.
     void refreshLists();
 
 private:

@@ -381,7 +381,6 @@ void PresetBrowserActions::changeBankPhoto()
 
     photoDialogOpen = true;
     browser.refreshLists();
-    browser.repaint();
     juce::Component::SafePointer<PresetBrowser> self (&browser);
 
     launchPhotoChooser ([self, target] (const juce::File& chosen)
@@ -401,7 +400,6 @@ void PresetBrowserActions::changeBankPhoto()
             self->getLibrary().startSetBankPhoto (target, chosen, reportError);
 
         self->refreshLists();
-        self->repaint();
     });
 }
 

@@ -83,10 +83,10 @@ KelvanePluginWindow::~KelvanePluginWindow()
     stopTimer (KelvaneControlPanel::lockRestoreTimerId);
 
     // A drag the editor's closing cut short: the host hears its end, once.
-    controlPanel.closeDown();
     bandField.releaseAttachments();
+    controlPanel.closeDown();
 
-    settingsMenu.closeSettingsPanel();
+    settingsMenu.closeDown();
 
     // The overlay other windows do not share goes with this one.
     releaseCrtOverlay (overlays.crtOverlayImage);

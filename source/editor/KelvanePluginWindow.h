@@ -137,8 +137,9 @@ namespace kelvane
         // The look every menu and toolkit widget of the window uses (the editor's).
         juce::LookAndFeel& toolkitLookAndFeel() const;
 
-        // The header, then the control panel: on opening and after each
-        // display change. Each starts by emptying the lists it fills.
+        // On opening and after each display change: the lock lists are
+        // emptied, the header is built and hands Bypass to the control panel,
+        // then the control panel is built.
         void buildParts();
 
     private:
@@ -162,7 +163,6 @@ namespace kelvane
         juce::OpenGLContext openGLContext;
         ContextRenderer contextRenderer;
         bool crtOn = true;
-        Overlays overlays;
         // The controls' tooltips, drawn inside the window (and so scaled with
         // it) rather than in a desktop window of their own; hidden until one shows.
         juce::TooltipWindow tooltipWindow;
@@ -183,6 +183,10 @@ namespace kelvane
         KelvaneControlPanel controlPanel;
         // The 48 bars, their attachments and the strokes on them.
         KelvaneBandField bandField;
+
+        // After the parts: the browser and the save window call back into the
+        // header while they go (the browser waits for its scanner).
+        Overlays overlays;
 
         // Display rebuilds handed to the worker and not yet run; the last hides the overlay.
         int pendingDisplayRebuilds = 0;

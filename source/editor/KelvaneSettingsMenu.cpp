@@ -98,6 +98,11 @@ KelvaneSettingsMenu::KelvaneSettingsMenu (KelvanePluginWindow& windowToUse, juce
 
 KelvaneSettingsMenu::~KelvaneSettingsMenu()
 {
+    closeDown();
+}
+
+void KelvaneSettingsMenu::closeDown()
+{
     settingsPanel.reset();
     settingsMenu.setLookAndFeel (nullptr);
 }

@@ -21,6 +21,10 @@ namespace kelvane
                              const KelvaneEditorView& processorView, tavric::GlobalSettings& settings);
         ~KelvaneSettingsMenu();
 
+        // The side panel goes and the menu lets go of its look, with no
+        // focus handed on: the window is closing.
+        void closeDown();
+
         void buildSettingsMenu();
         void showOptions();
         void toggleSettingsPanel();
