@@ -470,9 +470,14 @@ TEST_F (PresetBrowserActionTest, ShowInFolderHandsAFolderNamedLikeACommandToXdgO
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("x").exists());
     EXPECT_FALSE (presetsRoot().getChildFile ("x").exists());
 
-    // The file went meanwhile: nothing to show.
+    // Through the seam: the preset's own file.
     juce::File revealed;
     const auto previous = tavric::platform::setRevealHandler ([&revealed] (const juce::File& f) { revealed = f; return true; });
+    press (browser->showInFolderButton);
+    EXPECT_EQ (revealed, place.getChildFile ("a.qzp"));
+
+    // The file went meanwhile: nothing to show.
+    revealed = juce::File();
     place.getChildFile ("a.qzp").deleteFile();
     press (browser->showInFolderButton);
     tavric::platform::setRevealHandler (previous);

@@ -8,11 +8,9 @@
 #include "../presets/PresetFixture.h"
 
 #include "browser/PresetBrowser.h"
-#include "platform/PlatformReveal.h"
 #include "presets/PresetArchives.h"
 #include "toolkit/MessageBoxes.h"
 
-#include "FakeXdgOpen.h"
 #include "GuiTestSupport.h"
 
 #include <limits>
@@ -463,39 +461,6 @@ TEST_F (BrowserDialogTest, ChangingABankPhotoThroughTheChooserDecodesOnTheWorker
     EXPECT_TRUE (browser->getLibrary().getBankRows()[(size_t) row].hasPhoto);
     EXPECT_EQ (browser->getLibrary().getBankRows()[(size_t) row].photo.getWidth(), 768);
     EXPECT_TRUE (browser->getActions().canChangeBankPhoto());
-}
-
-TEST_F (BrowserDialogTest, ShowInFolderHandsTheFolderToXdgOpenAsOneArgument)
-{
-    const auto place = presetsRoot().getChildFile ("$(touch x)");
-    writePreset ("$(touch x)/a.qzp");
-    scan();
-    browser->setCurrentPresetPath (place.getChildFile ("a.qzp").getFullPathName());
-
-    // A fake xdg-open first on PATH records its arguments, one a line.
-    const FakeXdgOpen xdgOpen (makerFolder());
-    ASSERT_TRUE (xdgOpen.isInstalled());
-    xdgOpen.run ([&] { browser->getActions().showSelectedPresetInFolder(); });
-
-    EXPECT_TRUE (browser->boxes.empty());
-
-    const auto lines = xdgOpen.waitForArguments();
-    EXPECT_EQ (lines, juce::StringArray (place.getFullPathName()));
-    EXPECT_FALSE (place.getChildFile ("x").exists());
-    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("x").exists());
-    EXPECT_FALSE (presetsRoot().getChildFile ("x").exists());
-
-    // Through the seam, and a preset whose file went.
-    juce::File revealed;
-    const auto previous = platform::setRevealHandler ([&revealed] (const juce::File& f) { revealed = f; return true; });
-    browser->getActions().showSelectedPresetInFolder();
-    EXPECT_EQ (revealed, place.getChildFile ("a.qzp"));
-
-    place.getChildFile ("a.qzp").deleteFile();
-    browser->getActions().showSelectedPresetInFolder();
-    ASSERT_EQ (browser->boxes.size(), 1u);
-    EXPECT_EQ (browser->boxes[0].text, "Select a preset first");
-    platform::setRevealHandler (previous);
 }
 
 TEST (PresetColumns, FittingToTheListsWidth)

@@ -21,29 +21,10 @@ using namespace kelvane::testing;
 
 namespace
 {
-    class LibraryModelTest : public PresetTest
+    // The library's own fixture, with a way to hold a scan after its first block.
+    class LibraryModelTest : public PresetBrowserTest
     {
     protected:
-        void SetUp() override
-        {
-            PresetTest::SetUp();
-            browser = std::make_unique<PresetLibrary>();
-        }
-
-        void TearDown() override
-        {
-            browser.reset();
-            PresetTest::TearDown();
-        }
-
-        void scan()
-        {
-            browser->rescanPresets();
-            ASSERT_TRUE (browser->waitForScanAndApply (20000));
-        }
-
-        static juce::String path (const juce::String& relative)  { return presetsRoot().getChildFile (relative).getFullPathName(); }
-
         juce::StringArray listedNames() const
         {
             juce::StringArray names;
@@ -94,8 +75,6 @@ namespace
 
             return held;
         }
-
-        std::unique_ptr<PresetLibrary> browser;
     };
 }
 

@@ -52,6 +52,51 @@ namespace
         return result;
     }
 
+    // One control of each kind on a parameter of its own, each attached:
+    // the slider, a toggle, a box of five choices and the knob.
+    struct EveryControl
+    {
+        EveryControl (ParameterHost& host, juce::Slider& slider, TavricKnob& knob)
+            : level (host.add (makePercent ("Level", 0.5f))),
+              onOff (host.add (makeSwitch ("Switch", false))),
+              choice (host.add (makeChoice ("Choice", { "A", "B", "C", "D", "E" }))),
+              mix (host.add (makePercent ("Mix", 0.5f))),
+              sliderAttachment (slider, level),
+              buttonAttachment (button, onOff),
+              boxAttachment (fiveChoices (box, choice)),
+              knobAttachment (onParameter (knob, mix))
+        {
+        }
+
+        static TavricBox& fiveChoices (TavricBox& box, juce::RangedAudioParameter& parameter)
+        {
+            for (int id = 1; id <= 5; ++id)
+                box.addItem (juce::String (id), id);
+
+            box.setParameter (&parameter);
+            return box;
+        }
+
+        static TavricKnob& onParameter (TavricKnob& knob, juce::RangedAudioParameter& parameter)
+        {
+            knob.setParameter (&parameter);
+            return knob;
+        }
+
+        TavricParameterFloat& level;
+        TavricParameterBool& onOff;
+        TavricParameterChoice& choice;
+        TavricParameterFloat& mix;
+
+        juce::ToggleButton button;
+        TavricBox box;
+
+        SliderAttachment sliderAttachment;
+        ButtonAttachment buttonAttachment;
+        BoxAttachment boxAttachment;
+        KnobAttachment knobAttachment;
+    };
+
     class ControlAttachmentTest : public ::testing::Test
     {
     protected:
@@ -85,23 +130,8 @@ namespace
 //==============================================================================
 TEST_F (ControlAttachmentTest, EveryControlWritesInsideOneGesture)
 {
-    auto& level = host.add (makePercent ("Level", 0.5f));
-    auto& onOff = host.add (makeSwitch ("Switch", false));
-    auto& choice = host.add (makeChoice ("Choice", { "A", "B", "C", "D", "E" }));
-    auto& mix = host.add (makePercent ("Mix", 0.5f));
-
-    juce::ToggleButton button;
-    button.setClickingTogglesState (true);
-    TavricBox box;
-    for (int id = 1; id <= 5; ++id)
-        box.addItem (juce::String (id), id);
-    box.setParameter (&choice);
-    knob->setParameter (&mix);
-
-    SliderAttachment sliderAttachment (slider, level);
-    ButtonAttachment buttonAttachment (button, onOff);
-    BoxAttachment boxAttachment (box);
-    KnobAttachment knobAttachment (*knob);
+    EveryControl every (host, slider, *knob);
+    every.button.setClickingTogglesState (true);
 
     const struct
     {
@@ -110,14 +140,14 @@ TEST_F (ControlAttachmentTest, EveryControlWritesInsideOneGesture)
         std::function<void()> act;
         float written;
     } cases[] = {
-        { "a slider's drag", level, [&]
+        { "a slider's drag", every.level, [&]
           {
               const juce::Slider::ScopedDragNotification drag (slider);
               slider.setValue (0.25, juce::sendNotificationSync);
           }, 0.25f },
-        { "a button's click", onOff, [&] { button.setToggleState (true, juce::sendNotificationSync); }, 1.0f },
-        { "a box's choice", choice, [&] { box.setSelectedId (4, juce::sendNotificationSync); }, 0.75f },
-        { "a knob's drag", mix, [&] { dragKnob (-25.0f); releaseKnob (-25.0f); }, 0.6f },
+        { "a button's click", every.onOff, [&] { every.button.setToggleState (true, juce::sendNotificationSync); }, 1.0f },
+        { "a box's choice", every.choice, [&] { every.box.setSelectedId (4, juce::sendNotificationSync); }, 0.75f },
+        { "a knob's drag", every.mix, [&] { dragKnob (-25.0f); releaseKnob (-25.0f); }, 0.6f },
     };
 
     for (const auto& c : cases)
@@ -135,8 +165,8 @@ TEST_F (ControlAttachmentTest, EveryControlWritesInsideOneGesture)
         EXPECT_NEAR (c.parameter.getValue(), c.written, 1.0e-6f);
     }
 
-    EXPECT_EQ (sliderAttachment.getOpenGestures() + buttonAttachment.getOpenGestures()
-                   + boxAttachment.getOpenGestures() + knobAttachment.getOpenGestures(), 0);
+    EXPECT_EQ (every.sliderAttachment.getOpenGestures() + every.buttonAttachment.getOpenGestures()
+                   + every.boxAttachment.getOpenGestures() + every.knobAttachment.getOpenGestures(), 0);
 }
 
 TEST_F (ControlAttachmentTest, OnlyTheEndsOfItsOwnBeginsReachTheHost)
@@ -237,44 +267,29 @@ TEST_F (ControlAttachmentTest, AnAttachmentDeletedMidDragEndsTheGestureAndHearsN
 //==============================================================================
 TEST_F (ControlAttachmentTest, TheControlLearnsTheParameterOnlyWhenPushed)
 {
-    auto& level = host.add (makePercent ("Level", 0.5f));
-    auto& onOff = host.add (makeSwitch ("Switch", false));
-    auto& choice = host.add (makeChoice ("Choice", { "A", "B", "C", "D", "E" }));
-    auto& mix = host.add (makePercent ("Mix", 0.5f));
-
-    juce::ToggleButton button;
-    TavricBox box;
-    for (int id = 1; id <= 5; ++id)
-        box.addItem (juce::String (id), id);
-    box.setParameter (&choice);
-    knob->setParameter (&mix);
-
-    SliderAttachment sliderAttachment (slider, level);
-    ButtonAttachment buttonAttachment (button, onOff);
-    BoxAttachment boxAttachment (box);
-    KnobAttachment knobAttachment (*knob);
+    EveryControl every (host, slider, *knob);
 
     slider.setValue (0.5, juce::dontSendNotification);
-    level.setValueNotifyingHost (0.7f);
-    onOff.setValueNotifyingHost (1.0f);
-    choice.setValueNotifyingHost (0.5f);
-    mix.setValueNotifyingHost (0.2f);
+    every.level.setValueNotifyingHost (0.7f);
+    every.onOff.setValueNotifyingHost (1.0f);
+    every.choice.setValueNotifyingHost (0.5f);
+    every.mix.setValueNotifyingHost (0.2f);
 
     // Nothing listens to the parameters: the owner's push is the moment.
     EXPECT_DOUBLE_EQ (slider.getValue(), 0.5);
-    EXPECT_FALSE (button.getToggleState());
-    EXPECT_NE (box.getSelectedId(), 3);
+    EXPECT_FALSE (every.button.getToggleState());
+    EXPECT_NE (every.box.getSelectedId(), 3);
     EXPECT_DOUBLE_EQ (knob->getValue(), 0.5);
 
-    HostEventLog log (level);
-    sliderAttachment.pushParameterValue();
-    buttonAttachment.pushParameterValue();
-    boxAttachment.pushParameterValue();
-    knobAttachment.pushParameterValue();
+    HostEventLog log (every.level);
+    every.sliderAttachment.pushParameterValue();
+    every.buttonAttachment.pushParameterValue();
+    every.boxAttachment.pushParameterValue();
+    every.knobAttachment.pushParameterValue();
 
     EXPECT_NEAR (slider.getValue(), 0.7, 1.0e-6);
-    EXPECT_TRUE (button.getToggleState());
-    EXPECT_EQ (box.getSelectedId(), 3);
+    EXPECT_TRUE (every.button.getToggleState());
+    EXPECT_EQ (every.box.getSelectedId(), 3);
     EXPECT_NEAR (knob->getValue(), 0.2, 1.0e-6);
 
     // A push tells the host nothing.
